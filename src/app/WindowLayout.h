@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+
+class QWidget;
+
+// The window is laid out in twips, as designed: 15 twips are one pixel.
+namespace WindowLayout {
+
+constexpr int kTwipsPerPixel = 15;
+
+inline int px(int twips) { return twips / kTwipsPerPixel; }
+
+void place(QWidget* widget, int left, int top, int width, int height);
+
+// Tahoma 8.25 unless another size or face is asked for.
+QFont font(double points = 8.25, bool bold = false, bool underline = false,
+           const QString& face = QStringLiteral("Tahoma"));
+
+void setTextColor(QWidget* widget, const QColor& color);
+void setBackColor(QWidget* widget, const QColor& color);
+
+}  // namespace WindowLayout

@@ -1,0 +1,430 @@
+#include "app/frmMain2.h"
+
+#include "app/ClickLabel.h"
+#include "app/Pictures.h"
+#include "app/WindowLayout.h"
+#include "platform/BrowserPane.h"
+#include "platform/MessageBoxes.h"
+#include "platform/MessagePump.h"
+#include "platform/Paths.h"
+#include "platform/SingleInstance.h"
+#include "platform/Version.h"
+#include "queue/FlexGrid.h"
+#include "queue/makeflx.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+
+#include <cstdio>
+#include <cstdlib>
+
+
+using WindowLayout::place;
+using WindowLayout::setBackColor;
+using WindowLayout::setTextColor;
+
+namespace {
+
+constexpr int kStartWidthTwips = 8610;
+constexpr int kDesignHeightTwips = 7605;
+const QColor kWindowGrey(0xE0, 0xE0, 0xE0);
+const QColor kLinkDarkRed(0x80, 0x00, 0x00);
+
+ClickLabel* makeLinkLabel(QWidget* parent, const char* name, const QString& text,
+                          const QColor& color, bool bold)
+{
+    auto* label = new ClickLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    label->setFont(WindowLayout::font(8.25, bold, true));
+    setTextColor(label, color);
+    label->setCursor(Pictures::linkPointer());
+    return label;
+}
+
+QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, const QFont& f)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    label->setFont(f);
+    return label;
+}
+
+}  // namespace
+
+frmMain2::frmMain2(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                          | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("frmMain2"));
+    endProgram = [] {
+        // Abandons whatever runs further up the stack, as closing the window must.
+        std::fflush(nullptr);
+        std::_Exit(0);
+    };
+    setFont(WindowLayout::font());
+    setBackColor(this, kWindowGrey);
+    setWindowIcon(Pictures::applicationIcon());
+
+    // Created in the design's order, so later controls lie over earlier ones.
+    Picture3 = new QFrame(this);
+    Picture3->setObjectName(QStringLiteral("Picture3"));
+    setBackColor(Picture3, kWindowGrey);
+    place(Picture3, 8340, 5730, 540, 1560);
+
+    Timer2 = new QTimer(this);
+    Timer2->setObjectName(QStringLiteral("Timer2"));
+    Timer2->setInterval(2000);
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(8000);
+
+    Webadw = new BrowserPane(this);
+    Webadw->setObjectName(QStringLiteral("Webadw"));
+    place(Webadw, 180, 5985, 8445, 1170);
+
+    buildOptionRow();
+    buildHeader();
+    buildSearchRow();
+    buildList();
+    buildFooter();
+
+    Picture3->raise();
+    Picture2->raise();
+
+    // Start steps 1 to 5.
+    setWindowTitle(caption());
+    setFixedSize(WindowLayout::px(kStartWidthTwips), WindowLayout::px(kDesignHeightTwips));
+    ensureVideosFolder();
+    Webadw->Navigate(QStringLiteral("about:blank"));
+}
+
+frmMain2::~frmMain2()
+{
+    stopTransferAndFetch();
+}
+
+QString frmMain2::caption()
+{
+    return QStringLiteral("Tarnic for YouTube  2 V(%1.%2.%3)")
+        .arg(TARNIC_VERSION_MAJOR)
+        .arg(TARNIC_VERSION_MINOR)
+        .arg(TARNIC_VERSION_PATCH);
+}
+
+const QStringList& frmMain2::siteKeys()
+{
+    static const QStringList keys = {QStringLiteral("youtube.com"), QStringLiteral("izlesene.com"),
+                                     QStringLiteral("pikniktube.com"), QStringLiteral("trtube.com")};
+    return keys;
+}
+
+QColor frmMain2::addressTextColor()
+{
+    return Qt::black;
+}
+
+QColor frmMain2::placeholderColor()
+{
+    return QColor(0x80, 0x80, 0x80);
+}
+
+void frmMain2::buildOptionRow()
+{
+    Picture2 = new QFrame(this);
+    Picture2->setObjectName(QStringLiteral("Picture2"));
+    setBackColor(Picture2, kWindowGrey);
+    place(Picture2, 240, 1800, 6315, 450);
+
+    lblStatus = makeLabel(Picture2, "lblStatus", QString(), WindowLayout::font());
+    setTextColor(lblStatus, QColor(0xFF, 0, 0));
+    lblStatus->setWordWrap(true);
+    lblStatus->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    place(lblStatus, 105, 90, 6285, 375);
+
+    Combo2 = new QComboBox(this);
+    Combo2->setObjectName(QStringLiteral("Combo2"));
+    Combo2->setFont(WindowLayout::font(6.75));
+    Combo2->addItems({"160x120", "240x180", "320x240", "400x300", "480x360", "512x384", "640x480",
+                      "720x576", "800x600"});
+    place(Combo2, 4515, 1875, 1110, 285);
+
+    Check1 = new QCheckBox(QStringLiteral("Ses var"), this);
+    Check1->setObjectName(QStringLiteral("Check1"));
+    Check1->setChecked(true);
+    place(Check1, 5670, 1875, 855, 255);
+
+    Command2 = new QPushButton(this);
+    Command4 = new QPushButton(this);
+    Command3 = new QPushButton(this);
+    Command2->setObjectName(QStringLiteral("Command2"));
+    Command4->setObjectName(QStringLiteral("Command4"));
+    Command3->setObjectName(QStringLiteral("Command3"));
+    for (QPushButton* hidden : {Command2, Command4, Command3})
+        hidden->hide();
+
+    cmbbic = new QComboBox(this);
+    cmbbic->setObjectName(QStringLiteral("cmbbic"));
+    cmbbic->setFont(WindowLayout::font(6.75));
+    cmbbic->addItems({".mpeg", ".avi", ".wmv", ".swf"});
+    place(cmbbic, 2595, 1860, 855, 285);
+
+    Label10 = makeLabel(this, "Label10", QStringLiteral(">>>"),
+                        WindowLayout::font(9.75, true, false, QStringLiteral("MS Sans Serif")));
+    setTextColor(Label10, QColor(0xC0, 0, 0));
+    place(Label10, 315, 1890, 765, 240);
+
+    Label9 = makeLabel(this, "Label9", QStringLiteral("Video Boyutu:"), WindowLayout::font(6.75));
+    place(Label9, 3555, 1920, 900, 165);
+    Label4 = makeLabel(this, "Label4", QStringLiteral("Bi\u00e7im :"), WindowLayout::font(6.75));
+    place(Label4, 1815, 1920, 675, 165);
+}
+
+void frmMain2::buildHeader()
+{
+    Picture1 = new QLabel(this);
+    Picture1->setObjectName(QStringLiteral("Picture1"));
+    setBackColor(Picture1, Qt::white);
+    place(Picture1, -30, -30, 8940, 1080);
+    Picture1->setPixmap(Pictures::banner(Picture1->size()));
+    Picture1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    lblHome = new ClickLabel(QStringLiteral("encoder uses FFMPEG"), Picture1);
+    lblHome->setObjectName(QStringLiteral("lblHome"));
+    lblHome->setToolTip(QStringLiteral("t\u0131kla oku"));
+    setTextColor(lblHome, QColor(0xC0, 0x40, 0x00));
+    place(lblHome, 6825, 810, 1590, 195);
+
+    Label7 = new ClickLabel(QStringLiteral("Tarnic ekibi"), Picture1);
+    Label7->setObjectName(QStringLiteral("Label7"));
+    Label7->setToolTip(QStringLiteral("Haz\u0131rlayan"));
+    setTextColor(Label7, Qt::black);
+    Label7->setCursor(Pictures::linkPointer());
+    place(Label7, 7380, 585, 1005, 195);
+
+    Label6 = makeLinkLabel(Picture1, "Label6", QStringLiteral("destek@tarnic.example.com"),
+                           kLinkDarkRed, false);
+    Label6->setToolTip(QStringLiteral("Destek ve bilgi i\u00e7in bize yaz\u0131n..."));
+    place(Label6, 6345, 345, 2055, 195);
+
+    static const int lefts[5] = {6750, 7080, 7440, 7785, 8145};
+    static const char* const tips[5] = {"T\u00fcrk\u00e7e", "\u0130talyanca", "\u0130spanyolca",
+                                        "Almanca", "Angilizce"};
+    for (int i = 0; i < 5; ++i) {
+        Image1[i] = new ClickLabel(Picture1);
+        Image1[i]->setObjectName(QStringLiteral("Image1(%1)").arg(i));
+        Image1[i]->setToolTip(QString::fromUtf8(tips[i]));
+        Image1[i]->setCursor(Qt::UpArrowCursor);
+        place(Image1[i], lefts[i], 105, 270, 180);
+        Image1[i]->setPixmap(Pictures::flag(i, Image1[i]->size()));
+    }
+}
+
+void frmMain2::buildSearchRow()
+{
+    Command1 = new QPushButton(QStringLiteral("Listeye Ekle.."), this);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    Command1->setFont(WindowLayout::font(8.25, true));
+    Command1->setEnabled(false);
+    Command1->setToolTip(QStringLiteral("Videoyu onaylarak listeye eklemek..."));
+    place(Command1, 6600, 1815, 1755, 375);
+
+    cmdGet = new QPushButton(QStringLiteral("ARA!"), this);
+    cmdGet->setObjectName(QStringLiteral("cmdGet"));
+    cmdGet->setFont(WindowLayout::font(8.25, true));
+    cmdGet->setToolTip(QStringLiteral("Videoyu onaylamak i\u00e7in"));
+    place(cmdGet, 6600, 1365, 1740, 375);
+
+    txtURL = new QLineEdit(QStringLiteral("adresi buraya giriniz..."), this);
+    txtURL->setObjectName(QStringLiteral("txtURL"));
+    txtURL->setFont(WindowLayout::font(8.25, true));
+    setAddressColor(addressTextColor());
+    place(txtURL, 1785, 1410, 4755, 330);
+    txtURL->installEventFilter(this);
+    connect(txtURL, &QLineEdit::textChanged, this, &frmMain2::txtURL_Change);
+
+    Combo1 = new QComboBox(this);
+    Combo1->setObjectName(QStringLiteral("Combo1"));
+    Combo1->setFont(WindowLayout::font(8.25, true));
+    Combo1->addItems(siteKeys());
+    place(Combo1, 180, 1410, 1560, 315);
+
+    Label1 = makeLabel(this, "Label1", QStringLiteral("Video adresi :"), WindowLayout::font(8.25, true));
+    place(Label1, 1800, 1140, 1125, 195);
+    Label3 = makeLabel(this, "Label3", QStringLiteral("Video sitesi :"), WindowLayout::font(8.25, true));
+    place(Label3, 165, 1140, 1515, 195);
+}
+
+void frmMain2::buildList()
+{
+    DataArrival = new QPlainTextEdit(this);
+    DataArrival->setObjectName(QStringLiteral("DataArrival"));
+    DataArrival->setFont(WindowLayout::font(8.25, true));
+    DataArrival->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    DataArrival->setReadOnly(true);
+    DataArrival->setUndoRedoEnabled(false);
+    place(DataArrival, 570, 3165, 6285, 1395);
+
+    lblhttp = makeLinkLabel(this, "lblhttp",
+                            QStringLiteral("Be\u011fendi\u011fim videoyu nas\u0131l kay\u0131t  "
+                                           "ederim? (g\u00f6rsel anlat\u0131m)"),
+                            Qt::blue, false);
+    place(lblhttp, 180, 5175, 3975, 195);
+
+    MSFlexGrid1 = new FlexGrid(this);
+    MSFlexGrid1->setObjectName(QStringLiteral("MSFlexGrid1"));
+    place(MSFlexGrid1, 180, 2265, 8160, 3435);
+    setUpDownloadListTable(*MSFlexGrid1);
+}
+
+void frmMain2::buildFooter()
+{
+    Image3 = new QLabel(this);
+    Image3->setObjectName(QStringLiteral("Image3"));
+    place(Image3, 165, 7260, 240, 240);
+    Image3->setPixmap(Pictures::footerIcon(0, Image3->size()));
+
+    Label11 = makeLinkLabel(
+        this, "Label11",
+        QStringLiteral("Be\u011fendi\u011fim videoyu nas\u0131l kay\u0131t  ederim?"),
+        QColor(0xC0, 0, 0), true);
+    Label11->setToolTip(QStringLiteral("T\u0131klay\u0131n izleyin"));
+    place(Label11, 450, 7260, 3405, 195);
+
+    Image2 = new QLabel(this);
+    Image2->setObjectName(QStringLiteral("Image2"));
+    place(Image2, 5490, 7230, 240, 240);
+    Image2->setPixmap(Pictures::footerIcon(1, Image2->size()));
+
+    Label8 = makeLinkLabel(this, "Label8", QStringLiteral("Videolar\u0131m"), kLinkDarkRed, false);
+    Label8->setToolTip(QStringLiteral("t\u0131kla git"));
+    place(Label8, 5790, 7230, 720, 195);
+
+    Label2 = makeLinkLabel(this, "Label2", QStringLiteral("Web Sayfas\u0131na git !"), kLinkDarkRed,
+                           false);
+    Label2->setToolTip(QStringLiteral("t\u0131kla git"));
+    place(Label2, 6855, 7230, 1410, 195);
+}
+
+void frmMain2::ensureVideosFolder()
+{
+    const QString folder = platform::nativePath(platform::videosFolder());
+    if (QFileInfo::exists(folder))
+        return;  // a file of that name counts too: it is left alone
+    if (!QDir().mkpath(folder))
+        videosFolderError_ = folder;
+}
+
+bool frmMain2::Form_Load()
+{
+    instance_ = std::make_unique<platform::SingleInstance>(QStringLiteral("tarnic"));
+    if (instance_->PrevInstance())
+        return false;
+
+    // Shown only now, so a second copy that ends silently never shows it.
+    if (!videosFolderError_.isEmpty())
+        platform::MsgBox(QStringLiteral("Videolar\u0131n kaydedilece\u011fi klas\u00f6r "
+                                        "olu\u015fturulamad\u0131:\n%1\n\nD\u00f6n\u00fc\u015ft\u00fcr\u00fclen "
+                                        "videolar kaydedilemeyecek.")
+                             .arg(videosFolderError_),
+                         platform::BoxIcon::Critical);
+
+    makeflx();
+    Combo1->setCurrentIndex(0);
+    cmbbic->setCurrentIndex(0);
+    Combo2->setCurrentIndex(2);
+    return true;
+}
+
+void frmMain2::bekle(int n)
+{
+    for (int outer = 1; outer <= n; ++outer)
+        for (int inner = 1; inner <= n; ++inner)
+            platform::processPendingMessagesOnce();
+}
+
+void frmMain2::makeflx()
+{
+    ::makeflx(*MSFlexGrid1);
+}
+
+void frmMain2::txtURL_Change()
+{
+    Command1->setEnabled(false);
+}
+
+void frmMain2::txtURL_GotFocus()
+{
+    if (enterAddressText.contains(txtURL->text(), Qt::CaseSensitive)) {
+        setAddressColor(addressTextColor());
+        txtURL->clear();
+    }
+}
+
+void frmMain2::txtURL_LostFocus()
+{
+    if (txtURL->text().isEmpty()) {
+        setAddressColor(placeholderColor());
+        txtURL->setText(enterAddressText);
+    }
+}
+
+void frmMain2::setAddressColor(const QColor& color)
+{
+    QPalette pal = txtURL->palette();
+    pal.setColor(QPalette::Text, color);
+    txtURL->setPalette(pal);
+}
+
+bool frmMain2::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == txtURL) {
+        if (event->type() == QEvent::FocusIn)
+            txtURL_GotFocus();
+        else if (event->type() == QEvent::FocusOut)
+            txtURL_LostFocus();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void frmMain2::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!centred_) {
+        centred_ = true;
+        if (const QScreen* screen = this->screen())
+            move(screen->availableGeometry().center() - rect().center());
+        Timer1->start();
+        Timer2->start();
+    }
+}
+
+void frmMain2::closeEvent(QCloseEvent* event)
+{
+    runCloseSequence();
+    event->accept();
+}
+
+void frmMain2::stopTransferAndFetch()
+{
+    if (stopped_)
+        return;
+    stopped_ = true;
+    // Filled in as the download control and the socket client join the window: cancel the
+    // running transfer, close the page-fetch socket, shut the network layer down.
+}
+
+void frmMain2::runCloseSequence()
+{
+    stopTransferAndFetch();
+    if (endProgram)
+        endProgram();
+}

@@ -1,0 +1,128 @@
+#pragma once
+
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class BrowserPane;
+class ClickLabel;
+class FlexGrid;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace platform {
+class SingleInstance;
+}
+
+// The program's one window. It owns every control and the window-level fields that the
+// search, the list entry, the queue and the conversion share. Each control carries its
+// name as its objectName.
+class frmMain2 : public QWidget {
+    Q_OBJECT
+public:
+    // Start steps 1 to 5: caption, width, videos folder, blank advertising pane.
+    explicit frmMain2(QWidget* parent = nullptr);
+    ~frmMain2() override;
+
+    // Start steps 6 to 10. Returns false when another copy already runs: the caller then
+    // ends silently without showing the window.
+    bool Form_Load();
+
+    // Hands control to the message loop n × n times; n below 1 returns at once.
+    void bekle(int n);
+    void makeflx();
+
+    static QString caption();
+
+    // How the program ends after the close sequence. It ends at once: waits further up the
+    // stack (a download, a conversion pause) must not go on. Tests replace it.
+    std::function<void()> endProgram;
+
+    // Window-level fields.
+    QString searchingText;
+    QString notFoundText;
+    QString finishedText;
+    QString waitingText;
+    QString convertingText;
+    QString enterAddressText;
+    QString badAddressText;
+    QString foundText;
+    QString entryStamp;
+    int hSock = 0;
+
+    // Controls, named as in the window's design.
+    QFrame* Picture3 = nullptr;
+    QTimer* Timer2 = nullptr;
+    QTimer* Timer1 = nullptr;
+    BrowserPane* Webadw = nullptr;
+    QFrame* Picture2 = nullptr;
+    QLabel* lblStatus = nullptr;
+    QComboBox* Combo2 = nullptr;
+    QCheckBox* Check1 = nullptr;
+    QPushButton* Command2 = nullptr;
+    QPushButton* Command4 = nullptr;
+    QPushButton* Command3 = nullptr;
+    QComboBox* cmbbic = nullptr;
+    QComboBox* Combo1 = nullptr;
+    QLabel* Picture1 = nullptr;
+    ClickLabel* lblHome = nullptr;
+    ClickLabel* Label7 = nullptr;
+    ClickLabel* Label6 = nullptr;
+    ClickLabel* Image1[5] = {};
+    QPushButton* Command1 = nullptr;
+    QPushButton* cmdGet = nullptr;
+    QLineEdit* txtURL = nullptr;
+    FlexGrid* MSFlexGrid1 = nullptr;
+    QPlainTextEdit* DataArrival = nullptr;
+    QLabel* Image3 = nullptr;
+    ClickLabel* Label11 = nullptr;
+    QLabel* Label10 = nullptr;
+    QLabel* Image2 = nullptr;
+    ClickLabel* Label8 = nullptr;
+    QLabel* Label9 = nullptr;
+    QLabel* Label4 = nullptr;
+    ClickLabel* Label2 = nullptr;
+    QLabel* Label1 = nullptr;
+    ClickLabel* lblhttp = nullptr;
+    QLabel* Label3 = nullptr;
+
+    // The four site keys of the site list, YouTube's first.
+    static const QStringList& siteKeys();
+
+    // Text colours of the address box: its placeholder turns grey once the box was left empty.
+    static QColor addressTextColor();
+    static QColor placeholderColor();
+
+public slots:
+    void txtURL_Change();
+    void txtURL_GotFocus();
+    void txtURL_LostFocus();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildHeader();
+    void buildSearchRow();
+    void buildOptionRow();
+    void buildList();
+    void buildFooter();
+    void ensureVideosFolder();
+    void runCloseSequence();
+    void stopTransferAndFetch();
+    void setAddressColor(const QColor& color);
+
+    std::unique_ptr<platform::SingleInstance> instance_;
+    QString videosFolderError_;
+    bool centred_ = false;
+    bool stopped_ = false;
+};

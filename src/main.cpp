@@ -1,0 +1,15 @@
+#include "app/frmMain2.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("tarnic"));
+
+    frmMain2 window;
+    if (!window.Form_Load())
+        return 0;  // another copy runs: end silently
+    window.show();
+    return app.exec();
+}

@@ -1,0 +1,72 @@
+#include "platform/Paths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace platform {
+
+namespace {
+
+QString& programFolderOverride()
+{
+    static QString folder;
+    return folder;
+}
+
+bool isWritableFolder(const QString& folder)
+{
+    if (folder.isEmpty())
+        return false;
+    QFileInfo info(folder);
+    return info.isDir() && info.isWritable();
+}
+
+QString userDataFolder()
+{
+    // Not QStandardPaths::AppDataLocation: its name depends on the organisation name, which
+    // is the settings store's "dedividizorariri".
+    QString folder = QDir::homePath() + QStringLiteral("/.local/share/tarnic");
+    const QByteArray xdg = qgetenv("XDG_DATA_HOME");
+    if (!xdg.isEmpty())
+        folder = QString::fromLocal8Bit(xdg) + QStringLiteral("/tarnic");
+    QDir().mkpath(folder);
+    return folder;
+}
+
+}  // namespace
+
+QString nativePath(const QString& windowsPath)
+{
+    QString path = windowsPath;
+    const bool hasDrive = path.size() >= 2 && path.at(0).isLetter() && path.at(0).unicode() < 128
+                          && path.at(1) == QLatin1Char(':');
+    if (hasDrive) {
+        QString rest = path.mid(2);
+        while (rest.startsWith(QLatin1Char('\\')) || rest.startsWith(QLatin1Char('/')))
+            rest.remove(0, 1);
+        path = QDir::homePath();
+        if (!rest.isEmpty())
+            path += QLatin1Char('/') + rest;
+    }
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return path;
+}
+
+QString programFolder()
+{
+    if (!programFolderOverride().isEmpty())
+        return programFolderOverride();
+    const QString exeFolder = QCoreApplication::applicationDirPath();
+    if (isWritableFolder(exeFolder))
+        return exeFolder;
+    return userDataFolder();
+}
+
+void setProgramFolderForTesting(const QString& folder)
+{
+    programFolderOverride() = folder;
+}
+
+}  // namespace platform

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+namespace platform {
+
+// The program keeps Windows-form paths ("c:\Videolarım\Kedim.avi") in its texts and list
+// cells. This maps one to a native path: a leading drive ("c:\", any letter, any case) is
+// the user's home folder and every backslash becomes a slash. Native paths pass unchanged.
+QString nativePath(const QString& windowsPath);
+
+// The folder of the executable when the user may write in it, else ~/.local/share/tarnic
+// (created on first use). Returned as a native path without a trailing separator.
+QString programFolder();
+
+// Tests point the program folder at a temporary folder; an empty text restores the default.
+void setProgramFolderForTesting(const QString& folder);
+
+// The fixed videos folder in the program's Windows form.
+inline QString videosFolder() { return QStringLiteral("c:\\Videolar\u0131m"); }
+
+}  // namespace platform

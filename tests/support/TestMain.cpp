@@ -1,0 +1,46 @@
+// The main of every test program: Qt runs offscreen, HOME and the XDG folders point into a
+// fresh temporary folder (no test may touch the real home folder), message boxes are
+// recorded instead of shown, and the program folder is a temporary folder of its own.
+
+#include "support/RecordingMessageBoxes.h"
+
+#include "platform/MessageBoxes.h"
+#include "platform/Paths.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    QTemporaryDir home;
+    if (!home.isValid())
+        return 2;
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (home.path() + "/.local/share").toLocal8Bit());
+    qputenv("XDG_RUNTIME_DIR", (home.path() + "/run").toLocal8Bit());
+    QDir().mkpath(home.path() + "/run");
+    QFile::setPermissions(home.path() + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                    | QFileDevice::ExeOwner);
+    qunsetenv("http_proxy");
+    qunsetenv("HTTP_PROXY");
+    qunsetenv("https_proxy");
+    qunsetenv("HTTPS_PROXY");
+
+    QApplication app(argc, argv);
+    QDir().mkpath(home.path() + "/program");
+    platform::setProgramFolderForTesting(home.path() + "/program");
+
+    support::RecordingMessageBoxes boxes;
+    platform::setMessageBoxes(&boxes);
+    const int result = RUN_ALL_TESTS();
+    platform::setMessageBoxes(nullptr);
+    return result;
+}
