@@ -6,8 +6,19 @@
 
 namespace platform {
 
+namespace {
+void (*pumpObserver)() = nullptr;
+}
+
+void setMessagePumpObserverForTesting(void (*observer)())
+{
+    pumpObserver = observer;
+}
+
 void processPendingMessagesOnce()
 {
+    if (pumpObserver)
+        pumpObserver();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 

@@ -12,4 +12,7 @@ void processPendingMessagesOnce();
 // otherwise spin on use this, so they keep the same steps without holding a core.
 void waitForMessages(int maxMilliseconds);
 
+// Tests count the passes of the loop; nullptr removes the observer.
+void setMessagePumpObserverForTesting(void (*observer)());
+
 }  // namespace platform

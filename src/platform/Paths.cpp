@@ -58,9 +58,13 @@ QString programFolder()
 {
     if (!programFolderOverride().isEmpty())
         return programFolderOverride();
-    const QString exeFolder = QCoreApplication::applicationDirPath();
-    if (isWritableFolder(exeFolder))
-        return exeFolder;
+    return programFolderFor(QCoreApplication::applicationDirPath());
+}
+
+QString programFolderFor(const QString& executableFolder)
+{
+    if (isWritableFolder(executableFolder))
+        return executableFolder;
     return userDataFolder();
 }
 

@@ -13,6 +13,9 @@ QString nativePath(const QString& windowsPath);
 // (created on first use). Returned as a native path without a trailing separator.
 QString programFolder();
 
+// The choice behind programFolder(), for a given executable folder.
+QString programFolderFor(const QString& executableFolder);
+
 // Tests point the program folder at a temporary folder; an empty text restores the default.
 void setProgramFolderForTesting(const QString& folder);
 

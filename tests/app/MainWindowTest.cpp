@@ -1,0 +1,271 @@
+#include "app/frmMain2.h"
+
+#include "app/ClickLabel.h"
+#include "platform/BrowserPane.h"
+
+#include "platform/MessagePump.h"
+#include "platform/Paths.h"
+#include "queue/FlexGrid.h"
+#include "support/RecordingMessageBoxes.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString videosFolder()
+{
+    return platform::nativePath(platform::videosFolder());
+}
+
+// A window as start leaves it, without ending the test program on close.
+struct StartedWindow {
+    StartedWindow()
+    {
+        window.endProgram = [this] { ended = true; };
+        loaded = window.Form_Load();
+    }
+    frmMain2 window;
+    bool loaded = false;
+    bool ended = false;
+};
+
+TEST(MainWindow, CaptionCarriesTheVersion)
+{
+    StartedWindow w;
+    EXPECT_EQ(w.window.windowTitle(), "Tarnic for YouTube  2 V(2.1.0)");
+}
+
+struct PlaceCase {
+    const char* name;
+    int left, top, width, height;  // twips
+};
+
+TEST(MainWindow, ControlsSitWhereTheDesignPutsThem)
+{
+    StartedWindow w;
+    const PlaceCase cases[] = {
+        {"Picture3", 8340, 5730, 540, 1560}, {"Webadw", 180, 5985, 8445, 1170},
+        {"Picture2", 240, 1800, 6315, 450},  {"lblStatus", 105, 90, 6285, 375},
+        {"Combo2", 4515, 1875, 1110, 285},   {"Check1", 5670, 1875, 855, 255},
+        {"cmbbic", 2595, 1860, 855, 285},    {"Combo1", 180, 1410, 1560, 315},
+        {"Picture1", -30, -30, 8940, 1080},  {"lblHome", 6825, 810, 1590, 195},
+        {"Label7", 7380, 585, 1005, 195},    {"Label6", 6345, 345, 2055, 195},
+        {"Image1(0)", 6750, 105, 270, 180},  {"Image1(4)", 8145, 105, 270, 180},
+        {"Command1", 6600, 1815, 1755, 375}, {"cmdGet", 6600, 1365, 1740, 375},
+        {"txtURL", 1785, 1410, 4755, 330},   {"MSFlexGrid1", 180, 2265, 8160, 3435},
+        {"DataArrival", 570, 3165, 6285, 1395}, {"Image3", 165, 7260, 240, 240},
+        {"Label11", 450, 7260, 3405, 195},   {"Label10", 315, 1890, 765, 240},
+        {"Image2", 5490, 7230, 240, 240},    {"Label8", 5790, 7230, 720, 195},
+        {"Label9", 3555, 1920, 900, 165},    {"Label4", 1815, 1920, 675, 165},
+        {"Label2", 6855, 7230, 1410, 195},   {"Label1", 1800, 1140, 1125, 195},
+        {"lblhttp", 180, 5175, 3975, 195},   {"Label3", 165, 1140, 1515, 195},
+    };
+    for (const PlaceCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* widget = w.window.findChild<QWidget*>(QString::fromLatin1(c.name));
+        ASSERT_NE(widget, nullptr);
+        EXPECT_EQ(widget->geometry(), QRect(c.left / 15, c.top / 15, c.width / 15, c.height / 15));
+    }
+    EXPECT_EQ(w.window.width(), 8610 / 15);
+}
+
+TEST(MainWindow, InitialStateOfTheControls)
+{
+    StartedWindow w;
+    ASSERT_TRUE(w.loaded);
+    frmMain2& f = w.window;
+    EXPECT_EQ(f.Combo1->count(), 4);
+    EXPECT_EQ(f.Combo1->itemText(0), "youtube.com");
+    EXPECT_EQ(f.Combo1->currentIndex(), 0);
+    EXPECT_EQ(f.cmbbic->currentText(), ".mpeg");
+    EXPECT_EQ(f.Combo2->currentText(), "320x240");
+    EXPECT_EQ(f.Combo2->count(), 9);
+    EXPECT_TRUE(f.Check1->isChecked());
+    EXPECT_FALSE(f.Command1->isEnabled());
+    EXPECT_FALSE(f.Command2->isVisibleTo(&f));
+    EXPECT_EQ(f.Timer1->interval(), 8000);
+    EXPECT_EQ(f.Timer2->interval(), 2000);
+    EXPECT_EQ(f.hSock, 0);
+    EXPECT_EQ(f.MSFlexGrid1->Rows(), 1);
+    EXPECT_EQ(f.txtURL->palette().color(QPalette::Text), QColor(Qt::black));
+    EXPECT_EQ(f.Image1[2]->toolTip(), QString::fromUtf8("\xc4\xb0spanyolca"));
+}
+
+TEST(MainWindow, GridCoversTheReplyBoxAndPanelsCoverWhatTheyHide)
+{
+    StartedWindow w;
+    frmMain2& f = w.window;
+    const QObjectList& order = f.children();
+    auto z = [&](QObject* o) { return order.indexOf(o); };
+    EXPECT_GT(z(f.MSFlexGrid1), z(f.DataArrival));
+    EXPECT_GT(z(f.MSFlexGrid1), z(f.lblhttp));
+    EXPECT_GT(z(f.Picture2), z(f.Combo2));
+    EXPECT_GT(z(f.Picture2), z(f.Label10));
+    EXPECT_GT(z(f.Picture3), z(f.Webadw));
+}
+
+TEST(MainWindow, AddressBoxPlaceholderRules)
+{
+    StartedWindow w;
+    frmMain2& f = w.window;
+    f.enterAddressText = QString::fromUtf8("adresi buraya giriniz...");
+    const QColor grey(0x80, 0x80, 0x80);
+
+    struct Case {
+        const char* name;
+        QString before;
+        bool emptiedOnFocus;
+    };
+    const Case cases[] = {
+        {"the whole placeholder", f.enterAddressText, true},
+        {"a piece of the placeholder", "giriniz", true},
+        {"the empty box", "", true},
+        {"an address", "http://www.youtube.com/watch?v=x", false},
+        {"the placeholder in other case", "ADRESI", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        f.txtURL->setText(c.before);
+        f.txtURL_GotFocus();
+        EXPECT_EQ(f.txtURL->text(), c.emptiedOnFocus ? QString() : c.before);
+        f.txtURL_LostFocus();
+        if (c.emptiedOnFocus) {
+            EXPECT_EQ(f.txtURL->text(), f.enterAddressText);
+            EXPECT_EQ(f.txtURL->palette().color(QPalette::Text), grey);
+        } else {
+            EXPECT_EQ(f.txtURL->text(), c.before);
+        }
+    }
+    f.txtURL->setText(f.enterAddressText);
+    f.txtURL_GotFocus();
+    EXPECT_EQ(f.txtURL->palette().color(QPalette::Text), QColor(Qt::black));
+}
+
+TEST(MainWindow, EditingTheAddressDisablesTheAddButton)
+{
+    StartedWindow w;
+    w.window.Command1->setEnabled(true);
+    w.window.txtURL->setText("http://www.youtube.com/watch?v=y");
+    EXPECT_FALSE(w.window.Command1->isEnabled());
+}
+
+int pumpPasses = 0;
+
+TEST(MainWindow, BekleYieldsNTimesN)
+{
+    StartedWindow w;
+    platform::setMessagePumpObserverForTesting([] { ++pumpPasses; });
+    for (int n : {0, -2, 1, 3, 10}) {
+        pumpPasses = 0;
+        w.window.bekle(n);
+        EXPECT_EQ(pumpPasses, n > 0 ? n * n : 0) << "n = " << n;
+    }
+    platform::setMessagePumpObserverForTesting(nullptr);
+}
+
+TEST(MainWindow, BekleLetsTimersRunInsideIt)
+{
+    StartedWindow w;
+    bool fired = false;
+    QTimer::singleShot(0, [&] { fired = true; });
+    w.window.bekle(3);
+    EXPECT_TRUE(fired);
+}
+
+TEST(MainWindow, StartCreatesTheVideosFolderAndLeavesAnExistingOneAlone)
+{
+    QDir(videosFolder()).removeRecursively();
+    {
+        StartedWindow w;
+        EXPECT_TRUE(QFileInfo(videosFolder()).isDir());
+    }
+    QFile marker(videosFolder() + "/kept.avi");
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    marker.close();
+    {
+        StartedWindow w;
+        EXPECT_TRUE(QFile::exists(videosFolder() + "/kept.avi"));
+    }
+}
+
+TEST(MainWindow, VideosFolderThatCannotBeCreatedIsReportedOnceAndStartGoesOn)
+{
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    // A home below a plain file: no one, not even root, can create a folder there.
+    const QString blocker = scratch.path() + "/file";
+    QFile f(blocker);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    const QByteArray realHome = qgetenv("HOME");
+    qputenv("HOME", (blocker + "/home").toLocal8Bit());
+    auto& boxes = support::RecordingMessageBoxes::current();
+    boxes.boxes.clear();
+    {
+        StartedWindow w;
+        EXPECT_TRUE(w.loaded);
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_EQ(boxes.boxes[0].icon, platform::BoxIcon::Critical);
+        EXPECT_TRUE(boxes.boxes[0].text.contains(blocker)) << boxes.boxes[0].text.toStdString();
+    }
+    qputenv("HOME", realHome);
+}
+
+TEST(MainWindow, ClosingRunsTheCloseSequenceAndEndsTheProgram)
+{
+    StartedWindow w;
+    w.window.show();
+    w.window.close();
+    EXPECT_TRUE(w.ended);
+}
+
+// The real program: a second copy started while the first runs ends at once with status 0.
+TEST(MainWindowProgram, SecondCopyEndsSilently)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QDir().mkpath(home.path() + "/run");
+    QFile::setPermissions(home.path() + "/run",
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home.path());
+    env.insert("XDG_RUNTIME_DIR", home.path() + "/run");
+    env.insert("XDG_CONFIG_HOME", home.path() + "/.config");
+    env.insert("XDG_DATA_HOME", home.path() + "/.local/share");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.start(TARNIC_EXECUTABLE, {});
+    ASSERT_TRUE(first.waitForStarted(10000));
+    const QString lock = home.path() + "/run/tarnic.lock";
+    for (int i = 0; i < 200 && !QFile::exists(lock); ++i)
+        first.waitForFinished(50);
+    ASSERT_TRUE(QFile::exists(lock)) << "the first copy never took the lock";
+    EXPECT_TRUE(QFileInfo(home.path() + QString::fromUtf8("/Videolar\xc4\xb1m")).isDir());
+
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.start(TARNIC_EXECUTABLE, {});
+    ASSERT_TRUE(second.waitForFinished(20000)) << "the second copy kept running";
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(first.state(), QProcess::Running);
+
+    first.kill();
+    first.waitForFinished(5000);
+}
+
+}  // namespace
