@@ -10,6 +10,7 @@ packages=(
   ffmpeg
   googletest libgtest-dev libgmock-dev
   xvfb xauth
+  fonts-liberation fonts-dejavu-extra
 )
 
 missing=()

@@ -10,8 +10,24 @@ void place(QWidget* widget, int left, int top, int width, int height)
     widget->setGeometry(px(left), px(top), px(width), px(height));
 }
 
+void installFontSubstitutes()
+{
+    // The design's Windows faces are asked for by name; where the system lacks them, take
+    // faces of similar width so captions fit the controls the design sized for them.
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    const QStringList narrowSans = {QStringLiteral("Liberation Sans"),
+                                    QStringLiteral("DejaVu Sans Condensed"),
+                                    QStringLiteral("DejaVu Sans")};
+    for (const char* face : {"Tahoma", "MS Sans Serif", "Arial"})
+        QFont::insertSubstitutions(QLatin1String(face), narrowSans);
+}
+
 QFont font(double points, bool bold, bool underline, const QString& face)
 {
+    installFontSubstitutes();
     QFont f(face);
     f.setPointSizeF(points);
     f.setBold(bold);

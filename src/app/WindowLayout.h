@@ -14,6 +14,9 @@ inline int px(int twips) { return twips / kTwipsPerPixel; }
 
 void place(QWidget* widget, int left, int top, int width, int height);
 
+// Maps the Windows faces to faces this system has; runs once.
+void installFontSubstitutes();
+
 // Tahoma 8.25 unless another size or face is asked for.
 QFont font(double points = 8.25, bool bold = false, bool underline = false,
            const QString& face = QStringLiteral("Tahoma"));
