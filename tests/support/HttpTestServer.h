@@ -1,0 +1,175 @@
+#pragma once
+
+// A small HTTP server on 127.0.0.1 for the network tests. It runs on threads of its own with
+// plain POSIX sockets, so it keeps answering while the test's (GUI) thread is blocked in a
+// connect, a send or a wait. Each connection carries one request and one reply; the handler
+// decides what the reply is, including replies in pieces, replies that never come and
+// hang-ups. It also serves absolute-form requests ("GET http://h/x HTTP/1.0"), so it can
+// stand in for an HTTP proxy.
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace support {
+
+using Headers = std::vector<std::pair<std::string, std::string>>;
+
+struct Request {
+    std::string raw;  // every byte received: request line, headers, blank line, body
+    std::string method;
+    std::string target;  // as sent: "/x" or, through a proxy, "http://h/x"
+    std::string version;  // "HTTP/1.0", "HTTP/1.1"
+    Headers headers;  // in the order received, names as sent
+    std::string body;  // read by Content-Length
+
+    // Value of the first header of that name (letter case ignored), or "" when absent.
+    std::string header(const std::string& name) const;
+    bool hasHeader(const std::string& name) const;
+};
+
+// A body that is produced on the fly, so a test can serve tens of megabytes without holding
+// them: fill(offset, buffer, count) writes bytes [offset, offset + count) of the body.
+struct BodySource {
+    std::uint64_t size = 0;
+    std::function<void(std::uint64_t offset, char* buffer, std::size_t count)> fill;
+
+    static BodySource fromString(std::string bytes);
+    // Deterministic pseudo-random bytes (see patternByte), any size, nothing held.
+    static BodySource pattern(std::uint64_t size);
+};
+
+// Byte number `offset` of BodySource::pattern; patternBytes gives a stretch of it to compare.
+unsigned char patternByte(std::uint64_t offset);
+std::string patternBytes(std::uint64_t offset, std::size_t count);
+
+// What the server does on one connection after reading the request: a list of steps (send
+// bytes, pause, stream a body), then an ending (close, hold the connection open, or reset).
+class Reply {
+public:
+    enum class Ending {
+        Close,  // orderly close (FIN) after the last step
+        HoldOpen,  // keep the connection until the client closes it or the server stops
+        Reset,  // abortive close (RST) after the last step
+    };
+
+    // Exactly these bytes in one send, then close.
+    static Reply bytes(std::string data);
+    // Each piece in its own send, with `pause` between pieces, then close.
+    static Reply pieces(std::vector<std::string> parts, std::chrono::milliseconds pause);
+    // Nothing is ever sent; the connection stays open until the client gives up or the
+    // server stops.
+    static Reply never();
+    // Closes without a reply, or after `partial` bytes of one.
+    static Reply hangUp(std::string partial = {});
+    // A complete HTTP response: status line, the given headers, Content-Length (unless the
+    // headers carry one), "Connection: close" for HTTP/1.1, blank line, body.
+    static Reply http(int status, std::string body, const Headers& headers = {},
+                      const std::string& version = "HTTP/1.1");
+    // Serves `body` for `request` with Range support: "Range: bytes=N-" (or N-M) gives 206
+    // with Content-Range, a start beyond the end gives 416, no Range (or ignoreRange) gives
+    // 200 with the full Content-Length. HEAD gets the head only. The body is streamed from
+    // the source in chunks.
+    static Reply ranged(const Request& request, BodySource body, bool ignoreRange = false,
+                        const Headers& extraHeaders = {}, const std::string& version = "HTTP/1.1");
+
+    // Adding steps.
+    Reply& send(std::string data);
+    Reply& pause(std::chrono::milliseconds duration);
+    // Streams bytes [offset, offset + count) of `source`, in sends of at most chunkSize.
+    Reply& stream(BodySource source, std::uint64_t offset, std::uint64_t count);
+    // Slows every later stream: at most `chunkBytes` per send, then `pause`.
+    Reply& throttle(std::size_t chunkBytes, std::chrono::milliseconds pause);
+    // Stops streaming after `count` body bytes in total and ends the reply as set: for a
+    // transfer cut off in the middle of the body.
+    Reply& cutAfterBodyBytes(std::uint64_t count);
+    Reply& endWith(Ending ending);
+
+    struct Step {
+        enum class Kind { Send, Pause, Stream } kind = Kind::Send;
+        std::string data;
+        std::chrono::milliseconds duration{0};
+        BodySource source;
+        std::uint64_t offset = 0;
+        std::uint64_t count = 0;
+    };
+    std::vector<Step> steps;
+    Ending ending = Ending::Close;
+    std::size_t streamChunk = 64 * 1024;
+    std::chrono::milliseconds streamPause{0};
+    std::uint64_t bodyLimit = UINT64_MAX;
+};
+
+// Standard reason phrase of an HTTP status code ("OK", "Partial Content", ...).
+std::string reasonPhrase(int status);
+// The head of an HTTP response: status line, headers, blank line.
+std::string httpHead(int status, const Headers& headers, const std::string& version = "HTTP/1.1");
+
+class HttpTestServer {
+public:
+    using Handler = std::function<Reply(const Request&)>;
+
+    // Listens on 127.0.0.1 at a port the kernel chooses. The handler runs on the
+    // connection's own thread (several may run at once); without one, every request gets
+    // an empty 200 reply.
+    explicit HttpTestServer(Handler handler = {});
+    // Stops: closes every connection (also those held open) and joins every thread.
+    ~HttpTestServer();
+
+    HttpTestServer(const HttpTestServer&) = delete;
+    HttpTestServer& operator=(const HttpTestServer&) = delete;
+
+    void setHandler(Handler handler);
+
+    int port() const { return port_; }
+    std::string hostPort() const;  // "127.0.0.1:PORT"
+    std::string url(const std::string& path = "/") const;  // "http://127.0.0.1:PORT/path"
+
+    // Requests fully received so far, in order of arrival.
+    std::vector<Request> requests() const;
+    // Waits until at least n requests arrived; false when the time ran out first.
+    bool waitForRequests(std::size_t n, std::chrono::milliseconds timeout) const;
+    int connectionCount() const;
+    // Connections the client closed (or reset) while the server was still reading the
+    // request, sending, or holding the connection open.
+    int clientCloseCount() const;
+    bool waitForClientCloses(int n, std::chrono::milliseconds timeout) const;
+
+    void stop();
+
+private:
+    void acceptLoop();
+    void serve(int fd);
+    bool readRequest(int fd, Request& request);
+    bool sendAll(int fd, const char* data, std::size_t size);
+    bool sleepFor(std::chrono::milliseconds duration);
+    void holdOpen(int fd);
+    void runReply(int fd, const Reply& reply);
+    void noteClientClose();
+    Handler currentHandler() const;
+
+    int listenFd_ = -1;
+    int wakeRead_ = -1;
+    int wakeWrite_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stopping_{false};
+
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    Handler handler_;
+    std::vector<Request> requests_;
+    int connections_ = 0;
+    int clientCloses_ = 0;
+    std::thread acceptThread_;
+    std::vector<std::thread> connectionThreads_;
+};
+
+}  // namespace support
