@@ -1,0 +1,67 @@
+#include "queue/EncoderCommand.h"
+
+#include "platform/Process.h"
+
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace {
+
+const QString kEncoderName = QStringLiteral("\\ffmpeg.exe");
+
+// "-ab 128" → "-b:a 128k": a bare number below 1000 is the old dialect's kbit/s.
+void modernizeAudioBitRate(QStringList& arguments)
+{
+    for (int i = 0; i + 1 < arguments.size(); ++i) {
+        if (arguments.at(i) != QLatin1String("-ab"))
+            continue;
+        bool isNumber = false;
+        const int value = arguments.at(i + 1).toInt(&isNumber);
+        arguments[i] = QStringLiteral("-b:a");
+        if (isNumber && value > 0 && value < 1000)
+            arguments[i + 1] = QString::number(value) + QLatin1Char('k');
+    }
+}
+
+}  // namespace
+
+QString soundOption(const QString& soundFlag)
+{
+    return soundFlag == QLatin1String("1") ? QStringLiteral(" -ab 128 -ar 44100 -ac 2 ")
+                                           : QStringLiteral(" -an ");
+}
+
+QString encoderCommandLine(const QString& programFolder, const QString& tmpfile,
+                           const QString& size, const QString& soundFlag, const QString& format)
+{
+    return programFolder + kEncoderName + QStringLiteral("  -i ") + tmpfile
+           + QStringLiteral(".flv -r 25  -s ") + size + QStringLiteral("  ")
+           + soundOption(soundFlag) + tmpfile + format;
+}
+
+QString findEncoder(const QString& programFolder)
+{
+    for (const char* name : {"ffmpeg.exe", "ffmpeg"}) {
+        const QFileInfo local(programFolder + QLatin1Char('/') + QLatin1String(name));
+        if (local.isFile() && local.isExecutable())
+            return local.absoluteFilePath();
+    }
+    const QString onPath = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    return onPath.isEmpty() ? QStringLiteral("ffmpeg") : onPath;
+}
+
+EncoderInvocation encoderInvocation(const QString& commandLine, const QString& programFolder)
+{
+    EncoderInvocation invocation;
+    const QString prefix = programFolder + kEncoderName;
+    if (commandLine.startsWith(prefix)) {
+        invocation.program = findEncoder(programFolder);
+        invocation.arguments = platform::splitCommandLine(commandLine.mid(prefix.size()));
+    } else {
+        invocation.arguments = platform::splitCommandLine(commandLine);
+        if (!invocation.arguments.isEmpty())
+            invocation.program = invocation.arguments.takeFirst();
+    }
+    modernizeAudioBitRate(invocation.arguments);
+    return invocation;
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The encoder's command line for one row, exactly as the program has always built it:
+// P + "\ffmpeg.exe  -i " + T + ".flv -r 25  -s " + S + "  " + A + T + F, where A is the
+// sound option (" -ab 128 -ar 44100 -ac 2 " or " -an ").
+QString encoderCommandLine(const QString& programFolder, const QString& tmpfile,
+                           const QString& size, const QString& soundFlag, const QString& format);
+
+// The sound option for a row's sound flag: "1" keeps the sound, anything else drops it.
+QString soundOption(const QString& soundFlag);
+
+// What actually runs: the encoder found for the program folder ("ffmpeg.exe" or "ffmpeg"
+// there, else ffmpeg from PATH) and the command line's arguments split without a shell.
+// The old dialect's "-ab N" with N below 1000 (kbit/s) becomes "-b:a Nk", which today's
+// ffmpeg reads as meant. The program folder is cut off as a whole, so blanks in its path
+// do not split it.
+struct EncoderInvocation {
+    QString program;
+    QStringList arguments;
+};
+
+EncoderInvocation encoderInvocation(const QString& commandLine, const QString& programFolder);
+
+// The encoder program for a program folder (a native path).
+QString findEncoder(const QString& programFolder);
