@@ -1,0 +1,133 @@
+#include "lookup/Registry.h"
+
+#include "platform/MessageBoxes.h"
+
+#include <QStringDecoder>
+
+#include <new>
+
+namespace Registry {
+
+using namespace platform;
+
+namespace {
+
+// The registry's narrow strings are in the system code page: UTF-8 here, with text that is
+// not valid UTF-8 read as Windows-1254 (what a Turkish system stored).
+QString decodeAnsi(const QByteArray& bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return text;
+    QStringDecoder turkish("Windows-1254");
+    return turkish.isValid() ? QString(turkish.decode(bytes)) : QString::fromLatin1(bytes);
+}
+
+QVariant readString(HKEY key, const QString& valueName)
+{
+    std::uint32_t type = 0;
+    std::uint32_t size = 0;
+    if (RegQueryValueExA(key, valueName, &type, nullptr, &size) != ERROR_SUCCESS || type != REG_SZ)
+        return {};
+    QByteArray buffer(static_cast<qsizetype>(size), '\0');
+    if (RegQueryValueExA(key, valueName, &type, reinterpret_cast<unsigned char*>(buffer.data()),
+                         &size)
+        != ERROR_SUCCESS)
+        return {};
+    return decodeAnsi(buffer.left(size));
+}
+
+QVariant readDword(HKEY key, const QString& valueName)
+{
+    std::uint32_t type = 0;
+    std::uint32_t size = 0;
+    if (RegQueryValueExA(key, valueName, &type, nullptr, &size) != ERROR_SUCCESS
+        || type != REG_DWORD)
+        return {};
+    std::uint32_t number = 0;
+    size = sizeof number;
+    if (RegQueryValueExA(key, valueName, &type, reinterpret_cast<unsigned char*>(&number), &size)
+        != ERROR_SUCCESS)
+        return {};
+    return static_cast<int>(static_cast<std::int32_t>(number));
+}
+
+QVariant readBinary(HKEY key, const QString& valueName)
+{
+    std::uint32_t type = 0;
+    QByteArray buffer(1, '\0');
+    std::uint32_t size = 1;
+    const long first = RegQueryValueExA(key, valueName, &type,
+                                        reinterpret_cast<unsigned char*>(buffer.data()), &size);
+    if ((first != ERROR_SUCCESS && first != ERROR_MORE_DATA) || type != REG_BINARY)
+        return {};
+    buffer.resize(static_cast<qsizetype>(size));
+    if (RegQueryValueExA(key, valueName, &type, reinterpret_cast<unsigned char*>(buffer.data()),
+                         &size)
+        != ERROR_SUCCESS)
+        return {};
+    buffer.truncate(static_cast<qsizetype>(size));
+    return buffer;
+}
+
+void dropTrailingNul(QVariant& result)
+{
+    if (result.typeId() == QMetaType::QString) {
+        QString text = result.toString();
+        if (text.endsWith(QChar(0))) {
+            text.chop(1);
+            result = text;
+        }
+    } else if (result.typeId() == QMetaType::QByteArray) {
+        QByteArray bytes = result.toByteArray();
+        if (bytes.endsWith('\0')) {
+            bytes.chop(1);
+            result = bytes;
+        }
+    }
+}
+
+void reportFault(int number, const QString& description)
+{
+    MsgBox(description + QStringLiteral(" (QueryValue)"), BoxIcon::Warning,
+           QStringLiteral("Error number %1").arg(number));
+}
+
+}  // namespace
+
+QVariant QueryValue(HKEY key, const QString& valueName, const QString& typeName)
+{
+    QVariant result;
+    try {
+        if (typeName == QLatin1String("String"))
+            result = readString(key, valueName);
+        else if (typeName == QLatin1String("Dword"))
+            result = readDword(key, valueName);
+        else if (typeName == QLatin1String("Binary"))
+            result = readBinary(key, valueName);
+        dropTrailingNul(result);
+    } catch (const RegistryError& error) {
+        reportFault(error.number, QString::fromStdString(error.what()));
+    } catch (const std::bad_alloc&) {
+        reportFault(7, QStringLiteral("Out of memory"));
+    } catch (const std::exception& error) {
+        reportFault(51, QString::fromStdString(error.what()));
+    }
+    return result;
+}
+
+QVariant GetRegValue(HKEY root, const QString& keyPath, const QString& valueName,
+                     const QString& typeName)
+{
+    // The access asked for is the one the program always asked for (query, set, create
+    // sub-key, enumerate, notify, create link); the view only reads.
+    constexpr std::uint32_t access = 0x3F;
+    HKEY key = 0;
+    RegOpenKeyExA(root, keyPath, access, &key);
+    const QVariant result = QueryValue(key, valueName, typeName);
+    RegCloseKey(key);
+    return result;
+}
+
+}  // namespace Registry

@@ -1,0 +1,141 @@
+#include "platform/RegistryView.h"
+
+#include <QtGlobal>
+
+#include <cstring>
+#include <map>
+
+namespace platform {
+
+namespace {
+
+struct OpenKey {
+    HKEY root;
+    QString path;
+};
+
+// Handles of open keys; everything runs on the window's thread.
+std::map<HKEY, OpenKey>& openKeys()
+{
+    static std::map<HKEY, OpenKey> keys;
+    return keys;
+}
+
+HKEY nextHandle = 0x100;
+
+const RegistrySource*& testSource()
+{
+    static const RegistrySource* source = nullptr;
+    return source;
+}
+
+const RegistrySource& source()
+{
+    static const EnvironmentRegistry environment;
+    return testSource() ? *testSource() : environment;
+}
+
+QByteArray environmentValue(const char* lower, const char* upper)
+{
+    const QByteArray value = qgetenv(lower);
+    return value.isEmpty() ? qgetenv(upper) : value;
+}
+
+}  // namespace
+
+QByteArray proxyHostPort(const QByteArray& proxyAddress)
+{
+    QByteArray rest = proxyAddress.trimmed();
+    const int scheme = rest.indexOf("://");
+    if (scheme >= 0)
+        rest = rest.mid(scheme + 3);
+    const int path = rest.indexOf('/');
+    if (path >= 0)
+        rest.truncate(path);
+    const int userInfo = rest.lastIndexOf('@');
+    if (userInfo >= 0)
+        rest = rest.mid(userInfo + 1);
+    return rest;
+}
+
+bool EnvironmentRegistry::hasKey(HKEY root, const QString& path) const
+{
+    return root == HKEY_CURRENT_USER && path.compare(internetSettingsKey(), Qt::CaseInsensitive) == 0;
+}
+
+std::optional<RegistryValue> EnvironmentRegistry::value(HKEY root, const QString& path,
+                                                        const QString& name) const
+{
+    if (!hasKey(root, path))
+        return std::nullopt;
+    const QByteArray http = environmentValue("http_proxy", "HTTP_PROXY");
+    if (name.compare(QLatin1String("ProxyEnable"), Qt::CaseInsensitive) == 0) {
+        const std::uint32_t enabled = http.isEmpty() ? 0 : 1;
+        QByteArray data(sizeof enabled, '\0');
+        std::memcpy(data.data(), &enabled, sizeof enabled);
+        return RegistryValue{REG_DWORD, data};
+    }
+    if (name.compare(QLatin1String("ProxyServer"), Qt::CaseInsensitive) == 0 && !http.isEmpty()) {
+        QByteArray server = "http=" + proxyHostPort(http);
+        const QByteArray https = environmentValue("https_proxy", "HTTPS_PROXY");
+        if (!https.isEmpty())
+            server += ";https=" + proxyHostPort(https);
+        server.append('\0');
+        return RegistryValue{REG_SZ, server};
+    }
+    return std::nullopt;
+}
+
+void setRegistrySourceForTesting(const RegistrySource* source)
+{
+    testSource() = source;
+}
+
+long RegOpenKeyExA(HKEY root, const QString& subKey, std::uint32_t /*access*/, HKEY* result)
+{
+    if (!result)
+        return ERROR_INVALID_HANDLE;
+    *result = 0;
+    if (!source().hasKey(root, subKey))
+        return ERROR_FILE_NOT_FOUND;
+    const HKEY handle = nextHandle++;
+    openKeys()[handle] = OpenKey{root, subKey};
+    *result = handle;
+    return ERROR_SUCCESS;
+}
+
+long RegQueryValueExA(HKEY key, const QString& valueName, std::uint32_t* type, unsigned char* data,
+                      std::uint32_t* dataSize)
+{
+    const auto open = openKeys().find(key);
+    if (open == openKeys().end())
+        return ERROR_INVALID_HANDLE;
+    const std::optional<RegistryValue> value =
+        source().value(open->second.root, open->second.path, valueName);
+    if (!value)
+        return ERROR_FILE_NOT_FOUND;
+    if (type)
+        *type = value->type;
+    const auto size = static_cast<std::uint32_t>(value->data.size());
+    if (!data) {
+        if (dataSize)
+            *dataSize = size;
+        return ERROR_SUCCESS;
+    }
+    if (!dataSize)
+        return ERROR_INVALID_PARAMETER;
+    const std::uint32_t room = *dataSize;
+    *dataSize = size;
+    if (room < size)
+        return ERROR_MORE_DATA;
+    if (size > 0)
+        std::memcpy(data, value->data.constData(), size);
+    return ERROR_SUCCESS;
+}
+
+long RegCloseKey(HKEY key)
+{
+    return openKeys().erase(key) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+}
+
+}  // namespace platform
