@@ -1,0 +1,145 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+class QFile;
+
+namespace platform {
+class InternetTransfer;
+class PropertyBag;
+}  // namespace platform
+
+// The download control: fetches one file over HTTP into a local file, chunk by chunk. It
+// talks to its host only through properties, methods and events; it never hands a failure
+// to its caller but raises it as events (DLError, DLECode, StatusChange).
+//
+// The host sets URL and SaveLocation, calls GetFileInformation (request and headers) and then
+// DownLoad (the body into the file), or DLResume to continue a partial file. The events are
+// signals meant for direct connections: a handler runs inside the raising step and may call
+// back into the control, so a DLComplete handler can start the next file, which then runs
+// nested inside this one's DownLoad. Everything runs on the host's thread; the control gives
+// the event loop a turn only while it waits for a response head and while it is paused.
+//
+// The class is DownLoadControl and the host knows it as DownLoad (the alias below): C++ does
+// not let a class have a member function of its own name, and the transfer method is
+// DownLoad.
+class DownLoadControl : public QObject {
+    Q_OBJECT
+public:
+    static const QString& defaultURL();
+    static const QString& defaultSaveLocation();
+    static constexpr int kDefaultChunk = 1024;
+    static constexpr int kSizeTwips = 480;
+
+    explicit DownLoadControl(QObject* parent = nullptr);
+    ~DownLoadControl() override;
+
+    // Read-only state.
+    bool InDL() const { return inDL_; }
+    bool AResume() const { return resumeSupported_; }
+    bool CPause() const { return cPause_; }
+    bool CCancel() const { return cCancel_; }
+    bool ResumeSupported() const { return resumeSupported_; }
+    bool Connected() const { return connected_; }
+    bool FileExists() const { return fileExists_; }
+    // Size announced by the server; 64-bit, so files over 2 GiB download like any other.
+    qint64 Filesize() const { return filesize_; }
+
+    // Settings. Each writer stores the value and reports the change by name; none checks it.
+    int ROLLBACK() const { return rollback_; }
+    void setROLLBACK(int value);
+    bool PromptOverwrite() const { return promptOverwrite_; }
+    void setPromptOverwrite(bool value);
+    bool OnlineCheck() const { return onlineCheck_; }
+    void setOnlineCheck(bool value);
+    bool KeepType() const { return keepType_; }
+    void setKeepType(bool value);
+    QString URL() const { return url_; }
+    void setURL(const QString& value);
+    int CHUNK() const { return chunk_; }
+    void setCHUNK(int value);
+    QString SaveLocation() const { return saveLocation_; }
+    void setSaveLocation(const QString& value);
+
+    // The general-purpose text the host keeps with each of its controls; the control never
+    // looks at it (the queue marks its running row here).
+    QString Tag() const { return tag_; }
+    void setTag(const QString& value) { tag_ = value; }
+
+    // Transfers (outcome by events only).
+    void DownLoad();
+    void GetFileInformation();
+    void DLResume();
+    // Requests: a cancel is honoured at the next check of a transfer, a pause after the
+    // current chunk.
+    void Cancel();
+    void Pause(bool pause);
+
+    // Design settings, called by the hosting window: a fresh control, loading from and
+    // storing into the window's stored layout.
+    void InitProperties();
+    void ReadProperties(const platform::PropertyBag& bag);
+    void WriteProperties(platform::PropertyBag& bag) const;
+
+    // Size in twips of the host window; any resize gives 480 × 480.
+    void resize(int widthTwips, int heightTwips);
+    int Width() const { return widthTwips_; }
+    int Height() const { return heightTwips_; }
+
+    // The Internet Transfer control that carries the requests.
+    platform::InternetTransfer& I1() { return *i1_; }
+
+signals:
+    // Events, in their declaration order.
+    void DLComplete();
+    void DLError(const QString& description);
+    void DLECode(int code);
+    void RecievedBytes(qint64 bytes);
+    void Percent(int percent);
+    void StatusChange(const QString& status);
+    void Rate(const QString& rate);
+    void TimeLeft(const QString& timeLeft);
+    void ConnectionState(const QString& state);
+
+    // Tells the design environment that a setting changed ("Url", "CHUNK", ...).
+    void PropertyChanged(const QString& name);
+
+private:
+    enum class Loop { Complete, Cancelled, Failed };
+    struct Transfer;
+
+    bool TestConnection();
+    bool connectionGateRefuses();
+    void waitWhileExecuting();
+    Loop chunkLoop(Transfer& transfer);
+    bool reportChunk(const Transfer& transfer);
+    void finish(Transfer& transfer);
+    void failTransfer(Transfer& transfer);
+    void failHeaders();
+
+    platform::InternetTransfer* i1_;
+    QString url_;
+    QString saveLocation_;
+    QString tag_;
+    int chunk_ = kDefaultChunk;
+    bool keepType_ = false;
+    bool onlineCheck_ = false;
+    bool promptOverwrite_ = false;
+    int rollback_ = 0;
+    qint64 filesize_ = 0;
+    bool fileExists_ = false;
+    bool resumeSupported_ = false;
+    bool connected_ = false;
+    bool inDL_ = false;
+    bool cCancel_ = false;
+    bool cPause_ = false;
+    float startTime_ = 0;
+    float remaining_ = 0;
+    int widthTwips_ = kSizeTwips;
+    int heightTwips_ = kSizeTwips;
+};
+
+using DownLoad = DownLoadControl;

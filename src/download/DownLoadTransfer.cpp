@@ -1,0 +1,361 @@
+// The download control's transfers: GetFileInformation, DownLoad and DLResume. Every outcome
+// is a fixed group of events, raised in a fixed order; hosts and their tests rely on it.
+
+#include "download/DownLoad.h"
+
+#include "download/TransferText.h"
+#include "platform/InternetTransfer.h"
+#include "platform/MessagePump.h"
+#include "platform/Network.h"
+#include "platform/Paths.h"
+#include "platform/TimeOfDay.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+// How long one turn of a wait may sleep when nothing happens. The transfer wakes the loop as
+// soon as the response head is in, and Pause(false) arrives through the loop, so this only
+// paces the "Paused." reports.
+constexpr int kWaitTurnMs = 100;
+
+const QString kReceiving = QStringLiteral("Recieving File, Inputting DATA to File.");
+
+// A value the control keeps in single precision; beyond that range the arithmetic overflows.
+bool fitsSingle(double value)
+{
+    return std::isfinite(value) && std::fabs(value) <= FLT_MAX;
+}
+
+// "Content-Length" as a whole number: blanks around it allowed, a sign allowed, nothing else.
+std::optional<qint64> wholeNumber(const QString& text)
+{
+    bool ok = false;
+    const qint64 value = text.trimmed().toLongLong(&ok, 10);
+    if (!ok)
+        return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+struct DownLoadControl::Transfer {
+    QString target;  // the target path as the host named it; events show this text
+    std::unique_ptr<QFile> file;
+    qint64 chunkSize = 0;
+    qint64 existing = 0;  // bytes the file held before a resume
+    qint64 received = 0;  // bytes received by this call
+};
+
+bool DownLoadControl::TestConnection()
+{
+    std::uint32_t flags = 0;
+    const bool online = platform::InternetGetConnectedState(&flags);
+    if (flags & platform::INTERNET_CONNECTION_MODEM)
+        emit ConnectionState(QStringLiteral("Connected Via Modem."));
+    if (flags & platform::INTERNET_CONNECTION_LAN)
+        emit ConnectionState(QStringLiteral("Connected Via LAN."));
+    if (flags & platform::INTERNET_CONNECTION_PROXY)
+        emit ConnectionState(QStringLiteral("Connected Through A Proxy."));
+    return online;
+}
+
+void DownLoadControl::waitWhileExecuting()
+{
+    // No time limit and no cancel test: a cancel given meanwhile is seen after the wait.
+    while (i1_->StillExecuting())
+        platform::waitForMessages(kWaitTurnMs);
+}
+
+void DownLoadControl::failHeaders()
+{
+    emit DLError(QStringLiteral("Error Reading File Headers."));
+    emit StatusChange(QStringLiteral("Error Reading File Headers!"));
+    emit DLECode(3);
+}
+
+void DownLoadControl::GetFileInformation()
+{
+    if (cCancel_)
+        cCancel_ = false;
+    if (onlineCheck_) {
+        connected_ = TestConnection();
+        if (!connected_) {
+            emit DLECode(5);
+            emit DLError(QStringLiteral("No Connection Found!"));
+            emit StatusChange(QStringLiteral("Download aborted, no connection present!"));
+            return;
+        }
+    }
+    i1_->setURL(url_);
+    if (!i1_->Execute({}, QStringLiteral("GET"))) {
+        failHeaders();
+        return;
+    }
+    emit StatusChange(QStringLiteral("Initiating Connection."));
+    waitWhileExecuting();
+    emit StatusChange(QStringLiteral("Connection Accepted, Retrieving File Information."));
+
+    const auto cancelled = [this] {
+        cCancel_ = false;
+        emit DLECode(4);
+        emit StatusChange(QStringLiteral("cancelled."));
+    };
+    if (cCancel_) {
+        cancelled();
+        return;
+    }
+    const std::optional<QString> head = i1_->GetHeader();
+    if (!head) {
+        failHeaders();
+        return;
+    }
+    const QString code = head->mid(9, 3);
+    if (code == QLatin1String("401")) {
+        emit StatusChange(QStringLiteral("Unauthorized Access, Download Terminated!"));
+        emit DLECode(401);
+        emit DLError(QStringLiteral("Unauthorized Access!"));
+        resumeSupported_ = false;
+        i1_->Cancel();
+        fileExists_ = true;
+        filesize_ = 0;
+        return;
+    }
+    if (code == QLatin1String("403")) {
+        emit StatusChange(QStringLiteral("Access Denied, Download Terminated!"));
+        emit DLECode(403);
+        emit DLError(QStringLiteral("Access Denied!"));
+        resumeSupported_ = false;
+        fileExists_ = true;
+        filesize_ = 0;
+        i1_->Cancel();
+        return;
+    }
+    if (code == QLatin1String("404")) {
+        emit DLError(QStringLiteral("File Not Found!"));
+        emit StatusChange(QStringLiteral("File Not Found!"));
+        emit DLECode(2);
+        fileExists_ = false;
+        filesize_ = 0;
+        i1_->Cancel();
+        return;
+    }
+    if (cCancel_) {
+        cancelled();
+        return;
+    }
+    if (head->mid(5, 3) == QLatin1String("1.1"))
+        resumeSupported_ = true;
+    fileExists_ = true;
+    startTime_ = platform::timeOfDay() - 1;
+    const std::optional<QString> length = i1_->GetHeader(QStringLiteral("Content-Length"));
+    const std::optional<qint64> size = length ? wholeNumber(*length) : std::nullopt;
+    if (!size) {
+        failHeaders();
+        return;
+    }
+    filesize_ = *size;
+    emit StatusChange(QStringLiteral("Retrieving File Information Complete!"));
+}
+
+bool DownLoadControl::connectionGateRefuses()
+{
+    // No new test here: Connected is what the last GetFileInformation found.
+    if (!onlineCheck_ || connected_)
+        return false;
+    emit DLECode(5);
+    emit DLError(QStringLiteral("No Connection Found!"));
+    emit StatusChange(QStringLiteral("Download aborted, no connection present!"));
+    i1_->Cancel();
+    return true;
+}
+
+void DownLoadControl::DownLoad()
+{
+    if (cCancel_)
+        return;
+    if (connectionGateRefuses())
+        return;
+    i1_->setURL(url_);
+    Transfer transfer;
+    transfer.chunkSize = chunk_;
+    transfer.target = saveLocation_;
+    if (keepType_) {
+        const std::optional<QString> kept = download::KeepTypePath(url_, transfer.target);
+        if (!kept) {
+            failTransfer(transfer);
+            return;
+        }
+        transfer.target = *kept;
+    }
+    const QString path = platform::nativePath(transfer.target);
+    // An existing file goes, whatever PromptOverwrite says.
+    const QFileInfo existing(path);
+    if ((existing.isFile() || existing.isSymLink()) && !QFile::remove(path)) {
+        failTransfer(transfer);
+        return;
+    }
+    transfer.file = std::make_unique<QFile>(path);
+    if (!transfer.file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        transfer.file.reset();
+        failTransfer(transfer);
+        return;
+    }
+    emit StatusChange(QStringLiteral("Opening ") + transfer.target
+                      + QStringLiteral(" For DATA Input."));
+    inDL_ = true;
+    switch (chunkLoop(transfer)) {
+    case Loop::Complete:
+        finish(transfer);
+        break;
+    case Loop::Failed:
+        failTransfer(transfer);
+        break;
+    case Loop::Cancelled:
+        break;
+    }
+}
+
+void DownLoadControl::DLResume()
+{
+    if (cCancel_)
+        return;
+    if (connectionGateRefuses())
+        return;
+    i1_->setURL(url_);
+    Transfer transfer;
+    transfer.chunkSize = chunk_;
+    transfer.target = saveLocation_;
+    const QString path = platform::nativePath(transfer.target);
+    const QFileInfo partial(path);
+    if (!partial.isFile()) {
+        emit DLError(QStringLiteral("Resume File Not Found!"));
+        emit DLECode(6);
+        emit StatusChange(QStringLiteral("Resume File Not Found, Aborting Download!"));
+        return;
+    }
+    if (!resumeSupported_) {
+        emit DLError(QStringLiteral("Resume Not Supported!"));
+        emit DLECode(7);
+        emit StatusChange(QStringLiteral("Resume NotSupported, Aborting Download!"));
+        return;
+    }
+    transfer.existing = partial.size();
+    const QString range =
+        QStringLiteral("Range: bytes=") + QString::number(transfer.existing) + QStringLiteral("-\r\n");
+    if (!i1_->Execute({}, QStringLiteral("GET"), range)) {
+        failTransfer(transfer);
+        return;
+    }
+    waitWhileExecuting();
+    // Whatever body the server sends is appended; its status and headers are not read.
+    transfer.file = std::make_unique<QFile>(path);
+    if (!transfer.file->open(QIODevice::WriteOnly | QIODevice::Append)) {
+        transfer.file.reset();
+        failTransfer(transfer);
+        return;
+    }
+    emit StatusChange(QStringLiteral("Opening ") + transfer.target
+                      + QStringLiteral(" For DATA Input."));
+    inDL_ = true;
+    switch (chunkLoop(transfer)) {
+    case Loop::Complete:
+        finish(transfer);
+        break;
+    case Loop::Failed:
+        failTransfer(transfer);
+        break;
+    case Loop::Cancelled:
+        break;
+    }
+}
+
+DownLoadControl::Loop DownLoadControl::chunkLoop(Transfer& transfer)
+{
+    QByteArray chunk;
+    for (;;) {
+        if (cCancel_) {
+            cCancel_ = false;
+            transfer.file->close();
+            emit DLECode(4);
+            emit StatusChange(QStringLiteral("Cancelled."));
+            return Loop::Cancelled;
+        }
+        if (!i1_->GetChunk(transfer.chunkSize, chunk))
+            return Loop::Failed;
+        if (transfer.file->write(chunk) != chunk.size())
+            return Loop::Failed;
+        transfer.received += chunk.size();
+        if (!reportChunk(transfer))
+            return Loop::Failed;
+        while (cPause_) {
+            platform::waitForMessages(kWaitTurnMs);
+            emit StatusChange(QStringLiteral("Paused."));
+        }
+        // A short read of one byte ends the body just as an empty one does.
+        if (chunk.size() < 2)
+            return Loop::Complete;
+    }
+}
+
+// The five events of one chunk. False where the control's arithmetic fails (a division by
+// zero, a number too large for its type): the transfer then ends as failed.
+bool DownLoadControl::reportChunk(const Transfer& transfer)
+{
+    const float elapsed = platform::timeOfDay() - startTime_;
+    if (elapsed == 0)
+        return false;
+    const double rate = static_cast<double>(transfer.received) / elapsed;
+    if (!fitsSingle(rate) || rate == 0)
+        return false;
+    const float singleRate = static_cast<float>(rate);
+    const double remaining =
+        (static_cast<double>(filesize_) - static_cast<double>(transfer.received)) / singleRate;
+    if (!fitsSingle(remaining))
+        return false;
+    remaining_ = static_cast<float>(remaining);
+
+    const qint64 held = transfer.existing + transfer.received;
+    emit Rate(download::FormatRate(singleRate));
+    emit TimeLeft(download::FormatTimeLeft(remaining_));
+    emit RecievedBytes(held);
+    if (filesize_ == 0)
+        return false;
+    const double percent =
+        std::nearbyint(static_cast<double>(held) / static_cast<double>(filesize_) * 100);
+    if (!(percent >= INT_MIN && percent <= INT_MAX))
+        return false;
+    emit Percent(static_cast<int>(percent));
+    emit StatusChange(kReceiving);
+    return true;
+}
+
+void DownLoadControl::finish(Transfer& transfer)
+{
+    const bool flushed = transfer.file->flush();
+    transfer.file->close();
+    if (!flushed || transfer.file->error() != QFileDevice::NoError) {
+        failTransfer(transfer);
+        return;
+    }
+    inDL_ = false;
+    emit DLComplete();
+    emit StatusChange(QStringLiteral("Download Successful!"));
+    i1_->Cancel();
+}
+
+void DownLoadControl::failTransfer(Transfer& transfer)
+{
+    if (transfer.file)
+        transfer.file->close();
+    emit DLError(QStringLiteral("Error Downloading File from : ") + url_);
+    emit StatusChange(QStringLiteral("Download Aborted Due To Error In Download!"));
+    emit DLECode(1);
+    i1_->Cancel();
+}

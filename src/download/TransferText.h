@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QLocale>
+#include <QString>
+
+#include <optional>
+
+// The download control's helpers that turn numbers and addresses into texts. They keep the
+// control's historic arithmetic exactly (mixed rounding rules, negative times after
+// midnight), because hosts show these texts as they come.
+namespace download {
+
+// A transfer rate in bytes per second: "512 Bytes/S" up to 1023, "1.5 KB/S" from 1024 to
+// 1048575 (two decimals at most, the locale's decimal separator), and the empty text for
+// anything else: negative rates, the gap between 1023 and 1024, faster than 1048575.
+QString FormatRate(double bytesPerSecond, const QLocale& locale = QLocale());
+
+// A remaining time in seconds, in the control's Turkish units: "42 saniye" up to 59,
+// "2 dakika 5 saniye" from 60 to 3599, "1 saat 2 dakika" for everything else (negative
+// times and the gap between 59 and 60 included).
+QString FormatTimeLeft(float seconds);
+
+// The target path with the file extension found at the end of the address: the text after
+// the first dot among the address's last six characters replaces what follows the first dot
+// among the path's last six. Nothing when either text is shorter than six characters or the
+// extension would carry a "\", "/" or ":" (it would leave the path's folder).
+std::optional<QString> KeepTypePath(const QString& address, const QString& path);
+
+}  // namespace download
