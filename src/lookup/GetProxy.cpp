@@ -2,6 +2,8 @@
 
 #include "lookup/Registry.h"
 
+namespace lookup {
+
 QString GetProxy()
 {
     using namespace platform;
@@ -22,3 +24,5 @@ QString GetProxy()
     const int end = proxy.indexOf(QLatin1Char(';'), start);
     return end < 0 ? proxy.mid(start) : proxy.mid(start, end - start);
 }
+
+}  // namespace lookup

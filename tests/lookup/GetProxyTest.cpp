@@ -10,6 +10,8 @@
 
 namespace {
 
+using lookup::GetProxy;
+
 struct RegistryCase {
     const char* what;
     std::optional<std::uint32_t> enable;  // nullopt: no "ProxyEnable" value

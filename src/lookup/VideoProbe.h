@@ -1,0 +1,85 @@
+#pragma once
+
+#include "lookup/LCWinsock.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+// The search behind the search button: checks the typed address against the chosen site,
+// fetches the page, waits at most ten seconds with a countdown in the status line, and
+// looks in the reply for the player of a supported video site.
+namespace lookup {
+
+// What the search reads from the window and does to it. The window implements it over its
+// controls and fields; tests hand in a fake. Texts are read when they are used, so a
+// language switched during the wait shows at once.
+class SearchHost {
+public:
+    virtual ~SearchHost() = default;
+
+    virtual QString addressText() const = 0;  // txtURL, as typed
+    virtual QString siteKey() const = 0;      // the site box's current key
+
+    virtual QString enterAddressText() const = 0;
+    virtual QString badAddressText() const = 0;
+    virtual QString searchingText() const = 0;
+    virtual QString foundText() const = 0;
+    virtual QString notFoundText() const = 0;
+
+    virtual void setStatus(const QString& text) = 0;          // lblStatus
+    virtual void setStatusPanelVisible(bool visible) = 0;     // Picture2
+    virtual void setAddEnabled(bool enabled) = 0;             // Command1
+
+    // The socket of the running fetch (hSock); 0 or less means none.
+    virtual int hSock() const = 0;
+    virtual void setHSock(int socket) = 0;
+
+    // The reply box (DataArrival) and its handler.
+    virtual QString replyText() const = 0;
+    virtual void clearReply() = 0;
+    virtual LCWinsock::NotifyTarget replyHandler() = 0;
+    // Hands over what the handler holds back of a character cut off by the time limit.
+    virtual void flushReply() = 0;
+};
+
+// Time for the search's wait. The product waits on the platform's millisecond clock and
+// sleeps in the event loop; tests hand in a clock of their own so the ten seconds pass
+// without being waited for.
+struct SearchClock {
+    std::function<std::uint32_t()> now;
+    // Handles pending events, sleeping until one arrives or at most `maxMilliseconds`.
+    std::function<void(int maxMilliseconds)> waitForMessages;
+
+    static SearchClock platformClock();
+};
+
+constexpr int kSearchSeconds = 10;
+
+// The connecting text, the same in every language.
+QString connectingText();
+
+// True when the reply carries one of the four player markers, anywhere (headers included)
+// and in exactly this letter case.
+bool hasPlayerMarker(const QString& reply);
+
+// True when the reply, with leading and trailing blanks removed, is empty. Only blanks
+// count: a reply holding a line end or a tab is not empty.
+bool isEmptyReply(const QString& reply);
+
+enum class SearchOutcome {
+    EmptyAddress,  // a message box asked for an address
+    WrongSite,     // a message box said the address is not of the chosen site
+    NotFound,
+    Found,
+};
+
+// The click of the search button, with the clock installed for tests (or the platform's).
+SearchOutcome cmdGet_Click(SearchHost& host);
+SearchOutcome cmdGet_Click(SearchHost& host, const SearchClock& clock, int seconds = kSearchSeconds);
+
+// Tests put their clock behind every search; nullptr restores the platform's.
+void setSearchClockForTesting(const SearchClock* clock);
+
+}  // namespace lookup

@@ -1,0 +1,288 @@
+// The search's own steps, on a recording host over the real socket client and reply
+// handler: what is written to the status line and when, the countdown, the end of the wait,
+// and the markers. The window's side of the search is tested with the window itself.
+
+#include "lookup/VideoProbe.h"
+
+#include "ProxyEnvironment.h"
+#include "lookup/LCWinsock.h"
+#include "lookup/ReplyReceiver.h"
+#include "lookup/ReplyTextBox.h"
+#include "support/HttpTestServer.h"
+#include "support/RecordingMessageBoxes.h"
+#include "support/SearchClocks.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+#include <chrono>
+
+using namespace std::chrono_literals;
+using lookup::SearchOutcome;
+using support::HttpTestServer;
+using support::Reply;
+using support::Request;
+
+namespace {
+
+class RecordingHost : public lookup::SearchHost {
+public:
+    QString addressText() const override { return address; }
+    QString siteKey() const override { return site; }
+    QString enterAddressText() const override { return QStringLiteral("Adres girin"); }
+    QString badAddressText() const override { return QStringLiteral("Yanl\u0131\u015f adres"); }
+    QString searchingText() const override { return QStringLiteral("Dosya aran\u0131yor.."); }
+    QString foundText() const override { return QStringLiteral("Bulundu"); }
+    QString notFoundText() const override { return QStringLiteral("Bulunamad\u0131"); }
+
+    void setStatus(const QString& text) override { statuses << text; }
+    void setStatusPanelVisible(bool visible) override { panelVisible = visible; }
+    void setAddEnabled(bool enabled) override { addEnabled = enabled; }
+
+    int hSock() const override { return socket; }
+    void setHSock(int s) override { socket = s; }
+
+    QString replyText() const override { return box.text(); }
+    void clearReply() override { box.setText(QString()); }
+    LCWinsock::NotifyTarget replyHandler() override { return receiver.notifyTarget(); }
+    void flushReply() override { receiver.flush(); }
+
+    QString address;
+    QString site = QStringLiteral("youtube.com");
+    QStringList statuses;
+    bool panelVisible = false;
+    bool addEnabled = true;
+    int socket = 0;
+    lookup::ReplyText box;
+    lookup::ReplyReceiver receiver{socket, box, {}};
+};
+
+QStringList countdown(const QStringList& statuses)
+{
+    QStringList lines;
+    for (const QString& s : statuses) {
+        if (s.startsWith(QStringLiteral("Dosya aran\u0131yor..")))
+            lines << s;
+    }
+    return lines;
+}
+
+QString countdownLine(int remaining)
+{
+    return QStringLiteral("Dosya aran\u0131yor..... %1").arg(remaining);
+}
+
+class VideoProbeTest : public ::testing::Test {
+protected:
+    void SetUp() override { support::RecordingMessageBoxes::current().boxes.clear(); }
+    void TearDown() override
+    {
+        if (host.socket > 0)
+            LCWinsock::closesocket(host.socket);
+        LCWinsock::CloseWinsock();
+    }
+
+    QString addressOn(const HttpTestServer& server, const char* path = "/watch?v=x&s=youtube.com")
+    {
+        return QString::fromStdString(server.url(path));
+    }
+
+    support::ProxyEnvironment environment;  // no proxy unless a test sets one
+    RecordingHost host;
+};
+
+TEST(PlayerMarkers, AnyOfTheFourInExactLetterCase)
+{
+    struct Case {
+        const char* reply;
+        bool found;
+    } const cases[] = {
+        {"<a href=\"/watch?izle=12\">", true},
+        {"<embed src=\"videoplayer2.swf\">", true},
+        {"player.swf?file=/v/1.flv", true},
+        {"/player2.swf?id=9", true},
+        {"X-Player: player2.swf?v=1\r\n\r\n<html></html>", true},
+        {"<html>no player here</html>", false},
+        {"VIDEOPLAYER2.SWF ?IZLE= SWF?FILE= PLAYER2.SWF?", false},
+        {"player2.swf", false},
+        {"izle=", false},
+        {"", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(lookup::hasPlayerMarker(QString::fromLatin1(c.reply)), c.found) << c.reply;
+}
+
+TEST(EmptyReply, OnlyBlanksCount)
+{
+    EXPECT_TRUE(lookup::isEmptyReply(QString()));
+    EXPECT_TRUE(lookup::isEmptyReply(QStringLiteral("      ")));
+    EXPECT_FALSE(lookup::isEmptyReply(QStringLiteral("  \r\n  ")));
+    EXPECT_FALSE(lookup::isEmptyReply(QStringLiteral("\n")));
+    EXPECT_FALSE(lookup::isEmptyReply(QStringLiteral(" \t ")));
+    EXPECT_FALSE(lookup::isEmptyReply(QStringLiteral(" x ")));
+}
+
+TEST_F(VideoProbeTest, SilentServerCountsDownToOneThenClosesTheSocket)
+{
+    HttpTestServer server([](const Request&) {
+        // Too late: the search has given up by then and must not read it.
+        return Reply::never().pause(400ms).send("HTTP/1.0 200 OK\r\n\r\nplayer2.swf?");
+    });
+    host.address = addressOn(server);
+    support::SteppingClock time;
+
+    EXPECT_EQ(lookup::cmdGet_Click(host, time.clock()), SearchOutcome::NotFound);
+
+    QStringList expected;
+    for (int remaining = 10; remaining >= 1; --remaining)
+        expected << countdownLine(remaining);
+    EXPECT_EQ(countdown(host.statuses), expected);
+    EXPECT_EQ(time.sleeps, 10);
+    EXPECT_EQ(host.statuses.last(), QStringLiteral("Bulunamad\u0131"));
+    EXPECT_EQ(host.statuses.at(host.statuses.size() - 2), QStringLiteral("Bulundu"));
+    EXPECT_FALSE(host.addEnabled);
+    EXPECT_TRUE(host.panelVisible);
+
+    // The socket was closed, but hSock keeps its number.
+    EXPECT_GT(host.socket, 0);
+    EXPECT_FALSE(LCWinsock::isOpenSocket(host.socket));
+    EXPECT_TRUE(server.waitForClientCloses(1, 5s));
+    for (int i = 0; i < 20; ++i)
+        platform::waitForMessages(50);
+    EXPECT_TRUE(host.box.text().isEmpty());
+}
+
+TEST_F(VideoProbeTest, CountdownSurvivesTheClockWrapping)
+{
+    HttpTestServer server([](const Request&) { return Reply::never(); });
+    host.address = addressOn(server);
+    support::SteppingClock time(0xFFFFFFFFu - 2500);
+
+    lookup::cmdGet_Click(host, time.clock());
+
+    const QStringList lines = countdown(host.statuses);
+    ASSERT_EQ(lines.size(), 10);
+    EXPECT_EQ(lines.first(), countdownLine(10));
+    EXPECT_EQ(lines.last(), countdownLine(1));
+}
+
+TEST_F(VideoProbeTest, SleepsUntilTheNextSecondAtMost)
+{
+    HttpTestServer server([](const Request&) { return Reply::never(); });
+    host.address = addressOn(server);
+    support::SteppingClock time;
+    std::vector<int> sleeps;
+    time.onSleep = [&](int ms) { sleeps.push_back(ms); };
+
+    lookup::cmdGet_Click(host, time.clock(), 3);
+
+    EXPECT_EQ(sleeps, (std::vector<int>{1000, 1000, 1000}));
+}
+
+TEST_F(VideoProbeTest, StepsOfAFoundSearchInOrder)
+{
+    HttpTestServer server([](const Request&) {
+        return Reply::http(200, "<embed src=\"/player2.swf?video_id=1\">", {}, "HTTP/1.0");
+    });
+    host.address = addressOn(server);
+    support::FrozenClock time;
+
+    EXPECT_EQ(lookup::cmdGet_Click(host, time.clock()), SearchOutcome::Found);
+
+    EXPECT_FALSE(time.gaveUp());
+    ASSERT_GE(host.statuses.size(), 2);
+    EXPECT_EQ(host.statuses.first(),
+              QStringLiteral("Ba\u011flant\u0131 kurulmaya \u00e7al\u0131\u015f\u0131yor...."));
+    EXPECT_EQ(host.statuses.last(), QStringLiteral("Bulundu"));
+    for (const QString& line : countdown(host.statuses))
+        EXPECT_EQ(line, countdownLine(10));
+    EXPECT_TRUE(host.addEnabled);
+    EXPECT_FALSE(host.panelVisible);
+    EXPECT_EQ(host.socket, 0);  // the server closed; the reply handler dropped it
+    EXPECT_TRUE(host.box.text().startsWith(QStringLiteral("HTTP/1.0 200 OK\r\n")));
+
+    ASSERT_EQ(server.requests().size(), 1u);
+    const Request request = server.requests()[0];
+    EXPECT_EQ(request.method, "GET");
+    EXPECT_EQ(request.target, "/watch?v=x&s=youtube.com");
+    EXPECT_EQ(request.header("Host"), "127.0.0.1");
+}
+
+TEST_F(VideoProbeTest, ANewSearchEmptiesTheOldReply)
+{
+    HttpTestServer server([](const Request&) { return Reply::bytes("no player"); });
+    host.address = addressOn(server);
+    host.box.setText(QStringLiteral("player2.swf? from the search before"));
+    support::FrozenClock time;
+
+    EXPECT_EQ(lookup::cmdGet_Click(host, time.clock()), SearchOutcome::NotFound);
+    EXPECT_EQ(host.box.text(), QStringLiteral("no player"));
+}
+
+TEST_F(VideoProbeTest, InputProblemsStopBeforeAnyConnection)
+{
+    HttpTestServer server;
+    struct Case {
+        const char* what;
+        QString address;
+        QString expectedBox;
+        SearchOutcome outcome;
+    } const cases[] = {
+        {"empty address", QString(), QStringLiteral("Adres girin"), SearchOutcome::EmptyAddress},
+        {"other site", addressOn(server, "/izlesene.com/x"), QStringLiteral("Yanl\u0131\u015f adres"),
+         SearchOutcome::WrongSite},
+        {"blank is not empty", QStringLiteral(" "), QStringLiteral("Yanl\u0131\u015f adres"),
+         SearchOutcome::WrongSite},
+    };
+    auto& boxes = support::RecordingMessageBoxes::current().boxes;
+    for (const Case& c : cases) {
+        boxes.clear();
+        host.address = c.address;
+        host.addEnabled = true;
+        host.panelVisible = false;
+        host.statuses.clear();
+        support::SteppingClock time;
+
+        EXPECT_EQ(lookup::cmdGet_Click(host, time.clock()), c.outcome) << c.what;
+        ASSERT_EQ(boxes.size(), 1u) << c.what;
+        EXPECT_EQ(boxes[0].text, c.expectedBox) << c.what;
+        EXPECT_EQ(boxes[0].icon, platform::BoxIcon::Information) << c.what;
+        EXPECT_FALSE(host.addEnabled) << c.what;
+        EXPECT_TRUE(host.panelVisible) << c.what;
+        EXPECT_TRUE(host.statuses.isEmpty()) << c.what;
+        EXPECT_EQ(time.sleeps, 0) << c.what;
+    }
+    boxes.clear();
+    EXPECT_EQ(server.connectionCount(), 0);
+}
+
+TEST_F(VideoProbeTest, UnreachableAddressEndsAtOnce)
+{
+    int closedPort = 0;
+    {
+        HttpTestServer gone;
+        closedPort = gone.port();
+    }
+    host.address = QStringLiteral("http://127.0.0.1:%1/youtube.com").arg(closedPort);
+    support::SteppingClock time;
+
+    EXPECT_EQ(lookup::cmdGet_Click(host, time.clock()), SearchOutcome::NotFound);
+    EXPECT_EQ(host.socket, -1);
+    EXPECT_EQ(time.sleeps, 0);
+    EXPECT_TRUE(countdown(host.statuses).isEmpty());
+    EXPECT_EQ(host.statuses.last(), QStringLiteral("Bulunamad\u0131"));
+}
+
+TEST_F(VideoProbeTest, UnusableProxyEndsAtOnce)
+{
+    support::ProxyEnvironment::set("http_proxy", "http://127.0.0.1:notaport/");
+    host.address = QStringLiteral("www.youtube.com/watch?v=1");
+    support::SteppingClock time;
+
+    EXPECT_EQ(lookup::cmdGet_Click(host, time.clock()), SearchOutcome::NotFound);
+    EXPECT_EQ(host.socket, -1);
+    EXPECT_EQ(time.sleeps, 0);
+}
+
+}  // namespace
