@@ -1,0 +1,639 @@
+#include "EventLog.h"
+
+#include "download/DownLoad.h"
+#include "platform/InternetTransfer.h"
+#include "platform/Network.h"
+#include "platform/TimeOfDay.h"
+#include "support/HttpTestServer.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using support::BodySource;
+using support::HttpTestServer;
+using support::Reply;
+using support::Request;
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return "<missing>";
+    return file.readAll();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+QByteArray pattern(std::uint64_t offset, std::size_t count)
+{
+    return QByteArray::fromStdString(support::patternBytes(offset, count));
+}
+
+std::string head(int status, const std::string& version = "HTTP/1.1",
+                 const std::string& extra = "Connection: close\r\n")
+{
+    return version + " " + std::to_string(status) + " " + support::reasonPhrase(status) + "\r\n"
+           + extra + "\r\n";
+}
+
+// A control wired to a log, saving into a temporary folder, with a time of day the test
+// sets (the transfer texts then come out the same on every run).
+class DownLoadTransfer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        platform::setTimeOfDayForTesting([this] { return now; });
+        log.attach(control);
+        control.setSaveLocation(target());
+        control.I1().setReceiveTimeout(10000);
+    }
+
+    void TearDown() override
+    {
+        platform::setTimeOfDayForTesting({});
+        platform::setOnlineForTesting(-1);
+        qunsetenv("http_proxy");
+    }
+
+    QString target(const QString& name = "file.flv") const { return dir.path() + "/" + name; }
+
+    // Serves `body` at every address, with Range support.
+    void serve(const QByteArray& body, const std::string& version = "HTTP/1.1")
+    {
+        const std::string bytes = body.toStdString();
+        server.setHandler([bytes, version](const Request& request) {
+            return Reply::ranged(request, BodySource::fromString(bytes), false, {}, version);
+        });
+    }
+
+    void fetch(const std::string& path = "/video.flv")
+    {
+        control.setURL(QString::fromStdString(server.url(path)));
+        control.GetFileInformation();
+        control.DownLoad();
+    }
+
+    HttpTestServer server;
+    QTemporaryDir dir;
+    DownLoad control;
+    EventLog log;
+    float now = 5000;
+};
+
+TEST_F(DownLoadTransfer, WholeFileGivesItsEventsInOrderAndTheExactBytes)
+{
+    const QByteArray body = pattern(0, 3000);
+    serve(body);
+    fetch();
+
+    EXPECT_EQ(readAll(target()), body);
+    // The clock stands still one second after the start, so the rate is the byte count.
+    const QStringList chunk1 = {"Rate: 1 KB/S", "TimeLeft: 2 saniye", "RecievedBytes: 1024",
+                                "Percent: 34", "StatusChange: Recieving File, Inputting DATA to File."};
+    const QStringList chunk2 = {"Rate: 2 KB/S", "TimeLeft: 0 saniye", "RecievedBytes: 2048",
+                                "Percent: 68", "StatusChange: Recieving File, Inputting DATA to File."};
+    const QStringList lastBytes = {"Rate: 2.93 KB/S", "TimeLeft: 0 saniye", "RecievedBytes: 3000",
+                                   "Percent: 100",
+                                   "StatusChange: Recieving File, Inputting DATA to File."};
+    QStringList expected = {"StatusChange: Initiating Connection.",
+                            "StatusChange: Connection Accepted, Retrieving File Information.",
+                            "StatusChange: Retrieving File Information Complete!",
+                            "StatusChange: Opening " + target() + " For DATA Input."};
+    // The third chunk holds 952 bytes, so the loop reads once more and gets the empty end.
+    expected << chunk1 << chunk2 << lastBytes << lastBytes << "DLComplete"
+             << "StatusChange: Download Successful!";
+    EXPECT_EQ(log.lines, expected);
+    EXPECT_FALSE(control.InDL());
+    EXPECT_TRUE(control.FileExists());
+    EXPECT_TRUE(control.ResumeSupported());
+    EXPECT_TRUE(control.AResume());
+    EXPECT_EQ(control.Filesize(), 3000);
+}
+
+TEST_F(DownLoadTransfer, LargeFileWithBigChunksArrivesWholeWithRisingPercentages)
+{
+    constexpr std::uint64_t size = 6 * 1024 * 1024 + 123;
+    server.setHandler([](const Request& request) {
+        return Reply::ranged(request, BodySource::pattern(size));
+    });
+    platform::setTimeOfDayForTesting({});
+    control.setCHUNK(65536);
+    fetch();
+
+    const QByteArray file = readAll(target());
+    ASSERT_EQ(file.size(), static_cast<qsizetype>(size));
+    EXPECT_EQ(file, pattern(0, size));
+    const QStringList percents = log.of("Percent");
+    ASSERT_FALSE(percents.isEmpty());
+    for (int i = 1; i < percents.size(); ++i)
+        EXPECT_LE(percents[i - 1].toInt(), percents[i].toInt());
+    EXPECT_GE(percents.first().toInt(), 0);
+    EXPECT_EQ(percents.last(), "100");
+    EXPECT_EQ(log.of("DLComplete").size(), 1);
+}
+
+TEST_F(DownLoadTransfer, HttpOneZeroAnswerLeavesResumeSupportedAsItWas)
+{
+    serve("abc", "HTTP/1.0");
+    fetch();
+    EXPECT_FALSE(control.ResumeSupported());
+    EXPECT_EQ(readAll(target()), QByteArray("abc"));
+}
+
+struct RefusalCase {
+    const char* name;
+    int status;
+    QStringList events;
+    bool fileExists;
+    bool resumeSupported;
+};
+
+class DownLoadRefusal : public DownLoadTransfer,
+                        public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(DownLoadRefusal, RaisesItsGroupAndSetsTheFlags)
+{
+    const RefusalCase& c = GetParam();
+    // A first good answer sets Filesize and ResumeSupported, so the refusal's changes show.
+    serve(pattern(0, 3000));
+    control.setURL(QString::fromStdString(server.url("/good.flv")));
+    control.GetFileInformation();
+    ASSERT_EQ(control.Filesize(), 3000);
+    ASSERT_TRUE(control.ResumeSupported());
+
+    server.setHandler([&c](const Request&) { return Reply::http(c.status, "refused page"); });
+    log.clear();
+    control.GetFileInformation();
+    QStringList expected = {"StatusChange: Initiating Connection.",
+                            "StatusChange: Connection Accepted, Retrieving File Information."};
+    expected << c.events;
+    EXPECT_EQ(log.lines, expected);
+    EXPECT_EQ(control.FileExists(), c.fileExists);
+    EXPECT_EQ(control.ResumeSupported(), c.resumeSupported);
+    EXPECT_EQ(control.AResume(), c.resumeSupported);
+    EXPECT_EQ(control.Filesize(), 0);
+
+    // The refused request was dropped: a DownLoad that follows fails with code 1.
+    log.clear();
+    control.DownLoad();
+    EXPECT_EQ(log.of("DLECode"), QStringList({"1"}));
+    EXPECT_EQ(readAll(target()), QByteArray());
+    EXPECT_TRUE(control.InDL()) << "InDL stays true after a failure";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, DownLoadRefusal,
+    ::testing::Values(
+        RefusalCase {"Unauthorized", 401,
+                     {"StatusChange: Unauthorized Access, Download Terminated!", "DLECode: 401",
+                      "DLError: Unauthorized Access!"},
+                     true, false},
+        RefusalCase {"Forbidden", 403,
+                     {"StatusChange: Access Denied, Download Terminated!", "DLECode: 403",
+                      "DLError: Access Denied!"},
+                     true, false},
+        RefusalCase {"NotFound", 404,
+                     {"DLError: File Not Found!", "StatusChange: File Not Found!", "DLECode: 2"},
+                     false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class DownLoadOtherAnswer : public DownLoadTransfer, public ::testing::WithParamInterface<int> {};
+
+TEST_P(DownLoadOtherAnswer, CountsAsSuccessAndItsBodyBecomesTheFile)
+{
+    const int status = GetParam();
+    server.setHandler([status](const Request&) { return Reply::http(status, "whatever body"); });
+    fetch();
+    EXPECT_EQ(readAll(target()), QByteArray("whatever body"));
+    EXPECT_EQ(log.of("DLComplete").size(), 1);
+    EXPECT_TRUE(log.of("DLECode").isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, DownLoadOtherAnswer, ::testing::Values(200, 206, 302, 500));
+
+TEST_F(DownLoadTransfer, AnswerWithoutContentLengthReportsCode3AfterSettingTheFlags)
+{
+    server.setHandler([](const Request&) { return Reply::bytes(head(200) + "body bytes"); });
+    control.setURL(QString::fromStdString(server.url("/x.flv")));
+    control.GetFileInformation();
+    EXPECT_EQ(log.lines, QStringList({"StatusChange: Initiating Connection.",
+                                      "StatusChange: Connection Accepted, Retrieving File Information.",
+                                      "DLError: Error Reading File Headers.",
+                                      "StatusChange: Error Reading File Headers!", "DLECode: 3"}));
+    EXPECT_TRUE(control.FileExists());
+    EXPECT_TRUE(control.ResumeSupported());
+    EXPECT_EQ(control.Filesize(), 0);
+
+    // Filesize is 0 while the response has a body: the first chunk is written and reported
+    // up to RecievedBytes, then the percentage divides by zero and the transfer fails.
+    log.clear();
+    control.DownLoad();
+    EXPECT_EQ(log.lines,
+              QStringList({"StatusChange: Opening " + target() + " For DATA Input.",
+                           "Rate: 10 Bytes/S", "TimeLeft: -1 saat 0 dakika", "RecievedBytes: 10",
+                           "DLError: Error Downloading File from : " + control.URL(),
+                           "StatusChange: Download Aborted Due To Error In Download!",
+                           "DLECode: 1"}));
+    EXPECT_EQ(readAll(target()), QByteArray("body bytes"));
+}
+
+TEST_F(DownLoadTransfer, EmptyBodyFailsWithCode1AndLeavesAnEmptyFile)
+{
+    serve(QByteArray());
+    fetch();
+    EXPECT_EQ(control.Filesize(), 0);
+    EXPECT_EQ(log.of("Rate").size(), 0) << "the remaining-time division fails before any event";
+    EXPECT_EQ(log.of("DLECode"), QStringList({"1"}));
+    EXPECT_TRUE(QFile::exists(target()));
+    EXPECT_EQ(readAll(target()), QByteArray());
+}
+
+TEST_F(DownLoadTransfer, OneByteFinalChunkEndsTheLoopAfterBeingWritten)
+{
+    const QByteArray body = pattern(0, 2049);
+    serve(body);
+    fetch();
+    EXPECT_EQ(readAll(target()), body);
+    EXPECT_EQ(log.of("RecievedBytes"), QStringList({"1024", "2048", "2049"}));
+    EXPECT_EQ(log.of("DLComplete").size(), 1);
+}
+
+TEST_F(DownLoadTransfer, ServerHangingUpMidBodyGivesCode1AndKeepsTheBytesSoFar)
+{
+    server.setHandler([](const Request& request) {
+        return Reply::ranged(request, BodySource::pattern(10000)).cutAfterBodyBytes(5000);
+    });
+    fetch();
+    EXPECT_EQ(log.of("DLECode"), QStringList({"1"}));
+    EXPECT_EQ(log.of("DLComplete").size(), 0);
+    EXPECT_EQ(readAll(target()), pattern(0, 5000));
+    EXPECT_TRUE(control.InDL());
+}
+
+TEST_F(DownLoadTransfer, BodyThatStallsFailsAfterTheReceiveTimeout)
+{
+    server.setHandler([](const Request&) {
+        return Reply::bytes(head(200, "HTTP/1.1", "Content-Length: 5000\r\n") + std::string(100, 'x'))
+            .endWith(Reply::Ending::HoldOpen);
+    });
+    control.I1().setReceiveTimeout(200);
+    fetch();
+    EXPECT_EQ(log.of("DLECode"), QStringList({"1"}));
+    EXPECT_EQ(readAll(target()), QByteArray(100, 'x'));
+}
+
+TEST_F(DownLoadTransfer, CancelWhileIdleMakesTheNextDownLoadReturnSilently)
+{
+    serve(pattern(0, 3000));
+    control.Cancel();
+    log.clear();
+    control.DownLoad();
+    control.DLResume();
+    EXPECT_TRUE(log.lines.isEmpty());
+    EXPECT_TRUE(control.CCancel()) << "the request stays pending";
+    EXPECT_FALSE(QFile::exists(target()));
+
+    // GetFileInformation consumes it without a word about it.
+    fetch();
+    EXPECT_FALSE(control.CCancel());
+    EXPECT_TRUE(log.of("DLECode").isEmpty());
+    EXPECT_EQ(log.of("DLComplete").size(), 1);
+}
+
+TEST_F(DownLoadTransfer, CancelDuringTheRequestWaitIsReportedAsLowerCaseCancelled)
+{
+    server.setHandler([](const Request& request) {
+        // The head comes only after a while, so the cancel arrives during the wait.
+        Reply reply = Reply::ranged(request, BodySource::pattern(3000));
+        Reply::Step delay;
+        delay.kind = Reply::Step::Kind::Pause;
+        delay.duration = std::chrono::milliseconds(400);
+        reply.steps.insert(reply.steps.begin(), delay);
+        return reply;
+    });
+    control.setURL(QString::fromStdString(server.url("/x.flv")));
+    QTimer::singleShot(50, &control, [this] { control.Cancel(); });
+    control.GetFileInformation();
+    EXPECT_EQ(log.lines, QStringList({"StatusChange: Initiating Connection.",
+                                      "StatusChange: Cancelling..",
+                                      "StatusChange: Connection Accepted, Retrieving File Information.",
+                                      "DLECode: 4", "StatusChange: cancelled."}));
+    EXPECT_FALSE(control.CCancel());
+    EXPECT_FALSE(control.FileExists());
+}
+
+TEST_F(DownLoadTransfer, CancelDuringTheChunkLoopIsReportedAsCancelled)
+{
+    serve(pattern(0, 5000));
+    bool cancelled = false;
+    QObject::connect(&control, &DownLoadControl::RecievedBytes, &control, [&](qint64 bytes) {
+        if (bytes == 1024 && !cancelled) {
+            cancelled = true;
+            control.Cancel();
+        }
+    });
+    fetch();
+    EXPECT_EQ(log.lines.mid(log.lines.size() - 5),
+              QStringList({"StatusChange: Cancelling..", "Percent: 20",
+                           "StatusChange: Recieving File, Inputting DATA to File.", "DLECode: 4",
+                           "StatusChange: Cancelled."}));
+    EXPECT_EQ(log.of("DLECode"), QStringList({"4"}));
+    EXPECT_EQ(log.of("DLComplete").size(), 0);
+    EXPECT_TRUE(control.InDL());
+    EXPECT_FALSE(control.CCancel());
+    EXPECT_EQ(readAll(target()), pattern(0, 1024));
+
+    // The next complete transfer clears InDL.
+    fetch();
+    EXPECT_FALSE(control.InDL());
+    EXPECT_EQ(readAll(target()), pattern(0, 5000));
+}
+
+TEST_F(DownLoadTransfer, PauseBeforeDownLoadWaitsAfterTheFirstChunkUntilUnpaused)
+{
+    const QByteArray body = pattern(0, 3000);
+    serve(body);
+    control.Pause(true);
+    control.setURL(QString::fromStdString(server.url("/x.flv")));
+    control.GetFileInformation();
+    log.clear();
+    QTimer::singleShot(250, &control, [this] { control.Pause(false); });
+    control.DownLoad();
+
+    EXPECT_EQ(readAll(target()), body);
+    const int firstPaused = log.lines.indexOf("StatusChange: Paused.");
+    const int unpausing = log.lines.indexOf("StatusChange: Unpausing");
+    ASSERT_GT(firstPaused, 0);
+    ASSERT_GT(unpausing, firstPaused);
+    EXPECT_EQ(log.lines.indexOf("RecievedBytes: 1024"), firstPaused - 3)
+        << "the wait starts right after the first chunk's events";
+    EXPECT_EQ(log.lines.indexOf("RecievedBytes: 2048"), unpausing + 4)
+        << "one more turn reports Paused., then the next chunk follows";
+    EXPECT_EQ(log.lines.at(unpausing + 1), "StatusChange: Paused.");
+    EXPECT_EQ(log.of("DLComplete").size(), 1);
+}
+
+TEST_F(DownLoadTransfer, ExistingTargetIsReplacedEvenWithPromptOverwrite)
+{
+    writeFile(target(), QByteArray(10000, 'o'));
+    control.setPromptOverwrite(true);
+    serve("new");
+    fetch();
+    EXPECT_EQ(readAll(target()), QByteArray("new"));
+}
+
+TEST_F(DownLoadTransfer, KeepTypeSavesUnderTheAddressExtension)
+{
+    serve("flv bytes");
+    control.setSaveLocation(target("clip.tmp"));
+    control.setKeepType(true);
+    fetch("/video.flv");
+    EXPECT_EQ(readAll(target("clip.flv")), QByteArray("flv bytes"));
+    EXPECT_FALSE(QFile::exists(target("clip.tmp")));
+    EXPECT_TRUE(log.lines.contains("StatusChange: Opening " + target("clip.flv") + " For DATA Input."));
+}
+
+TEST_F(DownLoadTransfer, KeepTypeFailureTouchesNoFile)
+{
+    serve("bytes");
+    writeFile(target("clip.tmp"), "old");
+    control.setSaveLocation(target("clip.tmp"));
+    control.setKeepType(true);
+    fetch("/video");  // no dot among the last six characters: the "extension" has a ":"
+    EXPECT_EQ(log.of("DLECode"), QStringList({"1"}));
+    EXPECT_TRUE(log.of("StatusChange").filter("Opening").isEmpty());
+    EXPECT_EQ(readAll(target("clip.tmp")), QByteArray("old"));
+    EXPECT_FALSE(control.InDL());
+}
+
+TEST_F(DownLoadTransfer, WindowsFormSaveLocationIsWrittenUnderTheNativePath)
+{
+    serve("data");
+    // The queue builds its paths as program folder + "\" + name.
+    control.setSaveLocation(dir.path() + "\\row1.flv");
+    fetch();
+    EXPECT_EQ(readAll(target("row1.flv")), QByteArray("data"));
+    EXPECT_TRUE(log.lines.contains("StatusChange: Opening " + dir.path() + "\\row1.flv For DATA Input."));
+}
+
+struct ClockCase {
+    const char* name;
+    float atRequest;  // time of day when the headers are read
+    float atChunks;  // time of day during the chunk loop
+    QStringList events;  // from the first chunk on
+};
+
+class DownLoadClock : public DownLoadTransfer, public ::testing::WithParamInterface<ClockCase> {};
+
+TEST_P(DownLoadClock, TimeOfDayDrivesTheRateAndTimeLeft)
+{
+    const ClockCase& c = GetParam();
+    serve(pattern(0, 2048));
+    control.setURL(QString::fromStdString(server.url("/x.flv")));
+    now = c.atRequest;
+    control.GetFileInformation();
+    now = c.atChunks;
+    log.clear();
+    control.DownLoad();
+    QStringList expected = c.events;
+    expected.replaceInStrings("%URL%", control.URL());
+    EXPECT_EQ(log.lines.mid(1), expected) << log.lines.join("\n").toStdString();
+}
+
+const QString kReceiving = "StatusChange: Recieving File, Inputting DATA to File.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Clock, DownLoadClock,
+    ::testing::Values(
+        // Across midnight the elapsed time is negative: no rate text, hours going backwards.
+        ClockCase {"AcrossMidnight", 86399.5f, 5.0f,
+                   {"Rate: ", "TimeLeft: -24 saat 0 dakika", "RecievedBytes: 1024", "Percent: 50",
+                    kReceiving, "Rate: ", "TimeLeft: 0 saniye", "RecievedBytes: 2048",
+                    "Percent: 100", kReceiving, "Rate: ", "TimeLeft: 0 saniye",
+                    "RecievedBytes: 2048", "Percent: 100", kReceiving, "DLComplete",
+                    "StatusChange: Download Successful!"}},
+        // The start time is one second before the headers; the same time again means no
+        // time has passed and the rate divides by zero.
+        ClockCase {"NoTimeElapsed", 100.0f, 99.0f,
+                   {"DLError: Error Downloading File from : %URL%",
+                    "StatusChange: Download Aborted Due To Error In Download!", "DLECode: 1"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DownLoadTransfer, FileAddressIsRefused)
+{
+    writeFile(target("secret.txt"), "secret");
+    control.setURL("file://" + target("secret.txt"));
+    control.GetFileInformation();
+    EXPECT_EQ(log.lines, QStringList({"DLError: Error Reading File Headers.",
+                                      "StatusChange: Error Reading File Headers!", "DLECode: 3"}));
+    log.clear();
+    control.DownLoad();
+    EXPECT_EQ(log.of("DLECode"), QStringList({"1"}));
+    EXPECT_EQ(readAll(target()), QByteArray());
+}
+
+TEST_F(DownLoadTransfer, AddressWithoutSchemeIsFetchedOverHttp)
+{
+    serve("plain");
+    control.setURL(QString::fromStdString(server.hostPort() + "/x.flv"));
+    control.GetFileInformation();
+    control.DownLoad();
+    EXPECT_EQ(readAll(target()), QByteArray("plain"));
+}
+
+TEST_F(DownLoadTransfer, OfflineCheckStopsBothStepsWithCode5)
+{
+    platform::setOnlineForTesting(0);
+    serve("x");
+    control.setOnlineCheck(true);
+    fetch();
+    const QStringList group = {"DLECode: 5", "DLError: No Connection Found!",
+                               "StatusChange: Download aborted, no connection present!"};
+    EXPECT_EQ(log.lines, group + group);
+    EXPECT_FALSE(control.Connected());
+    EXPECT_EQ(server.requests().size(), 0u);
+    EXPECT_FALSE(QFile::exists(target()));
+}
+
+TEST_F(DownLoadTransfer, OnlineCheckReportsEachKindOfConnectionInOrder)
+{
+    platform::setOnlineForTesting(1);
+    // The test server stands in for the proxy too: the request reaches it in absolute form.
+    qputenv("http_proxy", QByteArray::fromStdString(server.url("")));
+    serve("through the proxy");
+    control.setOnlineCheck(true);
+    control.setURL("http://video.example/clip.flv");
+    control.GetFileInformation();
+    control.DownLoad();
+    EXPECT_EQ(log.lines.mid(0, 2), QStringList({"ConnectionState: Connected Via LAN.",
+                                                "ConnectionState: Connected Through A Proxy."}));
+    EXPECT_TRUE(control.Connected());
+    EXPECT_EQ(readAll(target()), QByteArray("through the proxy"));
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests().front().target, "http://video.example/clip.flv");
+}
+
+TEST_F(DownLoadTransfer, NextTransferStartedFromDLCompleteRunsNestedInside)
+{
+    serve(pattern(0, 3000));
+    bool started = false;
+    QObject::connect(&control, &DownLoadControl::DLComplete, &control, [&] {
+        if (started)
+            return;
+        started = true;
+        control.Cancel();
+        control.setURL(QString::fromStdString(server.url("/second.flv")));
+        control.setSaveLocation(target("second.flv"));
+        control.GetFileInformation();
+        control.DownLoad();
+    });
+    fetch("/first.flv");
+    EXPECT_EQ(readAll(target()), pattern(0, 3000));
+    EXPECT_EQ(readAll(target("second.flv")), pattern(0, 3000));
+    const QStringList ends = log.lines.filter(QRegularExpression("DLComplete|Successful"));
+    EXPECT_EQ(ends, QStringList({"DLComplete", "DLComplete", "StatusChange: Download Successful!",
+                                 "StatusChange: Download Successful!"}));
+    EXPECT_EQ(log.lines.last(), "StatusChange: Download Successful!");
+}
+
+class DownLoadResume : public DownLoadTransfer {
+protected:
+    void prepare(std::uint64_t size, std::uint64_t partial, bool ignoreRange,
+                 const std::string& version = "HTTP/1.1")
+    {
+        server.setHandler([size, ignoreRange, version](const Request& request) {
+            return Reply::ranged(request, BodySource::pattern(size), ignoreRange, {}, version);
+        });
+        writeFile(target(), pattern(0, partial));
+        control.setURL(QString::fromStdString(server.url("/x.flv")));
+        control.GetFileInformation();
+        log.clear();
+    }
+};
+
+TEST_F(DownLoadResume, AsksForTheMissingBytesAndAppendsThem)
+{
+    prepare(5000, 1000, false);
+    control.DLResume();
+    EXPECT_EQ(readAll(target()), pattern(0, 5000));
+    ASSERT_EQ(server.requests().size(), 2u);
+    EXPECT_EQ(server.requests().back().header("Range"), "bytes=1000-");
+    EXPECT_EQ(log.of("RecievedBytes").first(), "2024");
+    EXPECT_EQ(log.of("Percent").first(), "40");
+    EXPECT_EQ(log.of("Percent").last(), "100");
+    // The rate and time left count only this call's bytes.
+    EXPECT_EQ(log.of("Rate").first(), "1 KB/S");
+    EXPECT_EQ(log.of("TimeLeft").first(), "4 saniye");
+    EXPECT_EQ(log.of("DLComplete").size(), 1);
+    EXPECT_FALSE(control.InDL());
+}
+
+TEST_F(DownLoadResume, ServerIgnoringTheRangeHasItsWholeBodyAppended)
+{
+    prepare(5000, 1000, true);
+    control.DLResume();
+    EXPECT_EQ(readAll(target()), pattern(0, 1000) + pattern(0, 5000));
+    EXPECT_EQ(log.of("Percent").last(), "120");
+}
+
+TEST_F(DownLoadResume, MissingPartialFileGivesCode6)
+{
+    prepare(5000, 0, false);
+    QFile::remove(target());
+    control.DLResume();
+    EXPECT_EQ(log.lines, QStringList({"DLError: Resume File Not Found!", "DLECode: 6",
+                                      "StatusChange: Resume File Not Found, Aborting Download!"}));
+    EXPECT_EQ(server.requests().size(), 1u);
+}
+
+TEST_F(DownLoadResume, UnsupportedResumeGivesCode7)
+{
+    prepare(5000, 1000, false, "HTTP/1.0");
+    control.DLResume();
+    EXPECT_EQ(log.lines, QStringList({"DLError: Resume Not Supported!", "DLECode: 7",
+                                      "StatusChange: Resume NotSupported, Aborting Download!"}));
+    EXPECT_EQ(readAll(target()), pattern(0, 1000));
+}
+
+TEST_F(DownLoadResume, SizesBeyondTwoGibibytesCountIn64Bits)
+{
+    constexpr std::uint64_t size = 3'000'000'000ULL;
+    constexpr std::uint64_t partial = size - 3000;
+    server.setHandler([](const Request& request) {
+        return Reply::ranged(request, BodySource::pattern(size));
+    });
+    // A sparse partial file: only the last 3000 bytes travel.
+    {
+        QFile file(target());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(static_cast<qint64>(partial)));
+    }
+    control.setURL(QString::fromStdString(server.url("/big.flv")));
+    control.GetFileInformation();
+    EXPECT_EQ(control.Filesize(), static_cast<qint64>(size));
+    log.clear();
+    control.DLResume();
+    EXPECT_EQ(log.of("DLECode"), QStringList());
+    EXPECT_EQ(log.of("RecievedBytes").last(), "3000000000");
+    EXPECT_EQ(log.of("Percent").first(), "100");
+    EXPECT_EQ(QFileInfo(target()).size(), static_cast<qint64>(size));
+    QFile file(target());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(file.seek(static_cast<qint64>(partial)));
+    EXPECT_EQ(file.readAll(), pattern(partial, 3000));
+}
+
+}  // namespace

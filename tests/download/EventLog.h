@@ -1,0 +1,50 @@
+#pragma once
+
+#include "download/DownLoad.h"
+
+#include <QStringList>
+
+// Records every event of a download control as one line "Event: argument", in the order
+// raised, so a test can compare whole event sequences.
+class EventLog {
+public:
+    void attach(DownLoadControl& control)
+    {
+        QObject::connect(&control, &DownLoadControl::DLComplete, [this] { lines << "DLComplete"; });
+        QObject::connect(&control, &DownLoadControl::DLError,
+                         [this](const QString& text) { lines << "DLError: " + text; });
+        QObject::connect(&control, &DownLoadControl::DLECode,
+                         [this](int code) { lines << "DLECode: " + QString::number(code); });
+        QObject::connect(&control, &DownLoadControl::RecievedBytes, [this](qint64 bytes) {
+            lines << "RecievedBytes: " + QString::number(bytes);
+        });
+        QObject::connect(&control, &DownLoadControl::Percent,
+                         [this](int percent) { lines << "Percent: " + QString::number(percent); });
+        QObject::connect(&control, &DownLoadControl::StatusChange,
+                         [this](const QString& text) { lines << "StatusChange: " + text; });
+        QObject::connect(&control, &DownLoadControl::Rate,
+                         [this](const QString& text) { lines << "Rate: " + text; });
+        QObject::connect(&control, &DownLoadControl::TimeLeft,
+                         [this](const QString& text) { lines << "TimeLeft: " + text; });
+        QObject::connect(&control, &DownLoadControl::ConnectionState,
+                         [this](const QString& text) { lines << "ConnectionState: " + text; });
+    }
+
+    // The lines of one event kind, arguments only.
+    QStringList of(const QString& event) const
+    {
+        QStringList result;
+        const QString prefix = event + ": ";
+        for (const QString& line : lines) {
+            if (line.startsWith(prefix))
+                result << line.mid(prefix.size());
+            else if (line == event)
+                result << line;
+        }
+        return result;
+    }
+
+    void clear() { lines.clear(); }
+
+    QStringList lines;
+};
