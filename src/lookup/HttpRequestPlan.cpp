@@ -1,0 +1,98 @@
+#include "lookup/HttpRequestPlan.h"
+
+namespace LCWinsock {
+
+namespace {
+
+const QString kApplicationTitle = QStringLiteral("Tarnic");
+
+bool beginsWithHttp(const QString& address)
+{
+    return address.left(4).compare(QLatin1String("http"), Qt::CaseInsensitive) == 0;
+}
+
+std::optional<int> parsePort(const QString& text)
+{
+    const QString digits = text.trimmed();
+    if (digits.isEmpty() || digits.size() > 5)
+        return std::nullopt;
+    int port = 0;
+    for (const QChar c : digits) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return std::nullopt;
+        port = port * 10 + (c.unicode() - '0');
+    }
+    if (port < 1 || port > 65535)
+        return std::nullopt;
+    return port;
+}
+
+QByteArray buildRequest(const QString& method, const QString& target, const QString& host,
+                        const QString& body)
+{
+    QString head = method + QLatin1Char(' ') + target + QLatin1String(" HTTP/1.0\r\n")
+        + QLatin1String("Accept: */*\r\n") + QLatin1String("User-Agent: ") + kApplicationTitle
+        + QLatin1String("\r\n") + QLatin1String("Host: ") + host + QLatin1String("\r\n");
+    if (method == QLatin1String("POST")) {
+        const QByteArray bodyBytes = body.toUtf8();
+        head += QLatin1String("Content-Type: application/x-www-form-urlencoded\r\n")
+            + QLatin1String("Content-Length: ") + QString::number(bodyBytes.size())
+            + QLatin1String("\r\n\r\n");
+        return head.toUtf8() + bodyBytes;
+    }
+    head += QLatin1String("\r\n");
+    return head.toUtf8();
+}
+
+}  // namespace
+
+std::optional<HttpRequestPlan> planHttpRequest(const QString& address, const QString& method,
+                                               const QString& proxy, const QString& body)
+{
+    QString url = address;
+    if (beginsWithHttp(url) && proxy.isEmpty()) {
+        const int slashes = url.indexOf(QLatin1String("//"), 4);
+        if (slashes >= 0)
+            url = url.mid(slashes + 2);
+    }
+    if (!proxy.isEmpty() && !beginsWithHttp(url))
+        url.prepend(QLatin1String("http://"));
+
+    HttpRequestPlan plan;
+    if (!proxy.isEmpty()) {
+        const int colon = proxy.indexOf(QLatin1Char(':'));
+        if (colon < 0)
+            return std::nullopt;
+        plan.host = proxy.left(colon);
+        const std::optional<int> port = parsePort(proxy.mid(colon + 1));
+        if (!port)
+            return std::nullopt;
+        plan.port = *port;
+        if (beginsWithHttp(url) && url.indexOf(QLatin1Char('/'), 8) < 0)
+            url += QLatin1Char('/');
+        plan.target = url;
+    } else {
+        const int colon = url.indexOf(QLatin1Char(':'));
+        if (colon >= 0) {
+            plan.host = url.left(colon);
+            const int slash = url.indexOf(QLatin1Char('/'), colon + 1);
+            const std::optional<int> port
+                = parsePort(slash < 0 ? url.mid(colon + 1) : url.mid(colon + 1, slash - colon - 1));
+            if (!port)
+                return std::nullopt;
+            plan.port = *port;
+            plan.target = slash < 0 ? QString() : url.mid(slash);
+        } else {
+            const int slash = url.indexOf(QLatin1Char('/'));
+            plan.host = slash < 0 ? url : url.left(slash);
+            plan.port = 80;
+            plan.target = slash < 0 ? QString() : url.mid(slash);
+        }
+        if (plan.target.isEmpty())
+            plan.target = QStringLiteral("/");
+    }
+    plan.request = buildRequest(method, plan.target, plan.host, body);
+    return plan;
+}
+
+}  // namespace LCWinsock

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace LCWinsock {
+
+// Where SendHttpRequest connects and what it sends, worked out from the address before any
+// connection is made.
+struct HttpRequestPlan {
+    QString host;  // the server's, or with a proxy the proxy's host name
+    int port = 80;
+    QString target;  // "/x", or with a proxy the whole address "http://h/x"
+    QByteArray request;  // the request bytes, lines ended by CR LF
+};
+
+// Splits `address` by the client's rules:
+// - Without a proxy, "http..." addresses lose everything up to the first "//" (any scheme
+//   is fetched as plain HTTP); "host:port/path" gives that port, else port 80; the target
+//   is the text from the first "/" after the host (or the port), "/" when there is none.
+// - With a proxy ("host:port"), the request goes to the proxy with the whole address as
+//   target; "http://" is put in front of an address without it, and "/" is appended when
+//   nothing follows the host. The Host line names the proxy's host.
+// A port must be a decimal number from 1 to 65535 (blanks around it are allowed):
+// "Q", "Q:", "Q:abc" and "Q:8080abc" give nothing, and so does a port above 65535.
+// Text is sent as UTF-8; a POST's Content-Length counts the body's bytes.
+std::optional<HttpRequestPlan> planHttpRequest(const QString& address, const QString& method,
+                                               const QString& proxy, const QString& body);
+
+}  // namespace LCWinsock

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "platform/Network.h"
+#include "platform/Process.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+
+#include <cstdint>
+#include <functional>
+
+// The page fetch's own small HTTP/1.0 client on plain sockets. One call splits a page
+// address, connects to the server (or to a proxy), sends one request and returns the
+// socket; the reply arrives through notifications on the GUI thread, one at a time and in
+// order, each of which runs the reply handler (lookup::ReplyReceiver). Socket handles are
+// file descriptors; -1 means no socket or failure in every result. Everything here runs on
+// the GUI thread; name lookup, connect and send block it, as the program expects.
+namespace LCWinsock {
+
+// What a read or close notification of a socket runs: the reply handler of the reply box.
+using NotifyTarget = std::function<void()>;
+
+// The network layer's bookkeeping. There is nothing to start on this system; the flag is
+// kept because every path that ends a connection shuts the layer down, and the layer's
+// shutdown closes every socket of this module that is still open.
+bool winsockStarted();
+bool StartWinsock(QString* description = nullptr);
+void CloseWinsock();
+
+// IPv4 address of a dotted address or host name, in network byte order; -1 when the name
+// cannot be resolved (so 255.255.255.255 cannot be told from failure).
+std::int32_t ResolveHost(const QString& host);
+
+// Sets the socket's linger option and reads it back: 0, or -1 when either call failed.
+int SetLinger(int socket, std::int16_t onOff, std::int16_t seconds);
+
+// Connects to host:port (blocking, no time-out of its own), then registers `target` for the
+// socket's read and close notifications and makes the socket non-blocking. The connected
+// socket, or -1 (the layer is then shut down).
+int ConnectSocket(const QString& host, int port, NotifyTarget target);
+
+// One send call with all bytes: text goes as UTF-8 (the system's ANSI code page), a byte
+// array as it is, anything else as its text. Bytes sent, 0 when there was nothing to send,
+// -1 on failure (the socket is then closed and the layer shut down). A partial send is not
+// completed.
+int SendData(int socket, const QByteArray& data);
+int SendData(int socket, const QString& data);
+int SendData(int socket, const char* data);
+int SendData(int socket, const QVariant& data);
+
+// Fetches `address` with `method` ("GET", "POST"), through `proxy` ("host:port") when it is
+// not empty, notifying `target` of the reply. The connected socket with the request sent
+// (also when the send failed: the socket is then already closed), or -1.
+int SendHttpRequest(const QString& address, const QString& method, NotifyTarget target,
+                    const QString& proxy, const QString& body);
+
+// Receives at most `size` bytes (no flags) and allows the socket's next read notification:
+// like the platform's notifications, a socket is notified again only after it was read.
+// The receive's result; errno tells why when it is -1 (EWOULDBLOCK or EINTR: nothing there
+// yet; ENOTSOCK: not an open socket of this module, nothing was read).
+long Receive(int socket, char* buffer, long size);
+
+// Closes a socket of this module and ends its notifications. A handle that is not an open
+// socket of this module is left alone (it may already be reused for another file) and
+// gives -1.
+int closesocket(int socket);
+
+// True while `socket` is a socket of this module that has not been closed.
+bool isOpenSocket(int socket);
+
+// A number that tells connections apart even when a closed socket's handle is reused by
+// the next one: unique per connection made by ConnectSocket, 0 for a handle that is not an
+// open socket of this module.
+std::uint64_t connectionSerial(int socket);
+
+// Kept with the module by design; they live in the platform layer.
+using platform::IsOnline;
+using platform::RunAndWait;
+
+}  // namespace LCWinsock

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "lookup/LCWinsock.h"
+#include "lookup/ReplyTextBox.h"
+#include "platform/TextDecoding.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+namespace lookup {
+
+// The reply handler of the page fetch: each read or close notification of the fetch socket
+// runs MouseUp, which takes one receive of at most 8192 bytes from the window's `hSock`
+// and appends it, decoded, to the reply box; a receive of 0 bytes (the server closed) or a
+// failed one closes the socket, shuts the network layer down and sets `hSock` to 0, which
+// ends the search's wait. The reply is decoded as one stream per connection, so a character
+// split between two receives arrives whole. Lives on the GUI thread.
+class ReplyReceiver {
+public:
+    // `hSock` is the window's field and `box` its reply box; both outlive the receiver.
+    // `repaint` asks the window to repaint (it should only schedule a paint).
+    ReplyReceiver(int& hSock, ReplyTextBox& box, std::function<void()> repaint);
+
+    // The handler; a call while `hSock` is 0 or less reads nothing and only repaints.
+    void MouseUp();
+
+    // What SendHttpRequest needs to notify this handler.
+    LCWinsock::NotifyTarget notifyTarget();
+
+    // Appends what is held back of an unfinished character. A fetch that ends without the
+    // server closing (the search's time ran out) should call this before its text is read.
+    void flush();
+
+    static constexpr long kReceiveSize = 8192;
+
+private:
+    void endStream();
+
+    int& hSock_;
+    ReplyTextBox& box_;
+    std::function<void()> repaint_;
+    std::array<char, kReceiveSize> buffer_{};
+    platform::StreamTextDecoder decoder_;
+    std::uint64_t streamSerial_ = 0;  // the connection whose bytes the decoder holds
+};
+
+}  // namespace lookup

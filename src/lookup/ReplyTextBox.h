@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+namespace lookup {
+
+// The reply box: the text a page fetch collects, which the search reads, the list entry
+// cuts from and the link pick-up replaces whole. The window's hidden box implements it;
+// ReplyText is the plain holder behind it. The text is kept exactly as decoded (carriage
+// returns included) and appending costs time in proportion to the piece appended.
+class ReplyTextBox {
+public:
+    virtual ~ReplyTextBox() = default;
+    virtual QString text() const = 0;
+    virtual void setText(const QString& text) = 0;
+    // Adds `piece` at the end (where the caret then stands).
+    virtual void append(QStringView piece) = 0;
+};
+
+class ReplyText : public ReplyTextBox {
+public:
+    QString text() const override { return text_; }
+    void setText(const QString& text) override { text_ = text; }
+    void append(QStringView piece) override { text_.append(piece); }
+
+private:
+    QString text_;
+};
+
+}  // namespace lookup
