@@ -10,6 +10,7 @@ packages=(
   ffmpeg
   googletest libgtest-dev libgmock-dev
   xvfb xauth
+  desktop-file-utils appstream
   fonts-liberation fonts-dejavu-extra
 )
 

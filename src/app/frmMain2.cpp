@@ -6,6 +6,7 @@
 #include "platform/BrowserPane.h"
 #include "platform/MessageBoxes.h"
 #include "platform/MessagePump.h"
+#include "platform/PropertyBag.h"
 #include "platform/Paths.h"
 #include "platform/SingleInstance.h"
 #include "platform/Version.h"
@@ -86,6 +87,16 @@ frmMain2::frmMain2(QWidget* parent)
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(8000);
+
+    // The download control draws nothing; the window's stored layout sets only
+    // PromptOverwrite for it, everything else stays at the control's defaults.
+    DownLoad1 = new DownLoad(this);
+    DownLoad1->setObjectName(QStringLiteral("DownLoad1"));
+    {
+        platform::PropertyBag layout;
+        layout.WriteProperty(QStringLiteral("PromptOverwrite"), true);
+        DownLoad1->ReadProperties(layout);
+    }
 
     Webadw = new BrowserPane(this);
     Webadw->setObjectName(QStringLiteral("Webadw"));
@@ -418,6 +429,7 @@ void frmMain2::stopTransferAndFetch()
     if (stopped_)
         return;
     stopped_ = true;
+    DownLoad1->Cancel();
     // Filled in as the download control and the socket client join the window: cancel the
     // running transfer, close the page-fetch socket, shut the network layer down.
 }

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QTimer>
 #include <QWidget>
+#include "download/DownLoad.h"
 #include <functional>
 #include <memory>
 
@@ -61,6 +62,7 @@ public:
     QFrame* Picture3 = nullptr;
     QTimer* Timer2 = nullptr;
     QTimer* Timer1 = nullptr;
+    DownLoad* DownLoad1 = nullptr;
     BrowserPane* Webadw = nullptr;
     QFrame* Picture2 = nullptr;
     QLabel* lblStatus = nullptr;

@@ -23,6 +23,16 @@ bool isWritableFolder(const QString& folder)
     return info.isDir() && info.isWritable();
 }
 
+// An installed copy (a package, `cmake --install`) has its desktop entry beside its bin
+// folder. It never works in its own folder, even when that is writable (root, or a prefix
+// in the home folder): temporary videos do not belong in /usr/bin, and add-ons that hand
+// pages over look for an installed Tarnic in the user's data folder.
+bool isInstalledLayout(const QString& executableFolder)
+{
+    return QFileInfo::exists(executableFolder
+                             + QStringLiteral("/../share/applications/com.example.tarnic.desktop"));
+}
+
 QString userDataFolder()
 {
     // Not QStandardPaths::AppDataLocation: its name depends on the organisation name, which
@@ -63,7 +73,7 @@ QString programFolder()
 
 QString programFolderFor(const QString& executableFolder)
 {
-    if (isWritableFolder(executableFolder))
+    if (isWritableFolder(executableFolder) && !isInstalledLayout(executableFolder))
         return executableFolder;
     return userDataFolder();
 }

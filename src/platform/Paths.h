@@ -9,8 +9,10 @@ namespace platform {
 // the user's home folder and every backslash becomes a slash. Native paths pass unchanged.
 QString nativePath(const QString& windowsPath);
 
-// The folder of the executable when the user may write in it, else ~/.local/share/tarnic
-// (created on first use). Returned as a native path without a trailing separator.
+// The folder of the executable when the user may write in it and it is not an installed
+// copy (one with share/applications/com.example.tarnic.desktop beside its bin folder), else
+// ~/.local/share/tarnic or $XDG_DATA_HOME/tarnic (created on first use). Returned as a
+// native path without a trailing separator.
 QString programFolder();
 
 // The choice behind programFolder(), for a given executable folder.

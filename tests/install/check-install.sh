@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix and checks what a Linux desktop expects to find
+# there: the executable, the desktop entry, the icons, the AppStream metadata and the manual
+# page, each accepted by its validator. Then starts the installed program with a fresh home
+# folder and hands it a page through videolink.txt in ~/.local/share/tarnic, where an
+# installed copy looks for it (its own bin folder is not used, even when writable).
+#
+# Usage: check-install.sh BUILD_DIR PROJECT_VERSION
+set -uo pipefail
+build=$1
+version=$2
+id=com.example.tarnic
+
+work=$(mktemp -d)
+pid=
+cleanup() {
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+status=0
+fail() { echo "FAIL: $*" >&2; status=1; }
+
+prefix=$work/prefix
+if ! cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1; then
+  cat "$work/install.log" >&2
+  echo "FAIL: cmake --install" >&2
+  exit 1
+fi
+
+exe=$prefix/bin/tarnic
+desktop=$prefix/share/applications/$id.desktop
+metainfo=$prefix/share/metainfo/$id.metainfo.xml
+manpage=$prefix/share/man/man1/tarnic.1
+svg=$prefix/share/icons/hicolor/scalable/apps/$id.svg
+
+[ -x "$exe" ] || fail "bin/tarnic is missing or not executable"
+for f in "$desktop" "$metainfo" "$manpage" "$svg"; do
+  [ -s "$f" ] || fail "${f#$prefix/} is missing or empty"
+done
+grep -q '<svg' "$svg" || fail "the scalable icon is not an SVG picture"
+
+# Every PNG icon is a PNG of the size its folder names.
+for size in 16 32 48 64 128 256; do
+  png=$prefix/share/icons/hicolor/${size}x${size}/apps/$id.png
+  if [ ! -s "$png" ]; then
+    fail "${png#$prefix/} is missing"
+    continue
+  fi
+  magic=$(od -An -tx1 -N8 "$png" | tr -d ' \n')
+  [ "$magic" = 89504e470d0a1a0a ] || fail "${png#$prefix/} is not a PNG file"
+  read -r w h < <(od -An -tu4 --endian=big -j16 -N8 "$png")
+  [ "$w" = "$size" ] && [ "$h" = "$size" ] || fail "${png#$prefix/} is ${w}x${h}"
+done
+
+# The desktop entry: valid, starts the installed executable, names the installed icon.
+if [ -s "$desktop" ]; then
+  desktop-file-validate "$desktop" || fail "desktop-file-validate rejects the desktop entry"
+  value() { sed -n "s/^$1=//p" "$desktop"; }
+  [ -x "$prefix/bin/$(value Exec | cut -d' ' -f1)" ] || fail "Exec does not name bin/tarnic"
+  [ "$(value Icon)" = "$id" ] || fail "Icon is not $id"
+  [ "$(value Categories)" = "AudioVideo;Network;" ] || fail "Categories are $(value Categories)"
+  [ -n "$(value 'Comment')" ] && [ -n "$(value 'Comment\[tr\]')" ] \
+    || fail "the desktop entry needs an English and a Turkish comment"
+fi
+
+# The AppStream metadata: valid, points at the desktop entry, names this version.
+if [ -s "$metainfo" ]; then
+  appstreamcli validate --no-net "$metainfo" || fail "appstreamcli rejects the metainfo file"
+  grep -q "<id>$id</id>" "$metainfo" || fail "the component id is not $id"
+  grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" \
+    || fail "the metainfo file does not launch $id.desktop"
+  grep -q "<release version=\"$version\"" "$metainfo" \
+    || fail "the metainfo file has no release $version"
+fi
+
+# The manual page: formats without warnings where groff is there.
+if [ -s "$manpage" ]; then
+  head -n1 "$manpage" | grep -q '^\.TH TARNIC 1 ' || fail "the manual page has no .TH TARNIC 1 line"
+  grep -q "Tarnic $version" "$manpage" || fail "the manual page does not name version $version"
+  if command -v groff >/dev/null; then
+    warnings=$(groff -man -Tutf8 -ww -z "$manpage" 2>&1)
+    [ -z "$warnings" ] || fail "groff warns about the manual page: $warnings"
+  fi
+fi
+
+# The installed program picks the hand-over file up from ~/.local/share/tarnic, never from
+# its own (here writable) bin folder.
+if [ -x "$exe" ]; then
+  home=$work/home
+  mkdir -p "$home/run" && chmod 700 "$home/run"
+  data=$home/.local/share/tarnic
+  page='<html><head><title>Kedim</title></head><body>
+<PURL>http://www.youtube.com/watch?v=abc</PURL><VISERVER>youtube.com</VISERVER></body></html>'
+  printf '%s\n' "$page" >"$prefix/bin/videolink.txt"
+  env -u XDG_DATA_HOME -u XDG_CONFIG_HOME HOME="$home" XDG_RUNTIME_DIR="$home/run" \
+    QT_QPA_PLATFORM=offscreen http_proxy=http://127.0.0.1:9 https_proxy=http://127.0.0.1:9 \
+    "$exe" >"$work/tarnic.log" 2>&1 &
+  pid=$!
+  # The program makes its folder when it first needs it; the pick-up runs every 2 s.
+  for _ in $(seq 100); do [ -d "$data" ] && break; sleep 0.1; done
+  if [ ! -d "$data" ]; then
+    fail "the installed program made no ~/.local/share/tarnic"
+  else
+    printf '%s\n' "$page" >"$data/videolink.txt.part" && mv "$data/videolink.txt.part" "$data/videolink.txt"
+    for _ in $(seq 100); do [ -e "$data/videolink.txt" ] || break; sleep 0.1; done
+    [ -e "$data/videolink.txt" ] && fail "videolink.txt in ~/.local/share/tarnic was not picked up"
+    [ -e "$prefix/bin/videolink.txt" ] || fail "the installed program took videolink.txt from its bin folder"
+  fi
+  kill -0 "$pid" 2>/dev/null || { fail "the installed program ended early"; cat "$work/tarnic.log" >&2; }
+fi
+
+[ "$status" = 0 ] && echo "install layout, validators and hand-over pick-up: all good"
+exit "$status"
