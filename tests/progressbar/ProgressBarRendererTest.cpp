@@ -1,0 +1,428 @@
+#include "Pixels.h"
+
+#include "progressbar/ProgressBarRenderer.h"
+
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace progressbar;
+using pixels::at;
+using pixels::kOrange;
+using pixels::Rgb;
+
+namespace {
+
+const Rgb kBlack{0, 0, 0};
+const Rgb kWhite{255, 255, 255};
+const Rgb kSilver{192, 192, 192};
+const Rgb kFrame6{200, 100, 0};
+const Rgb kFillEnd6{106, 58, 10};
+const Rgb kTextOverFill6{255, 167, 80};
+
+ProgressBarLook lookOf(int style, int position, OleColor color = kOrange)
+{
+    ProgressBarLook look;
+    look.scrolling = style;
+    look.position = position;
+    look.color = color;
+    look.font = pixels::mainBarFont();
+    return look;
+}
+
+struct PixelCase {
+    const char* name;
+    int x, y;
+    Rgb expected;
+};
+
+void expectPixels(const QImage& image, const std::vector<PixelCase>& cases, const char* what)
+{
+    for (const PixelCase& c : cases)
+        EXPECT_EQ(at(image, c.x, c.y), c.expected) << what << ": " << c.name << " at (" << c.x
+                                                    << ", " << c.y << ")";
+}
+
+// The main window's bar is 544 × 14 pixels.
+const QSize kMainBar(544, 14);
+
+struct Style6Case {
+    int position;
+    std::vector<PixelCase> pixels;
+};
+
+TEST(Style6, FillsColumnsTwoToTwoPlusGFromBlackToTheDarkColourInsideItsFrame)
+{
+    const Style6Case cases[] = {
+        {50,
+         {{"frame top left", 0, 0, kFrame6},
+          {"frame bottom right", 543, 13, kFrame6},
+          {"frame left", 0, 7, kFrame6},
+          {"frame top", 271, 0, kFrame6},
+          {"frame bottom", 271, 13, kFrame6},
+          {"frame right", 543, 7, kFrame6},
+          {"inside the frame above the fill", 100, 1, kBlack},
+          {"first column starts black", 2, 2, kBlack},
+          {"middle of the run", 137, 7, {53, 29, 5}},
+          {"last column, top row", 272, 2, kFillEnd6},
+          {"last column, bottom row", 272, 11, kFillEnd6},
+          {"below the run", 272, 12, kBlack},
+          {"right of the fill", 273, 7, kBlack},
+          {"before the right frame", 542, 7, kBlack}}},
+        {100,
+         {{"last column", 541, 7, kFillEnd6},
+          {"one before the last", 540, 2, {106, 58, 10}},
+          {"the column before the frame stays black", 542, 7, kBlack},
+          {"frame right", 543, 7, kFrame6}}},
+        {1,
+         {{"g = 5: column 7 is the end", 7, 7, kFillEnd6},
+          {"column 8 is left black", 8, 7, kBlack}}},
+    };
+    for (const Style6Case& c : cases) {
+        const QImage image = ProgressBarRenderer::render(lookOf(6, c.position), kMainBar);
+        expectPixels(image, c.pixels, "style 6");
+    }
+}
+
+TEST(Style6, PositionZeroIsABlackBarInsideTheFrame)
+{
+    for (int position : {0, -5}) {
+        const QImage image = ProgressBarRenderer::render(lookOf(6, position), kMainBar);
+        for (int y = 0; y < kMainBar.height(); ++y)
+            for (int x = 0; x < kMainBar.width(); ++x) {
+                const bool frame = x == 0 || y == 0 || x == kMainBar.width() - 1
+                                   || y == kMainBar.height() - 1;
+                ASSERT_EQ(at(image, x, y), frame ? kFrame6 : kBlack)
+                    << "position " << position << " at (" << x << ", " << y << ")";
+            }
+    }
+}
+
+TEST(Style6, EveryColumnOfTheRunHasOneColourFromRowTwoToHeightMinusThree)
+{
+    const QImage image = ProgressBarRenderer::render(lookOf(6, 50), kMainBar);
+    for (int x = 2; x <= 272; ++x)
+        for (int y = 3; y <= 11; ++y)
+            ASSERT_EQ(at(image, x, y), at(image, x, 2)) << x << ", " << y;
+}
+
+// Counts of text pixels in each of the two text colours, left and right of a split column.
+struct TextSplit {
+    int firstLeft = 0, firstRight = 0, secondLeft = 0, secondRight = 0;
+};
+
+TextSplit splitText(const QImage& image, Rgb first, Rgb second, int splitAt, int fromRow,
+                    int toRow)
+{
+    TextSplit split;
+    for (int y = fromRow; y <= toRow; ++y)
+        for (int x = 3; x < image.width() - 3; ++x) {
+            const Rgb p = at(image, x, y);
+            const bool left = x < splitAt;
+            if (p == first)
+                ++(left ? split.firstLeft : split.firstRight);
+            else if (p == second)
+                ++(left ? split.secondLeft : split.secondRight);
+        }
+    return split;
+}
+
+TEST(Style6, TextIsLightOrangeLeftOfTheFillEndAndSilverRightOfIt)
+{
+    struct Case {
+        const char* name;
+        int position;
+        bool silverExpected, orangeExpected;
+    };
+    const Case cases[] = {
+        {"at 0 the whole text is silver", 0, true, false},
+        {"at 20 the fill ends left of the text: all silver", 20, true, false},
+        {"at 50 the text is split at pixel 272", 50, true, true},
+        {"at 100 the whole text is light orange", 100, false, true},
+    };
+    for (const Case& c : cases) {
+        ProgressBarLook look = lookOf(6, c.position);
+        look.showText = true;
+        const QImage image = ProgressBarRenderer::render(look, kMainBar);
+        const int split = c.position * kMainBar.width() / 100;
+        const TextSplit t = splitText(image, kSilver, kTextOverFill6, split, 1, 12);
+        EXPECT_EQ(t.firstLeft, 0) << c.name << ": no silver left of the fill end";
+        EXPECT_EQ(t.secondRight, 0) << c.name << ": no light orange right of the fill end";
+        EXPECT_EQ(t.firstRight > 0, c.silverExpected) << c.name;
+        EXPECT_EQ(t.secondLeft > 0, c.orangeExpected) << c.name;
+    }
+}
+
+TEST(Style9, TextIsWhiteOverTheFillAndBlackBeyondIt)
+{
+    ProgressBarLook look = lookOf(9, 50);
+    look.showText = true;
+    const QImage image = ProgressBarRenderer::render(look, QSize(200, 20));
+    const TextSplit t = splitText(image, kBlack, kWhite, 100, 3, 16);
+    EXPECT_EQ(t.firstLeft, 0);
+    EXPECT_EQ(t.secondRight, 0);
+    EXPECT_GT(t.firstRight, 0);
+    EXPECT_GT(t.secondLeft, 0);
+}
+
+TEST(DefaultStyles, TextIsBlackAndDrawnOnce)
+{
+    ProgressBarLook look = lookOf(1, 0);
+    look.showText = true;
+    const QImage image = ProgressBarRenderer::render(look, QSize(200, 20));
+    const TextSplit t = splitText(image, kBlack, kWhite, 200, 3, 16);
+    EXPECT_GT(t.firstLeft, 0);
+    EXPECT_EQ(ProgressBarRenderer::text(look), QStringLiteral("0 %"));
+    EXPECT_EQ(ProgressBarRenderer::text(lookOf(2, 40)), QStringLiteral("Searching.."));
+    EXPECT_EQ(ProgressBarRenderer::text(lookOf(6, -3)), QStringLiteral("-3 %"));
+}
+
+TEST(Style0, FillEndMovesInStepsOfEightAndIsFullAtNinetyEight)
+{
+    // 203 pixels wide, so the run from column 3 is 200 pixels. The last column of the last
+    // segment shows the body colour, the next one the white gap or the empty bar.
+    struct Case {
+        int position;
+        int lastBodyColumn;
+    };
+    const Case cases[] = {
+        {0, 9},     // the fill end is raised to 12: one segment
+        {5, 9},     // still at most 14
+        {8, 17},    // 3 + 8 × 2
+        {12, 25},   // 3 + 8 × 3
+        {13, 25},   // the same step
+        {50, 97},   // 3 + 8 × 12
+        {97, 193},  // one step below full
+        {98, 198},  // full: the body stops 4 short of the right edge
+        {100, 198},
+    };
+    for (const Case& c : cases) {
+        const QImage image = ProgressBarRenderer::render(lookOf(0, c.position), QSize(203, 20));
+        EXPECT_EQ(at(image, c.lastBodyColumn, 9), (Rgb{255, 128, 0})) << c.position;
+        for (int x = c.lastBodyColumn + 1; x <= 200; ++x)
+            ASSERT_EQ(at(image, x, 9), kWhite) << c.position << " at " << x;
+    }
+}
+
+TEST(Style0, SegmentsOfSixPixelsWithGapsOfTwo)
+{
+    const QImage image = ProgressBarRenderer::render(lookOf(0, 50), QSize(203, 20));
+    EXPECT_EQ(at(image, 3, 9), kWhite);
+    for (int x = 4; x <= 97; ++x) {
+        const bool gap = (x - 2) % 8 < 2;
+        const Rgb expected = gap ? kWhite : Rgb{255, 128, 0};
+        ASSERT_EQ(at(image, x, 9), expected) << x;
+    }
+}
+
+TEST(XpFrame, CornerPixelsAndLines)
+{
+    const int r = 60;
+    const int b = 20;
+    const QImage image = ProgressBarRenderer::render(lookOf(1, 0), QSize(r, b));
+    const Rgb grey190{190, 190, 190};
+    const Rgb light239{239, 239, 239};
+    const Rgb border{104, 104, 104};
+    expectPixels(image,
+                 {{"(0, 0)", 0, 0, {255, 255, 255}},
+                  {"(0, 1)", 0, 1, {172, 171, 166}},
+                  {"(0, 2)", 0, 2, {127, 126, 125}},
+                  {"(1, 0)", 1, 0, {172, 171, 167}},
+                  {"(1, 1)", 1, 1, {119, 119, 119}},
+                  {"(2, 0)", 2, 0, {127, 126, 125}},
+                  {"(2, 2)", 2, 2, {190, 190, 190}},
+                  {"(0, b-1)", 0, b - 1, {255, 255, 255}},
+                  {"(1, b-1)", 1, b - 1, {172, 171, 166}},
+                  {"(2, b-1)", 2, b - 1, {127, 126, 125}},
+                  {"(0, b-3)", 0, b - 3, {127, 126, 125}},
+                  {"(0, b-2)", 0, b - 2, {172, 171, 167}},
+                  {"(1, b-2)", 1, b - 2, {119, 119, 119}},
+                  {"(r-1, 0)", r - 1, 0, {255, 255, 255}},
+                  {"(r-1, 1)", r - 1, 1, {190, 190, 190}},
+                  {"(r-1, 2)", r - 1, 2, {127, 126, 125}},
+                  {"(r-2, 2)", r - 2, 2, {190, 190, 190}},
+                  {"(r-2, 1)", r - 2, 1, {104, 104, 104}},
+                  {"(r-1, b-1)", r - 1, b - 1, {255, 255, 255}},
+                  {"(r-1, b-2)", r - 1, b - 2, {190, 190, 190}},
+                  {"(r-1, b-3)", r - 1, b - 3, {127, 126, 125}},
+                  {"(r-2, b-2)", r - 2, b - 2, {119, 119, 119}},
+                  {"(r-2, b-1)", r - 2, b - 1, {190, 190, 190}},
+                  {"(r-3, b-1)", r - 3, b - 1, {127, 126, 125}},
+                  {"outer top line", 30, 1, grey190},
+                  {"outer left line", 1, 10, grey190},
+                  {"inner top line", 30, 2, light239},
+                  {"inner left line", 2, 10, light239},
+                  {"inner right line", r - 2, 10, light239},
+                  {"inner bottom line", 30, b - 2, light239},
+                  {"border top", 30, 0, border},
+                  {"border left", 0, 10, border},
+                  {"border right", r - 1, 10, border},
+                  {"border bottom", 30, b - 1, border},
+                  {"inside, left of the lines' ends", r - 3, 10, kWhite}},
+                 "XP frame");
+}
+
+struct StyleCase {
+    const char* name;
+    ProgressBarLook look;
+    QSize size;
+    std::vector<PixelCase> pixels;
+};
+
+QImage checkerImage()
+{
+    // Four columns: two red, two blue, repeated from the surface's origin.
+    QImage picture(4, 4, QImage::Format_RGB32);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            picture.setPixel(x, y, x < 2 ? qRgb(255, 0, 0) : qRgb(0, 0, 255));
+    return picture;
+}
+
+ProgressBarLook with(ProgressBarLook look, int brushStyle, const QImage& image = QImage(),
+                     int orientation = 0)
+{
+    look.brushStyle = brushStyle;
+    look.image = image;
+    look.orientation = orientation;
+    return look;
+}
+
+TEST(OtherStyles, EachDrawsItsFrameAndFill)
+{
+    // Colour RGB FF 80 00 throughout; edges in the classic system colours.
+    const Rgb c{255, 128, 0};
+    const Rgb shadow{128, 128, 128};
+    const Rgb highlight{255, 255, 255};
+    const Rgb light3d{212, 208, 200};
+    const Rgb dark3d{64, 64, 64};
+    const Rgb hatchBack{255, 197, 140};
+    const Rgb red{255, 0, 0};
+    const Rgb blue{0, 0, 255};
+    const QSize size(100, 20);
+    const StyleCase cases[] = {
+        {"style 3",
+         lookOf(3, 50),
+         size,
+         {{"frame", 0, 0, {255, 177, 100}},
+          {"frame right", 99, 10, {255, 177, 100}},
+          {"fill from (1, 1)", 1, 1, {255, 217, 180}},
+          {"fill to height - 2", 1, 18, {255, 217, 180}},
+          {"fill end", 49, 10, {255, 217, 180}},
+          {"beyond the fill", 50, 10, kWhite}}},
+        {"style 4",
+         lookOf(4, 50),
+         size,
+         {{"etched outer top left", 0, 0, shadow},
+          {"etched outer top, one short of the corner", 98, 0, shadow},
+          {"etched outer right", 99, 0, highlight},
+          {"etched outer bottom", 0, 19, highlight},
+          {"etched inner top left", 1, 1, highlight},
+          {"etched inner right", 98, 1, shadow},
+          {"etched inner bottom right", 98, 18, shadow},
+          {"run starts", 2, 2, {255, 197, 140}},
+          {"run ends at 2 + g", 50, 16, {255, 227, 200}},
+          {"below the run", 10, 17, kWhite},
+          {"beyond the run", 51, 10, kWhite}}},
+        {"style 5",
+         lookOf(5, 50),
+         size,
+         {{"frame", 0, 0, {255, 132, 10}},
+          {"background run, first row", 97, 2, c},
+          {"background run, last row", 80, 17, {255, 177, 100}},
+          {"background run ends at width - 3", 98, 10, kWhite},
+          {"fill run, first row", 3, 3, {255, 252, 250}},
+          {"fill run, last row", 10, 17, c},
+          {"fill run, last column", 49, 17, c},
+          {"end line", 50, 10, {255, 140, 25}},
+          {"end line from row 2", 50, 2, {255, 140, 25}},
+          {"left of the fill run, the background run's second row", 2, 3, {255, 131, 7}}}},
+        {"style 7, horizontal hatch",
+         lookOf(7, 50),
+         size,
+         {{"bump outer top left", 0, 0, light3d},
+          {"bump outer right", 99, 0, dark3d},
+          {"bump inner top left", 1, 1, dark3d},
+          {"bump inner bottom right", 98, 18, light3d},
+          {"hatch line", 10, 8, c},
+          {"hatch background", 10, 9, hatchBack},
+          {"hatch line at the fill end", 49, 16, c},
+          {"beyond the fill", 50, 16, kWhite}}},
+        {"style 7, cross hatch",
+         with(lookOf(7, 50), 4),
+         size,
+         {{"vertical line", 8, 5, c}, {"background", 9, 5, hatchBack}, {"horizontal line", 9, 8, c}}},
+        {"style 7, no such hatch",
+         with(lookOf(7, 50), 9),
+         size,
+         {{"nothing filled", 10, 8, kWhite}, {"edge still drawn", 0, 0, light3d}}},
+        {"style 8 without a picture",
+         lookOf(8, 50),
+         size,
+         {{"sunken edge top left", 0, 0, shadow},
+          {"sunken edge bottom right", 99, 19, highlight},
+          {"no inner edge", 1, 1, kWhite},
+          {"nothing filled", 10, 10, kWhite}}},
+        {"style 8 with a picture",
+         with(lookOf(8, 50), 0, checkerImage()),
+         size,
+         {{"tiled from the origin", 2, 2, blue},
+          {"next tile", 4, 5, red},
+          {"block is x_f wide from column 2", 51, 10, blue},
+          {"beyond the block", 52, 10, kWhite},
+          {"last row of the block", 10, 17, blue},
+          {"below the block", 10, 18, kWhite}}},
+        {"style 9",
+         lookOf(9, 50),
+         size,
+         {{"fill, upper run", 10, 3, {246, 188, 131}},
+          {"background, upper run", 60, 3, {247, 247, 247}},
+          {"background, lower run", 60, 12, {192, 192, 192}},
+          {"fill, lower run ends in the colour", 10, 16, c},
+          {"fill end", 47, 16, c},
+          {"beyond the fill", 48, 16, {192, 192, 192}},
+          {"XP frame over the runs", 10, 2, {239, 239, 239}},
+          {"XP frame corner", 0, 0, kWhite}}},
+        {"style 2, three blocks",
+         lookOf(2, 50),
+         size,
+         {{"first block starts", 28, 10, {255, 237, 220}},
+          {"first block ends", 37, 10, {255, 227, 200}},
+          {"between blocks", 38, 10, kWhite},
+          {"second block starts", 40, 10, {255, 217, 180}},
+          {"no body", 20, 10, kWhite}}},
+        {"style 1, vertical",
+         with(lookOf(1, 50), 0, QImage(), 1),
+         QSize(30, 100),
+         {{"above the fill", 15, 49, kWhite},
+          {"fill top", 15, 50, c},
+          {"fill bottom", 15, 97, c},
+          {"left run starts light", 4, 60, {255, 202, 150}},
+          {"left run ends in the colour", 8, 60, c},
+          {"right run starts in the colour", 22, 60, c},
+          {"right run ends light", 26, 60, {255, 202, 150}},
+          {"right of the runs", 27, 60, kWhite},
+          {"XP frame", 28, 60, {239, 239, 239}}}},
+    };
+    for (const StyleCase& c : cases)
+        expectPixels(ProgressBarRenderer::render(c.look, c.size), c.pixels, c.name);
+}
+
+TEST(Renderer, LeavesTheSurfaceBeyondTheClientSizeAlone)
+{
+    QImage surface = pixels::blank(50, 30, Qt::green);
+    QPainter dc(&surface);
+    ProgressBarRenderer::paint(dc, lookOf(2, 100), QSize(40, 20));
+    dc.end();
+    for (int y = 0; y < 30; ++y) {
+        for (int x = 0; x < 50; ++x) {
+            if (x >= 40 || y >= 20) {
+                ASSERT_EQ(at(surface, x, y), (Rgb{0, 255, 0})) << x << ", " << y;
+            }
+        }
+    }
+}
+
+}  // namespace
