@@ -3,6 +3,7 @@
 #include "app/ClickLabel.h"
 #include "app/Pictures.h"
 #include "app/WindowLayout.h"
+#include "lookup/LCWinsock.h"
 #include "platform/BrowserPane.h"
 #include "platform/MessageBoxes.h"
 #include "platform/MessagePump.h"
@@ -430,8 +431,9 @@ void frmMain2::stopTransferAndFetch()
         return;
     stopped_ = true;
     DownLoad1->Cancel();
-    // Filled in as the download control and the socket client join the window: cancel the
-    // running transfer, close the page-fetch socket, shut the network layer down.
+    if (hSock > 0)
+        LCWinsock::closesocket(hSock);
+    LCWinsock::CloseWinsock();
 }
 
 void frmMain2::runCloseSequence()
