@@ -1,8 +1,8 @@
 #include "progressbar/XP_ProgressBar.h"
 
+#include "platform/PropertyBag.h"
 #include "progressbar/GdiDrawing.h"
 #include "progressbar/ProgressBarRenderer.h"
-#include "progressbar/PropertyBag.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -270,7 +270,7 @@ void XP_ProgressBar::FreeSurface()
     invalidate();
 }
 
-void XP_ProgressBar::ReadProperties(const PropertyBag& bag)
+void XP_ProgressBar::ReadProperties(const platform::PropertyBag& bag)
 {
     const QVariant storedFont = bag.ReadProperty(QStringLiteral("Font"));
     if (storedFont.canConvert<QFont>())
@@ -287,7 +287,7 @@ void XP_ProgressBar::ReadProperties(const PropertyBag& bag)
     setValue(bag.ReadProperty(QStringLiteral("Value"), 0).toInt());
 }
 
-void XP_ProgressBar::WriteProperties(PropertyBag& bag) const
+void XP_ProgressBar::WriteProperties(platform::PropertyBag& bag) const
 {
     bag.WriteProperty(QStringLiteral("Font"), QVariant::fromValue(font()));
     bag.WriteProperty(QStringLiteral("BrushStyle"), brushStyle_, 4);

@@ -10,7 +10,7 @@
 class QPainter;
 class QPaintDevice;
 
-namespace progressbar {
+namespace platform {
 class PropertyBag;
 }
 
@@ -78,8 +78,8 @@ public:
     QSize surfaceSize() const { return surface_.size(); }
 
     // The stored settings.
-    void ReadProperties(const progressbar::PropertyBag& bag);
-    void WriteProperties(progressbar::PropertyBag& bag) const;
+    void ReadProperties(const platform::PropertyBag& bag);
+    void WriteProperties(platform::PropertyBag& bag) const;
 
     // The look of the next picture, as the renderer receives it.
     progressbar::ProgressBarLook look() const;

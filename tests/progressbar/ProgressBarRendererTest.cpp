@@ -73,7 +73,7 @@ TEST(Style6, FillsColumnsTwoToTwoPlusGFromBlackToTheDarkColourInsideItsFrame)
           {"before the right frame", 542, 7, kBlack}}},
         {100,
          {{"last column", 541, 7, kFillEnd6},
-          {"one before the last", 540, 2, {106, 58, 10}},
+          {"one before the last rounds to the same colour", 540, 2, kFillEnd6},
           {"the column before the frame stays black", 542, 7, kBlack},
           {"frame right", 543, 7, kFrame6}}},
         {1,

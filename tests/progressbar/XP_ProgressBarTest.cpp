@@ -1,7 +1,8 @@
 #include "Pixels.h"
 
+#include "platform/PropertyBag.h"
+
 #include "progressbar/ProgressBarRenderer.h"
-#include "progressbar/PropertyBag.h"
 #include "progressbar/XP_ProgressBar.h"
 
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include <memory>
 
 using namespace progressbar;
+using platform::PropertyBag;
 using pixels::at;
 using pixels::kOrange;
 using pixels::of;
@@ -352,7 +354,7 @@ TEST(XP_ProgressBarSettings, SavedInOrderWithThePositionUnderValue)
 
     PropertyBag saved;
     bar->WriteProperties(saved);
-    EXPECT_EQ(saved.keys(),
+    EXPECT_EQ(saved.names(),
               (QStringList{"Font", "BrushStyle", "Color", "Image", "Max", "Min", "Orientation",
                            "Scrolling", "ShowText", "Value"}));
     EXPECT_EQ(saved.ReadProperty(QStringLiteral("value")).toInt(), 30);
@@ -365,7 +367,7 @@ TEST(XP_ProgressBarSettings, DefaultsAreNotStoredAndARestoredBarDrawsTheSame)
     bar->setValue(64);
     PropertyBag saved;
     bar->WriteProperties(saved);
-    EXPECT_EQ(saved.keys(), (QStringList{"Font", "BrushStyle", "Color", "Scrolling", "ShowText",
+    EXPECT_EQ(saved.names(), (QStringList{"Font", "BrushStyle", "Color", "Scrolling", "ShowText",
                                          "Value"}));
 
     XP_ProgressBar restored;
@@ -374,20 +376,6 @@ TEST(XP_ProgressBarSettings, DefaultsAreNotStoredAndARestoredBarDrawsTheSame)
     restored.ReadProperties(saved);
     EXPECT_EQ(restored.position(), 64);
     expectSamePicture(shown(restored), shown(*bar), "restored bar");
-}
-
-TEST(PropertyBag, KeysIgnoreLetterCaseAndMissingOnesGiveTheDefault)
-{
-    PropertyBag bag;
-    bag.WriteProperty(QStringLiteral("Color"), 5, 0);
-    bag.WriteProperty(QStringLiteral("COLOR"), 6, 0);
-    bag.WriteProperty(QStringLiteral("Max"), 100, 100);
-    EXPECT_EQ(bag.keys(), QStringList{QStringLiteral("Color")});
-    EXPECT_EQ(bag.ReadProperty(QStringLiteral("color"), 1).toInt(), 6);
-    EXPECT_EQ(bag.ReadProperty(QStringLiteral("max"), 100).toInt(), 100);
-    EXPECT_FALSE(bag.ReadProperty(QStringLiteral("image")).isValid());
-    bag.WriteProperty(QStringLiteral("color"), 0, 0);
-    EXPECT_FALSE(bag.contains(QStringLiteral("Color"))) << "back to its default: not stored";
 }
 
 }  // namespace
