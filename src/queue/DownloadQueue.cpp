@@ -1,0 +1,200 @@
+#include "queue/DownloadQueue.h"
+
+#include "download/DownLoad.h"
+#include "platform/ChildProcess.h"
+#include "platform/MessagePump.h"
+#include "platform/Paths.h"
+#include "queue/EncoderCommand.h"
+#include "queue/ListRow.h"
+#include "queue/QueueHost.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+
+using namespace downloadlist;
+
+namespace {
+
+QString cellTrimmed(const DownloadList& list, int row, int column)
+{
+    return list.TextMatrix(row, column).trimmed();
+}
+
+}  // namespace
+
+DownloadQueue::DownloadQueue(FlexGrid& grid, DownLoadControl& control, QueueHost& host,
+                             QObject* parent)
+    : QObject(parent)
+    , list_(grid)
+    , control_(control)
+    , host_(host)
+{
+    connect(&control_, &DownLoadControl::Percent, this, &DownloadQueue::onPercent,
+            Qt::DirectConnection);
+    connect(&control_, &DownLoadControl::DLComplete, this, &DownloadQueue::onComplete,
+            Qt::DirectConnection);
+}
+
+QString DownloadQueue::downloadFileOf(const QString& tmpfile)
+{
+    return platform::nativePath(platform::programFolder() + QLatin1Char('\\') + tmpfile
+                                + QStringLiteral(".flv"));
+}
+
+qint64 DownloadQueue::encoderTimeLimitMilliseconds(qint64 inputBytes)
+{
+    // Generous: two minutes plus twenty seconds per MiB, far beyond what the encoder needs
+    // for these frame sizes, yet an encoder that hangs does not hold the queue for ever.
+    constexpr qint64 kBase = 120 * 1000;
+    constexpr qint64 kPerMiB = 20 * 1000;
+    return kBase + (inputBytes / (1024 * 1024) + 1) * kPerMiB;
+}
+
+int DownloadQueue::markedRow() const
+{
+    const QString marker = control_.Tag();
+    return marker.isEmpty() ? 0 : marker.toInt();
+}
+
+int DownloadQueue::nextRowToStart() const
+{
+    if (!control_.Tag().isEmpty())
+        return 0;
+    return list_.firstWaitingRow();
+}
+
+void DownloadQueue::indir()
+{
+    if (transferDepth_ > 0) {
+        // Called from inside a running transfer (the completion sequence's last step, or an
+        // entry made during a pause): the outer call starts the next row once it returns.
+        rescanAfterTransfer_ = true;
+        return;
+    }
+    for (;;) {
+        rescanAfterTransfer_ = false;
+        host_.bekle(100);
+        const int row = nextRowToStart();
+        if (row == 0)
+            return;
+        runRow(row);
+    }
+}
+
+void DownloadQueue::runRow(int row)
+{
+    control_.Cancel();
+    control_.setTag(QString::number(row));
+    control_.setURL(list_.TextMatrix(row, ColStreamAddress));
+    control_.setSaveLocation(platform::programFolder() + QLatin1Char('\\')
+                             + list_.TextMatrix(row, ColStamp) + QStringLiteral(".flv"));
+    ++transferDepth_;
+    control_.GetFileInformation();
+    control_.DownLoad();
+    --transferDepth_;
+    if (markedRow() == row) {
+        // The transfer ended without completing (refused, failed, cancelled): the row shows
+        // it, and the queue goes on with the next waiting row.
+        failRow(row, QString());
+        control_.setTag(QString());
+    }
+}
+
+void DownloadQueue::onPercent(int percent)
+{
+    platform::processPendingMessagesOnce();
+    const int row = markedRow();
+    // The status is rewritten only when its text would change; the bar skips unchanged
+    // pictures by itself.
+    if (row > 0 && (row != lastPercentRow_ || percent != lastPercent_)) {
+        list_.setStatus(row, percentText(percent));
+        lastPercentRow_ = row;
+        lastPercent_ = percent;
+    }
+    host_.showProgress(percent);
+}
+
+void DownloadQueue::onComplete()
+{
+    const int row = markedRow();
+    lastPercentRow_ = -1;
+    list_.setStatus(row, host_.convertingText());
+    platform::processPendingMessagesOnce();
+
+    const QString target = platform::nativePath(cellTrimmed(list_, row, ColFolder)
+                                                + cellTrimmed(list_, row, ColFileName));
+    const QString stamp = cellTrimmed(list_, row, ColStamp);
+    const QString size = cellTrimmed(list_, row, ColFrameSize);
+    const QString sound = cellTrimmed(list_, row, ColSound);
+    const QString format = cellTrimmed(list_, row, ColFormat);
+
+    const QString folder = platform::programFolder();
+    QDir::setCurrent(folder);
+    platform::processPendingMessagesOnce();
+
+    const QString downloaded = downloadFileOf(stamp);
+    const QString converted = platform::nativePath(folder + QLatin1Char('\\') + stamp + format);
+    const EncoderInvocation encoder =
+        encoderInvocation(encoderCommandLine(folder, stamp, size, sound, format), folder);
+    const platform::ChildOutcome outcome = platform::runChildWithEvents(
+        encoder.program, encoder.arguments,
+        encoderTimeLimitMilliseconds(QFileInfo(downloaded).size()));
+    if (!outcome.succeeded() || QFileInfo(converted).size() <= 0) {
+        // A broken or partial output is no video; the download stays for another try.
+        QFile::remove(converted);
+        failRow(row, QString());
+        endSequence();
+        return;
+    }
+
+    host_.bekle(350);
+    if (!moveOntoTarget(converted, target)) {
+        // The converted video is the only copy: it stays in the program folder.
+        failRow(row, converted);
+        endSequence();
+        return;
+    }
+    host_.bekle(320);
+    QFile::remove(converted);
+    list_.setStatus(row, readyText());
+    QFile::remove(downloaded);
+    list_.setStatus(markedRow(), host_.finishedText());
+    endSequence();
+}
+
+void DownloadQueue::endSequence()
+{
+    control_.setTag(QString());
+    indir();
+}
+
+void DownloadQueue::failRow(int row, const QString& keptFile)
+{
+    list_.setStatus(row, host_.failedText());
+    if (!keptFile.isEmpty()) {
+        const QString description = list_.TextMatrix(row, ColDescription);
+        list_.setTextMatrix(row, ColDescription,
+                            description + QLatin1Char('\r')
+                                + QStringLiteral("D\u00f6n\u00fc\u015ft\u00fcr\u00fclen dosya: ")
+                                + keptFile);
+    }
+}
+
+bool DownloadQueue::moveOntoTarget(const QString& converted, const QString& target) const
+{
+    // Copy beside the target first and rename over it, so an existing file of that name is
+    // replaced only by a complete copy, and a failed copy leaves both files as they were.
+    const QString partial = target + QStringLiteral(".part");
+    QFile::remove(partial);
+    if (!QFile::copy(converted, partial))
+        return false;
+    if (std::rename(QFile::encodeName(partial).constData(),
+                    QFile::encodeName(target).constData()) != 0) {
+        QFile::remove(partial);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "queue/DownloadList.h"
+
+#include <QObject>
+#include <QString>
+
+class DownLoadControl;
+class QueueHost;
+
+// The download queue: takes the waiting rows of the list one at a time, in list order, has
+// the download control fetch each row's stream into "<program folder>\<tmpfile>.flv", and on
+// completion converts it with the encoder into the row's target path.
+//
+// The list is the queue; the control's Tag text names the row in progress (the running-row
+// marker) and is the only guard: while it is set, indir starts nothing.
+//
+// A following row starts after the previous row's transfer call has returned, never nested
+// inside it, so a long list does not deepen the call stack: an indir call made while a
+// transfer runs is remembered, and the outermost indir rescans once the transfer is over.
+class DownloadQueue : public QObject {
+    Q_OBJECT
+public:
+    DownloadQueue(FlexGrid& grid, DownLoadControl& control, QueueHost& host,
+                  QObject* parent = nullptr);
+
+    // Starts the first waiting row if no row is in progress; otherwise does nothing.
+    void indir();
+
+    // The control's Percent event: the row's status and the progress bar follow.
+    void onPercent(int percent);
+    // The control's DLComplete event: converts the file and moves it to its target.
+    void onComplete();
+
+    // How long the encoder may run on an input of this size before it is stopped.
+    static qint64 encoderTimeLimitMilliseconds(qint64 inputBytes);
+
+    // The file names of a row, as native paths.
+    static QString downloadFileOf(const QString& tmpfile);
+
+private:
+    int markedRow() const;
+    int nextRowToStart() const;
+    void runRow(int row);
+    void failRow(int row, const QString& keptFile);
+    void endSequence();
+    bool moveOntoTarget(const QString& converted, const QString& target) const;
+
+    DownloadList list_;
+    DownLoadControl& control_;
+    QueueHost& host_;
+    int transferDepth_ = 0;
+    bool rescanAfterTransfer_ = false;
+    int lastPercent_ = -1;
+    int lastPercentRow_ = -1;
+};

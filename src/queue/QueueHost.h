@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+// What the download queue needs of the window that hosts it. The texts are read at the
+// moment they are written, so a language switch during a download or a conversion pause
+// shows in the next status written.
+class QueueHost {
+public:
+    virtual ~QueueHost() = default;
+
+    virtual QString convertingText() const = 0;
+    virtual QString finishedText() const = 0;
+    // Status of a row whose download or conversion failed; it never passes the waiting test.
+    virtual QString failedText() const = 0;
+
+    // n × n passes of the message loop.
+    virtual void bekle(int n) = 0;
+    // The progress bar under the list.
+    virtual void showProgress(int percent) = 0;
+};

@@ -1,0 +1,326 @@
+#include "queue/DownloadQueue.h"
+
+#include "download/DownLoad.h"
+#include "platform/MessagePump.h"
+#include "platform/Paths.h"
+#include "queue/FlexGrid.h"
+#include "queue/ListRow.h"
+#include "queue/QueueHost.h"
+#include "queue/makeflx.h"
+#include "support/HttpTestServer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <mutex>
+
+using namespace downloadlist;
+
+namespace {
+
+// A short FLV with picture and sound, made once by ffmpeg for the whole test program.
+const std::string& flvFixture()
+{
+    static std::string bytes;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        QTemporaryDir dir;
+        const QString file = dir.path() + "/fixture.flv";
+        QProcess make;
+        make.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
+                              "testsrc=size=320x240:rate=25", "-f", "lavfi", "-i",
+                              "sine=frequency=440:sample_rate=22050", "-t", "1", "-shortest",
+                              "-c:v", "flv1", "-c:a", "mp3", file});
+        make.waitForFinished(60000);
+        QFile f(file);
+        if (f.open(QIODevice::ReadOnly))
+            bytes = f.readAll().toStdString();
+    });
+    return bytes;
+}
+
+class FakeHost : public QueueHost {
+public:
+    QString convertingText() const override { return converting; }
+    QString finishedText() const override { return finished; }
+    QString failedText() const override { return QStringLiteral("Hata!"); }
+    void bekle(int n) override
+    {
+        // A few real passes: the queue's pauses must let other handlers run.
+        for (int i = 0; i < (n > 0 ? 3 : 0); ++i)
+            platform::processPendingMessagesOnce();
+    }
+    void showProgress(int percent) override { progress.push_back(percent); }
+
+    QString converting = QString::fromUtf8("\xc3\xa7" "evriliyor..");
+    QString finished = QStringLiteral("Bitti.");
+    std::vector<int> progress;
+};
+
+struct StatusWrite {
+    int row;
+    QString text;
+};
+
+class DownloadQueueTest : public ::testing::Test {
+protected:
+    DownloadQueueTest()
+        : server([this](const support::Request& request) { return serve(request); })
+        , queue(grid, control, host)
+    {
+        setUpDownloadListTable(grid);
+        makeflx(grid);
+        control.setPromptOverwrite(true);
+        QDir(programFolder()).removeRecursively();
+        QDir().mkpath(programFolder());
+        QDir(videos()).removeRecursively();
+        QDir().mkpath(videos());
+        QObject::connect(&grid, &QTableWidget::itemChanged, [this](QTableWidgetItem* item) {
+            if (item->column() == ColStatus && item->row() > 0)
+                writes.push_back({item->row(), grid.TextMatrix(item->row(), ColStatus)});
+        });
+    }
+
+    static QString programFolder() { return platform::programFolder(); }
+    static QString videos() { return platform::nativePath(platform::videosFolder()); }
+
+    support::Reply serve(const support::Request& request)
+    {
+        if (request.target.find("missing") != std::string::npos)
+            return support::Reply::http(404, "not here");
+        return support::Reply::ranged(request, support::BodySource::fromString(flvFixture()));
+    }
+
+    int addRow(const QString& title, const QString& format = ".mpeg", const QString& sound = "1",
+               const QString& folder = QString::fromUtf8("c:\\Videolar\xc4\xb1m\\"),
+               const char* path = "/video.flv")
+    {
+        ListRow row;
+        row.fileName = title + format;
+        row.folder = folder;
+        row.pageAddress = "http://www.youtube.com/watch?v=" + title;
+        row.streamAddress = QString::fromStdString(server.url(path));
+        row.format = format;
+        row.stamp = QStringLiteral("20261215-1000%1").arg(grid.Rows(), 2, 10, QLatin1Char('0'));
+        row.index = QString::number(grid.Rows());
+        row.frameSize = "160x120";
+        row.sound = sound;
+        grid.AddItem(rowText(row));
+        const int number = grid.Rows() - 1;
+        grid.setTextMatrix(number, ColStatus, "bekliyor");
+        return number;
+    }
+
+    QString status(int row) const { return grid.TextMatrix(row, ColStatus); }
+    QStringList programFolderFiles() const
+    {
+        return QDir(programFolder()).entryList(QDir::Files);
+    }
+
+    // The order of the status texts written into one row.
+    QStringList statusesOf(int row) const
+    {
+        QStringList texts;
+        for (const StatusWrite& w : writes)
+            if (w.row == row && (texts.isEmpty() || texts.last() != w.text))
+                texts << w.text;
+        return texts;
+    }
+
+    support::HttpTestServer server;
+    FlexGrid grid;
+    DownLoadControl control;
+    FakeHost host;
+    DownloadQueue queue;
+    std::vector<StatusWrite> writes;
+};
+
+TEST_F(DownloadQueueTest, EmptyListStartsNothing)
+{
+    queue.indir();
+    EXPECT_EQ(control.Tag(), "");
+    EXPECT_EQ(server.connectionCount(), 0);
+}
+
+TEST_F(DownloadQueueTest, OneRowIsDownloadedConvertedAndMoved)
+{
+    const int row = addRow("Kedim");
+    queue.indir();
+
+    EXPECT_TRUE(QFileInfo(videos() + "/Kedim.mpeg").size() > 0);
+    EXPECT_EQ(status(row), "Bitti.");
+    EXPECT_EQ(control.Tag(), "");
+    EXPECT_TRUE(programFolderFiles().isEmpty()) << programFolderFiles().join(", ").toStdString();
+    const QStringList seen = statusesOf(row);
+    ASSERT_GE(seen.size(), 4);
+    EXPECT_TRUE(seen.contains("%100"));
+    EXPECT_EQ(seen.mid(seen.size() - 3),
+              QStringList({host.converting, QString::fromUtf8("haz\xc4\xb1r"), "Bitti."}));
+    ASSERT_FALSE(host.progress.empty());
+    EXPECT_EQ(host.progress.back(), 100);
+    EXPECT_EQ(server.requests().front().target, "/video.flv");
+}
+
+TEST_F(DownloadQueueTest, RowsAreTakenInOrderEachFinishedBeforeTheNextStarts)
+{
+    const int first = addRow("bir");
+    const int second = addRow("iki", ".avi", "0");
+    grid.setTextMatrix(second, ColStatus, "waiting");  // queued in another language
+    const int third = addRow("uc", ".wmv");
+    grid.setTextMatrix(third, ColStatus, "");  // an empty status waits too
+    queue.indir();
+
+    for (const char* name : {"bir.mpeg", "iki.avi", "uc.wmv"})
+        EXPECT_TRUE(QFile::exists(videos() + "/" + name)) << name;
+    // Each row shows its finished text before the next row shows a percentage.
+    int lastFinishedRow = 0;
+    for (const StatusWrite& w : writes) {
+        if (w.text.startsWith('%')) {
+            EXPECT_EQ(w.row, lastFinishedRow + 1) << "row " << w.row << " started early";
+        }
+        if (w.text == "Bitti.")
+            lastFinishedRow = w.row;
+    }
+    EXPECT_EQ(lastFinishedRow, third);
+    EXPECT_EQ(status(first), "Bitti.");
+}
+
+TEST_F(DownloadQueueTest, FailedTransferShowsTheFailureAndTheQueueGoesOn)
+{
+    const int broken = addRow("kayip", ".mpeg", "1", QString::fromUtf8("c:\\Videolar\xc4\xb1m\\"),
+                              "/missing.flv");
+    const int good = addRow("iyi");
+    queue.indir();
+    EXPECT_EQ(status(broken), "Hata!");
+    EXPECT_EQ(status(good), "Bitti.");
+    EXPECT_TRUE(QFile::exists(videos() + "/iyi.mpeg"));
+    EXPECT_EQ(control.Tag(), "");
+}
+
+TEST_F(DownloadQueueTest, MissingEncoderFailsTheRowAndKeepsTheDownload)
+{
+    const QByteArray path = qgetenv("PATH");
+    QTemporaryDir emptyPath;
+    qputenv("PATH", emptyPath.path().toLocal8Bit());
+    const int row = addRow("kodlayicisiz");
+    queue.indir();
+    qputenv("PATH", path);
+
+    EXPECT_EQ(status(row), "Hata!");
+    EXPECT_EQ(control.Tag(), "");
+    EXPECT_TRUE(QFile::exists(DownloadQueue::downloadFileOf(grid.TextMatrix(row, ColStamp))));
+    EXPECT_FALSE(QFile::exists(videos() + "/kodlayicisiz.mpeg"));
+}
+
+TEST_F(DownloadQueueTest, EncoderThatFailsLeavesNoBrokenOutput)
+{
+    // An encoder in the program folder is preferred; this one writes half a file and fails.
+    QFile encoder(programFolder() + "/ffmpeg");
+    ASSERT_TRUE(encoder.open(QIODevice::WriteOnly));
+    encoder.write("#!/bin/sh\nfor last; do :; done\necho partial > \"$last\"\nexit 1\n");
+    encoder.close();
+    encoder.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    const int row = addRow("bozuk");
+    const int next = addRow("sonraki");
+    queue.indir();
+    QFile::remove(programFolder() + "/ffmpeg");
+
+    EXPECT_EQ(status(row), "Hata!");
+    EXPECT_EQ(status(next), "Hata!");
+    const QString stamp = grid.TextMatrix(row, ColStamp);
+    EXPECT_FALSE(QFile::exists(programFolder() + "/" + stamp + ".mpeg"));
+    EXPECT_TRUE(QFile::exists(DownloadQueue::downloadFileOf(stamp)));
+}
+
+TEST_F(DownloadQueueTest, MissingTargetFolderKeepsTheConvertedFile)
+{
+    const int row = addRow("hedefsiz", ".avi", "1", "c:\\Silinmis\\");
+    const int next = addRow("devam");
+    queue.indir();
+
+    EXPECT_EQ(status(row), "Hata!");
+    const QString kept = programFolder() + "/" + grid.TextMatrix(row, ColStamp) + ".avi";
+    EXPECT_TRUE(QFileInfo(kept).size() > 0);
+    EXPECT_TRUE(grid.TextMatrix(row, ColDescription).contains(kept));
+    EXPECT_EQ(status(next), "Bitti.");
+}
+
+TEST_F(DownloadQueueTest, ExistingTargetIsReplaced)
+{
+    QFile old(videos() + "/ayni.mpeg");
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+    addRow("ayni");
+    queue.indir();
+    EXPECT_GT(QFileInfo(videos() + "/ayni.mpeg").size(), 3);
+    EXPECT_FALSE(QFile::exists(videos() + "/ayni.mpeg.part"));
+}
+
+TEST_F(DownloadQueueTest, ProgressWithoutARowMovesOnlyTheBar)
+{
+    addRow("bekleyen");
+    writes.clear();
+    queue.onPercent(42);
+    EXPECT_TRUE(writes.empty());
+    ASSERT_FALSE(host.progress.empty());
+    EXPECT_EQ(host.progress.back(), 42);
+}
+
+TEST_F(DownloadQueueTest, AnEntryDuringARunningRowOnlyWaits)
+{
+    const int first = addRow("ilk");
+    int second = 0;
+    bool added = false;
+    QObject::connect(&control, &DownLoadControl::Percent, [&](int) {
+        if (!added) {
+            added = true;
+            second = addRow("ikinci");
+            queue.indir();  // finds the marker set
+            EXPECT_EQ(control.Tag(), QString::number(first));
+        }
+    });
+    queue.indir();
+    EXPECT_EQ(status(first), "Bitti.");
+    EXPECT_EQ(status(second), "Bitti.");
+}
+
+// A long list must not deepen the call stack: each row starts after the previous row's
+// transfer call has returned.
+TEST_F(DownloadQueueTest, ManyRowsRunWithoutNesting)
+{
+    QFile encoder(programFolder() + "/ffmpeg");
+    ASSERT_TRUE(encoder.open(QIODevice::WriteOnly));
+    encoder.write("#!/bin/sh\nfor last; do :; done\necho video > \"$last\"\n");
+    encoder.close();
+    encoder.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    std::map<int, std::uintptr_t> stackAtRow;
+    QObject::connect(&control, &DownLoadControl::Percent, [&](int) {
+        int probe = 0;
+        stackAtRow.emplace(control.Tag().toInt(), reinterpret_cast<std::uintptr_t>(&probe));
+    });
+    for (int i = 0; i < 20; ++i)
+        addRow(QStringLiteral("video%1").arg(i));
+    queue.indir();
+    QFile::remove(programFolder() + "/ffmpeg");
+
+    ASSERT_EQ(stackAtRow.size(), 20u);
+    EXPECT_EQ(stackAtRow.begin()->second, stackAtRow.rbegin()->second);
+    EXPECT_EQ(status(20), "Bitti.");
+}
+
+TEST(EncoderTimeLimit, GrowsWithTheInput)
+{
+    EXPECT_GE(DownloadQueue::encoderTimeLimitMilliseconds(0), 60 * 1000);
+    EXPECT_GT(DownloadQueue::encoderTimeLimitMilliseconds(200LL << 20),
+              DownloadQueue::encoderTimeLimitMilliseconds(1LL << 20) * 10);
+}
+
+}  // namespace
