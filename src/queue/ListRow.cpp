@@ -1,0 +1,54 @@
+#include "queue/ListRow.h"
+
+namespace downloadlist {
+
+QString description(const ListRow& row)
+{
+    const QChar cr(13);
+    return QStringLiteral("Dosya ismi: ") + row.fileName + cr
+           + QStringLiteral("Kay\u0131t yeri: ") + row.folder + cr
+           + QStringLiteral("Kaynak ba\u011flant\u0131:") + row.pageAddress + cr
+           + QStringLiteral("Bi\u00e7im: ") + row.format + QStringLiteral(" Boyut: ")
+           + row.frameSize + QStringLiteral(" Ses: ") + row.sound;
+}
+
+QStringList cells(const ListRow& row)
+{
+    return {QString(),         description(row), QString(),  row.fileName,
+            row.folder,        row.pageAddress,  row.streamAddress, row.format,
+            row.stamp,         row.index,        row.frameSize, row.sound};
+}
+
+QString rowText(const QStringList& cells)
+{
+    QStringList fields;
+    fields.reserve(kColumnCount);
+    for (int column = 0; column < kColumnCount; ++column) {
+        QString cell = column < cells.size() ? cells.at(column) : QString();
+        cell.replace(QLatin1Char('\t'), QLatin1Char(' '));
+        fields.append(cell);
+    }
+    return fields.join(QLatin1Char('\t'));
+}
+
+QString rowText(const ListRow& row)
+{
+    return rowText(cells(row));
+}
+
+QString readyText()
+{
+    return QStringLiteral("haz\u0131r");
+}
+
+QString percentText(int percent)
+{
+    return QLatin1Char('%') + QString::number(percent);
+}
+
+bool isWaitingStatus(const QString& status)
+{
+    return QString::fromUtf8(kWaitingTexts).contains(status, Qt::CaseSensitive);
+}
+
+}  // namespace downloadlist

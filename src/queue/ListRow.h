@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// One row of the download list as text: the twelve cells, the description shown in column 1,
+// the status texts of column 2 and the test that tells a waiting row. Nothing here needs the
+// table widget, so the queue, the list entry and the tests use it alike.
+namespace downloadlist {
+
+// Columns of the list. Columns 3 to 11 are hidden and serve as the row's record fields.
+enum Column {
+    ColFixed = 0,
+    ColDescription = 1,
+    ColStatus = 2,
+    ColFileName = 3,
+    ColFolder = 4,
+    ColPageAddress = 5,
+    ColStreamAddress = 6,
+    ColFormat = 7,
+    ColStamp = 8,
+    ColIndex = 9,
+    ColFrameSize = 10,
+    ColSound = 11,
+};
+constexpr int kColumnCount = 12;
+
+// What a new row records. The description and the status are derived or written later.
+struct ListRow {
+    QString fileName;       // target file name with extension, no folder
+    QString folder;         // target folder, ending in a backslash
+    QString pageAddress;    // the video's web page
+    QString streamAddress;  // the FLV stream to download
+    QString format;         // ".mpeg", ".avi", ".wmv" or ".swf"
+    QString stamp;          // "yyyymmdd-hhmmss", stem of the row's temporary files
+    QString index;          // the row's own number in decimal
+    QString frameSize;      // "160x120" ... "800x600"
+    QString sound;          // "1" or "0"
+};
+
+// Four lines separated by a carriage return alone, with Turkish labels in every language.
+QString description(const ListRow& row);
+
+// The twelve cells in column order: column 0 and the status empty, the description built
+// from the record fields.
+QStringList cells(const ListRow& row);
+
+// The cells joined by TAB, ready for the grid's AddItem. A TAB inside a cell would shift every
+// later field into the wrong column, so it becomes a blank: the text always holds twelve fields.
+QString rowText(const ListRow& row);
+QString rowText(const QStringList& cells);
+
+// The waiting texts of the five languages, in the order of the language index. The waiting
+// test searches the status in this text, so a row queued before a language switch still waits.
+inline constexpr const char* kWaitingTexts = "bekliyor,attesa,el esperar,Aufwartung,waiting";
+inline constexpr const char* kConvertingTexts =
+    "\xC3\xA7" "evriliyor..,convertirsi..,el convertir..,Umwandeln..,converting..";
+inline constexpr const char* kFinishedTexts = "Bitti.,Rifinito.,Acabado.,Beendet,Finished.";
+
+// Written once the converted file is in place, the same in every language.
+QString readyText();
+
+// The downloading status: "%" and the percentage without blanks or leading zeros.
+QString percentText(int percent);
+
+// True when `status` occurs, case-sensitively, in kWaitingTexts. The empty status (a row
+// between its append and its waiting text) counts as waiting.
+bool isWaitingStatus(const QString& status);
+
+}  // namespace downloadlist
