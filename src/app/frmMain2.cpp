@@ -11,6 +11,7 @@
 #include "platform/Paths.h"
 #include "platform/SingleInstance.h"
 #include "platform/Version.h"
+#include "progressbar/XP_ProgressBar.h"
 #include "queue/FlexGrid.h"
 #include "queue/makeflx.h"
 
@@ -173,6 +174,23 @@ void frmMain2::buildOptionRow()
     Check1->setObjectName(QStringLiteral("Check1"));
     Check1->setChecked(true);
     place(Check1, 5670, 1875, 855, 255);
+
+    // The bar under the list: the dark style with the percentage in it. The queue writes its
+    // Value at every progress report.
+    XP_ProgressBar1 = new XP_ProgressBar(this);
+    XP_ProgressBar1->setObjectName(QStringLiteral("XP_ProgressBar1"));
+    place(XP_ProgressBar1, 180, 5730, 8160, 210);
+    {
+        platform::PropertyBag layout;
+        layout.WriteProperty(QStringLiteral("font"),
+                             QVariant::fromValue(
+                                 WindowLayout::font(6.75, false, false, QStringLiteral("Arial"))));
+        layout.WriteProperty(QStringLiteral("brushstyle"), 0);
+        layout.WriteProperty(QStringLiteral("color"), 33023);
+        layout.WriteProperty(QStringLiteral("scrolling"), 6);
+        layout.WriteProperty(QStringLiteral("showtext"), true);
+        XP_ProgressBar1->ReadProperties(layout);
+    }
 
     Command2 = new QPushButton(this);
     Command4 = new QPushButton(this);

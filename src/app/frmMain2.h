@@ -17,6 +17,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class XP_ProgressBar;
 
 namespace platform {
 class SingleInstance;
@@ -68,6 +69,7 @@ public:
     QLabel* lblStatus = nullptr;
     QComboBox* Combo2 = nullptr;
     QCheckBox* Check1 = nullptr;
+    XP_ProgressBar* XP_ProgressBar1 = nullptr;
     QPushButton* Command2 = nullptr;
     QPushButton* Command4 = nullptr;
     QPushButton* Command3 = nullptr;
