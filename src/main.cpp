@@ -6,6 +6,8 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tarnic"));
+    // Wayland desktops match the window to the installed desktop entry (name, icon) by it.
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.example.tarnic"));
 
     frmMain2 window;
     if (!window.Form_Load())
