@@ -1,6 +1,11 @@
 #include "app/frmMain2.h"
 
 #include "app/ClickLabel.h"
+#include "app/DataArrivalBox.h"
+#include "app/WindowSearchHost.h"
+#include "lookup/GetProxy.h"
+#include "lookup/ReplyReceiver.h"
+#include "lookup/VideoProbe.h"
 #include "app/Pictures.h"
 #include "app/WindowLayout.h"
 #include "lookup/LCWinsock.h"
@@ -269,6 +274,7 @@ void frmMain2::buildSearchRow()
 
     cmdGet = new QPushButton(QStringLiteral("ARA!"), this);
     cmdGet->setObjectName(QStringLiteral("cmdGet"));
+    connect(cmdGet, &QPushButton::clicked, this, &frmMain2::cmdGet_Click);
     cmdGet->setFont(WindowLayout::font(8.25, true));
     cmdGet->setToolTip(QStringLiteral("Videoyu onaylamak i\u00e7in"));
     place(cmdGet, 6600, 1365, 1740, 375);
@@ -302,6 +308,11 @@ void frmMain2::buildList()
     DataArrival->setReadOnly(true);
     DataArrival->setUndoRedoEnabled(false);
     place(DataArrival, 570, 3165, 6285, 1395);
+    replyBox_ = std::make_unique<DataArrivalBox>(*DataArrival);
+    // The handler's "repaint the window" is left to Qt: a received piece changes nothing on
+    // screen (the box shows the reply once the fetch is over), and a forced repaint of the
+    // whole window for every 8 KiB piece made collecting a large page many times slower.
+    replyReceiver_ = std::make_unique<lookup::ReplyReceiver>(hSock, *replyBox_, nullptr);
 
     lblhttp = makeLinkLabel(this, "lblhttp",
                             QStringLiteral("Be\u011fendi\u011fim videoyu nas\u0131l kay\u0131t  "
@@ -384,6 +395,28 @@ void frmMain2::bekle(int n)
 void frmMain2::makeflx()
 {
     ::makeflx(*MSFlexGrid1);
+}
+
+void frmMain2::cmdGet_Click()
+{
+    WindowSearchHost host(*this);
+    lookup::cmdGet_Click(host);
+    replyBox_->showInBox();
+}
+
+QString frmMain2::GetProxy()
+{
+    return lookup::GetProxy();
+}
+
+lookup::ReplyReceiver& frmMain2::replyReceiver()
+{
+    return *replyReceiver_;
+}
+
+DataArrivalBox& frmMain2::replyBox()
+{
+    return *replyBox_;
 }
 
 void frmMain2::txtURL_Change()

@@ -22,6 +22,10 @@ class XP_ProgressBar;
 namespace platform {
 class SingleInstance;
 }
+namespace lookup {
+class ReplyReceiver;
+}
+class DataArrivalBox;
 
 // The program's one window. It owns every control and the window-level fields that the
 // search, the list entry, the queue and the conversion share. Each control carries its
@@ -100,6 +104,13 @@ public:
     // The four site keys of the site list, YouTube's first.
     static const QStringList& siteKeys();
 
+    // The proxy for page fetches: "" or host:port.
+    static QString GetProxy();
+    // The reply handler of DataArrival: appends what the page-fetch socket in hSock receives.
+    lookup::ReplyReceiver& replyReceiver();
+    // The reply text that DataArrival shows; the page fetch collects into it.
+    DataArrivalBox& replyBox();
+
     // Text colours of the address box: its placeholder turns grey once the box was left empty.
     static QColor addressTextColor();
     static QColor placeholderColor();
@@ -108,6 +119,8 @@ public slots:
     void txtURL_Change();
     void txtURL_GotFocus();
     void txtURL_LostFocus();
+    // The search: checks the address, fetches the page and looks for a video player in it.
+    void cmdGet_Click();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -126,6 +139,8 @@ private:
     void setAddressColor(const QColor& color);
 
     std::unique_ptr<platform::SingleInstance> instance_;
+    std::unique_ptr<DataArrivalBox> replyBox_;
+    std::unique_ptr<lookup::ReplyReceiver> replyReceiver_;
     QString videosFolderError_;
     bool centred_ = false;
     bool stopped_ = false;

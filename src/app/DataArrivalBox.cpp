@@ -1,0 +1,43 @@
+#include "app/DataArrivalBox.h"
+
+#include <QPlainTextEdit>
+#include <QTextCursor>
+
+DataArrivalBox::DataArrivalBox(QPlainTextEdit& box) : box_(box), text_(box.toPlainText())
+{
+    changed_ = QObject::connect(&box_, &QPlainTextEdit::textChanged, &box_, [this] {
+        if (writing_)
+            return;
+        text_ = box_.toPlainText();
+        shown_ = true;
+    });
+}
+
+DataArrivalBox::~DataArrivalBox()
+{
+    QObject::disconnect(changed_);
+}
+
+void DataArrivalBox::setText(const QString& text)
+{
+    text_ = text;
+    shown_ = false;
+    showInBox();
+}
+
+void DataArrivalBox::append(QStringView piece)
+{
+    text_.append(piece);
+    shown_ = false;
+}
+
+void DataArrivalBox::showInBox()
+{
+    if (shown_)
+        return;
+    writing_ = true;
+    box_.setPlainText(text_);
+    box_.moveCursor(QTextCursor::End);
+    writing_ = false;
+    shown_ = true;
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "lookup/ReplyTextBox.h"
+
+#include <QMetaObject>
+#include <QString>
+
+class QPlainTextEdit;
+
+// The reply box of the page fetch over the window's DataArrival box. The reply is kept
+// here, exactly as decoded (carriage returns included), and each received piece is added
+// at its end in time proportional to the piece: a text box would lay out the whole page
+// again and again while it arrives. The text box shows the reply once the fetch is over
+// (showInBox), and text written into the text box by others (the link pick-up) becomes the
+// reply text, so both always hold the same page.
+class DataArrivalBox : public lookup::ReplyTextBox {
+public:
+    explicit DataArrivalBox(QPlainTextEdit& box);
+    ~DataArrivalBox() override;
+
+    QString text() const override { return text_; }
+    void setText(const QString& text) override;
+    void append(QStringView piece) override;
+
+    // Puts the reply into the text box (when it changed since) with the caret at its end.
+    void showInBox();
+
+private:
+    QPlainTextEdit& box_;
+    QString text_;
+    bool shown_ = true;
+    bool writing_ = false;
+    QMetaObject::Connection changed_;
+};

@@ -1,0 +1,93 @@
+#include "app/WindowSearchHost.h"
+
+#include "app/DataArrivalBox.h"
+#include "app/frmMain2.h"
+#include "lookup/ReplyReceiver.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+WindowSearchHost::WindowSearchHost(frmMain2& window) : window_(window) {}
+
+QString WindowSearchHost::addressText() const
+{
+    return window_.txtURL->text();
+}
+
+QString WindowSearchHost::siteKey() const
+{
+    return window_.Combo1->currentText();
+}
+
+QString WindowSearchHost::enterAddressText() const
+{
+    return window_.enterAddressText;
+}
+
+QString WindowSearchHost::badAddressText() const
+{
+    return window_.badAddressText;
+}
+
+QString WindowSearchHost::searchingText() const
+{
+    return window_.searchingText;
+}
+
+QString WindowSearchHost::foundText() const
+{
+    return window_.foundText;
+}
+
+QString WindowSearchHost::notFoundText() const
+{
+    return window_.notFoundText;
+}
+
+void WindowSearchHost::setStatus(const QString& text)
+{
+    window_.lblStatus->setText(text);
+}
+
+void WindowSearchHost::setStatusPanelVisible(bool visible)
+{
+    window_.Picture2->setVisible(visible);
+}
+
+void WindowSearchHost::setAddEnabled(bool enabled)
+{
+    window_.Command1->setEnabled(enabled);
+}
+
+int WindowSearchHost::hSock() const
+{
+    return window_.hSock;
+}
+
+void WindowSearchHost::setHSock(int socket)
+{
+    window_.hSock = socket;
+}
+
+QString WindowSearchHost::replyText() const
+{
+    return window_.replyBox().text();
+}
+
+void WindowSearchHost::clearReply()
+{
+    window_.replyBox().setText(QString());
+}
+
+LCWinsock::NotifyTarget WindowSearchHost::replyHandler()
+{
+    return window_.replyReceiver().notifyTarget();
+}
+
+void WindowSearchHost::flushReply()
+{
+    window_.replyReceiver().flush();
+}

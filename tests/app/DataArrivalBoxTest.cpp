@@ -1,0 +1,45 @@
+#include "app/DataArrivalBox.h"
+
+#include <QPlainTextEdit>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(DataArrivalBox, KeepsTheReplyExactlyAndShowsItWhenAsked)
+{
+    QPlainTextEdit edit;
+    DataArrivalBox box(edit);
+
+    box.append(u"HTTP/1.0 200 OK\r\n");
+    box.append(u"\r\n<title>Kedim</title>");
+    EXPECT_EQ(box.text(), QStringLiteral("HTTP/1.0 200 OK\r\n\r\n<title>Kedim</title>"));
+    EXPECT_TRUE(edit.toPlainText().isEmpty());
+
+    box.showInBox();
+    EXPECT_EQ(edit.toPlainText(), QStringLiteral("HTTP/1.0 200 OK\n\n<title>Kedim</title>"));
+    EXPECT_EQ(edit.textCursor().position(), edit.document()->characterCount() - 1);
+    // Showing does not change the reply text.
+    EXPECT_EQ(box.text(), QStringLiteral("HTTP/1.0 200 OK\r\n\r\n<title>Kedim</title>"));
+
+    box.setText(QString());
+    EXPECT_TRUE(box.text().isEmpty());
+    EXPECT_TRUE(edit.toPlainText().isEmpty());
+}
+
+TEST(DataArrivalBox, TextWrittenIntoTheTextBoxBecomesTheReply)
+{
+    QPlainTextEdit edit;
+    DataArrivalBox box(edit);
+    box.append(u"part of a page");
+
+    // The link pick-up replaces the text box's text while a fetch runs; what still
+    // arrives is added after it, as it was added after the box's text before.
+    edit.setPlainText(QStringLiteral("<PURL>x</PURL>"));
+    EXPECT_EQ(box.text(), QStringLiteral("<PURL>x</PURL>"));
+    box.append(u" and more");
+    box.showInBox();
+    EXPECT_EQ(edit.toPlainText(), QStringLiteral("<PURL>x</PURL> and more"));
+}
+
+}  // namespace
