@@ -7,6 +7,8 @@
 #include "lookup/ReplyReceiver.h"
 #include "lookup/VideoProbe.h"
 #include "app/Pictures.h"
+#include "app/SidePane.h"
+#include "app/WebPagePane.h"
 #include "app/WindowLayout.h"
 #include "lookup/LCWinsock.h"
 #include "platform/BrowserPane.h"
@@ -105,7 +107,7 @@ frmMain2::frmMain2(QWidget* parent)
         DownLoad1->ReadProperties(layout);
     }
 
-    Webadw = new BrowserPane(this);
+    Webadw = new WebPagePane(this);
     Webadw->setObjectName(QStringLiteral("Webadw"));
     place(Webadw, 180, 5985, 8445, 1170);
 
@@ -123,6 +125,8 @@ frmMain2::frmMain2(QWidget* parent)
     setFixedSize(WindowLayout::px(kStartWidthTwips), WindowLayout::px(kDesignHeightTwips));
     ensureVideosFolder();
     Webadw->Navigate(QStringLiteral("about:blank"));
+
+    new SidePane(*this);
 }
 
 frmMain2::~frmMain2()

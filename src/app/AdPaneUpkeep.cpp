@@ -1,0 +1,16 @@
+#include "app/AdPaneUpkeep.h"
+
+#include "app/SideLinks.h"
+#include "platform/BrowserPane.h"
+#include "platform/Network.h"
+
+void AdPaneUpkeep(BrowserPane& pane)
+{
+    const QString shown = pane.LocationURL();
+    if (platform::IsOnline()) {
+        if (!shown.contains(SideLinks::siteAddress(), Qt::CaseSensitive))
+            pane.Navigate(SideLinks::remoteAdPage());
+    } else if (shown == SideLinks::remoteAdPage()) {
+        pane.Navigate(SideLinks::localAdPage());
+    }
+}

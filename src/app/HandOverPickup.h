@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// The link pick-up: another program hands a video page over by writing "videolink.txt"
+// into the program folder. Each run loads the file into the reply box, deletes it and
+// enters the page into the download list in web mode.
+class HandOverPickup {
+public:
+    // setReplyText replaces the whole text of the reply box; addlist runs the list entry
+    // with the given argument.
+    HandOverPickup(std::function<void(const QString&)> setReplyText,
+                   std::function<void(const QString&)> addlist);
+
+    // One pick-up: nothing when no hand-over file is there (hidden files and anything that
+    // is not a plain file do not count).
+    void Run();
+
+    // A file that could not be deleted is picked up once, then left alone until it
+    // changes (size or modification time) or goes away, so it is not entered again at
+    // every tick.
+    bool isHoldingStuckFile() const { return stuck_.has_value(); }
+
+    // Tests make the delete fail; an empty function restores the real one.
+    void setRemoverForTesting(std::function<bool(const QString&)> remover);
+
+private:
+    struct FileIdentity {
+        qint64 size = 0;
+        QDateTime modified;
+        bool operator==(const FileIdentity& other) const
+        {
+            return size == other.size && modified == other.modified;
+        }
+    };
+
+    bool remove(const QString& path);
+
+    std::function<void(const QString&)> setReplyText_;
+    std::function<void(const QString&)> addlist_;
+    std::function<bool(const QString&)> remover_;
+    std::optional<FileIdentity> stuck_;
+    bool reading_ = false;
+};

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+// Where the side services lead: the maker's web pages, the support mail, the tutorial video,
+// the advertising page and the hand-over file. The maker's site, the mail address and the
+// video identifier are fixed here.
+namespace SideLinks {
+
+// Scheme and host of the maker's web site, without a path.
+QString siteAddress();
+QString supportMailAddress();
+QString tutorialVideoId();
+
+QString remoteAdPage();    // the site's advertising page
+QString localAdPage();     // its copy in the program folder, shown while offline
+QString handOverFile();    // "videolink.txt" in the program folder
+QString helpPage();
+QString productHomePage();
+QString supportMail();     // "mailto:" address
+QString videosFolder();    // in the program's Windows form
+QString tutorialVideo();   // a YouTube watch address
+
+}  // namespace SideLinks

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "app/HandOverPickup.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class frmMain2;
+
+// The small services around the main task: the advertising pane's upkeep (Timer1), the
+// ">>>" marker's blink and the link pick-up (Timer2), and the five link labels. It is a
+// child of the window and lives as long as it.
+class SidePane : public QObject {
+    Q_OBJECT
+public:
+    explicit SidePane(frmMain2& window);
+
+    HandOverPickup& pickup() { return pickup_; }
+
+    // The list entry the pick-up runs; the window's own by default. Tests replace it.
+    std::function<void(const QString&)> runListEntry;
+
+public slots:
+    void Timer1_Timer();
+    void Timer2_Timer();
+
+    void Label11_Click();  // help page
+    void Label2_Click();   // product home page
+    void Label6_Click();   // mail to support
+    void Label8_Click();   // videos folder
+    void lblhttp_Click();  // tutorial video
+
+private:
+    void setReplyText(const QString& text);
+    void addlist(const QString& GetWeblink);
+
+    frmMain2& window_;
+    HandOverPickup pickup_;
+};

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "platform/BrowserPane.h"
+
+#include <QUrl>
+#include <QVariant>
+
+#include <memory>
+#include <vector>
+
+// The advertising pane: the browser pane with web pages fetched over plain HTTP(S) by
+// libcurl on a worker thread, so a slow or dead server never holds the window up. The page
+// is shown when it has arrived, unless the pane has been sent elsewhere meanwhile. Links
+// clicked in a page are followed inside the pane. No scripting, no pictures from the web.
+class WebPagePane : public BrowserPane {
+    Q_OBJECT
+public:
+    // A page is read up to this size; anything beyond is left out.
+    static constexpr qint64 kLargestPage = 4 * 1024 * 1024;
+    // Pictures and style sheets of a local page are read up to this size.
+    static constexpr qint64 kLargestResource = 4 * 1024 * 1024;
+
+    explicit WebPagePane(QWidget* parent = nullptr);
+    // Stops every fetch still running and waits for its thread.
+    ~WebPagePane() override;
+
+    // Fetches still running, for tests.
+    int runningFetches() const;
+
+signals:
+    // A fetched page has been put on the pane (or the pane cleared when the fetch failed).
+    void webPageShown(const QString& address, bool fetched);
+
+protected:
+    void showWebPage(const QString& address) override;
+    QVariant loadResource(int type, const QUrl& name) override;
+
+private:
+    struct Fetch;
+
+    void followLink(const QUrl& link);
+    void fetchEnded(const std::shared_ptr<Fetch>& fetch);
+    void reapEndedFetches();
+
+    std::vector<std::shared_ptr<Fetch>> fetches_;
+    std::shared_ptr<Fetch> latest_;
+};

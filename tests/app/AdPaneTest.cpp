@@ -1,0 +1,206 @@
+#include "app/AdPaneUpkeep.h"
+#include "app/SideLinks.h"
+#include "app/WebPagePane.h"
+
+#include "platform/BrowserPane.h"
+#include "platform/MessagePump.h"
+#include "platform/Network.h"
+#include "support/HttpTestServer.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A pane that records the web pages it is asked to show instead of fetching them.
+class RecordingPane : public BrowserPane {
+public:
+    QStringList webPages;
+
+protected:
+    void showWebPage(const QString& address) override { webPages << address; }
+};
+
+struct OnlineFor {
+    explicit OnlineFor(bool online) { platform::setOnlineForTesting(online ? 1 : 0); }
+    ~OnlineFor() { platform::setOnlineForTesting(-1); }
+};
+
+TEST(AdPaneUpkeep, SendsThePaneWhereItBelongs)
+{
+    const QString remote = SideLinks::remoteAdPage();
+    const QString local = SideLinks::localAdPage();
+    const QString site = SideLinks::siteAddress();
+    struct Case {
+        const char* name;
+        bool online;
+        QString shown;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"online, blank at start", true, "about:blank", remote},
+        {"online, on the ad page", true, remote, remote},
+        {"online, elsewhere on the maker's site", true, site + "/tarnic/vivuvedu.htm",
+         site + "/tarnic/vivuvedu.htm"},
+        {"online, an advertiser's site", true, "http://shop.example.org/offer", remote},
+        {"online, the local copy", true, local, remote},
+        {"online, the site address in other case", true, site.toUpper() + "/tarnic/adpage.htm",
+         remote},
+        {"offline, on the ad page", false, remote, local},
+        {"offline, blank", false, "about:blank", "about:blank"},
+        {"offline, an advertiser's site", false, "http://shop.example.org/offer",
+         "http://shop.example.org/offer"},
+        {"offline, the ad page with a query", false, remote + "?x=1", remote + "?x=1"},
+        {"offline, the local copy", false, local, local},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OnlineFor state(c.online);
+        RecordingPane pane;
+        pane.Navigate(c.shown);
+        pane.webPages.clear();
+        AdPaneUpkeep(pane);
+        EXPECT_EQ(pane.LocationURL(), c.expected);
+        // Nothing is fetched again when the pane stays where it is.
+        const int expectedFetches = c.expected != c.shown && c.expected == remote ? 1 : 0;
+        EXPECT_EQ(pane.webPages.size(), expectedFetches);
+    }
+}
+
+TEST(AdPaneUpkeep, FollowsTheConnectionThroughItsChanges)
+{
+    RecordingPane pane;
+    pane.Navigate("about:blank");
+    {
+        OnlineFor offline(false);
+        AdPaneUpkeep(pane);
+        EXPECT_EQ(pane.LocationURL(), "about:blank") << "offline from the start: stays blank";
+    }
+    {
+        OnlineFor online(true);
+        AdPaneUpkeep(pane);
+        EXPECT_EQ(pane.LocationURL(), SideLinks::remoteAdPage());
+    }
+    {
+        OnlineFor offline(false);
+        AdPaneUpkeep(pane);
+        EXPECT_EQ(pane.LocationURL(), SideLinks::localAdPage());
+    }
+    {
+        OnlineFor online(true);
+        AdPaneUpkeep(pane);
+        EXPECT_EQ(pane.LocationURL(), SideLinks::remoteAdPage());
+    }
+}
+
+TEST(AdPaneUpkeep, LocalCopyIsShownOffline)
+{
+    QFile page(SideLinks::localAdPage());
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.write("<html><body>Yerel reklam</body></html>");
+    page.close();
+    OnlineFor offline(false);
+    WebPagePane pane;
+    pane.Navigate(SideLinks::remoteAdPage());
+    AdPaneUpkeep(pane);
+    EXPECT_EQ(pane.LocationURL(), SideLinks::localAdPage());
+    EXPECT_TRUE(pane.toPlainText().contains("Yerel reklam"));
+    QFile::remove(SideLinks::localAdPage());
+}
+
+// Records the pages the pane reports as shown.
+struct ShownPages {
+    explicit ShownPages(WebPagePane& pane)
+    {
+        QObject::connect(&pane, &WebPagePane::webPageShown, [this](const QString&, bool ok) {
+            ++count;
+            fetched.push_back(ok);
+        });
+    }
+    int count = 0;
+    std::vector<bool> fetched;
+};
+
+// Waits on the event loop until the condition holds or about five seconds pass.
+template <typename Condition>
+bool waitUntil(Condition condition)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition() && clock.elapsed() < 5000)
+        platform::waitForMessages(50);
+    return condition();
+}
+
+TEST(WebPagePane, ShowsAFetchedPageWithoutHoldingTheWindow)
+{
+    support::HttpTestServer server([](const support::Request& request) {
+        if (request.target == "/tr")
+            return support::Reply::http(200, "<p>Reklam: \xfd\xf0\xfe</p>");
+        return support::Reply::http(200, "<html><body><p>Tarnic reklam</p>"
+                                         "<a href=\"/tr\">next</a></body></html>");
+    });
+    WebPagePane pane;
+    ShownPages shown(pane);
+    const QString address = QString::fromStdString(server.url("/tarnic/adpage.htm"));
+    pane.Navigate(address);
+    EXPECT_EQ(pane.LocationURL(), address);
+    EXPECT_EQ(pane.toPlainText(), "") << "Navigate returns before the page is there";
+    ASSERT_TRUE(waitUntil([&] { return shown.count == 1; }));
+    EXPECT_TRUE(pane.toPlainText().contains("Tarnic reklam"));
+
+    // A click on a link follows it inside the pane; a Windows-1254 page reads right.
+    emit pane.anchorClicked(QUrl("/tr"));
+    EXPECT_EQ(pane.LocationURL(), QString::fromStdString(server.url("/tr")));
+    ASSERT_TRUE(waitUntil([&] { return shown.count == 2; }));
+    EXPECT_TRUE(pane.toPlainText().contains(QString::fromUtf8("Reklam: ığş")));
+}
+
+TEST(WebPagePane, PageOfAnEarlierAddressNeverReplacesTheCurrentOne)
+{
+    support::HttpTestServer server([](const support::Request&) {
+        return support::Reply::pieces({"HTTP/1.0 200 OK\r\n\r\n", "<p>stale</p>"},
+                                      std::chrono::milliseconds(300));
+    });
+    WebPagePane pane;
+    ShownPages shown(pane);
+    pane.Navigate(QString::fromStdString(server.url("/a")));
+    pane.Navigate("about:blank");
+    ASSERT_TRUE(waitUntil([&] { return pane.runningFetches() == 0; }));
+    platform::waitForMessages(50);
+    EXPECT_EQ(shown.count, 0);
+    EXPECT_EQ(pane.toPlainText(), "");
+}
+
+TEST(WebPagePane, FailedFetchLeavesThePaneEmpty)
+{
+    int port = 0;
+    {
+        support::HttpTestServer gone;
+        port = gone.port();
+    }
+    WebPagePane pane;
+    ShownPages shown(pane);
+    pane.Navigate(QString("http://127.0.0.1:%1/tarnic/adpage.htm").arg(port));
+    ASSERT_TRUE(waitUntil([&] { return shown.count == 1; }));
+    EXPECT_FALSE(shown.fetched.at(0));
+    EXPECT_EQ(pane.toPlainText(), "");
+}
+
+TEST(WebPagePane, DeletingThePaneStopsAFetchThatNeverEnds)
+{
+    support::HttpTestServer server([](const support::Request&) { return support::Reply::never(); });
+    QElapsedTimer clock;
+    clock.start();
+    {
+        WebPagePane pane;
+        pane.Navigate(QString::fromStdString(server.url("/")));
+        ASSERT_TRUE(server.waitForRequests(1, std::chrono::seconds(5)));
+    }
+    platform::waitForMessages(10);  // the worker's queued report finds the pane gone
+    EXPECT_LT(clock.elapsed(), 15000) << "the fetch was not stopped";
+}
+
+}  // namespace

@@ -1,0 +1,194 @@
+#include "app/HandOverPickup.h"
+#include "app/Module1.h"
+#include "app/SideLinks.h"
+
+#include "support/RecordingMessageBoxes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using support::RecordingMessageBoxes;
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// A pick-up with the reply box and the list entry recorded.
+class HandOverPickupTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QFile::remove(SideLinks::handOverFile());
+        RecordingMessageBoxes::current().boxes.clear();
+    }
+    void TearDown() override
+    {
+        QFile::remove(SideLinks::handOverFile());
+        Module1::setFileFaultsForTesting(false, false);
+    }
+
+    std::vector<QString> replies;
+    std::vector<QString> entries;
+    HandOverPickup pickup{[this](const QString& text) { replies.push_back(text); },
+                          [this](const QString& arg) {
+                              // The file is already gone when the entry runs.
+                              EXPECT_FALSE(QFileInfo::exists(SideLinks::handOverFile()));
+                              entries.push_back(arg);
+                          }};
+};
+
+TEST_F(HandOverPickupTest, NoFileDoesNothing)
+{
+    pickup.Run();
+    EXPECT_TRUE(replies.empty());
+    EXPECT_TRUE(entries.empty());
+    EXPECT_TRUE(RecordingMessageBoxes::current().boxes.empty());
+}
+
+TEST_F(HandOverPickupTest, FileIsLoadedDeletedAndEnteredInWebMode)
+{
+    const QByteArray page = "<html><title>Kedim</title><PURL>http://www.youtube.com/watch?v=a"
+                            "</PURL><VISERVER>youtube.com</VISERVER></html>";
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"with both tags", page},
+        {"without tags", "<html><title>no tags here</title></html>"},
+        {"empty", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        replies.clear();
+        entries.clear();
+        writeFile(SideLinks::handOverFile(), c.bytes);
+        pickup.Run();
+        ASSERT_EQ(replies.size(), 1u);
+        EXPECT_EQ(replies[0], QString::fromUtf8(c.bytes));
+        EXPECT_EQ(entries, std::vector<QString>{"web"});
+        EXPECT_FALSE(QFileInfo::exists(SideLinks::handOverFile()));
+        pickup.Run();
+        EXPECT_EQ(entries.size(), 1u) << "a consumed file is not entered twice";
+    }
+    EXPECT_TRUE(RecordingMessageBoxes::current().boxes.empty());
+}
+
+TEST_F(HandOverPickupTest, OtherNamesAndFoldersDoNotCount)
+{
+    const QString folder = QFileInfo(SideLinks::handOverFile()).path();
+    writeFile(folder + "/.videolink.txt", "x");
+    writeFile(folder + "/videolink.txt.part", "x");
+    QDir().mkpath(folder + "/sub");
+    writeFile(folder + "/sub/videolink.txt", "x");
+    pickup.Run();
+    EXPECT_TRUE(entries.empty());
+    QFile::remove(folder + "/.videolink.txt");
+    QFile::remove(folder + "/videolink.txt.part");
+    QDir(folder + "/sub").removeRecursively();
+
+    QDir().mkpath(SideLinks::handOverFile());  // a folder of that name
+    pickup.Run();
+    EXPECT_TRUE(entries.empty());
+    EXPECT_TRUE(RecordingMessageBoxes::current().boxes.empty());
+    QDir(SideLinks::handOverFile()).removeRecursively();
+}
+
+// A file whose delete fails is entered once, then left alone until it changes.
+TEST_F(HandOverPickupTest, UndeletableFileIsEnteredOnceUntilItChanges)
+{
+    writeFile(SideLinks::handOverFile(), "<title>first</title>");
+    // The fixture's entry checks that the file is gone; this one stays.
+    HandOverPickup stuck{[this](const QString& text) { replies.push_back(text); },
+                         [this](const QString& arg) { entries.push_back(arg); }};
+    stuck.setRemoverForTesting([](const QString&) { return false; });
+
+    stuck.Run();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_TRUE(stuck.isHoldingStuckFile());
+    for (int tick = 0; tick < 5; ++tick)
+        stuck.Run();
+    EXPECT_EQ(entries.size(), 1u);
+
+    // Its writer puts a new page into it: that one is entered.
+    writeFile(SideLinks::handOverFile(), "<title>second page</title>");
+    stuck.Run();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(replies.back(), "<title>second page</title>");
+
+    // Gone and back with the same content: a new hand-over.
+    QFile::remove(SideLinks::handOverFile());
+    stuck.Run();
+    EXPECT_FALSE(stuck.isHoldingStuckFile());
+    writeFile(SideLinks::handOverFile(), "<title>second page</title>");
+    stuck.Run();
+    EXPECT_EQ(entries.size(), 3u);
+}
+
+TEST_F(HandOverPickupTest, FileAlreadyGoneAtDeleteIsNoError)
+{
+    HandOverPickup p{[this](const QString& text) { replies.push_back(text); },
+                     [this](const QString& arg) { entries.push_back(arg); }};
+    // Someone else removes it between the read and the delete.
+    p.setRemoverForTesting([](const QString& path) {
+        QFile::remove(path);
+        return false;
+    });
+    writeFile(SideLinks::handOverFile(), "<title>x</title>");
+    p.Run();
+    EXPECT_EQ(entries.size(), 1u);
+    EXPECT_FALSE(p.isHoldingStuckFile());
+}
+
+// An unreadable file still reports through the "Error" box, is deleted and entered with
+// an empty text, as the entry then says what is wrong.
+TEST_F(HandOverPickupTest, UnreadableFileReportsOnceAndIsStillConsumed)
+{
+    Module1::setFileFaultsForTesting(true, false);
+    writeFile(SideLinks::handOverFile(), "<title>x</title>");
+    pickup.Run();
+    ASSERT_EQ(RecordingMessageBoxes::current().boxes.size(), 1u);
+    EXPECT_EQ(RecordingMessageBoxes::current().boxes[0].title, "Error");
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0], "");
+    EXPECT_EQ(entries.size(), 1u);
+    pickup.Run();
+    EXPECT_EQ(RecordingMessageBoxes::current().boxes.size(), 1u);
+}
+
+// A message box of the read runs an event loop in which the next tick arrives: that tick
+// must not read the same file again.
+TEST_F(HandOverPickupTest, TickInsideTheReadsMessageBoxDoesNotPickUpAgain)
+{
+    struct NestingBoxes : platform::MessageBoxes {
+        HandOverPickup* pickup = nullptr;
+        int shown = 0;
+        void show(const QString&, platform::BoxIcon, const QString&) override
+        {
+            ++shown;
+            pickup->Run();  // the timer's tick while the box is up
+        }
+    } nesting;
+    HandOverPickup p{[this](const QString& text) { replies.push_back(text); },
+                     [this](const QString& arg) { entries.push_back(arg); }};
+    nesting.pickup = &p;
+    platform::setMessageBoxes(&nesting);
+    Module1::setFileFaultsForTesting(true, false);
+    writeFile(SideLinks::handOverFile(), "<title>x</title>");
+    p.Run();
+    platform::setMessageBoxes(&RecordingMessageBoxes::current());
+    EXPECT_EQ(nesting.shown, 1);
+    EXPECT_EQ(entries.size(), 1u);
+}
+
+}  // namespace

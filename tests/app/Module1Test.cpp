@@ -1,0 +1,146 @@
+#include "app/Module1.h"
+
+#include "platform/Paths.h"
+#include "support/RecordingMessageBoxes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using support::RecordingMessageBoxes;
+
+class ReadFileTextTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        RecordingMessageBoxes::current().boxes.clear();
+    }
+    void TearDown() override { Module1::setFileFaultsForTesting(false, false); }
+
+    QString write(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = dir.path() + "/" + name;
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
+
+    const std::vector<RecordingMessageBoxes::Box>& boxes()
+    {
+        return RecordingMessageBoxes::current().boxes;
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(ReadFileTextTest, ReadsTheWholeFileInTheRightEncoding)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QString text;
+    };
+    const Case cases[] = {
+        {"empty file", "", ""},
+        {"plain ASCII with line ends", "<PURL>http://x/</PURL>\r\nline 2\n", "<PURL>http://x/</PURL>\r\nline 2\n"},
+        {"UTF-8 Turkish", "Kedim: B\xc3\xb6l\xc3\xbcm \xc4\xb1\xc4\x9f\xc5\x9f", QString::fromUtf8("Kedim: Bölüm ığş")},
+        {"Windows-1254 Turkish", "Kedim: B\xf6l\xfcm \xfd\xf0\xfe\xdd", QString::fromUtf8("Kedim: Bölüm ığşİ")},
+        {"NUL bytes kept", QByteArray("a\0b", 3), QString::fromUtf8("a\0b", 3)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingMessageBoxes::current().boxes.clear();
+        const QString path = write("f.txt", c.bytes);
+        EXPECT_EQ(Module1::ReadFileText(path), c.text);
+        EXPECT_TRUE(boxes().empty());
+    }
+}
+
+TEST_F(ReadFileTextTest, LargeFileIsReadWhole)
+{
+    QByteArray bytes;
+    for (int i = 0; i < 200000; ++i)
+        bytes += "0123456789"[i % 10];
+    const QString path = write("big.txt", bytes);
+    EXPECT_EQ(Module1::ReadFileText(path).toLatin1(), bytes);
+}
+
+TEST_F(ReadFileTextTest, MissingFileShowsTheSorryBoxOnce)
+{
+    for (const QString& path : {dir.path() + "/missing.txt", dir.path()}) {
+        SCOPED_TRACE(path.toStdString());
+        RecordingMessageBoxes::current().boxes.clear();
+        EXPECT_EQ(Module1::ReadFileText(path), "");
+        ASSERT_EQ(boxes().size(), 1u);
+        EXPECT_EQ(boxes()[0].text, "File not found. Check if the file is Currently exists.");
+        EXPECT_EQ(boxes()[0].title, "Sorry");
+        EXPECT_EQ(boxes()[0].icon, platform::BoxIcon::Critical);
+    }
+}
+
+TEST_F(ReadFileTextTest, WindowsFormPathIsMappedIntoTheHomeFolder)
+{
+    const QString home = QDir::homePath();
+    QFile f(home + "/handed.txt");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("merhaba");
+    f.close();
+    EXPECT_EQ(Module1::ReadFileText("c:\\handed.txt"), "merhaba");
+    EXPECT_TRUE(Module1::FileIsPresent("C:\\handed.txt"));
+    QFile::remove(home + "/handed.txt");
+}
+
+// The first failure is passed over; a second failure in the same call shows the "Error"
+// box with the number and description of that second failure.
+TEST_F(ReadFileTextTest, ErrorRuleFirstFailurePassedOverSecondReported)
+{
+    const QString path = write("held.txt", "page text");
+
+    Module1::setFileFaultsForTesting(true, false);
+    EXPECT_EQ(Module1::ReadFileText(path), "");
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(boxes()[0].title, "Error");
+    EXPECT_EQ(boxes()[0].icon, platform::BoxIcon::Critical);
+    EXPECT_EQ(boxes()[0].text, "Error 52\r\nBad file name or number");
+
+    RecordingMessageBoxes::current().boxes.clear();
+    Module1::setFileFaultsForTesting(false, true);
+    EXPECT_EQ(Module1::ReadFileText(path), "");
+    EXPECT_TRUE(boxes().empty()) << "a single failure shows nothing";
+
+    Module1::setFileFaultsForTesting(false, false);
+    EXPECT_EQ(Module1::ReadFileText(path), "page text");
+    EXPECT_TRUE(boxes().empty());
+}
+
+TEST_F(ReadFileTextTest, FileTooLargeToHoldGivesNothing)
+{
+    const QString path = dir.path() + "/huge.txt";
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(f.resize(Module1::kLargestReadableFile + 10));  // sparse: no disk used
+    f.close();
+    EXPECT_EQ(Module1::ReadFileText(path), "");
+    EXPECT_TRUE(boxes().empty());
+}
+
+TEST(FileIsPresent, TrueForAnyFileFalseForTheRest)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile empty(dir.path() + "/empty");
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    EXPECT_TRUE(Module1::FileIsPresent(dir.path() + "/empty"));
+    EXPECT_FALSE(Module1::FileIsPresent(dir.path() + "/none"));
+    EXPECT_FALSE(Module1::FileIsPresent(dir.path()));
+    EXPECT_FALSE(Module1::FileIsPresent("/dev/null")) << "a device is not a file to read";
+}
+
+}  // namespace

@@ -1,0 +1,168 @@
+#include "app/ClickLabel.h"
+#include "app/DataArrivalBox.h"
+#include "app/SideLinks.h"
+#include "app/SidePane.h"
+#include "app/frmMain2.h"
+
+#include "platform/BrowserPane.h"
+#include "platform/MessagePump.h"
+#include "platform/Network.h"
+#include "platform/Paths.h"
+#include "platform/Shell.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Window {
+    Window()
+    {
+        window.endProgram = [] {};
+        window.Form_Load();
+        side = window.findChild<SidePane*>();
+    }
+    frmMain2 window;
+    SidePane* side = nullptr;
+};
+
+TEST(SidePane, LinkLabelsOpenTheirTargets)
+{
+    Window w;
+    ASSERT_NE(w.side, nullptr);
+    QStringList opened;
+    platform::setShellOpenerForTesting([&](const QString& target) {
+        opened << target;
+        return false;  // a target that cannot be opened is not reported
+    });
+    struct Case {
+        ClickLabel* label;
+        QString target;
+    };
+    const Case cases[] = {
+        {w.window.Label11, "http://www.tarnic.example.com/tarnic/vivuvedu.htm"},
+        {w.window.Label2, "http://www.tarnic.example.com/tarnic"},
+        {w.window.Label6, "mailto:destek@tarnic.example.com"},
+        {w.window.Label8, QString::fromUtf8("c:\\Videolarım")},
+        {w.window.lblhttp, "http://www.youtube.com/watch?v=TarnicDemo0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label->objectName().toStdString());
+        opened.clear();
+        emit c.label->Click();
+        EXPECT_EQ(opened, QStringList{c.target});
+        EXPECT_EQ(c.label->cursor().shape(), Qt::BitmapCursor) << "the custom link pointer";
+    }
+    platform::setShellOpenerForTesting({});
+    EXPECT_EQ(w.window.Label6->text(), SideLinks::supportMailAddress());
+}
+
+TEST(SidePane, VideosFolderOpensAsTheHomeFolderPath)
+{
+    // The shell maps the program's Windows-form folder onto the user's home.
+    EXPECT_EQ(platform::nativePath(SideLinks::videosFolder()),
+              QDir::homePath() + QString::fromUtf8("/Videolarım"));
+}
+
+TEST(SidePane, TimersDriveTheServices)
+{
+    Window w;
+    EXPECT_EQ(w.window.Timer1->interval(), 8000);
+    EXPECT_EQ(w.window.Timer2->interval(), 2000);
+    platform::setOnlineForTesting(1);
+    // Shortened so the test need not wait for the real ticks.
+    w.window.Timer1->start(10);
+    const bool wasHidden = w.window.Label10->isHidden();
+    w.window.Timer2->start(10);
+    QElapsedTimer clock;
+    clock.start();
+    while ((w.window.Webadw->LocationURL() != SideLinks::remoteAdPage()
+            || w.window.Label10->isHidden() == wasHidden)
+           && clock.elapsed() < 3000)
+        platform::waitForMessages(20);
+    w.window.Timer1->stop();
+    w.window.Timer2->stop();
+    platform::setOnlineForTesting(-1);
+    EXPECT_EQ(w.window.Webadw->LocationURL(), SideLinks::remoteAdPage());
+    EXPECT_NE(w.window.Label10->isHidden(), wasHidden);
+}
+
+// Counts the pixels of the marker's red inside its own rectangle of the window's picture.
+int markerPixels(frmMain2& window)
+{
+    const QImage picture = window.grab().toImage();
+    const QRect area = window.Label10->geometry();
+    int red = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            red += c.red() - c.green() > 80 && c.red() - c.blue() > 80 ? 1 : 0;
+        }
+    return red;
+}
+
+TEST(SidePane, MarkerIsNeverSeenBeforeTheFirstSuccessfulSearch)
+{
+    Window w;
+    w.window.show();
+    w.window.Timer1->stop();
+    w.window.Timer2->stop();
+    w.window.lblStatus->clear();
+    for (int tick = 0; tick < 4; ++tick) {
+        SCOPED_TRACE(tick);
+        w.side->Timer2_Timer();
+        EXPECT_EQ(markerPixels(w.window), 0);
+    }
+    // A successful search hides the status panel: from then on the marker blinks.
+    w.window.Picture2->hide();
+    int seen = 0;
+    int unseen = 0;
+    for (int tick = 0; tick < 4; ++tick) {
+        w.side->Timer2_Timer();
+        (markerPixels(w.window) > 0 ? seen : unseen) += 1;
+    }
+    EXPECT_EQ(seen, 2);
+    EXPECT_EQ(unseen, 2);
+}
+
+class WindowHandOver : public ::testing::Test {
+protected:
+    void SetUp() override { QFile::remove(SideLinks::handOverFile()); }
+    void TearDown() override { QFile::remove(SideLinks::handOverFile()); }
+};
+
+TEST_F(WindowHandOver, DroppedFileReachesTheReplyBoxAndTheEntryWithinATick)
+{
+    Window w;
+    QStringList entries;
+    QString replyAtEntry;
+    w.side->runListEntry = [&](const QString& arg) {
+        entries << arg;
+        replyAtEntry = w.window.replyBox().text();
+    };
+    w.window.show();  // the timers start with the window
+    const QByteArray page = "<title>Kedim</title>\r\n<PURL>http://www.youtube.com/watch?v=k"
+                            "</PURL><VISERVER>youtube.com</VISERVER>";
+    QFile f(SideLinks::handOverFile());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(page);
+    f.close();
+
+    QElapsedTimer clock;
+    clock.start();
+    while (entries.isEmpty() && clock.elapsed() < 3000)
+        platform::waitForMessages(100);
+    ASSERT_EQ(entries, QStringList{"web"}) << "not picked up within a tick of 2 s";
+    EXPECT_EQ(replyAtEntry, QString::fromLatin1(page));
+    EXPECT_FALSE(QFileInfo::exists(SideLinks::handOverFile()));
+}
+
+}  // namespace
