@@ -1,8 +1,7 @@
 #include "lookup/Registry.h"
 
 #include "platform/MessageBoxes.h"
-
-#include <QStringDecoder>
+#include "platform/TextDecoding.h"
 
 #include <new>
 
@@ -11,18 +10,6 @@ namespace Registry {
 using namespace platform;
 
 namespace {
-
-// The registry's narrow strings are in the system code page: UTF-8 here, with text that is
-// not valid UTF-8 read as Windows-1254 (what a Turkish system stored).
-QString decodeAnsi(const QByteArray& bytes)
-{
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = utf8.decode(bytes);
-    if (!utf8.hasError())
-        return text;
-    QStringDecoder turkish("Windows-1254");
-    return turkish.isValid() ? QString(turkish.decode(bytes)) : QString::fromLatin1(bytes);
-}
 
 QVariant readString(HKEY key, const QString& valueName)
 {
@@ -35,7 +22,7 @@ QVariant readString(HKEY key, const QString& valueName)
                          &size)
         != ERROR_SUCCESS)
         return {};
-    return decodeAnsi(buffer.left(size));
+    return platform::decodeSystemText(buffer.left(size));
 }
 
 QVariant readDword(HKEY key, const QString& valueName)
