@@ -1,0 +1,129 @@
+#include "lookup/ListEntry.h"
+
+#include "lookup/FileName.h"
+#include "lookup/SiteRules.h"
+#include "lookup/TextCut.h"
+#include "platform/MessageBoxes.h"
+#include "platform/Paths.h"
+#include "queue/DownloadList.h"
+#include "queue/ListRow.h"
+
+#include <QFileInfo>
+
+namespace lookup {
+
+namespace {
+
+// Addresses never hold tabs or line breaks (browsers drop them from what is typed or
+// pasted); here they would also break the description into more lines.
+QString cleanAddress(QString address)
+{
+    address.remove(QLatin1Char('\t'));
+    address.remove(QLatin1Char('\r'));
+    address.remove(QLatin1Char('\n'));
+    return address;
+}
+
+bool targetExists(const QString& windowsPath)
+{
+    return QFileInfo::exists(platform::nativePath(windowsPath));
+}
+
+EntryResult fail(ListEntryHost& host, EntryResult result)
+{
+    host.setStatus(entryProblemText(result, host.languageIndex()));
+    host.showStatusPanel();
+    host.enableSearch();
+    return result;
+}
+
+// Web mode: the hand-over page carries the page address and the site key in two tags.
+EntryResult takeHandOverTags(ListEntryHost& host, const QString& page)
+{
+    host.selectWebModeDefaults();
+    const std::optional<QString> address =
+        cut(page, QStringLiteral("<PURL>"), QStringLiteral("</PURL>"));
+    if (!address)
+        return EntryResult::PageAddressMissing;
+    host.setAddressText(cleanAddress(*address));
+    const std::optional<QString> key =
+        cut(page, QStringLiteral("<VISERVER>"), QStringLiteral("</VISERVER>"));
+    if (!key || !host.selectSiteKey(key->trimmed()))
+        return EntryResult::UnknownSite;
+    return EntryResult::Added;
+}
+
+}  // namespace
+
+QString videosFolderWithSeparator()
+{
+    return platform::videosFolder() + QLatin1Char('\\');
+}
+
+EntryResult addlist(ListEntryHost& host, const QString& GetWeblink)
+{
+    const bool webMode = !GetWeblink.isEmpty();
+    const QString page = host.pageText();
+    const QDateTime now = host.now();
+
+    const std::optional<QString> title = pageTitle(page);
+    if (!title)
+        return fail(host, EntryResult::TitleMissing);
+    QString baseName = baseNameFromTitle(*title);
+
+    if (webMode) {
+        const EntryResult tags = takeHandOverTags(host, page);
+        if (tags != EntryResult::Added)
+            return fail(host, tags);
+    }
+
+    // Tested before the time suffix, which would otherwise make any name look usable.
+    if (isEmptyBaseName(baseName)) {
+        platform::MsgBox(QStringLiteral("Dosya ismi bo\u015f olamaz."), platform::BoxIcon::Information);
+        host.enableSearch();
+        return EntryResult::EmptyName;
+    }
+
+    const QString folder = videosFolderWithSeparator();
+    const QString format = host.format();
+    if (targetExists(folder + baseName + format))
+        baseName += QLatin1Char('-') + now.toString(QStringLiteral("hhmmss"));
+    const QString targetPath = folder + baseName + format;
+
+    const SiteRule* rule = findSiteRule(host.siteKey());
+    if (!rule)
+        return fail(host, EntryResult::UnknownSite);
+    const std::optional<QString> stream =
+        rule->streamAddress(page, webMode ? PageSource::HandOver : PageSource::Reply);
+    if (!stream)
+        return fail(host, EntryResult::StreamMissing);
+
+    const QString stamp = now.toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    host.setEntryStamp(stamp);
+
+    DownloadList& list = host.downloadList();
+    downloadlist::ListRow row;
+    QString pathCopy = targetPath;
+    row.fileName = filenamexx(pathCopy, QStringLiteral("dosya"));
+    pathCopy = targetPath;
+    row.folder = filenamexx(pathCopy, QStringLiteral("s"));
+    row.pageAddress = cleanAddress(host.addressText());
+    row.streamAddress = cleanAddress(*stream);
+    row.format = format;
+    row.stamp = stamp;
+    row.index = QString::number(list.Rows());
+    row.frameSize = host.frameSize();
+    row.sound = host.soundOn() ? QStringLiteral("1") : QStringLiteral("0");
+
+    const int added = list.AddItem(downloadlist::rowText(row));
+    host.processPendingMessagesOnce();
+    list.markWaiting(added, host.waitingText());
+
+    host.clearAddress();
+    host.disableAdd();
+    host.showStatusPanel();
+    host.indir();
+    return EntryResult::Added;
+}
+
+}  // namespace lookup

@@ -1,0 +1,349 @@
+#include "FakeEntryHost.h"
+
+#include "lookup/ListEntry.h"
+#include "platform/Paths.h"
+#include "queue/ListRow.h"
+#include "support/RecordingMessageBoxes.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace downloadlist;
+using lookup::EntryResult;
+
+namespace {
+
+const QString kFolder = QStringLiteral("c:\\Videolar\u0131m\\");
+
+QString youtubePage(const QString& title)
+{
+    return QStringLiteral("HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<html><head><title>")
+           + title
+           + QStringLiteral("</title></head><script>var swfArgs = {hl:'en',video_id:'abc123',"
+                            "l:'213',t:'TOKEN9',sk:'q'};</script></html>");
+}
+
+QString videosFolderNative()
+{
+    return platform::nativePath(platform::videosFolder());
+}
+
+// Files made in the videos folder by one test are gone before the next.
+struct VideosFolder {
+    VideosFolder() { QDir().mkpath(videosFolderNative()); }
+    ~VideosFolder() { QDir(videosFolderNative()).removeRecursively(); }
+    void touch(const QString& name)
+    {
+        QFile file(videosFolderNative() + QLatin1Char('/') + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+};
+
+}  // namespace
+
+TEST(ListEntry, AddsOneRowOfTwelveCellsAndStartsTheQueue)
+{
+    FakeEntryHost host;
+    host.page = youtubePage(QStringLiteral("Kedim"));
+    QString statusDuringPass = QStringLiteral("unset");
+    host.duringPass = [&] { statusDuringPass = host.list.status(host.list.Rows() - 1); };
+
+    EXPECT_EQ(lookup::addlist(host, QString()), EntryResult::Added);
+
+    ASSERT_EQ(host.list.Rows(), 2);
+    const auto cell = [&](int column) { return host.list.TextMatrix(1, column); };
+    EXPECT_EQ(cell(ColFixed), QString());
+    EXPECT_EQ(cell(ColFileName), QStringLiteral("Kedim.avi"));
+    EXPECT_EQ(cell(ColFolder), kFolder);
+    EXPECT_EQ(cell(ColPageAddress), QStringLiteral("http://www.youtube.com/watch?v=abc"));
+    EXPECT_EQ(cell(ColStreamAddress), QStringLiteral("www.youtube.com/get_video?video_id=abc123&t=TOKEN9"));
+    EXPECT_EQ(cell(ColFormat), QStringLiteral(".avi"));
+    EXPECT_EQ(cell(ColStamp), QStringLiteral("20240131-143005"));
+    EXPECT_EQ(cell(ColIndex), QStringLiteral("1"));
+    EXPECT_EQ(cell(ColFrameSize), QStringLiteral("640x480"));
+    EXPECT_EQ(cell(ColSound), QStringLiteral("1"));
+    EXPECT_EQ(cell(ColDescription),
+              QStringLiteral("Dosya ismi: Kedim.avi\rKay\u0131t yeri: ") + kFolder
+                  + QStringLiteral("\rKaynak ba\u011flant\u0131:http://www.youtube.com/watch?v=abc"
+                                   "\rBi\u00e7im: .avi Boyut: 640x480 Ses: 1"));
+
+    // The status is empty during the one pass of message processing, then waiting.
+    EXPECT_EQ(host.passes, 1);
+    EXPECT_EQ(statusDuringPass, QString());
+    EXPECT_EQ(cell(ColStatus), QStringLiteral("bekliyor"));
+
+    EXPECT_EQ(host.stamp, QStringLiteral("20240131-143005"));
+    EXPECT_TRUE(host.addressCleared);
+    EXPECT_TRUE(host.addDisabled);
+    EXPECT_TRUE(host.statusPanelShown);
+    EXPECT_EQ(host.queueStarts, 1);
+    EXPECT_FALSE(host.searchEnabled);
+}
+
+TEST(ListEntry, SoundOffAndTheCurrentLanguagesWaitingText)
+{
+    FakeEntryHost host;
+    host.page = youtubePage(QStringLiteral("Kedim"));
+    host.sound = false;
+    host.waiting = QStringLiteral("waiting");
+    ASSERT_EQ(lookup::addlist(host, QString()), EntryResult::Added);
+    EXPECT_EQ(host.list.TextMatrix(1, ColSound), QStringLiteral("0"));
+    EXPECT_TRUE(host.list.TextMatrix(1, ColDescription).endsWith(QStringLiteral(" Ses: 0")));
+    EXPECT_EQ(host.list.status(1), QStringLiteral("waiting"));
+}
+
+TEST(ListEntry, RowsCarryTheirNumbers)
+{
+    FakeEntryHost host;
+    for (int n = 1; n <= 4; ++n) {
+        host.page = youtubePage(QStringLiteral("Video %1").arg(n));
+        ASSERT_EQ(lookup::addlist(host, QString()), EntryResult::Added);
+        EXPECT_EQ(host.list.TextMatrix(n, ColIndex), QString::number(n));
+        EXPECT_EQ(host.list.TextMatrix(n, ColFileName), QStringLiteral("Video %1.avi").arg(n));
+    }
+    EXPECT_EQ(host.list.Rows(), 5);
+    EXPECT_EQ(host.queueStarts, 4);
+}
+
+TEST(ListEntry, StatusWrittenDuringThePassIsKept)
+{
+    FakeEntryHost host;
+    host.page = youtubePage(QStringLiteral("Kedim"));
+    // The queue took the new row and finished it inside the pass.
+    host.duringPass = [&] { host.list.setStatus(host.list.Rows() - 1, QStringLiteral("Bitti.")); };
+    ASSERT_EQ(lookup::addlist(host, QString()), EntryResult::Added);
+    EXPECT_EQ(host.list.status(1), QStringLiteral("Bitti."));
+}
+
+TEST(ListEntry, FileNameFromTheTitle)
+{
+    VideosFolder folder;
+    const QString eighty = QStringLiteral("abcdefghij").repeated(8);
+    struct Case {
+        const char* name;
+        QString page;
+        QString existing;  // a file already in the videos folder
+        QString fileName;
+    };
+    const Case cases[] = {
+        {"the ten characters removed",
+         youtubePage(QStringLiteral("Kedim: B\u00f6l\u00fcm 1/2 (s\u00fcr\u00fcm 1.0)")), QString(),
+         QStringLiteral("Kedim B\u00f6l\u00fcm 12 (s\u00fcr\u00fcm 10).avi")},
+        {"capital tags, own case kept",
+         QStringLiteral("<HTML><TITLE>KeDiM</TITLE>{video_id:'a',t:'b',}"), QString(),
+         QStringLiteral("KeDiM.avi")},
+        {"80 characters cut to 60", youtubePage(eighty), QString(), eighty.left(60) + ".avi"},
+        {"existing file gets the time suffix", youtubePage(QStringLiteral("Kedim")),
+         QStringLiteral("Kedim.avi"), QStringLiteral("Kedim-143005.avi")},
+        {"another format is no clash", youtubePage(QStringLiteral("Kedim")),
+         QStringLiteral("Kedim.mpeg"), QStringLiteral("Kedim.avi")},
+        {"suffix after 60 characters makes 67", youtubePage(eighty), eighty.left(60) + ".avi",
+         eighty.left(60) + "-143005.avi"},
+        {"blanks at the ends stay", youtubePage(QStringLiteral(" Kedim ")), QString(),
+         QStringLiteral(" Kedim .avi")},
+        {"a title that climbs out stays inside", youtubePage(QStringLiteral("../../etc/passwd")),
+         QString(), QStringLiteral("etcpasswd.avi")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.existing.isEmpty())
+            folder.touch(c.existing);
+        FakeEntryHost host;
+        host.page = c.page;
+        ASSERT_EQ(lookup::addlist(host, QString()), EntryResult::Added);
+        EXPECT_EQ(host.list.TextMatrix(1, ColFileName), c.fileName);
+        EXPECT_EQ(host.list.TextMatrix(1, ColFolder), kFolder);
+        if (!c.existing.isEmpty())
+            QFile::remove(videosFolderNative() + QLatin1Char('/') + c.existing);
+    }
+}
+
+TEST(ListEntry, EmptyNameShowsTheMessageAndAddsNothing)
+{
+    VideosFolder folder;
+    folder.touch(QStringLiteral(".avi"));  // even then the empty name is no name
+    const char* titles[] = {"", "   ", "...", " / : ? * < > | \" \\ ", "\t\r\n"};
+    for (const char* title : titles) {
+        SCOPED_TRACE(title);
+        support::RecordingMessageBoxes::current().boxes.clear();
+        FakeEntryHost host;
+        host.page = youtubePage(QString::fromUtf8(title));
+        EXPECT_EQ(lookup::addlist(host, QString()), EntryResult::EmptyName);
+        const auto& boxes = support::RecordingMessageBoxes::current().boxes;
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, QStringLiteral("Dosya ismi bo\u015f olamaz."));
+        EXPECT_EQ(boxes[0].icon, platform::BoxIcon::Information);
+        EXPECT_EQ(host.list.Rows(), 1);
+        EXPECT_TRUE(host.searchEnabled);
+        EXPECT_FALSE(host.addDisabled);  // the add button stays as it was
+        EXPECT_EQ(host.queueStarts, 0);
+        EXPECT_TRUE(host.stamp.isEmpty());
+    }
+}
+
+TEST(ListEntry, MissingMarkerAddsNoRowAndSaysWhy)
+{
+    struct Case {
+        const char* name;
+        const char* site;
+        const char* page;
+        EntryResult result;
+    };
+    const Case cases[] = {
+        {"no title", "youtube.com", "<html>{video_id:'a',t:'b',}", EntryResult::TitleMissing},
+        {"title not closed", "youtube.com", "<title>Kedim {video_id:'a',t:'b',}",
+         EntryResult::TitleMissing},
+        {"site rule start marker missing", "izlesene.com",
+         "<title>Kedim</title><param value=\"/p.swf\" />", EntryResult::StreamMissing},
+        {"site rule end marker missing", "trtube.com",
+         "<title>Kedim</title>file=http://v.trtube.com/1.mp4", EntryResult::StreamMissing},
+        {"unknown site key", "vimeo.com", "<title>Kedim</title>", EntryResult::UnknownSite},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int language : {0, 4}) {
+            support::RecordingMessageBoxes::current().boxes.clear();
+            FakeEntryHost host;
+            host.site = QString::fromLatin1(c.site);
+            host.page = QString::fromUtf8(c.page);
+            host.language = language;
+            EXPECT_EQ(lookup::addlist(host, QString()), c.result);
+            EXPECT_EQ(host.list.Rows(), 1);
+            EXPECT_EQ(host.status, lookup::entryProblemText(c.result, language));
+            EXPECT_FALSE(host.status.isEmpty());
+            EXPECT_TRUE(host.statusPanelShown);
+            EXPECT_TRUE(host.searchEnabled);
+            EXPECT_FALSE(host.addDisabled);
+            EXPECT_EQ(host.queueStarts, 0);
+            EXPECT_TRUE(support::RecordingMessageBoxes::current().boxes.empty());
+        }
+    }
+}
+
+TEST(ListEntry, ProblemTextsExistInEveryLanguageAndDiffer)
+{
+    const EntryResult problems[] = {EntryResult::TitleMissing, EntryResult::PageAddressMissing,
+                                    EntryResult::UnknownSite, EntryResult::StreamMissing};
+    for (EntryResult problem : problems) {
+        QStringList versions;
+        for (int language = 0; language < 5; ++language) {
+            const QString text = lookup::entryProblemText(problem, language);
+            EXPECT_FALSE(text.trimmed().isEmpty());
+            EXPECT_FALSE(versions.contains(text)) << text.toStdString();
+            versions << text;
+        }
+    }
+    EXPECT_EQ(lookup::entryProblemText(EntryResult::StreamMissing, 4),
+              QStringLiteral("The video link was not found in the page. Search again."));
+}
+
+TEST(ListEntry, EachSiteInOrdinaryAndWebMode)
+{
+    struct Case {
+        const char* name;
+        const char* site;  // selected in the site box (ordinary) or named by <VISERVER> (web)
+        bool web;
+        const char* body;
+        const char* stream;
+    };
+    const Case cases[] = {
+        {"YouTube reply", "youtube.com", false, "{video_id:'v1',l:'2',t:'tk',sk:'x'}",
+         "www.youtube.com/get_video?video_id=v1&t=tk"},
+        {"YouTube handed over", "youtube.com", true,
+         "VALUE=\"video_id:'v1',t:'tk\"><PARAM NAME=\"q\">", "www.youtube.com/get_video?video_id=v1&t=tk"},
+        {"Izlesene reply", "izlesene.com", false, "<param value=\"/p.swf?izle=v/k.flv&r=1\" />",
+         "v/k.flv&r=1"},
+        {"Izlesene handed over", "izlesene.com", true,
+         "<PARAM VALUE=\"/p.swf?izle=v/k.flv\"><PARAM NAME=\"q\">", "v/k.flv"},
+        {"PiknikTube reply", "pikniktube.com", false, "\"/getxml.asp?q=k7&a=1\"",
+         "http://media.pikniktube.com/video/k7.flv"},
+        {"PiknikTube handed over", "pikniktube.com", true, "\"/getxml.asp?q=k7&amp;a=1\"",
+         "http://media.pikniktube.com/video/k7.flv"},
+        {"TrTube reply", "trtube.com", false, "file=http://v.trtube.com/9.flv&i=1",
+         "v.trtube.com/9.flv"},
+        {"TrTube handed over", "trtube.com", true, "file=http://v.trtube.com/9.flv&amp;i=1",
+         "v.trtube.com/9.flv"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeEntryHost host;
+        QString page = QStringLiteral("<title>Kedim</title>") + QString::fromUtf8(c.body);
+        if (c.web)
+            page = QStringLiteral("<PURL>http://www.") + QLatin1String(c.site)
+                   + QStringLiteral("/v/1</PURL><VISERVER>") + QLatin1String(c.site)
+                   + QStringLiteral("</VISERVER>") + page;
+        else
+            host.site = QString::fromLatin1(c.site);
+        host.page = page;
+        host.sound = false;
+        ASSERT_EQ(lookup::addlist(host, c.web ? QStringLiteral("web") : QString()),
+                  EntryResult::Added);
+        EXPECT_EQ(host.list.TextMatrix(1, ColStreamAddress), QString::fromUtf8(c.stream));
+        EXPECT_EQ(host.webDefaultsSelected, c.web);
+        if (c.web) {
+            EXPECT_EQ(host.list.TextMatrix(1, ColPageAddress),
+                      QStringLiteral("http://www.") + QLatin1String(c.site) + QStringLiteral("/v/1"));
+            EXPECT_EQ(host.list.TextMatrix(1, ColFormat), QStringLiteral(".mpeg"));
+            EXPECT_EQ(host.list.TextMatrix(1, ColFileName), QStringLiteral("Kedim.mpeg"));
+            EXPECT_EQ(host.list.TextMatrix(1, ColFrameSize), QStringLiteral("320x240"));
+            EXPECT_EQ(host.list.TextMatrix(1, ColSound), QStringLiteral("0"));  // untouched
+            EXPECT_EQ(host.site, QLatin1String(c.site));
+        }
+    }
+}
+
+TEST(ListEntry, WebModeTagProblems)
+{
+    struct Case {
+        const char* name;
+        const char* tags;
+        EntryResult result;
+    };
+    const Case cases[] = {
+        {"no page address", "<VISERVER>youtube.com</VISERVER>", EntryResult::PageAddressMissing},
+        {"page address not closed", "<PURL>http://x<VISERVER>youtube.com</VISERVER>",
+         EntryResult::PageAddressMissing},
+        {"no site key", "<PURL>http://x</PURL>", EntryResult::UnknownSite},
+        {"site key not closed", "<PURL>http://x</PURL><VISERVER>youtube.com",
+         EntryResult::UnknownSite},
+        {"site key none of the four", "<PURL>http://x</PURL><VISERVER>vimeo.com</VISERVER>",
+         EntryResult::UnknownSite},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeEntryHost host;
+        host.page = QString::fromUtf8(c.tags)
+                    + QStringLiteral("<title>Kedim</title>{video_id:'v',t:'t',}");
+        EXPECT_EQ(lookup::addlist(host, QStringLiteral("web")), c.result);
+        EXPECT_EQ(host.list.Rows(), 1);
+        EXPECT_EQ(host.status, lookup::entryProblemText(c.result, 0));
+        EXPECT_TRUE(host.searchEnabled);
+        EXPECT_EQ(host.queueStarts, 0);
+    }
+}
+
+TEST(ListEntry, WebModeSiteKeyIgnoresCaseAndBlanks)
+{
+    FakeEntryHost host;
+    host.site = QStringLiteral("trtube.com");
+    host.page = QStringLiteral("<PURL>http://x</PURL><VISERVER> YouTube.COM </VISERVER>"
+                               "<title>Kedim</title>{video_id:'v',t:'t',}");
+    ASSERT_EQ(lookup::addlist(host, QStringLiteral("web")), EntryResult::Added);
+    EXPECT_EQ(host.site, QStringLiteral("youtube.com"));
+}
+
+TEST(ListEntry, LineBreaksAndTabsInAddressesCannotBreakTheRow)
+{
+    FakeEntryHost host;
+    host.page = QStringLiteral("<PURL>http://www.you\ttube.com/\r\nwatch</PURL>"
+                               "<VISERVER>youtube.com</VISERVER><title>Kedim</title>"
+                               "{video_id:'v\t1',t:'t\n2',}");
+    ASSERT_EQ(lookup::addlist(host, QStringLiteral("web")), EntryResult::Added);
+    EXPECT_EQ(host.list.TextMatrix(1, ColPageAddress), QStringLiteral("http://www.youtube.com/watch"));
+    EXPECT_EQ(host.list.TextMatrix(1, ColStreamAddress),
+              QStringLiteral("www.youtube.com/get_video?video_id=v1&t=t2"));
+    EXPECT_EQ(host.list.TextMatrix(1, ColFormat), QStringLiteral(".mpeg"));
+    EXPECT_EQ(host.list.TextMatrix(1, ColDescription).split(QChar(13)).size(), 4);
+}
