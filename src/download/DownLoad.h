@@ -115,7 +115,7 @@ private:
     bool connectionGateRefuses();
     void waitWhileExecuting();
     Loop chunkLoop(Transfer& transfer);
-    bool reportChunk(const Transfer& transfer);
+    bool reportChunk(Transfer& transfer);
     void finish(Transfer& transfer);
     void failTransfer(Transfer& transfer);
     void failHeaders();

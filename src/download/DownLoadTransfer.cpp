@@ -51,6 +51,7 @@ struct DownLoadControl::Transfer {
     qint64 chunkSize = 0;
     qint64 existing = 0;  // bytes the file held before a resume
     qint64 received = 0;  // bytes received by this call
+    download::TransferTexts texts;
 };
 
 bool DownLoadControl::TestConnection()
@@ -306,7 +307,7 @@ DownLoadControl::Loop DownLoadControl::chunkLoop(Transfer& transfer)
 
 // The five events of one chunk. False where the control's arithmetic fails (a division by
 // zero, a number too large for its type): the transfer then ends as failed.
-bool DownLoadControl::reportChunk(const Transfer& transfer)
+bool DownLoadControl::reportChunk(Transfer& transfer)
 {
     const float elapsed = platform::timeOfDay() - startTime_;
     if (elapsed == 0)
@@ -322,8 +323,8 @@ bool DownLoadControl::reportChunk(const Transfer& transfer)
     remaining_ = static_cast<float>(remaining);
 
     const qint64 held = transfer.existing + transfer.received;
-    emit Rate(download::FormatRate(singleRate));
-    emit TimeLeft(download::FormatTimeLeft(remaining_));
+    emit Rate(transfer.texts.rate(singleRate));
+    emit TimeLeft(transfer.texts.timeLeft(remaining_));
     emit RecievedBytes(held);
     if (filesize_ == 0)
         return false;

@@ -25,15 +25,24 @@ std::optional<int> dotFrom(const QString& text, int start)
 
 }  // namespace
 
-QString FormatRate(double rate, const QLocale& locale)
+RateParts rateParts(double rate)
 {
     if (rate >= 0 && rate <= 1023)
-        return plain(std::nearbyint(rate)) + QStringLiteral(" Bytes/S");
-    if (rate >= 1024 && rate <= 1048575) {
-        // Hundredths of a kilobyte, rounded halves to even, written without trailing zeros.
-        const auto hundredths = static_cast<long long>(std::nearbyint(rate / 1024 * 100));
-        QString text = QString::number(hundredths / 100);
-        const long long fraction = hundredths % 100;
+        return {RateParts::Bytes, static_cast<long long>(std::nearbyint(rate))};
+    if (rate >= 1024 && rate <= 1048575)
+        return {RateParts::Kilobytes, static_cast<long long>(std::nearbyint(rate / 1024 * 100))};
+    return {};
+}
+
+QString rateText(const RateParts& parts, const QLocale& locale)
+{
+    switch (parts.form) {
+    case RateParts::Bytes:
+        return QString::number(parts.value) + QStringLiteral(" Bytes/S");
+    case RateParts::Kilobytes: {
+        // Hundredths of a kilobyte written without trailing zeros.
+        QString text = QString::number(parts.value / 100);
+        const long long fraction = parts.value % 100;
         if (fraction != 0) {
             text += locale.decimalPoint();
             text += fraction % 10 == 0 ? QString::number(fraction / 10)
@@ -41,22 +50,69 @@ QString FormatRate(double rate, const QLocale& locale)
         }
         return text + QStringLiteral(" KB/S");
     }
+    case RateParts::None:
+        break;
+    }
     return {};
 }
 
-QString FormatTimeLeft(float seconds)
+QString FormatRate(double rate, const QLocale& locale)
+{
+    return rateText(rateParts(rate), locale);
+}
+
+TimeLeftParts timeLeftParts(float seconds)
 {
     const double s = seconds;
     if (!std::isfinite(s))
         return {};
     if (s >= 0 && s <= 59)
-        return plain(std::round(s)) + QStringLiteral(" saniye");
-    if (s >= 60 && s <= 3599) {
-        return plain(std::floor(s / 60)) + QStringLiteral(" dakika ")
-               + plain(std::fmod(std::nearbyint(s), 60)) + QStringLiteral(" saniye");
+        return {TimeLeftParts::Seconds, std::round(s), 0};  // halves away from zero
+    if (s >= 60 && s <= 3599)
+        return {TimeLeftParts::Minutes, std::floor(s / 60), std::fmod(std::nearbyint(s), 60)};
+    return {TimeLeftParts::Hours, std::floor(s / 3600), std::fmod(std::nearbyint(s / 60), 60)};
+}
+
+QString timeLeftText(const TimeLeftParts& parts)
+{
+    switch (parts.form) {
+    case TimeLeftParts::Seconds:
+        return plain(parts.first) + QStringLiteral(" saniye");
+    case TimeLeftParts::Minutes:
+        return plain(parts.first) + QStringLiteral(" dakika ") + plain(parts.second)
+               + QStringLiteral(" saniye");
+    case TimeLeftParts::Hours:
+        return plain(parts.first) + QStringLiteral(" saat ") + plain(parts.second)
+               + QStringLiteral(" dakika");
+    case TimeLeftParts::None:
+        break;
     }
-    return plain(std::floor(s / 3600)) + QStringLiteral(" saat ")
-           + plain(std::fmod(std::nearbyint(s / 60), 60)) + QStringLiteral(" dakika");
+    return {};
+}
+
+QString FormatTimeLeft(float seconds)
+{
+    return timeLeftText(timeLeftParts(seconds));
+}
+
+const QString& TransferTexts::rate(double bytesPerSecond)
+{
+    const RateParts parts = rateParts(bytesPerSecond);
+    if (!(parts == rateParts_)) {
+        rateParts_ = parts;
+        rate_ = rateText(parts, locale_);
+    }
+    return rate_;
+}
+
+const QString& TransferTexts::timeLeft(float seconds)
+{
+    const TimeLeftParts parts = timeLeftParts(seconds);
+    if (!(parts == timeParts_)) {
+        timeParts_ = parts;
+        timeLeft_ = timeLeftText(parts);
+    }
+    return timeLeft_;
 }
 
 std::optional<QString> KeepTypePath(const QString& address, const QString& path)

@@ -15,10 +15,50 @@ namespace download {
 // anything else: negative rates, the gap between 1023 and 1024, faster than 1048575.
 QString FormatRate(double bytesPerSecond, const QLocale& locale = QLocale());
 
+// What FormatRate writes, before it becomes text: equal parts give equal texts.
+struct RateParts {
+    enum Form { None, Bytes, Kilobytes } form = None;
+    long long value = 0;  // bytes, or hundredths of a kilobyte
+    bool operator==(const RateParts& other) const
+    {
+        return form == other.form && value == other.value;
+    }
+};
+RateParts rateParts(double bytesPerSecond);
+QString rateText(const RateParts& parts, const QLocale& locale);
+
 // A remaining time in seconds, in the control's Turkish units: "42 saniye" up to 59,
 // "2 dakika 5 saniye" from 60 to 3599, "1 saat 2 dakika" for everything else (negative
 // times and the gap between 59 and 60 included).
 QString FormatTimeLeft(float seconds);
+
+// What FormatTimeLeft writes, before it becomes text.
+struct TimeLeftParts {
+    enum Form { None, Seconds, Minutes, Hours } form = None;
+    double first = 0;  // seconds, minutes or hours
+    double second = 0;  // seconds of the minute or minutes of the hour
+    bool operator==(const TimeLeftParts& other) const
+    {
+        return form == other.form && first == other.first && second == other.second;
+    }
+};
+TimeLeftParts timeLeftParts(float seconds);
+QString timeLeftText(const TimeLeftParts& parts);
+
+// Remembers the last rate and time-left texts of a transfer, so one that reports thousands
+// of chunks a second builds a text only when what it shows changes.
+class TransferTexts {
+public:
+    const QString& rate(double bytesPerSecond);
+    const QString& timeLeft(float seconds);
+
+private:
+    QLocale locale_;
+    RateParts rateParts_;
+    QString rate_;
+    TimeLeftParts timeParts_;
+    QString timeLeft_;
+};
 
 // The target path with the file extension found at the end of the address: the text after
 // the first dot among the address's last six characters replaces what follows the first dot

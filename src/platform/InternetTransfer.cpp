@@ -29,6 +29,7 @@ public:
 
     std::size_t size() const { return size_; }
     std::size_t space() const { return data_.size() - size_; }
+    std::size_t capacity() const { return data_.size(); }
     bool empty() const { return size_ == 0; }
 
     std::size_t write(const char* source, std::size_t count)
@@ -98,6 +99,13 @@ struct TransferState {
     std::condition_variable bytesReady;  // the owner waits for body bytes or the end
     std::condition_variable spaceFree;  // the worker waits while the ring is full
     ByteRing ring;
+    // Space the waiting worker needs before it goes on, 0 while it is not waiting. It waits
+    // for a good stretch of room rather than for any, so a reader taking small chunks does
+    // not wake it for every one of them.
+    std::size_t spaceWanted = 0;
+    // Bytes the waiting owner needs before it goes on, 0 while it is not waiting; the same
+    // idea the other way round, for a reader taking large chunks.
+    std::size_t bytesWanted = 0;
 
     std::string block;  // the response head being received
     int blockStatus = 0;
@@ -156,12 +164,20 @@ size_t onBodyBytes(char* data, size_t size, size_t count, void* user)
     const std::size_t total = size * count;
     std::size_t done = 0;
     std::unique_lock<std::mutex> lock(state->mutex);
+    const std::size_t stretch = std::max<std::size_t>(state->ring.capacity() / 4, 1);
     while (done < total) {
-        state->spaceFree.wait(lock, [state] { return state->cancelled || state->ring.space() > 0; });
+        if (state->ring.space() == 0) {
+            state->spaceWanted = std::min(total - done, stretch);
+            state->spaceFree.wait(lock, [state] {
+                return state->cancelled || state->ring.space() >= state->spaceWanted;
+            });
+            state->spaceWanted = 0;
+        }
         if (state->cancelled)
             return 0;  // libcurl ends the transfer with a write error
         done += state->ring.write(data + done, total - done);
-        state->bytesReady.notify_one();
+        if (state->bytesWanted > 0 && state->ring.size() >= state->bytesWanted)
+            state->bytesReady.notify_one();
     }
     return total;
 }
@@ -366,14 +382,20 @@ bool InternetTransfer::GetChunk(qint64 size, QByteArray& chunk)
     while (chunk.size() < size) {
         if (!state.ring.empty()) {
             state.ring.readInto(chunk, static_cast<std::size_t>(size - chunk.size()));
-            state.spaceFree.notify_one();
+            if (state.spaceWanted > 0 && state.ring.space() >= state.spaceWanted)
+                state.spaceFree.notify_one();
             deadline = std::chrono::steady_clock::now() + patience;
             continue;
         }
         if (state.finished || state.cancelled)
             break;
-        if (state.bytesReady.wait_until(lock, deadline) == std::cv_status::timeout
-            && state.ring.empty() && !state.finished) {
+        state.bytesWanted = std::min(static_cast<std::size_t>(size - chunk.size()),
+                                     std::max<std::size_t>(state.ring.capacity() / 4, 1));
+        const std::cv_status woken = state.bytesReady.wait_until(lock, deadline);
+        state.bytesWanted = 0;
+        // A timeout with bytes in the ring is not a stall: they came in below the wanted mark.
+        if (woken == std::cv_status::timeout && state.ring.empty() && !state.finished
+            && !state.cancelled) {
             stalled = true;
             break;
         }

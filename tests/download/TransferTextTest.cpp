@@ -121,3 +121,18 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+TEST(TransferTexts, GiveTheSameTextsAsTheFormattersWhileValuesComeAndGo)
+{
+    download::TransferTexts texts;
+    const double rates[] = {0, 512.4, 512.6, 1023.5, 1536, 1540, 1536, -3, 2e6, 2048, 100};
+    for (double rate : rates)
+        EXPECT_EQ(texts.rate(rate), download::FormatRate(rate)) << rate;
+    const float times[] = {0.f, 42.3f, 42.4f, 125.f, 3725.f, -30.f, -30.f, 59.5f, 0.f, 1e7f};
+    for (float time : times)
+        EXPECT_EQ(texts.timeLeft(time), download::FormatTimeLeft(time)) << time;
+}
+
+}  // namespace
