@@ -72,8 +72,8 @@ int roundHalfEven(double value)
 {
     if (std::isnan(value))
         return 0;
-    // nearbyint rounds by the current mode, which is to-nearest-even unless someone changed it.
-    const double rounded = std::nearbyint(value);
+    // rint rounds by the current mode, which is to-nearest-even unless someone changed it.
+    const double rounded = std::rint(value);
     if (rounded >= double(std::numeric_limits<int>::max()))
         return std::numeric_limits<int>::max();
     if (rounded <= double(std::numeric_limits<int>::min()))

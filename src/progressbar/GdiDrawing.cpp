@@ -149,23 +149,45 @@ void DrawGradient(QPainter& dc, OleColor startColor, OleColor endColor, int x, i
         for (int ch = 0; ch < 3; ++ch)
             step[ch] = float(double(end[ch] - start[ch]) / n);
 
-    // Lines off the surface draw nothing, so only those on it are walked.
+    // Lines off the surface draw nothing, so only those on it are walked. Every line of the
+    // run covers the same span across, so the run is laid out in a strip of pixels and put on
+    // the surface in one copy: one fill per line costs far more than the pixels themselves.
     const int origin = horizontalRun ? x : y;
     const QSize size = deviceSize(dc);
     const int64_t extent = horizontalRun ? size.width() : size.height();
     const int64_t first = std::max<int64_t>(0, -int64_t(origin));
     const int64_t last = std::min<int64_t>(n, extent - 1 - origin);
-    for (int64_t i = first; i <= last; ++i) {
+    int spanFirst = 0;
+    int spanLast = 0;
+    const bool hasSpan = horizontalRun ? axisSpan(y, y2, size.height(), spanFirst, spanLast)
+                                       : axisSpan(x, x2, size.width(), spanFirst, spanLast);
+    if (first > last || !hasSpan)
+        return;
+
+    const int lines = int(last - first + 1);
+    const int span = spanLast - spanFirst + 1;
+    QImage strip(horizontalRun ? lines : span, horizontalRun ? span : lines,
+                 QImage::Format_RGB32);
+    if (strip.isNull())
+        return;
+    QRgb* pixels = reinterpret_cast<QRgb*>(strip.bits());
+    const qsizetype stride = strip.bytesPerLine() / qsizetype(sizeof(QRgb));
+    for (int line = 0; line < lines; ++line) {
+        const int64_t i = first + line;
         int ch[3];
         for (int k = 0; k < 3; ++k)
             ch[k] = std::clamp(roundHalfEven(start[k] + double(step[k]) * double(i)), 0, 255);
-        const OleColor color = rgb(ch[0], ch[1], ch[2]);
-        const int at = int(origin + i);
+        const QRgb color = qRgb(ch[0], ch[1], ch[2]);
         if (horizontalRun)
-            DrawLine(dc, at, y, at, y2, color);
+            pixels[line] = color;  // the first row; the others are copies of it
         else
-            DrawLine(dc, x, at, x2, at, color);
+            std::fill(pixels + line * stride, pixels + line * stride + span, color);
     }
+    if (horizontalRun)
+        for (int row = 1; row < span; ++row)
+            std::copy(pixels, pixels + lines, pixels + row * stride);
+    const int at = int(origin + first);
+    dc.drawImage(horizontalRun ? QPoint(at, spanFirst) : QPoint(spanFirst, at), strip);
 }
 
 void DrawEdge(QPainter& dc, const GdiRect& rect, unsigned edge, const SystemColors& system)
