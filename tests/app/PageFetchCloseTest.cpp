@@ -1,0 +1,58 @@
+// Closing the window, or the window object ending, drops a page fetch that is still waiting
+// for its reply and shuts the network layer down.
+
+#include "app/frmMain2.h"
+
+#include "lookup/LCWinsock.h"
+#include "support/HttpTestServer.h"
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+using support::HttpTestServer;
+using support::Reply;
+using support::Request;
+
+namespace {
+
+int startFetch(const HttpTestServer& server)
+{
+    return LCWinsock::SendHttpRequest(QString::fromStdString(server.url("/page")),
+                                      QStringLiteral("GET"), [] {}, QString(), QString());
+}
+
+}  // namespace
+
+TEST(PageFetchClose, ClosingTheWindowDropsTheRunningFetch)
+{
+    HttpTestServer server([](const Request&) { return Reply::never(); });
+    bool ended = false;
+    frmMain2 window;
+    window.endProgram = [&ended] { ended = true; };
+    window.hSock = startFetch(server);
+    ASSERT_GT(window.hSock, 0);
+    ASSERT_TRUE(server.waitForRequests(1, 5s));
+
+    window.show();
+    window.close();
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(server.waitForClientCloses(1, 5s));
+    EXPECT_FALSE(LCWinsock::isOpenSocket(window.hSock));
+    EXPECT_FALSE(LCWinsock::winsockStarted());
+}
+
+TEST(PageFetchClose, EndOfTheWindowObjectDropsTheRunningFetch)
+{
+    HttpTestServer server([](const Request&) { return Reply::never(); });
+    int socket = 0;
+    {
+        frmMain2 window;
+        window.endProgram = [] {};
+        window.hSock = socket = startFetch(server);
+        ASSERT_GT(socket, 0);
+        ASSERT_TRUE(server.waitForRequests(1, 5s));
+    }
+    EXPECT_TRUE(server.waitForClientCloses(1, 5s));
+    EXPECT_FALSE(LCWinsock::isOpenSocket(socket));
+    EXPECT_FALSE(LCWinsock::winsockStarted());
+}
