@@ -1,6 +1,11 @@
 #include "app/frmMain2.h"
 
 #include "app/ClickLabel.h"
+#include "app/LanguageSwitch.h"
+#include "app/Languages.h"
+#include "app/WindowEntryHost.h"
+#include "lookup/FileName.h"
+#include "lookup/ListEntry.h"
 #include "app/DataArrivalBox.h"
 #include "app/WindowSearchHost.h"
 #include "lookup/GetProxy.h"
@@ -126,7 +131,9 @@ frmMain2::frmMain2(QWidget* parent)
     ensureVideosFolder();
     Webadw->Navigate(QStringLiteral("about:blank"));
 
-    new SidePane(*this);
+    // Pages handed over through the link file enter the list like found ones.
+    auto* sidePane = new SidePane(*this);
+    sidePane->runListEntry = [this](const QString& GetWeblink) { addlist(GetWeblink); };
 }
 
 frmMain2::~frmMain2()
@@ -264,6 +271,7 @@ void frmMain2::buildHeader()
         Image1[i]->setCursor(Qt::UpArrowCursor);
         place(Image1[i], lefts[i], 105, 270, 180);
         Image1[i]->setPixmap(Pictures::flag(i, Image1[i]->size()));
+        connect(Image1[i], &ClickLabel::Click, this, [this, i] { Image1_Click(i); });
     }
 }
 
@@ -275,6 +283,7 @@ void frmMain2::buildSearchRow()
     Command1->setEnabled(false);
     Command1->setToolTip(QStringLiteral("Videoyu onaylarak listeye eklemek..."));
     place(Command1, 6600, 1815, 1755, 375);
+    connect(Command1, &QPushButton::clicked, this, &frmMain2::Command1_Click);
 
     cmdGet = new QPushButton(QStringLiteral("ARA!"), this);
     cmdGet->setObjectName(QStringLiteral("cmdGet"));
@@ -386,6 +395,7 @@ bool frmMain2::Form_Load()
     Combo1->setCurrentIndex(0);
     cmbbic->setCurrentIndex(0);
     Combo2->setCurrentIndex(2);
+    Image1_Click(languages::savedLanguageIndex());
     return true;
 }
 
@@ -421,6 +431,36 @@ lookup::ReplyReceiver& frmMain2::replyReceiver()
 DataArrivalBox& frmMain2::replyBox()
 {
     return *replyBox_;
+}
+
+QString frmMain2::itemgetir(const QString& source, int index)
+{
+    return languages::itemgetir(source, index);
+}
+
+QString frmMain2::filenamexx(QString& path, const QString& fvalue)
+{
+    return lookup::filenamexx(path, fvalue);
+}
+
+void frmMain2::addlist(const QString& GetWeblink)
+{
+    WindowEntryHost host(*this);
+    lookup::addlist(host, GetWeblink);
+}
+
+void frmMain2::indir()
+{
+}
+
+void frmMain2::Image1_Click(int Index)
+{
+    switchLanguage(*this, Index);
+}
+
+void frmMain2::Command1_Click()
+{
+    addlist(QString());
 }
 
 void frmMain2::txtURL_Change()

@@ -45,6 +45,17 @@ public:
     void bekle(int n);
     void makeflx();
 
+    // Item `index` of a comma-separated language text.
+    static QString itemgetir(const QString& source, int index);
+    // The part of `path` after its last separator ("dosya") or up to and including it.
+    static QString filenamexx(QString& path, const QString& fvalue);
+    // Adds the video of the page in DataArrival to the download list; any non-empty
+    // `GetWeblink` means the page came through the hand-over file.
+    void addlist(const QString& GetWeblink);
+    // Starts the next waiting row of the list. For now it starts nothing: the download
+    // queue takes it over.
+    void indir();
+
     static QString caption();
 
     // How the program ends after the close sequence. It ends at once: waits further up the
@@ -62,6 +73,8 @@ public:
     QString foundText;
     QString entryStamp;
     int hSock = 0;
+    // The language the texts above come from (0 Turkish ... 4 English), set by the switch.
+    int languageIndex = 0;
 
     // Controls, named as in the window's design.
     QFrame* Picture3 = nullptr;
@@ -119,6 +132,9 @@ public slots:
     void txtURL_Change();
     void txtURL_GotFocus();
     void txtURL_LostFocus();
+    // The flags: switch the language and remember it. The start runs it with the saved index.
+    void Image1_Click(int Index);
+    void Command1_Click();
     // The search: checks the address, fetches the page and looks for a video player in it.
     void cmdGet_Click();
 

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+
+// The interface languages: Turkish, Italian, Spanish, German and English, numbered 0 to 4.
+// Every translated text is one string holding the five versions separated by commas, in
+// that order; the language index picks one through itemgetir. Some versions end in a blank
+// that belongs to the text, and foundText and notFoundText carry an unused sixth, empty item.
+namespace languages {
+
+constexpr int kLanguageCount = 5;
+
+// Item `index` of `source` split at every comma, numbered from 0, blanks left in place.
+// An index past the last item gives the empty text.
+QString itemgetir(const QString& source, int index);
+
+// The translated texts, in the order the language switch applies them.
+extern const char* const kLabel3Caption;
+extern const char* const kLabel1Caption;
+extern const char* const kLabel4Caption;
+extern const char* const kLabel2Caption;
+extern const char* const kCmdGetCaption;
+extern const char* const kLabel9Caption;
+extern const char* const kCommand1Caption;
+extern const char* const kCheck1Caption;
+extern const char* const kFinishedTexts;
+extern const char* const kListHeaders;  // naming columns 0 to 9 of the download list
+extern const char* const kWaitingTexts;
+extern const char* const kConvertingTexts;
+extern const char* const kEnterAddressTexts;
+extern const char* const kBadAddressTexts;
+extern const char* const kFoundTexts;
+extern const char* const kSearchingTexts;
+extern const char* const kNotFoundTexts;
+
+// The per-user settings store entry that remembers the language.
+extern const char* const kSettingsApplication;  // "dedividizorariri"
+extern const char* const kSettingsSection;      // "Settings"
+extern const char* const kSettingsKey;          // "Language"
+
+// The index a stored value names: "0" to "4". Anything else (an entry edited from outside)
+// falls back to Turkish, 0.
+int languageIndexFromSetting(const QString& stored);
+
+// The remembered language, Turkish when nothing is stored.
+int savedLanguageIndex();
+void saveLanguageIndex(int index);
+
+}  // namespace languages

@@ -1,0 +1,125 @@
+#include "app/WindowEntryHost.h"
+
+#include "app/DataArrivalBox.h"
+#include "app/frmMain2.h"
+#include "platform/MessagePump.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+WindowEntryHost::WindowEntryHost(frmMain2& window)
+    : window_(window)
+    , list_(*window.MSFlexGrid1)
+{
+}
+
+QString WindowEntryHost::pageText() const
+{
+    return window_.replyBox().text();
+}
+
+QString WindowEntryHost::siteKey() const
+{
+    return window_.Combo1->currentText();
+}
+
+QString WindowEntryHost::addressText() const
+{
+    return window_.txtURL->text();
+}
+
+QString WindowEntryHost::format() const
+{
+    return window_.cmbbic->currentText();
+}
+
+QString WindowEntryHost::frameSize() const
+{
+    return window_.Combo2->currentText();
+}
+
+bool WindowEntryHost::soundOn() const
+{
+    return window_.Check1->isChecked();
+}
+
+QString WindowEntryHost::waitingText() const
+{
+    return window_.waitingText;
+}
+
+int WindowEntryHost::languageIndex() const
+{
+    return window_.languageIndex;
+}
+
+QDateTime WindowEntryHost::now() const
+{
+    return QDateTime::currentDateTime();
+}
+
+void WindowEntryHost::selectWebModeDefaults()
+{
+    window_.Combo1->setCurrentIndex(0);
+    window_.cmbbic->setCurrentIndex(0);
+    window_.Combo2->setCurrentIndex(2);
+}
+
+void WindowEntryHost::setAddressText(const QString& text)
+{
+    window_.txtURL->setText(text);
+}
+
+bool WindowEntryHost::selectSiteKey(const QString& key)
+{
+    // Domain names do not depend on letter case.
+    const int index = window_.Combo1->findText(key, Qt::MatchFixedString);
+    if (index < 0)
+        return false;
+    window_.Combo1->setCurrentIndex(index);
+    return true;
+}
+
+void WindowEntryHost::processPendingMessagesOnce()
+{
+    platform::processPendingMessagesOnce();
+}
+
+void WindowEntryHost::setEntryStamp(const QString& stamp)
+{
+    window_.entryStamp = stamp;
+}
+
+void WindowEntryHost::setStatus(const QString& text)
+{
+    window_.lblStatus->setText(text);
+}
+
+void WindowEntryHost::showStatusPanel()
+{
+    window_.Picture2->show();
+}
+
+void WindowEntryHost::enableSearch()
+{
+    window_.cmdGet->setEnabled(true);
+}
+
+void WindowEntryHost::disableAdd()
+{
+    window_.Command1->setEnabled(false);
+}
+
+void WindowEntryHost::clearAddress()
+{
+    window_.txtURL->clear();
+}
+
+void WindowEntryHost::indir()
+{
+    window_.indir();
+}

@@ -1,0 +1,196 @@
+#include "app/frmMain2.h"
+
+#include "app/DataArrivalBox.h"
+#include "app/SidePane.h"
+#include "platform/Paths.h"
+#include "queue/DownloadList.h"
+#include "queue/FlexGrid.h"
+#include "queue/ListRow.h"
+#include "support/RecordingMessageBoxes.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+using namespace downloadlist;
+
+namespace {
+
+struct LoadedWindow {
+    LoadedWindow()
+    {
+        QSettings(QStringLiteral("dedividizorariri"), QStringLiteral("dedividizorariri")).clear();
+        window.endProgram = [] {};
+        loaded = window.Form_Load();
+    }
+    ~LoadedWindow()
+    {
+        QSettings(QStringLiteral("dedividizorariri"), QStringLiteral("dedividizorariri")).clear();
+    }
+    QString cell(int row, int column) const { return window.MSFlexGrid1->TextMatrix(row, column); }
+    frmMain2 window;
+    bool loaded = false;
+};
+
+const char* const kIzlesenePage =
+    "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<html><head><TITLE>Kedim: B\xC3\xB6l\xC3\xBCm 1"
+    "</TITLE></head><body><object><param name=\"movie\" value=\"http://www.izlesene.com/"
+    "player2.swf?izle=video/2008/kedi.flv&r=1\" /></object></body></html>";
+
+}  // namespace
+
+TEST(ListEntryWindow, AddButtonPutsTheFoundVideoOnTheList)
+{
+    LoadedWindow w;
+    ASSERT_TRUE(w.loaded);
+    frmMain2& win = w.window;
+    win.Combo1->setCurrentText(QStringLiteral("izlesene.com"));
+    win.cmbbic->setCurrentText(QStringLiteral(".wmv"));
+    win.Combo2->setCurrentText(QStringLiteral("800x600"));
+    win.Check1->setChecked(false);
+    win.txtURL->setText(QStringLiteral("http://www.izlesene.com/video/kedi/123"));
+    win.replyBox().setText(QString::fromUtf8(kIzlesenePage));
+    win.Picture2->hide();              // as after a successful search
+    win.Command1->setEnabled(true);
+
+    win.Command1->click();
+
+    ASSERT_EQ(win.MSFlexGrid1->Rows(), 2);
+    EXPECT_EQ(w.cell(1, ColFileName), QStringLiteral("Kedim B\u00f6l\u00fcm 1.wmv"));
+    EXPECT_EQ(w.cell(1, ColFolder), QStringLiteral("c:\\Videolar\u0131m\\"));
+    EXPECT_EQ(w.cell(1, ColPageAddress), QStringLiteral("http://www.izlesene.com/video/kedi/123"));
+    EXPECT_EQ(w.cell(1, ColStreamAddress), QStringLiteral("video/2008/kedi.flv&r=1"));
+    EXPECT_EQ(w.cell(1, ColFormat), QStringLiteral(".wmv"));
+    EXPECT_EQ(w.cell(1, ColIndex), QStringLiteral("1"));
+    EXPECT_EQ(w.cell(1, ColFrameSize), QStringLiteral("800x600"));
+    EXPECT_EQ(w.cell(1, ColSound), QStringLiteral("0"));
+    EXPECT_EQ(w.cell(1, ColStatus), QStringLiteral("bekliyor"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{8}-\\d{6}$"))
+                    .match(w.cell(1, ColStamp)).hasMatch());
+    EXPECT_EQ(win.entryStamp, w.cell(1, ColStamp));
+    const QStringList lines = w.cell(1, ColDescription).split(QChar(13));
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[2], QStringLiteral("Kaynak ba\u011flant\u0131:http://www.izlesene.com/video/kedi/123"));
+    EXPECT_EQ(lines[3], QStringLiteral("Bi\u00e7im: .wmv Boyut: 800x600 Ses: 0"));
+
+    EXPECT_TRUE(win.txtURL->text().isEmpty());
+    EXPECT_FALSE(win.Command1->isEnabled());
+    EXPECT_FALSE(win.Picture2->isHidden());
+}
+
+TEST(ListEntryWindow, HandedOverPageResetsTheOptionsButNotTheSound)
+{
+    LoadedWindow w;
+    ASSERT_TRUE(w.loaded);
+    frmMain2& win = w.window;
+    win.Combo1->setCurrentIndex(3);
+    win.cmbbic->setCurrentText(QStringLiteral(".swf"));
+    win.Combo2->setCurrentText(QStringLiteral("160x120"));
+    win.Check1->setChecked(false);
+    win.Image1_Click(4);
+    win.replyBox().setText(QStringLiteral(
+        "<PURL>http://www.pikniktube.com/v/77</PURL><VISERVER>pikniktube.com</VISERVER>"
+        "<title>Piknik</title><PARAM VALUE=\"/getxml.asp?q=77ab&amp;a=1\">"));
+
+    win.addlist(QStringLiteral("web"));
+
+    ASSERT_EQ(win.MSFlexGrid1->Rows(), 2);
+    EXPECT_EQ(win.Combo1->currentText(), QStringLiteral("pikniktube.com"));
+    EXPECT_EQ(win.cmbbic->currentText(), QStringLiteral(".mpeg"));
+    EXPECT_EQ(win.Combo2->currentText(), QStringLiteral("320x240"));
+    EXPECT_FALSE(win.Check1->isChecked());
+    EXPECT_EQ(w.cell(1, ColPageAddress), QStringLiteral("http://www.pikniktube.com/v/77"));
+    EXPECT_EQ(w.cell(1, ColStreamAddress), QStringLiteral("http://media.pikniktube.com/video/77ab.flv"));
+    EXPECT_EQ(w.cell(1, ColFileName), QStringLiteral("Piknik.mpeg"));
+    EXPECT_EQ(w.cell(1, ColStatus), QStringLiteral("waiting"));
+}
+
+TEST(ListEntryWindow, MissingEndMarkerExplainsItselfInTheStatusLine)
+{
+    LoadedWindow w;
+    ASSERT_TRUE(w.loaded);
+    frmMain2& win = w.window;
+    win.Image1_Click(4);
+    win.Combo1->setCurrentText(QStringLiteral("trtube.com"));
+    win.replyBox().setText(QStringLiteral("<title>Kedim</title>file=http://v.trtube.com/1.mp4"));
+    win.Picture2->hide();
+    win.cmdGet->setEnabled(false);
+    win.Command1->setEnabled(true);
+
+    win.Command1->click();
+
+    EXPECT_EQ(win.MSFlexGrid1->Rows(), 1);
+    EXPECT_EQ(win.lblStatus->text(),
+              QStringLiteral("The video link was not found in the page. Search again."));
+    EXPECT_FALSE(win.Picture2->isHidden());
+    EXPECT_TRUE(win.cmdGet->isEnabled());
+    EXPECT_TRUE(win.Command1->isEnabled());
+}
+
+TEST(ListEntryWindow, EmptyTitleShowsTheMessageBox)
+{
+    LoadedWindow w;
+    ASSERT_TRUE(w.loaded);
+    support::RecordingMessageBoxes::current().boxes.clear();
+    w.window.replyBox().setText(QStringLiteral("<title> ... </title>{video_id:'a',t:'b',}"));
+    w.window.cmdGet->setEnabled(false);
+    w.window.addlist(QString());
+    ASSERT_EQ(support::RecordingMessageBoxes::current().boxes.size(), 1u);
+    EXPECT_EQ(support::RecordingMessageBoxes::current().boxes[0].text,
+              QStringLiteral("Dosya ismi bo\u015f olamaz."));
+    EXPECT_EQ(w.window.MSFlexGrid1->Rows(), 1);
+    EXPECT_TRUE(w.window.cmdGet->isEnabled());
+}
+
+TEST(ListEntryWindow, SiteKeysOfTheSiteListAllHaveARule)
+{
+    LoadedWindow w;
+    ASSERT_EQ(w.window.Combo1->count(), 4);
+    for (int i = 0; i < w.window.Combo1->count(); ++i) {
+        SCOPED_TRACE(i);
+        w.window.Combo1->setCurrentIndex(i);
+        // The page has no marker of any site: a key without a rule would say "unknown site".
+        w.window.replyBox().setText(QStringLiteral("<title>Kedim</title>"));
+        w.window.addlist(QString());
+        EXPECT_EQ(w.window.lblStatus->text(),
+                  QStringLiteral("Sayfada video ba\u011flant\u0131s\u0131 bulunamad\u0131. "
+                                 "Tekrar arat\u0131n\u0131z."));
+    }
+}
+
+TEST(ListEntryWindow, FilenamexxOfTheWindow)
+{
+    QString path = QStringLiteral("c:\\a\\b.mpg");
+    EXPECT_EQ(frmMain2::filenamexx(path, QStringLiteral("dosya")), QStringLiteral("b.mpg"));
+    EXPECT_EQ(frmMain2::filenamexx(path, QStringLiteral("s")), QStringLiteral("c:\\a\\"));
+}
+
+TEST(ListEntryWindow, HandedOverPageEntersTheListThroughThePickUp)
+{
+    LoadedWindow w;
+    ASSERT_TRUE(w.loaded);
+    QFile file(platform::programFolder() + QStringLiteral("/videolink.txt"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<PURL>http://www.trtube.com/izle/5</PURL><VISERVER>trtube.com</VISERVER>"
+               "<title>Tr Video</title><PARAM VALUE=\"file=http://v.trtube.com/5.flv&amp;i=1\">");
+    file.close();
+
+    auto* side = w.window.findChild<SidePane*>();
+    ASSERT_NE(side, nullptr);
+    side->pickup().Run();
+
+    ASSERT_EQ(w.window.MSFlexGrid1->Rows(), 2);
+    EXPECT_EQ(w.cell(1, ColFileName), QStringLiteral("Tr Video.mpeg"));
+    EXPECT_EQ(w.cell(1, ColStreamAddress), QStringLiteral("v.trtube.com/5.flv"));
+    EXPECT_EQ(w.cell(1, ColPageAddress), QStringLiteral("http://www.trtube.com/izle/5"));
+    EXPECT_EQ(w.window.Combo1->currentText(), QStringLiteral("trtube.com"));
+}
