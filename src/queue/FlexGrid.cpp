@@ -48,6 +48,7 @@ void FlexGrid::setColWidth(int column, int twips)
 {
     if (column < 0 || column >= columnCount())
         return;
+    colWidthTwips_[column] = twips > 0 ? twips : 0;
     if (twips <= 0) {
         setColumnHidden(column, true);
         return;
@@ -58,9 +59,12 @@ void FlexGrid::setColWidth(int column, int twips)
 
 int FlexGrid::colWidth(int column) const
 {
-    if (isColumnHidden(column))
+    if (column < 0 || column >= kColumns)
         return 0;
-    return columnWidth(column) * kTwipsPerPixel;
+    // The width as set, in twips: pixels would round 6800 down to 6795.
+    if (colWidthTwips_[column] >= 0)
+        return colWidthTwips_[column];
+    return isColumnHidden(column) ? 0 : columnWidth(column) * kTwipsPerPixel;
 }
 
 void FlexGrid::setRowHeight(int row, int twips)

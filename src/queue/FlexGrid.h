@@ -41,5 +41,6 @@ private:
     void styleFixedCell(QTableWidgetItem* item, int row, int column) const;
 
     QString formatString_;
+    int colWidthTwips_[kColumns] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
     QColor cellBackColor_;
 };
