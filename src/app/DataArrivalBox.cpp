@@ -20,9 +20,10 @@ DataArrivalBox::~DataArrivalBox()
 
 void DataArrivalBox::setText(const QString& text)
 {
+    // Shown with the rest: emptying a text box that holds a large page costs as much as
+    // filling it, and nobody sees the box in between.
     text_ = text;
     shown_ = false;
-    showInBox();
 }
 
 void DataArrivalBox::append(QStringView piece)

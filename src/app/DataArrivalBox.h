@@ -10,9 +10,9 @@ class QPlainTextEdit;
 // The reply box of the page fetch over the window's DataArrival box. The reply is kept
 // here, exactly as decoded (carriage returns included), and each received piece is added
 // at its end in time proportional to the piece: a text box would lay out the whole page
-// again and again while it arrives. The text box shows the reply once the fetch is over
-// (showInBox), and text written into the text box by others (the link pick-up) becomes the
-// reply text, so both always hold the same page.
+// again and again while it arrives. The text box (covered by the list, never seen) is
+// brought up to date once the search is over (showInBox); text written into it by others
+// (the link pick-up) becomes the reply text, so after a search both hold the same page.
 class DataArrivalBox : public lookup::ReplyTextBox {
 public:
     explicit DataArrivalBox(QPlainTextEdit& box);

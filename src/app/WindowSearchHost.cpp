@@ -49,7 +49,9 @@ QString WindowSearchHost::notFoundText() const
 
 void WindowSearchHost::setStatus(const QString& text)
 {
-    window_.lblStatus->setText(text);
+    // The countdown writes its line on every pass of the wait; only a change is drawn.
+    if (window_.lblStatus->text() != text)
+        window_.lblStatus->setText(text);
 }
 
 void WindowSearchHost::setStatusPanelVisible(bool visible)

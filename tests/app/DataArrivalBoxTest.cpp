@@ -24,6 +24,7 @@ TEST(DataArrivalBox, KeepsTheReplyExactlyAndShowsItWhenAsked)
 
     box.setText(QString());
     EXPECT_TRUE(box.text().isEmpty());
+    box.showInBox();
     EXPECT_TRUE(edit.toPlainText().isEmpty());
 }
 
