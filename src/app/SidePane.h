@@ -19,7 +19,8 @@ public:
 
     HandOverPickup& pickup() { return pickup_; }
 
-    // The list entry the pick-up runs; the window's own by default. Tests replace it.
+    // The list entry the pick-up runs: the window hands in its addlist; tests replace it.
+    // Nothing is entered while it is empty.
     std::function<void(const QString&)> runListEntry;
 
 public slots:

@@ -9,6 +9,8 @@
 #include "platform/Network.h"
 #include "platform/Paths.h"
 #include "platform/Shell.h"
+#include "queue/FlexGrid.h"
+#include "support/HttpTestServer.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -163,6 +165,36 @@ TEST_F(WindowHandOver, DroppedFileReachesTheReplyBoxAndTheEntryWithinATick)
     ASSERT_EQ(entries, QStringList{"web"}) << "not picked up within a tick of 2 s";
     EXPECT_EQ(replyAtEntry, QString::fromLatin1(page));
     EXPECT_FALSE(QFileInfo::exists(SideLinks::handOverFile()));
+}
+
+// The whole road: the window's own Timer2 at its 2 s interval, the real list entry. The
+// stream address points at a local server, so a queue that starts the download at once
+// meets a quick refusal instead of the network.
+TEST_F(WindowHandOver, DroppedFileAddsItsRowWithinAboutTwoSecondsAndIsRemoved)
+{
+    support::HttpTestServer server(
+        [](const support::Request&) { return support::Reply::http(404, "no"); });
+    Window w;
+    ASSERT_EQ(w.window.MSFlexGrid1->Rows(), 1);
+    w.window.show();
+    const QString page = QString("<PURL>http://www.trtube.com/izle/5</PURL>"
+                                 "<VISERVER>trtube.com</VISERVER><title>Tr Video</title>"
+                                 "<PARAM VALUE=\"file=http://%1/5.flv&amp;i=1\">")
+                             .arg(QString::fromStdString(server.hostPort()));
+    QFile f(SideLinks::handOverFile());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(page.toUtf8());
+    f.close();
+
+    QElapsedTimer clock;
+    clock.start();
+    while (w.window.MSFlexGrid1->Rows() < 2 && clock.elapsed() < 3000)
+        platform::waitForMessages(100);
+    ASSERT_EQ(w.window.MSFlexGrid1->Rows(), 2) << "not picked up within a tick of 2 s";
+    EXPECT_EQ(w.window.MSFlexGrid1->TextMatrix(1, 5), "http://www.trtube.com/izle/5");
+    EXPECT_EQ(w.window.MSFlexGrid1->TextMatrix(1, 3), "Tr Video.mpeg");
+    EXPECT_FALSE(QFileInfo::exists(SideLinks::handOverFile()));
+    w.window.Timer2->stop();
 }
 
 }  // namespace
