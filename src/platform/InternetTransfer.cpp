@@ -191,6 +191,8 @@ void configure(CURL* easy, TransferState* state, const RequestSetup& setup, curl
     curl_easy_setopt(easy, CURLOPT_DEFAULT_PROTOCOL, "http");
     curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    // A cancel must not wait for a name lookup still running on libcurl's resolver thread.
+    curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
     curl_easy_setopt(easy, CURLOPT_USERAGENT, "Tarnic");
     curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kCurlReadBufferBytes);
     curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
