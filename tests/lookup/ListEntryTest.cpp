@@ -2,6 +2,7 @@
 
 #include "lookup/ListEntry.h"
 #include "platform/Paths.h"
+#include "platform/TextDecoding.h"
 #include "queue/ListRow.h"
 #include "support/RecordingMessageBoxes.h"
 
@@ -346,4 +347,21 @@ TEST(ListEntry, LineBreaksAndTabsInAddressesCannotBreakTheRow)
               QStringLiteral("www.youtube.com/get_video?video_id=v1&t=t2"));
     EXPECT_EQ(host.list.TextMatrix(1, ColFormat), QStringLiteral(".mpeg"));
     EXPECT_EQ(host.list.TextMatrix(1, ColDescription).split(QChar(13)).size(), 4);
+}
+
+TEST(ListEntry, TitleLettersComeOutRightInBothPageEncodings)
+{
+    // The reply reaches the entry through the platform's one decoding rule.
+    const QByteArray tail = "</title>{video_id:'a',t:'b',}";
+    const QByteArray pages[] = {
+        QByteArray("<title>") + "\xC5\x9E" "ark\xC4\xB1 \xC3\x96\xC4\x9F" "ren \xC4\xB0\xC3\xA7in" + tail,
+        QByteArray("<title>") + "\xDE" "ark\xFD \xD6\xF0" "ren \xDD\xE7in" + tail,  // Windows-1254
+    };
+    for (const QByteArray& bytes : pages) {
+        FakeEntryHost host;
+        host.page = platform::decodeSystemText(bytes);
+        ASSERT_EQ(lookup::addlist(host, QString()), EntryResult::Added);
+        EXPECT_EQ(host.list.TextMatrix(1, ColFileName),
+                  QStringLiteral("\u015eark\u0131 \u00d6\u011fren \u0130\u00e7in.avi"));
+    }
 }
