@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 // A body made by copying one 64 KiB block over and over, so the server costs next to nothing
@@ -144,9 +146,25 @@ int main(int argc, char** argv)
     ControlRun big;
     long peakGrowth = 0;
     for (int i = 0; i < runs; ++i) {
-        const double c = curlSeconds(url, target, size);
-        const ControlRun s = controlRun(url, target, size, 1024);
-        const ControlRun b = controlRun(url, target, size, 65536);
+        // Each run starts with a different contestant, and each contestant starts with the
+        // previous one's file flushed to disk, so no one pays for another's write-back.
+        double c = -1;
+        ControlRun s;
+        ControlRun b;
+        for (int turn = 0; turn < 3; ++turn) {
+            ::sync();
+            switch ((i + turn) % 3) {
+            case 0:
+                c = curlSeconds(url, target, size);
+                break;
+            case 1:
+                s = controlRun(url, target, size, 1024);
+                break;
+            default:
+                b = controlRun(url, target, size, 65536);
+                break;
+            }
+        }
         if (c < 0 || s.seconds < 0 || b.seconds < 0)
             return 1;
         curlBest = curlBest < 0 ? c : std::min(curlBest, c);
