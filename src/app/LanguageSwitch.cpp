@@ -42,6 +42,7 @@ const TranslatedTarget kTargets[] = {
     {&languages::kFoundTexts, [](frmMain2& w, const QString& t) { w.foundText = t; }},
     {&languages::kSearchingTexts, [](frmMain2& w, const QString& t) { w.searchingText = t; }},
     {&languages::kNotFoundTexts, [](frmMain2& w, const QString& t) { w.notFoundText = t; }},
+    {&languages::kFailedTexts, [](frmMain2& w, const QString& t) { w.failedText = t; }},
 };
 
 }  // namespace

@@ -44,6 +44,7 @@ const char* const kNotFoundTexts =
     "Dosya Bulunamad\xC4\xB1 yada ba\xC4\x9Flant\xC4\xB1 kesildi.Tekrar deneyiniz,"
     "lima non trovata,archivo no encontrado.recomprobaci\xC3\xB3n.,"
     "Akte nicht gefunden.Wiederholung.,file not found.Retry,";
+const char* const kFailedTexts = "Hata!,Errore!,\xC2\xA1" "Error!,Fehler!,Error!";
 
 const char* const kSettingsApplication = "dedividizorariri";
 const char* const kSettingsSection = "Settings";

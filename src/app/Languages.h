@@ -32,6 +32,9 @@ extern const char* const kBadAddressTexts;
 extern const char* const kFoundTexts;
 extern const char* const kSearchingTexts;
 extern const char* const kNotFoundTexts;
+// Status of a list row whose download or conversion failed; none of these occurs in the
+// waiting texts, so a failed row is never taken again.
+extern const char* const kFailedTexts;
 
 // The per-user settings store entry that remembers the language.
 extern const char* const kSettingsApplication;  // "dedividizorariri"

@@ -15,6 +15,8 @@
 #include "app/SidePane.h"
 #include "app/WebPagePane.h"
 #include "app/WindowLayout.h"
+#include "app/WindowQueueHost.h"
+#include "queue/DownloadQueue.h"
 #include "lookup/LCWinsock.h"
 #include "platform/BrowserPane.h"
 #include "platform/MessageBoxes.h"
@@ -134,6 +136,9 @@ frmMain2::frmMain2(QWidget* parent)
     // Pages handed over through the link file enter the list like found ones.
     auto* sidePane = new SidePane(*this);
     sidePane->runListEntry = [this](const QString& GetWeblink) { addlist(GetWeblink); };
+
+    queueHost_ = std::make_unique<WindowQueueHost>(*this);
+    queue_ = new DownloadQueue(*MSFlexGrid1, *DownLoad1, *queueHost_, this);
 }
 
 frmMain2::~frmMain2()
@@ -451,6 +456,7 @@ void frmMain2::addlist(const QString& GetWeblink)
 
 void frmMain2::indir()
 {
+    queue_->indir();
 }
 
 void frmMain2::Image1_Click(int Index)

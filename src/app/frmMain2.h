@@ -8,6 +8,8 @@
 #include <memory>
 
 class BrowserPane;
+class DownloadQueue;
+class WindowQueueHost;
 class ClickLabel;
 class FlexGrid;
 class QCheckBox;
@@ -52,8 +54,7 @@ public:
     // Adds the video of the page in DataArrival to the download list; any non-empty
     // `GetWeblink` means the page came through the hand-over file.
     void addlist(const QString& GetWeblink);
-    // Starts the next waiting row of the list. For now it starts nothing: the download
-    // queue takes it over.
+    // Starts the next waiting row of the list unless a row is in progress.
     void indir();
 
     static QString caption();
@@ -71,6 +72,8 @@ public:
     QString enterAddressText;
     QString badAddressText;
     QString foundText;
+    // Status of a row whose download or conversion failed.
+    QString failedText;
     QString entryStamp;
     int hSock = 0;
     // The language the texts above come from (0 Turkish ... 4 English), set by the switch.
@@ -155,6 +158,8 @@ private:
     void setAddressColor(const QColor& color);
 
     std::unique_ptr<platform::SingleInstance> instance_;
+    std::unique_ptr<WindowQueueHost> queueHost_;
+    DownloadQueue* queue_ = nullptr;
     std::unique_ptr<DataArrivalBox> replyBox_;
     std::unique_ptr<lookup::ReplyReceiver> replyReceiver_;
     QString videosFolderError_;

@@ -31,6 +31,21 @@ struct LoadedWindow {
         QSettings(QStringLiteral("dedividizorariri"), QStringLiteral("dedividizorariri")).clear();
         window.endProgram = [] {};
         loaded = window.Form_Load();
+        // The queue takes a new row at once, so its first status is read from the record of
+        // the status texts written, not from the cell.
+        QObject::connect(window.MSFlexGrid1, &QTableWidget::itemChanged,
+                         [this](QTableWidgetItem* item) {
+                             if (item->column() == ColStatus && item->row() > 0)
+                                 statuses << window.MSFlexGrid1->TextMatrix(item->row(), ColStatus);
+                         });
+    }
+    // The row starts with an empty status for an instant; the first text written follows.
+    QString firstStatus() const
+    {
+        for (const QString& status : statuses)
+            if (!status.isEmpty())
+                return status;
+        return QString();
     }
     ~LoadedWindow()
     {
@@ -39,6 +54,7 @@ struct LoadedWindow {
     QString cell(int row, int column) const { return window.MSFlexGrid1->TextMatrix(row, column); }
     frmMain2 window;
     bool loaded = false;
+    QStringList statuses;
 };
 
 const char* const kIzlesenePage =
@@ -73,7 +89,7 @@ TEST(ListEntryWindow, AddButtonPutsTheFoundVideoOnTheList)
     EXPECT_EQ(w.cell(1, ColIndex), QStringLiteral("1"));
     EXPECT_EQ(w.cell(1, ColFrameSize), QStringLiteral("800x600"));
     EXPECT_EQ(w.cell(1, ColSound), QStringLiteral("0"));
-    EXPECT_EQ(w.cell(1, ColStatus), QStringLiteral("bekliyor"));
+    EXPECT_EQ(w.firstStatus(), QStringLiteral("bekliyor"));
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{8}-\\d{6}$"))
                     .match(w.cell(1, ColStamp)).hasMatch());
     EXPECT_EQ(win.entryStamp, w.cell(1, ColStamp));
@@ -111,7 +127,7 @@ TEST(ListEntryWindow, HandedOverPageResetsTheOptionsButNotTheSound)
     EXPECT_EQ(w.cell(1, ColPageAddress), QStringLiteral("http://www.pikniktube.com/v/77"));
     EXPECT_EQ(w.cell(1, ColStreamAddress), QStringLiteral("http://media.pikniktube.com/video/77ab.flv"));
     EXPECT_EQ(w.cell(1, ColFileName), QStringLiteral("Piknik.mpeg"));
-    EXPECT_EQ(w.cell(1, ColStatus), QStringLiteral("waiting"));
+    EXPECT_EQ(w.firstStatus(), QStringLiteral("waiting"));
 }
 
 TEST(ListEntryWindow, MissingEndMarkerExplainsItselfInTheStatusLine)

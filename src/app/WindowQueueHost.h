@@ -1,0 +1,21 @@
+#pragma once
+
+#include "queue/QueueHost.h"
+
+class frmMain2;
+
+// The download queue's view of the main window: the current language's status texts, the
+// window's pause and the progress bar under the list.
+class WindowQueueHost : public QueueHost {
+public:
+    explicit WindowQueueHost(frmMain2& window) : window_(window) { }
+
+    QString convertingText() const override;
+    QString finishedText() const override;
+    QString failedText() const override;
+    void bekle(int n) override;
+    void showProgress(int percent) override;
+
+private:
+    frmMain2& window_;
+};
