@@ -227,10 +227,10 @@ Reply Reply::ranged(const Request& request, BodySource body, bool ignoreRange,
 
     const std::string range = trim(request.header("Range"));
     if (!ignoreRange && lower(range.substr(0, 6)) == "bytes=") {
-        const std::string spec = range.substr(6);
-        const auto dash = spec.find('-');
-        const std::string from = spec.substr(0, dash);
-        const std::string to = dash == std::string::npos ? std::string() : spec.substr(dash + 1);
+        const std::string byteRange = range.substr(6);
+        const auto dash = byteRange.find('-');
+        const std::string from = byteRange.substr(0, dash);
+        const std::string to = dash == std::string::npos ? std::string() : byteRange.substr(dash + 1);
         const bool digits = !from.empty() && dash != std::string::npos
             && from.find_first_not_of("0123456789") == std::string::npos
             && to.find_first_not_of("0123456789") == std::string::npos;
