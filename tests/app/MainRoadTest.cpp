@@ -1,0 +1,441 @@
+// The main road on the real window, offscreen: a page address is searched, the video added,
+// downloaded and converted, and the video appears in the videos folder. A local server stands
+// in for the whole web as the HTTP proxy of the environment: it answers the page fetches of
+// the search and the stream requests of the download control alike.
+
+#include "app/frmMain2.h"
+
+#include "app/DataArrivalBox.h"
+#include "lookup/LCWinsock.h"
+#include "platform/Paths.h"
+#include "queue/FlexGrid.h"
+#include "queue/ListRow.h"
+#include "support/HttpTestServer.h"
+#include "support/RecordingMessageBoxes.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+using namespace downloadlist;
+using support::Reply;
+using support::Request;
+
+namespace {
+
+// A one-second FLV with picture and sound, made by ffmpeg once for the test program.
+const std::string& flvFixture()
+{
+    static std::string bytes;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        QTemporaryDir dir;
+        const QString file = dir.path() + "/fixture.flv";
+        QProcess make;
+        make.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
+                              "testsrc=size=320x240:rate=25", "-f", "lavfi", "-i",
+                              "sine=frequency=440:sample_rate=22050", "-t", "1", "-shortest",
+                              "-c:v", "flv1", "-c:a", "mp3", file});
+        make.waitForFinished(60000);
+        QFile f(file);
+        if (f.open(QIODevice::ReadOnly))
+            bytes = f.readAll().toStdString();
+    });
+    return bytes;
+}
+
+// One video page of each site, with the player marker the search looks for and the stream
+// address the site's rule cuts out of it.
+struct SitePage {
+    int site;  // index in the site list
+    const char* address;  // typed into the address box
+    std::string page;  // the page's HTML, served for `address`
+    const char* streamRequest;  // what the proxy is asked for the stream
+    const char* title;  // the converted file's name
+};
+
+SitePage youtubePage(const std::string& title, const std::string& videoId)
+{
+    return {0, nullptr,
+            "<html><head><title>" + title + "</title></head><body><embed src=\"/player2.swf?"
+            "video_id=" + videoId + "\"><script>var swfArgs = {hl:'en',video_id:'" + videoId
+                + "',l:'213',t:'TOKEN1',sk:'q'};</script></body></html>",
+            nullptr, nullptr};
+}
+
+std::vector<SitePage> fourSites()
+{
+    SitePage youtube = youtubePage("Kedi YouTube", "abc123XYZ");
+    youtube.address = "http://www.youtube.com/watch?v=abc123XYZ";
+    // The rule gives the address without a scheme: it is fetched as http://.
+    youtube.streamRequest = "http://www.youtube.com/get_video?video_id=abc123XYZ&t=TOKEN1";
+    youtube.title = "Kedi YouTube";
+    return {
+        youtube,
+        // The rule gives the raw value after "?izle=", a relative path; fetched as it stands
+        // with http:// in front, its first part becomes the host name.
+        {1, "http://www.izlesene.com/video/kedi/123",
+         "<html><head><TITLE>Kedi Izlesene</TITLE></head><body><object><param name=\"movie\" "
+         "value=\"http://www.izlesene.com/player2.swf?izle=video/2008/kedi.flv&r=1\" />"
+         "</object></body></html>",
+         "http://video/2008/kedi.flv&r=1", "Kedi Izlesene"},
+        {2, "http://www.pikniktube.com/v/77",
+         "<html><head><title>Kedi Piknik</title></head><body><embed src=\"videoplayer2.swf\">"
+         "<script>so.addVariable(\"xml\",\"/getxml.asp?q=8ab3f&a=1\");</script></body></html>",
+         "http://media.pikniktube.com/video/8ab3f.flv", "Kedi Piknik"},
+        {3, "http://www.trtube.com/video/1234",
+         "<html><head><title>Kedi TrTube</title></head><body><embed src=\"/flvplayer.swf?"
+         "file=http://video.trtube.com/vid/1234.flv&image=a.jpg\" /></body></html>",
+         "http://video.trtube.com/vid/1234.flv", "Kedi TrTube"},
+    };
+}
+
+// Sets an environment variable for one test and puts the old value back afterwards.
+class EnvironmentVariable {
+public:
+    EnvironmentVariable(const char* name, const QByteArray& value)
+        : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name))
+    {
+        qputenv(name, value);
+    }
+    ~EnvironmentVariable() { restore(); }
+    void restore()
+    {
+        if (had_)
+            qputenv(name_, old_);
+        else
+            qunsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    bool had_;
+    QByteArray old_;
+};
+
+struct StatusWrite {
+    int row;
+    QString text;
+};
+
+class MainRoadTest : public ::testing::Test {
+protected:
+    MainRoadTest()
+        : proxy([this](const Request& request) { return serve(request); })
+        , proxyVariable("http_proxy", QByteArray("http://127.0.0.1:")
+                                          + QByteArray::number(proxy.port()) + "/")
+        , noProxy("no_proxy", QByteArray())
+    {
+        QSettings(QStringLiteral("dedividizorariri"), QStringLiteral("dedividizorariri")).clear();
+    }
+
+    void SetUp() override
+    {
+        ASSERT_FALSE(flvFixture().empty()) << "ffmpeg made no FLV";
+        support::RecordingMessageBoxes::current().boxes.clear();
+        window.endProgram = [] {};
+        ASSERT_TRUE(window.Form_Load());
+        window.show();
+        QDir(videos()).removeRecursively();
+        QDir().mkpath(videos());
+        programFilesBefore = programFolderFiles();
+        QObject::connect(window.MSFlexGrid1, &QTableWidget::itemChanged,
+                         [this](QTableWidgetItem* item) {
+                             if (item->column() != ColStatus || item->row() < 1)
+                                 return;
+                             const int row = item->row();
+                             const QString text = window.MSFlexGrid1->TextMatrix(row, ColStatus);
+                             if (writes.empty() || writes.back().row != row
+                                 || writes.back().text != text)
+                                 writes.push_back({row, text});
+                             if (onStatus)
+                                 onStatus(row, text);
+                         });
+    }
+
+    void TearDown() override
+    {
+        if (window.hSock > 0)
+            LCWinsock::closesocket(window.hSock);
+        LCWinsock::CloseWinsock();
+        QSettings(QStringLiteral("dedividizorariri"), QStringLiteral("dedividizorariri")).clear();
+    }
+
+    // Pages by their address; stream requests get the FLV (or a 404 when they name "missing").
+    Reply serve(const Request& request)
+    {
+        std::lock_guard<std::mutex> lock(pagesMutex);
+        for (const SitePage& page : pages)
+            if (page.address && request.target == page.address)
+                return Reply::http(200, page.page, {{"Content-Type", "text/html"}}, "HTTP/1.0");
+        if (request.target.find("missing") != std::string::npos) {
+            // Answered after a moment, so that a row can be entered while this one waits.
+            Reply reply;
+            reply.pause(std::chrono::milliseconds(400))
+                .send(support::httpHead(404, {{"Content-Length", "8"}, {"Connection", "close"}})
+                      + "not here");
+            return reply;
+        }
+        if (request.target.find(".flv") != std::string::npos
+            || request.target.find("get_video") != std::string::npos)
+            return Reply::ranged(request, support::BodySource::fromString(flvFixture()));
+        return Reply::http(404, "no such page");
+    }
+
+    void servePage(const SitePage& page)
+    {
+        std::lock_guard<std::mutex> lock(pagesMutex);
+        pages.push_back(page);
+    }
+
+    // A YouTube page for the title, served at its own address; returns the address.
+    QString youtubeVideo(const std::string& title, const std::string& videoId)
+    {
+        SitePage page = youtubePage(title, videoId);
+        addresses.push_back("http://www.youtube.com/watch?v=" + videoId);
+        page.address = addresses.back().c_str();
+        servePage(page);
+        return QString::fromStdString(addresses.back());
+    }
+
+    // Searches as a user does: the site, the address, the search button.
+    bool search(int site, const QString& address)
+    {
+        window.Combo1->setCurrentIndex(site);
+        window.txtURL->setText(address);
+        window.cmdGet->click();
+        return window.Command1->isEnabled() && window.lblStatus->text() == window.foundText;
+    }
+
+    // Adds the found video: the queue runs inside the button's click until it has no
+    // waiting row left (unless a row is already in progress).
+    void add() { window.Command1->click(); }
+
+    // Search and add from inside a running download: the page is put into the reply box as
+    // the search would, so the row is entered while the first transfer goes on.
+    void enterWhileDownloading(const QString& address, const std::string& page)
+    {
+        window.Combo1->setCurrentIndex(0);
+        window.txtURL->setText(address);
+        window.replyBox().setText(QString::fromStdString(
+            support::httpHead(200, {}, "HTTP/1.0") + page));
+        window.Command1->setEnabled(true);
+        window.Command1->click();
+    }
+
+    static QString videos() { return platform::nativePath(platform::videosFolder()); }
+    static QStringList programFolderFiles()
+    {
+        return QDir(platform::programFolder()).entryList(QDir::Files | QDir::Hidden);
+    }
+    static bool converted(const QString& title)
+    {
+        return QFileInfo(videos() + "/" + title + ".mpeg").size() > 0;
+    }
+    QString status(int row) const { return window.MSFlexGrid1->TextMatrix(row, ColStatus); }
+    int rows() const { return window.MSFlexGrid1->Rows(); }
+
+    support::HttpTestServer proxy;
+    EnvironmentVariable proxyVariable;
+    EnvironmentVariable noProxy;
+    frmMain2 window;
+    std::mutex pagesMutex;
+    std::vector<SitePage> pages;
+    std::vector<std::string> addresses;  // keeps the addresses of youtubeVideo's pages
+    QStringList programFilesBefore;
+    std::vector<StatusWrite> writes;
+    std::function<void(int row, const QString& text)> onStatus;
+};
+
+TEST_F(MainRoadTest, EachSiteFromPageAddressToConvertedVideo)
+{
+    for (const SitePage& site : fourSites())
+        servePage(site);
+    for (const SitePage& site : fourSites()) {
+        SCOPED_TRACE(site.title);
+        ASSERT_TRUE(search(site.site, QString::fromLatin1(site.address)))
+            << window.lblStatus->text().toStdString();
+        const int row = rows();
+        add();
+        ASSERT_EQ(rows(), row + 1);
+        EXPECT_TRUE(converted(QString::fromLatin1(site.title)));
+        EXPECT_EQ(status(row), window.finishedText);
+        EXPECT_EQ(window.DownLoad1->Tag(), "");
+        bool streamFetched = false;
+        for (const Request& request : proxy.requests())
+            streamFetched = streamFetched || request.target == site.streamRequest;
+        EXPECT_TRUE(streamFetched) << site.streamRequest;
+    }
+    // No temporary download or converted file is left behind.
+    EXPECT_EQ(programFolderFiles(), programFilesBefore);
+    EXPECT_TRUE(support::RecordingMessageBoxes::current().boxes.empty());
+}
+
+TEST_F(MainRoadTest, RowsAddedWhileTheFirstDownloadsFollowInOrder)
+{
+    const QString first = youtubeVideo("Birinci", "v1");
+    bool added = false;
+    QObject::connect(window.DownLoad1, &DownLoad::Percent, [&](int) {
+        if (added)
+            return;
+        added = true;
+        enterWhileDownloading("http://www.youtube.com/watch?v=v2",
+                              youtubePage("Ikinci", "v2").page);
+        enterWhileDownloading("http://www.youtube.com/watch?v=v3",
+                              youtubePage("Ucuncu", "v3").page);
+        enterWhileDownloading("http://www.youtube.com/watch?v=v4",
+                              youtubePage("Dorduncu", "v4").page);
+        EXPECT_EQ(window.DownLoad1->Tag(), "1");
+    });
+    ASSERT_TRUE(search(0, first));
+    add();
+
+    ASSERT_EQ(rows(), 5);
+    for (const char* title : {"Birinci", "Ikinci", "Ucuncu", "Dorduncu"})
+        EXPECT_TRUE(converted(title)) << title;
+    for (int row = 1; row <= 4; ++row)
+        EXPECT_EQ(status(row), window.finishedText) << "row " << row;
+    // Each row shows its finished text before the next row shows a percentage.
+    int lastFinished = 0;
+    for (const StatusWrite& w : writes) {
+        if (w.text.startsWith('%')) {
+            EXPECT_EQ(w.row, lastFinished + 1) << "row " << w.row << " started early";
+        }
+        if (w.text == window.finishedText) {
+            EXPECT_EQ(w.row, lastFinished + 1) << "row " << w.row << " finished out of order";
+            lastFinished = w.row;
+        }
+    }
+    EXPECT_EQ(lastFinished, 4);
+    EXPECT_EQ(programFolderFiles(), programFilesBefore);
+}
+
+TEST_F(MainRoadTest, RowQueuedInTurkishIsTakenAfterASwitchToEnglish)
+{
+    window.Image1_Click(0);
+    const QString first = youtubeVideo("Turkce", "tr1");
+    QString queuedStatus;
+    QString statusAfterSwitch;
+    bool added = false;
+    QObject::connect(window.DownLoad1, &DownLoad::Percent, [&](int) {
+        if (added)
+            return;
+        added = true;
+        enterWhileDownloading("http://www.youtube.com/watch?v=en2",
+                              youtubePage("Sonra", "en2").page);
+        queuedStatus = status(2);
+        window.Image1_Click(4);
+        statusAfterSwitch = status(2);
+    });
+    ASSERT_TRUE(search(0, first));
+    add();
+
+    EXPECT_EQ(queuedStatus, QStringLiteral("bekliyor"));
+    EXPECT_EQ(statusAfterSwitch, QStringLiteral("bekliyor"));
+    EXPECT_EQ(window.waitingText, QStringLiteral("waiting"));
+    ASSERT_EQ(rows(), 3);
+    EXPECT_TRUE(converted("Sonra"));
+    EXPECT_EQ(status(2), window.finishedText);
+    EXPECT_NE(window.finishedText, QString());
+}
+
+TEST_F(MainRoadTest, MissingStreamFailsItsRowAndTheNextIsConverted)
+{
+    for (int language : {0, 4}) {
+        SCOPED_TRACE(language);
+        window.Image1_Click(language);
+        const std::string suffix = std::to_string(language);
+        const QString broken = youtubeVideo("Kayip" + suffix, "missing" + suffix);
+        // The good row is entered while the broken row waits for the server's answer.
+        bool added = false;
+        QTimer::singleShot(100, [&] {
+            added = true;
+            enterWhileDownloading(
+                QString::fromStdString("http://www.youtube.com/watch?v=good" + suffix),
+                youtubePage("Iyi" + suffix, "good" + suffix).page);
+        });
+        ASSERT_TRUE(search(0, broken));
+        const int brokenRow = rows();
+        add();
+
+        EXPECT_TRUE(added);
+        ASSERT_EQ(rows(), brokenRow + 2);
+        EXPECT_EQ(status(brokenRow), window.failedText);
+        EXPECT_EQ(window.failedText, QString::fromUtf8(language == 0 ? "Hata!" : "Error!"));
+        EXPECT_FALSE(converted("Kayip" + QString::fromStdString(suffix)));
+        EXPECT_EQ(status(brokenRow + 1), window.finishedText);
+        EXPECT_TRUE(converted("Iyi" + QString::fromStdString(suffix)));
+        EXPECT_EQ(window.DownLoad1->Tag(), "");
+    }
+}
+
+TEST_F(MainRoadTest, MissingEncoderFailsItsRowAndTheQueueGoesOn)
+{
+    const QString first = youtubeVideo("Kodlayicisiz", "enc1");
+    QTemporaryDir emptyFolder;
+    EnvironmentVariable path("PATH", QFile::encodeName(emptyFolder.path()));
+    bool added = false;
+    QObject::connect(window.DownLoad1, &DownLoad::Percent, [&](int) {
+        if (added)
+            return;
+        added = true;
+        enterWhileDownloading("http://www.youtube.com/watch?v=enc2",
+                              youtubePage("Kodlayiciyla", "enc2").page);
+    });
+    // The encoder comes back once the first row has failed for want of it.
+    onStatus = [&](int row, const QString& text) {
+        if (row == 1 && text == window.failedText)
+            path.restore();
+    };
+    ASSERT_TRUE(search(0, first));
+    add();
+    onStatus = nullptr;
+
+    ASSERT_EQ(rows(), 3);
+    EXPECT_EQ(status(1), window.failedText);
+    EXPECT_FALSE(converted("Kodlayicisiz"));
+    EXPECT_EQ(status(2), window.finishedText);
+    EXPECT_TRUE(converted("Kodlayiciyla"));
+    EXPECT_EQ(window.DownLoad1->Tag(), "");
+}
+
+TEST_F(MainRoadTest, TargetFolderRemovedBeforeTheCopyKeepsTheConvertedFile)
+{
+    const QString first = youtubeVideo("Hedefsiz", "nofolder");
+    // The videos folder disappears while the row is being converted.
+    onStatus = [&](int, const QString& text) {
+        if (text == window.convertingText)
+            QDir(videos()).removeRecursively();
+    };
+    ASSERT_TRUE(search(0, first));
+    add();
+    onStatus = nullptr;
+
+    ASSERT_EQ(rows(), 2);
+    EXPECT_EQ(status(1), window.failedText);
+    const QString kept = platform::nativePath(platform::programFolder() + "\\"
+                                              + window.MSFlexGrid1->TextMatrix(1, ColStamp)
+                                              + ".mpeg");
+    EXPECT_GT(QFileInfo(kept).size(), 0);
+    EXPECT_TRUE(window.MSFlexGrid1->TextMatrix(1, ColDescription).contains(kept));
+    EXPECT_EQ(window.DownLoad1->Tag(), "");
+    QFile::remove(kept);
+}
+
+}  // namespace
