@@ -11,6 +11,7 @@
 #include "app/DataArrivalBox.h"
 #include "lookup/LCWinsock.h"
 #include "platform/MessageBoxes.h"
+#include "platform/MessagePump.h"
 #include "platform/Paths.h"
 #include "queue/EncoderCommand.h"
 #include "queue/FlexGrid.h"
@@ -150,6 +151,7 @@ int main(int argc, char** argv)
     QString rowFormat;
     int chunk = 0;
     double pauseSeconds = -1;
+    double passMicroseconds = -1;
     {
         frmMain2 window;
         window.endProgram = [] {};
@@ -196,6 +198,12 @@ int main(int argc, char** argv)
         window.bekle(350);
         window.bekle(320);
         pauseSeconds = pauses.nsecsElapsed() / 1e9;
+        // One pass of the message loop, as the progress handler makes after every chunk.
+        QElapsedTimer passes;
+        passes.start();
+        for (int i = 0; i < 100000; ++i)
+            platform::processPendingMessagesOnce();
+        passMicroseconds = passes.nsecsElapsed() / 1e3 / 100000;
         if (window.hSock > 0)
             LCWinsock::closesocket(window.hSock);
         LCWinsock::CloseWinsock();
@@ -240,5 +248,8 @@ int main(int argc, char** argv)
                 downloadSeconds, mib / downloadSeconds, chunk);
     std::printf("curl -o:                        %7.3f s  %8.1f MiB/s  ratio %.2f (goal >= 0.5)\n",
                 curlSeconds, mib / curlSeconds, curlSeconds / downloadSeconds);
+    const double chunks = static_cast<double>(size) / std::max(chunk, 1);
+    std::printf("  one message-loop pass: %.2f us; one per chunk over %.0f chunks: %.3f s\n",
+                passMicroseconds, chunks, passMicroseconds * chunks / 1e6);
     return 0;
 }
