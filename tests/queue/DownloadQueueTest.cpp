@@ -117,6 +117,19 @@ protected:
     }
 
     QString status(int row) const { return grid.TextMatrix(row, ColStatus); }
+
+    // An encoder in the program folder is preferred to the real one: a shell script whose
+    // body sees the output name (the last argument) as $last.
+    static bool writeEncoder(const char* body)
+    {
+        QFile encoder(programFolder() + "/ffmpeg");
+        if (!encoder.open(QIODevice::WriteOnly))
+            return false;
+        encoder.write(QByteArray("#!/bin/sh\nfor last; do :; done\n") + body);
+        encoder.close();
+        return encoder.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                      | QFileDevice::ExeOwner);
+    }
     QStringList programFolderFiles() const
     {
         return QDir(programFolder()).entryList(QDir::Files);
@@ -219,12 +232,8 @@ TEST_F(DownloadQueueTest, MissingEncoderFailsTheRowAndKeepsTheDownload)
 
 TEST_F(DownloadQueueTest, EncoderThatFailsLeavesNoBrokenOutput)
 {
-    // An encoder in the program folder is preferred; this one writes half a file and fails.
-    QFile encoder(programFolder() + "/ffmpeg");
-    ASSERT_TRUE(encoder.open(QIODevice::WriteOnly));
-    encoder.write("#!/bin/sh\nfor last; do :; done\necho partial > \"$last\"\nexit 1\n");
-    encoder.close();
-    encoder.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // This encoder writes half a file and fails.
+    ASSERT_TRUE(writeEncoder("echo partial > \"$last\"\nexit 1\n"));
 
     const int row = addRow("bozuk");
     const int next = addRow("sonraki");
@@ -295,11 +304,7 @@ TEST_F(DownloadQueueTest, AnEntryDuringARunningRowOnlyWaits)
 // transfer call has returned.
 TEST_F(DownloadQueueTest, ManyRowsRunWithoutNesting)
 {
-    QFile encoder(programFolder() + "/ffmpeg");
-    ASSERT_TRUE(encoder.open(QIODevice::WriteOnly));
-    encoder.write("#!/bin/sh\nfor last; do :; done\necho video > \"$last\"\n");
-    encoder.close();
-    encoder.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    ASSERT_TRUE(writeEncoder("echo video > \"$last\"\n"));
 
     std::map<int, std::uintptr_t> stackAtRow;
     QObject::connect(&control, &DownLoadControl::Percent, [&](int) {
