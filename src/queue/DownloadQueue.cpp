@@ -105,7 +105,16 @@ void DownloadQueue::runRow(int row)
 
 void DownloadQueue::onPercent(int percent)
 {
-    platform::processPendingMessagesOnce();
+    // The pass of the message loop is what lets clicks, timers and new entries in while a
+    // file downloads. After every 1 KiB chunk it would cost a poll of the system per chunk;
+    // when the percentage moves, and otherwise at least every few milliseconds, the window
+    // answers just as quickly.
+    constexpr qint64 kMessagePassMilliseconds = 10;
+    if (percent != lastPercent_ || !sinceMessagePass_.isValid()
+        || sinceMessagePass_.elapsed() >= kMessagePassMilliseconds) {
+        platform::processPendingMessagesOnce();
+        sinceMessagePass_.start();
+    }
     const int row = markedRow();
     // The status is rewritten only when its text would change; the bar skips unchanged
     // pictures by itself.

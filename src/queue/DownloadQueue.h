@@ -2,6 +2,7 @@
 
 #include "queue/DownloadList.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
@@ -53,4 +54,5 @@ private:
     bool rescanAfterTransfer_ = false;
     int lastPercent_ = -1;
     int lastPercentRow_ = -1;
+    QElapsedTimer sinceMessagePass_;
 };
