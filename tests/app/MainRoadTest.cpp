@@ -10,6 +10,7 @@
 #include "platform/Paths.h"
 #include "queue/FlexGrid.h"
 #include "queue/ListRow.h"
+#include "support/FlvFixture.h"
 #include "support/HttpTestServer.h"
 #include "support/RecordingMessageBoxes.h"
 
@@ -39,26 +40,7 @@ using support::Request;
 
 namespace {
 
-// A one-second FLV with picture and sound, made by ffmpeg once for the test program.
-const std::string& flvFixture()
-{
-    static std::string bytes;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        QTemporaryDir dir;
-        const QString file = dir.path() + "/fixture.flv";
-        QProcess make;
-        make.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
-                              "testsrc=size=320x240:rate=25", "-f", "lavfi", "-i",
-                              "sine=frequency=440:sample_rate=22050", "-t", "1", "-shortest",
-                              "-c:v", "flv1", "-c:a", "mp3", file});
-        make.waitForFinished(60000);
-        QFile f(file);
-        if (f.open(QIODevice::ReadOnly))
-            bytes = f.readAll().toStdString();
-    });
-    return bytes;
-}
+using support::flvFixture;
 
 // One video page of each site, with the player marker the search looks for and the stream
 // address the site's rule cuts out of it.
