@@ -68,14 +68,11 @@ int DownloadQueue::nextRowToStart() const
 
 void DownloadQueue::indir()
 {
-    if (transferDepth_ > 0) {
-        // Called from inside a running transfer (the completion sequence's last step, or an
-        // entry made during a pause): the outer call starts the next row once it returns.
-        rescanAfterTransfer_ = true;
+    // Called from inside a running transfer (the completion sequence's last step, or an
+    // entry made during a pause): the outer call scans again once the transfer has returned.
+    if (transferDepth_ > 0)
         return;
-    }
     for (;;) {
-        rescanAfterTransfer_ = false;
         host_.bekle(100);
         const int row = nextRowToStart();
         if (row == 0)

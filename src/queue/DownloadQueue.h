@@ -18,7 +18,8 @@ class QueueHost;
 //
 // A following row starts after the previous row's transfer call has returned, never nested
 // inside it, so a long list does not deepen the call stack: an indir call made while a
-// transfer runs is remembered, and the outermost indir rescans once the transfer is over.
+// transfer runs returns at once, and the outermost indir scans again once the transfer is
+// over (after a completed row as after a failed one).
 class DownloadQueue : public QObject {
     Q_OBJECT
 public:
@@ -51,7 +52,6 @@ private:
     DownLoadControl& control_;
     QueueHost& host_;
     int transferDepth_ = 0;
-    bool rescanAfterTransfer_ = false;
     int lastPercent_ = -1;
     int lastPercentRow_ = -1;
     QElapsedTimer sinceMessagePass_;
