@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIODevice>
 #include <QObject>
 #include <QString>
 
@@ -114,6 +115,8 @@ private:
     bool TestConnection();
     bool connectionGateRefuses();
     void waitWhileExecuting();
+    // Opens the target file and runs the chunk loop into it, ending with its outcome's events.
+    void receiveBody(Transfer& transfer, const QString& path, QIODevice::OpenMode mode);
     Loop chunkLoop(Transfer& transfer);
     bool reportChunk(Transfer& transfer);
     void finish(Transfer& transfer);

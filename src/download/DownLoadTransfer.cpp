@@ -202,25 +202,7 @@ void DownLoadControl::DownLoad()
         failTransfer(transfer);
         return;
     }
-    transfer.file = std::make_unique<QFile>(path);
-    if (!transfer.file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        transfer.file.reset();
-        failTransfer(transfer);
-        return;
-    }
-    emit StatusChange(QStringLiteral("Opening ") + transfer.target
-                      + QStringLiteral(" For DATA Input."));
-    inDL_ = true;
-    switch (chunkLoop(transfer)) {
-    case Loop::Complete:
-        finish(transfer);
-        break;
-    case Loop::Failed:
-        failTransfer(transfer);
-        break;
-    case Loop::Cancelled:
-        break;
-    }
+    receiveBody(transfer, path, QIODevice::WriteOnly | QIODevice::Truncate);
 }
 
 void DownLoadControl::DLResume()
@@ -256,8 +238,14 @@ void DownLoadControl::DLResume()
     }
     waitWhileExecuting();
     // Whatever body the server sends is appended; its status and headers are not read.
+    receiveBody(transfer, path, QIODevice::WriteOnly | QIODevice::Append);
+}
+
+void DownLoadControl::receiveBody(Transfer& transfer, const QString& path,
+                                  QIODevice::OpenMode mode)
+{
     transfer.file = std::make_unique<QFile>(path);
-    if (!transfer.file->open(QIODevice::WriteOnly | QIODevice::Append)) {
+    if (!transfer.file->open(mode)) {
         transfer.file.reset();
         failTransfer(transfer);
         return;
