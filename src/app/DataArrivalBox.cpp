@@ -36,8 +36,12 @@ void DataArrivalBox::showInBox()
 {
     if (shown_)
         return;
+    // The box lies under the list and is never seen, yet laying a page of megabytes out in
+    // it costs most of a search: it shows the end of the reply (where its caret stands),
+    // while the reply itself stays whole here.
+    constexpr qsizetype kShownCharacters = 64 * 1024;
     writing_ = true;
-    box_.setPlainText(text_);
+    box_.setPlainText(text_.size() <= kShownCharacters ? text_ : text_.right(kShownCharacters));
     box_.moveCursor(QTextCursor::End);
     writing_ = false;
     shown_ = true;

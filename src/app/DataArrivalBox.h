@@ -22,7 +22,8 @@ public:
     void setText(const QString& text) override;
     void append(QStringView piece) override;
 
-    // Puts the reply into the text box (when it changed since) with the caret at its end.
+    // Puts the reply into the text box (when it changed since) with the caret at its end;
+    // of a very long reply the box shows only the last part.
     void showInBox();
 
 private:

@@ -6,6 +6,24 @@
 
 namespace {
 
+TEST(DataArrivalBox, LongReplyStaysWholeWhileTheBoxShowsItsEnd)
+{
+    QPlainTextEdit edit;
+    DataArrivalBox box(edit);
+    const QString head = QStringLiteral("<title>Uzun</title>");
+    const QString body(3 * 1024 * 1024, QLatin1Char('x'));
+    const QString tail = QStringLiteral("<embed src=\"player.swf\">");
+    box.setText(head);
+    box.append(body);
+    box.append(tail);
+    box.showInBox();
+
+    EXPECT_EQ(box.text(), head + body + tail);
+    EXPECT_TRUE(edit.toPlainText().endsWith(tail));
+    EXPECT_LT(edit.toPlainText().size(), body.size());
+    EXPECT_EQ(box.text().size(), head.size() + body.size() + tail.size());
+}
+
 TEST(DataArrivalBox, KeepsTheReplyExactlyAndShowsItWhenAsked)
 {
     QPlainTextEdit edit;
