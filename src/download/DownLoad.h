@@ -115,6 +115,9 @@ private:
     bool TestConnection();
     bool connectionGateRefuses();
     void waitWhileExecuting();
+    // The checks that come before any transfer (a pending cancel, the connection gate);
+    // false when the transfer must not start.
+    bool prepareTransfer(Transfer& transfer);
     // Opens the target file and runs the chunk loop into it, ending with its outcome's events.
     void receiveBody(Transfer& transfer, const QString& path, QIODevice::OpenMode mode);
     Loop chunkLoop(Transfer& transfer);

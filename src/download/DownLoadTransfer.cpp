@@ -177,16 +177,23 @@ bool DownLoadControl::connectionGateRefuses()
     return true;
 }
 
-void DownLoadControl::DownLoad()
+bool DownLoadControl::prepareTransfer(Transfer& transfer)
 {
     if (cCancel_)
-        return;
+        return false;
     if (connectionGateRefuses())
-        return;
+        return false;
     i1_->setURL(url_);
-    Transfer transfer;
     transfer.chunkSize = chunk_;
     transfer.target = saveLocation_;
+    return true;
+}
+
+void DownLoadControl::DownLoad()
+{
+    Transfer transfer;
+    if (!prepareTransfer(transfer))
+        return;
     if (keepType_) {
         const std::optional<QString> kept = download::KeepTypePath(url_, transfer.target);
         if (!kept) {
@@ -207,14 +214,9 @@ void DownLoadControl::DownLoad()
 
 void DownLoadControl::DLResume()
 {
-    if (cCancel_)
-        return;
-    if (connectionGateRefuses())
-        return;
-    i1_->setURL(url_);
     Transfer transfer;
-    transfer.chunkSize = chunk_;
-    transfer.target = saveLocation_;
+    if (!prepareTransfer(transfer))
+        return;
     const QString path = platform::nativePath(transfer.target);
     const QFileInfo partial(path);
     if (!partial.isFile()) {
