@@ -27,12 +27,19 @@ std::optional<int> parsePort(const QString& text)
     return port;
 }
 
+// An IPv6 address goes into the Host line in brackets, as in an address.
+QString hostLine(const QString& host)
+{
+    return host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host;
+}
+
 QByteArray buildRequest(const QString& method, const QString& target, const QString& host,
                         const QString& body)
 {
     QString head = method + QLatin1Char(' ') + target + QLatin1String(" HTTP/1.0\r\n")
         + QLatin1String("Accept: */*\r\n") + QLatin1String("User-Agent: ") + kApplicationTitle
-        + QLatin1String("\r\n") + QLatin1String("Host: ") + host + QLatin1String("\r\n");
+        + QLatin1String("\r\n") + QLatin1String("Host: ") + hostLine(host)
+        + QLatin1String("\r\n");
     if (method == QLatin1String("POST")) {
         const QByteArray bodyBytes = body.toUtf8();
         head += QLatin1String("Content-Type: application/x-www-form-urlencoded\r\n")
@@ -60,10 +67,13 @@ std::optional<HttpRequestPlan> planHttpRequest(const QString& address, const QSt
 
     HttpRequestPlan plan;
     if (!proxy.isEmpty()) {
-        const int colon = proxy.indexOf(QLatin1Char(':'));
+        // An IPv6 proxy comes in brackets ("[::1]:3128"); its own colons are not the port's.
+        const bool bracketed = proxy.startsWith(QLatin1Char('['));
+        const int close = bracketed ? proxy.indexOf(QLatin1String("]:")) : -1;
+        const int colon = bracketed ? (close < 0 ? -1 : close + 1) : proxy.indexOf(QLatin1Char(':'));
         if (colon < 0)
             return std::nullopt;
-        plan.host = proxy.left(colon);
+        plan.host = bracketed ? proxy.mid(1, close - 1) : proxy.left(colon);
         const std::optional<int> port = parsePort(proxy.mid(colon + 1));
         if (!port)
             return std::nullopt;

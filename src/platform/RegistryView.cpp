@@ -1,5 +1,7 @@
 #include "platform/RegistryView.h"
 
+#include "platform/ProxySetting.h"
+
 #include <QtGlobal>
 
 #include <cstring>
@@ -35,16 +37,15 @@ const RegistrySource& source()
     return testSource() ? *testSource() : environment;
 }
 
-QByteArray environmentValue(const char* lower, const char* upper)
-{
-    const QByteArray value = qgetenv(lower);
-    return value.isEmpty() ? qgetenv(upper) : value;
-}
 
 }  // namespace
 
 QByteArray proxyHostPort(const QByteArray& proxyAddress)
 {
+    // One reading of the variable for every path; a value it cannot read is passed on as
+    // it stands, so the fetch that uses it fails visibly instead of going direct.
+    if (const std::optional<ProxyServer> proxy = parseProxyAddress(proxyAddress))
+        return proxy->hostPort().toUtf8();
     QByteArray rest = proxyAddress.trimmed();
     const int scheme = rest.indexOf("://");
     if (scheme >= 0)
@@ -68,7 +69,7 @@ std::optional<RegistryValue> EnvironmentRegistry::value(HKEY root, const QString
 {
     if (!hasKey(root, path))
         return std::nullopt;
-    const QByteArray http = environmentValue("http_proxy", "HTTP_PROXY");
+    const QByteArray http = proxyVariable(false);
     if (name.compare(QLatin1String("ProxyEnable"), Qt::CaseInsensitive) == 0) {
         const std::uint32_t enabled = http.isEmpty() ? 0 : 1;
         QByteArray data(sizeof enabled, '\0');
@@ -77,7 +78,7 @@ std::optional<RegistryValue> EnvironmentRegistry::value(HKEY root, const QString
     }
     if (name.compare(QLatin1String("ProxyServer"), Qt::CaseInsensitive) == 0 && !http.isEmpty()) {
         QByteArray server = "http=" + proxyHostPort(http);
-        const QByteArray https = environmentValue("https_proxy", "HTTPS_PROXY");
+        const QByteArray https = proxyVariable(true);
         if (!https.isEmpty())
             server += ";https=" + proxyHostPort(https);
         server.append('\0');

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace platform {
+
+// The proxy named by the environment, read in one place for the registry view (and so the
+// page fetch) and for the stream transfer, so both reach the same host and port.
+struct ProxyServer {
+    QString host;  // a name or an address; an IPv6 address without its brackets
+    int port = 0;
+    // Sent to the proxy by the transfer only; never shown, written or put into a text.
+    QString user;
+    QString password;
+
+    // "host:port", with an IPv6 address in brackets: "[::1]:3128".
+    QString hostPort() const;
+};
+
+// The port a proxy address without one gets, as libcurl assumes.
+constexpr int kDefaultProxyPort = 1080;
+
+// Reads one proxy variable's value. Accepted forms: "h:p", "http://h:p", "http://h:p/",
+// "http://user:pass@h:p", "http://h" (port 1080) and "http://[::1]:p". Nothing for an empty
+// value, and for one whose port is not a decimal number from 1 to 65535.
+std::optional<ProxyServer> parseProxyAddress(const QByteArray& value);
+
+// The raw value of the proxy variable for http (secure: https) addresses: the lower-case
+// name first, the upper-case one when that is unset or empty.
+QByteArray proxyVariable(bool secure);
+
+// The proxy for http (secure: https) addresses, when the variable is set and readable.
+std::optional<ProxyServer> proxyFromEnvironment(bool secure);
+
+// The hosts that bypass the proxy (no_proxy, else NO_PROXY), as the variable holds them.
+QByteArray noProxyVariable();
+
+}  // namespace platform
