@@ -406,9 +406,14 @@ bool frmMain2::Form_Load()
 
 void frmMain2::bekle(int n)
 {
-    for (int outer = 1; outer <= n; ++outer)
-        for (int inner = 1; inner <= n; ++inner)
-            platform::processPendingMessagesOnce();
+    // The pause exists so that pending work (paints, clicks, timers, socket notices) is
+    // handled before the caller goes on; it measures no time. Once a pass finds nothing to
+    // do, further passes would only spin the processor.
+    const long passes = n > 0 ? long(n) * n : 0;
+    for (long pass = 0; pass < passes; ++pass) {
+        if (!platform::processPendingMessagesOnce())
+            return;
+    }
 }
 
 void frmMain2::makeflx()

@@ -43,7 +43,8 @@ public:
     // ends silently without showing the window.
     bool Form_Load();
 
-    // Hands control to the message loop n × n times; n below 1 returns at once.
+    // Hands control to the message loop until nothing is pending, at most n × n passes; n
+    // below 1 returns at once.
     void bekle(int n);
     void makeflx();
 
@@ -56,6 +57,7 @@ public:
     void addlist(const QString& GetWeblink);
     // Starts the next waiting row of the list unless a row is in progress.
     void indir();
+    DownloadQueue& downloadQueue() { return *queue_; }
 
     static QString caption();
 

@@ -1,5 +1,6 @@
 #include "platform/MessagePump.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
@@ -15,11 +16,18 @@ void setMessagePumpObserverForTesting(void (*observer)())
     pumpObserver = observer;
 }
 
-void processPendingMessagesOnce()
+bool processPendingMessagesOnce()
 {
     if (pumpObserver)
         pumpObserver();
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    // The dispatcher says whether the pass handled anything; QCoreApplication's wrapper
+    // drops that answer.
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    if (!dispatcher) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        return false;
+    }
+    return dispatcher->processEvents(QEventLoop::AllEvents);
 }
 
 void waitForMessages(int maxMilliseconds)

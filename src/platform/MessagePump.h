@@ -4,8 +4,8 @@ namespace platform {
 
 // "Process pending messages once": one pass of the event loop. Every wait of the program
 // that hands control back to the loop calls this, so painting, clicks, timers and socket
-// notifications are handled inside it.
-void processPendingMessagesOnce();
+// notifications are handled inside it. True when the pass found something to handle.
+bool processPendingMessagesOnce();
 
 // Sleeps until at least one event arrives (a socket notification, a timer, input) or
 // maxMilliseconds have passed, then handles what is pending. Waits that the program would

@@ -14,7 +14,7 @@ public:
     // Status of a row whose download or conversion failed; it never passes the waiting test.
     virtual QString failedText() const = 0;
 
-    // n × n passes of the message loop.
+    // Passes of the message loop until nothing is pending, at most n × n.
     virtual void bekle(int n) = 0;
     // The progress bar under the list.
     virtual void showProgress(int percent) = 0;

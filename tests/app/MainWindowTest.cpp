@@ -163,14 +163,38 @@ TEST(MainWindow, EditingTheAddressDisablesTheAddButton)
 
 int pumpPasses = 0;
 
-TEST(MainWindow, BekleYieldsNTimesN)
+TEST(MainWindow, BekleEndsAtTheFirstPassThatFindsNothingPending)
 {
     StartedWindow w;
+    // Settle whatever the start left pending, so each row counts only its own work.
+    while (platform::processPendingMessagesOnce()) {
+    }
     platform::setMessagePumpObserverForTesting([] { ++pumpPasses; });
-    for (int n : {0, -2, 1, 3, 10}) {
+    struct Case {
+        const char* name;
+        int n;
+        int postedCalls;  // single-shot calls queued before the pause
+        int expectedPasses;
+    };
+    const Case cases[] = {
+        {"n below 1 makes no pass", 0, 0, 0},
+        {"negative n makes no pass", -2, 3, 0},
+        {"nothing pending: one pass that finds nothing", 10, 0, 1},
+        {"pending work: passes until a pass finds nothing", 10, 1, 2},
+        {"never more than n x n passes", 1, 3, 1},
+    };
+    for (const Case& c : cases) {
+        int handled = 0;
+        for (int i = 0; i < c.postedCalls; ++i)
+            QMetaObject::invokeMethod(&w.window, [&handled] { ++handled; }, Qt::QueuedConnection);
         pumpPasses = 0;
-        w.window.bekle(n);
-        EXPECT_EQ(pumpPasses, n > 0 ? n * n : 0) << "n = " << n;
+        w.window.bekle(c.n);
+        EXPECT_EQ(pumpPasses, c.expectedPasses) << c.name;
+        if (c.n > 0 && c.postedCalls > 0 && c.n * c.n > 1) {
+            EXPECT_EQ(handled, c.postedCalls) << c.name;
+        }
+        while (platform::processPendingMessagesOnce()) {
+        }
     }
     platform::setMessagePumpObserverForTesting(nullptr);
 }
