@@ -121,5 +121,9 @@ void WindowEntryHost::clearAddress()
 
 void WindowEntryHost::indir()
 {
-    window_.indir();
+    // The entry may run inside a timer's slot (the hand-over pick-up), and Qt does not fire
+    // a timer again while its slot runs: the queue starts from a posted call instead, so the
+    // slot returns at once and the next tick comes on time while the download runs.
+    frmMain2* window = &window_;
+    QMetaObject::invokeMethod(window, [window] { window->indir(); }, Qt::QueuedConnection);
 }

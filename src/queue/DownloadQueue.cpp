@@ -6,13 +6,12 @@
 #include "platform/Paths.h"
 #include "queue/EncoderCommand.h"
 #include "queue/ListRow.h"
+#include "queue/MoveIntoPlace.h"
 #include "queue/QueueHost.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
-#include <cstdio>
 
 using namespace downloadlist;
 
@@ -53,6 +52,32 @@ qint64 DownloadQueue::encoderTimeLimitMilliseconds(qint64 inputBytes)
     return kBase + (inputBytes / (1024 * 1024) + 1) * kPerMiB;
 }
 
+void DownloadQueue::setEncoderTimeLimit(std::function<qint64(qint64)> limit)
+{
+    encoderTimeLimit_ = std::move(limit);
+}
+
+qint64 DownloadQueue::encoderTimeLimit(qint64 inputBytes) const
+{
+    return encoderTimeLimit_ ? encoderTimeLimit_(inputBytes) : encoderTimeLimitMilliseconds(inputBytes);
+}
+
+QString DownloadQueue::freeStamp(const QString& stamp, const QString& format)
+{
+    const QString folder = platform::programFolder() + QLatin1Char('\\');
+    const auto taken = [&](const QString& candidate) {
+        return QFileInfo::exists(platform::nativePath(folder + candidate + QStringLiteral(".flv")))
+               || QFileInfo::exists(platform::nativePath(folder + candidate + format));
+    };
+    if (!taken(stamp))
+        return stamp;
+    for (int suffix = 2;; ++suffix) {
+        const QString candidate = stamp + QLatin1Char('-') + QString::number(suffix);
+        if (!taken(candidate))
+            return candidate;
+    }
+}
+
 int DownloadQueue::markedRow() const
 {
     const QString marker = control_.Tag();
@@ -85,6 +110,12 @@ void DownloadQueue::runRow(int row)
 {
     control_.Cancel();
     control_.setTag(QString::number(row));
+    // Two rows of the same second share a stamp; the later one must not overwrite what the
+    // earlier one kept (a download left for another try, a video whose copy failed).
+    const QString stamp = list_.TextMatrix(row, ColStamp);
+    const QString usable = freeStamp(stamp.trimmed(), cellTrimmed(list_, row, ColFormat));
+    if (usable != stamp.trimmed())
+        list_.setTextMatrix(row, ColStamp, usable);
     control_.setURL(list_.TextMatrix(row, ColStreamAddress));
     control_.setSaveLocation(platform::programFolder() + QLatin1Char('\\')
                              + list_.TextMatrix(row, ColStamp) + QStringLiteral(".flv"));
@@ -145,19 +176,22 @@ void DownloadQueue::onComplete()
     const QString converted = platform::nativePath(folder + QLatin1Char('\\') + stamp + format);
     const EncoderInvocation encoder =
         encoderInvocation(encoderCommandLine(folder, stamp, size, sound, format), folder);
+    // Only output that this run's encoder wrote may be removed after a failure; a file that
+    // was there before belongs to someone else.
+    const bool outputWasThere = QFileInfo::exists(converted);
     const platform::ChildOutcome outcome = platform::runChildWithEvents(
-        encoder.program, encoder.arguments,
-        encoderTimeLimitMilliseconds(QFileInfo(downloaded).size()));
+        encoder.program, encoder.arguments, encoderTimeLimit(QFileInfo(downloaded).size()));
     if (!outcome.succeeded() || QFileInfo(converted).size() <= 0) {
         // A broken or partial output is no video; the download stays for another try.
-        QFile::remove(converted);
+        if (!outputWasThere)
+            QFile::remove(converted);
         failRow(row, QString());
         endSequence();
         return;
     }
 
     host_.bekle(350);
-    if (!moveOntoTarget(converted, target)) {
+    if (!moveIntoPlace(converted, target)) {
         // The converted video is the only copy: it stays in the program folder.
         failRow(row, converted);
         endSequence();
@@ -187,20 +221,4 @@ void DownloadQueue::failRow(int row, const QString& keptFile)
                                 + QStringLiteral("D\u00f6n\u00fc\u015ft\u00fcr\u00fclen dosya: ")
                                 + keptFile);
     }
-}
-
-bool DownloadQueue::moveOntoTarget(const QString& converted, const QString& target) const
-{
-    // Copy beside the target first and rename over it, so an existing file of that name is
-    // replaced only by a complete copy, and a failed copy leaves both files as they were.
-    const QString partial = target + QStringLiteral(".part");
-    QFile::remove(partial);
-    if (!QFile::copy(converted, partial))
-        return false;
-    if (std::rename(QFile::encodeName(partial).constData(),
-                    QFile::encodeName(target).constData()) != 0) {
-        QFile::remove(partial);
-        return false;
-    }
-    return true;
 }

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class DownLoadControl;
 class QueueHost;
 
@@ -36,6 +38,14 @@ public:
 
     // How long the encoder may run on an input of this size before it is stopped.
     static qint64 encoderTimeLimitMilliseconds(qint64 inputBytes);
+    // Replaces that limit (tests stop a hanging encoder in a moment); an empty function
+    // restores the rule above.
+    void setEncoderTimeLimit(std::function<qint64(qint64 inputBytes)> limit);
+
+    // The stamp a starting row uses for its files in the program folder: its own, or the
+    // first of "-2", "-3", ... appended to it that names neither a download nor a converted
+    // file already there, so a file kept from an earlier row is never overwritten.
+    static QString freeStamp(const QString& stamp, const QString& format);
 
     // The file names of a row, as native paths.
     static QString downloadFileOf(const QString& tmpfile);
@@ -46,7 +56,7 @@ private:
     void runRow(int row);
     void failRow(int row, const QString& keptFile);
     void endSequence();
-    bool moveOntoTarget(const QString& converted, const QString& target) const;
+    qint64 encoderTimeLimit(qint64 inputBytes) const;
 
     DownloadList list_;
     DownLoadControl& control_;
@@ -55,4 +65,5 @@ private:
     int lastPercent_ = -1;
     int lastPercentRow_ = -1;
     QElapsedTimer sinceMessagePass_;
+    std::function<qint64(qint64)> encoderTimeLimit_;
 };

@@ -7,7 +7,9 @@
 
 #include "app/DataArrivalBox.h"
 #include "lookup/LCWinsock.h"
+#include "platform/MessagePump.h"
 #include "platform/Paths.h"
+#include "queue/DownloadList.h"
 #include "queue/FlexGrid.h"
 #include "queue/ListRow.h"
 #include "support/FlvFixture.h"
@@ -16,6 +18,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -205,9 +208,23 @@ protected:
         return window.Command1->isEnabled() && window.lblStatus->text() == window.foundText;
     }
 
-    // Adds the found video: the queue runs inside the button's click until it has no
-    // waiting row left (unless a row is already in progress).
-    void add() { window.Command1->click(); }
+    // Adds the found video. The queue starts from a posted call once the click is over and
+    // runs until no row waits; this waits for that (a bounded wait on the event loop).
+    void add()
+    {
+        window.Command1->click();
+        waitUntilQueueIsIdle();
+    }
+
+    void waitUntilQueueIsIdle()
+    {
+        const DownloadList list(*window.MSFlexGrid1);
+        QElapsedTimer clock;
+        clock.start();
+        while ((!window.DownLoad1->Tag().isEmpty() || list.firstWaitingRow() != 0)
+               && clock.elapsed() < 60000)
+            platform::waitForMessages(20);
+    }
 
     // Search and add from inside a running download: the page is put into the reply box as
     // the search would, so the row is entered while the first transfer goes on.
