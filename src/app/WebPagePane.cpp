@@ -161,12 +161,15 @@ void WebPagePane::reapEndedFetches()
 void WebPagePane::followLink(const QUrl& link)
 {
     const QString shown = LocationURL();
-    const QUrl base = isWebAddress(QUrl(shown)) ? QUrl(shown) : QUrl::fromLocalFile(shown);
+    const bool fromWeb = isWebAddress(QUrl(shown));
+    const QUrl base = fromWeb ? QUrl(shown) : QUrl::fromLocalFile(shown);
     const QUrl target = base.resolved(link);
     if (isWebAddress(target))
         Navigate(target.toString());
-    else if (target.isLocalFile())
+    else if (target.isLocalFile() && !fromWeb)
         Navigate(target.toLocalFile());
+    // A page from the web never opens a local file: it could name a device, a pipe or a
+    // private file of the user's.
 }
 
 QVariant WebPagePane::loadResource(int type, const QUrl& name)

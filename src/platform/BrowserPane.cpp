@@ -3,6 +3,7 @@
 #include "platform/Paths.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QUrl>
 
 BrowserPane::BrowserPane(QWidget* parent)
@@ -28,14 +29,23 @@ void BrowserPane::Navigate(const QString& address)
              && !address.startsWith(QLatin1String("https:"), Qt::CaseInsensitive))
         local = platform::nativePath(address);
     if (!local.isEmpty()) {
-        QFile file(local);
-        if (file.open(QIODevice::ReadOnly))
-            setHtml(QString::fromUtf8(file.readAll()));
-        else
-            clear();
+        showLocalPage(local);
         return;
     }
     showWebPage(address);
+}
+
+void BrowserPane::showLocalPage(const QString& path)
+{
+    // Only a plain file of a page's size: a device (/dev/zero) would fill memory and a named
+    // pipe would block the window.
+    const QFileInfo info(path);
+    QFile file(path);
+    if (!info.isFile() || info.size() > kLargestLocalPage || !file.open(QIODevice::ReadOnly)) {
+        clear();
+        return;
+    }
+    setHtml(QString::fromUtf8(file.read(kLargestLocalPage)));
 }
 
 void BrowserPane::showWebPage(const QString&)

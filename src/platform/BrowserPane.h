@@ -7,6 +7,9 @@
 class BrowserPane : public QTextBrowser {
     Q_OBJECT
 public:
+    // Local pages are shown only when they are plain files of at most this size.
+    static constexpr qint64 kLargestLocalPage = 4 * 1024 * 1024;
+
     explicit BrowserPane(QWidget* parent = nullptr);
 
     void Navigate(const QString& address);
@@ -18,5 +21,7 @@ protected:
     virtual void showWebPage(const QString& address);
 
 private:
+    void showLocalPage(const QString& path);
+
     QString location_;
 };

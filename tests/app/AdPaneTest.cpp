@@ -9,6 +9,9 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -201,6 +204,83 @@ TEST(WebPagePane, DeletingThePaneStopsAFetchThatNeverEnds)
     }
     platform::waitForMessages(10);  // the worker's queued report finds the pane gone
     EXPECT_LT(clock.elapsed(), 15000) << "the fetch was not stopped";
+}
+
+TEST(WebPagePane, APageFromTheWebNeverOpensALocalFile)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString secret = folder.filePath("secret.htm");
+    QFile file(secret);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<p>private notes</p>");
+    file.close();
+
+    support::HttpTestServer server([](const support::Request&) {
+        return support::Reply::http(200, "<p>Tarnic reklam</p>");
+    });
+    WebPagePane pane;
+    ShownPages shown(pane);
+    const QString address = QString::fromStdString(server.url("/tarnic/adpage.htm"));
+    pane.Navigate(address);
+    ASSERT_TRUE(waitUntil([&] { return shown.count == 1; }));
+
+    const QUrl links[] = {QUrl::fromLocalFile(secret), QUrl("file:///dev/zero"),
+                          QUrl("file:" + secret)};
+    for (const QUrl& link : links) {
+        SCOPED_TRACE(link.toString().toStdString());
+        emit pane.anchorClicked(link);
+        EXPECT_EQ(pane.LocationURL(), address);
+        EXPECT_TRUE(pane.toPlainText().contains("Tarnic reklam"));
+        EXPECT_FALSE(pane.toPlainText().contains("private notes"));
+    }
+}
+
+TEST(BrowserPane, ShowsOnlyPlainLocalFilesOfAPagesSize)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString small = folder.filePath("small.htm");
+    const QString large = folder.filePath("large.htm");
+    const QString pipe = folder.filePath("pipe.htm");
+    {
+        QFile file(small);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<p>yerel sayfa</p>");
+    }
+    {
+        QFile file(large);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<p>too large</p>");
+        ASSERT_TRUE(file.resize(BrowserPane::kLargestLocalPage + 1));
+    }
+    // Nobody ever writes into the pipe: opening it for reading would wait for ever.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+
+    struct Case {
+        const char* name;
+        QString path;
+        const char* shownText;  // nullptr: the pane is left empty
+    };
+    const Case cases[] = {
+        {"a small page", small, "yerel sayfa"},
+        {"a page over the size limit", large, nullptr},
+        {"a device that never ends", "/dev/zero", nullptr},
+        {"a named pipe", pipe, nullptr},
+        {"a folder", folder.path(), nullptr},
+        {"a missing file", folder.filePath("none.htm"), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingPane pane;
+        pane.setPlainText("before");
+        pane.Navigate(c.path);
+        EXPECT_EQ(pane.LocationURL(), c.path);
+        if (c.shownText)
+            EXPECT_TRUE(pane.toPlainText().contains(c.shownText));
+        else
+            EXPECT_EQ(pane.toPlainText(), "");
+    }
 }
 
 }  // namespace
