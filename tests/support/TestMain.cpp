@@ -1,7 +1,9 @@
 // The main of every test program: Qt runs offscreen, HOME and the XDG folders point into a
 // fresh temporary folder (no test may touch the real home folder), message boxes are
-// recorded instead of shown, and the program folder is a temporary folder of its own.
+// recorded instead of shown, the program folder is a temporary folder of its own, and every
+// proxy variable points at a closed loopback port.
 
+#include "support/ClosedPort.h"
 #include "support/RecordingMessageBoxes.h"
 
 #include "platform/MessageBoxes.h"
@@ -29,10 +31,15 @@ int main(int argc, char** argv)
     QDir().mkpath(home.path() + "/run");
     QFile::setPermissions(home.path() + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                                     | QFileDevice::ExeOwner);
-    qunsetenv("http_proxy");
-    qunsetenv("HTTP_PROXY");
-    qunsetenv("https_proxy");
-    qunsetenv("HTTPS_PROXY");
+    // Every proxy variable names a loopback port where nothing listens: a test that reaches
+    // for an outside host by accident fails at once instead of leaving the machine. Loopback
+    // addresses go direct, so tests talk to their local servers as they mean to.
+    const QByteArray closedProxy = "http://" + support::closedLoopbackAddress();
+    for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy",
+                             "ALL_PROXY"})
+        qputenv(name, closedProxy);
+    for (const char* name : {"no_proxy", "NO_PROXY"})
+        qputenv(name, "127.0.0.1,localhost,::1");
 
     QApplication app(argc, argv);
     QDir().mkpath(home.path() + "/program");
