@@ -313,8 +313,13 @@ Reply& Reply::endWith(Ending end)
 
 // --- Server ----------------------------------------------------------------------------
 
-HttpTestServer::HttpTestServer(Handler handler)
-    : handler_(std::move(handler))
+HttpTestServer::HttpTestServer(Handler handler) : HttpTestServer(std::move(handler), Loopback::IPv4)
+{
+}
+
+HttpTestServer::HttpTestServer(Handler handler, Loopback loopback)
+    : loopback_(loopback)
+    , handler_(std::move(handler))
 {
     int wake[2];
     if (pipe(wake) != 0)
@@ -322,19 +327,32 @@ HttpTestServer::HttpTestServer(Handler handler)
     wakeRead_ = wake[0];
     wakeWrite_ = wake[1];
 
-    listenFd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool ipv6 = loopback == Loopback::IPv6;
+    listenFd_ = socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (listenFd_ < 0)
         throw std::runtime_error("HttpTestServer: socket failed");
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    socklen_t length = sizeof address;
-    if (bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
-        || listen(listenFd_, 64) != 0
-        || getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-        throw std::runtime_error("HttpTestServer: cannot listen on 127.0.0.1");
-    port_ = ntohs(address.sin_port);
+    sockaddr_storage storage{};
+    auto* v4 = reinterpret_cast<sockaddr_in*>(&storage);
+    auto* v6 = reinterpret_cast<sockaddr_in6*>(&storage);
+    if (ipv6) {
+        v6->sin6_family = AF_INET6;
+        v6->sin6_addr = in6addr_loopback;
+    } else {
+        v4->sin_family = AF_INET;
+        v4->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    }
+    const socklen_t size = ipv6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+    socklen_t length = size;
+    auto* address = reinterpret_cast<sockaddr*>(&storage);
+    if (bind(listenFd_, address, size) != 0 || listen(listenFd_, 64) != 0
+        || getsockname(listenFd_, address, &length) != 0) {
+        close(listenFd_);
+        close(wakeRead_);
+        close(wakeWrite_);
+        throw std::runtime_error(ipv6 ? "HttpTestServer: cannot listen on ::1"
+                                      : "HttpTestServer: cannot listen on 127.0.0.1");
+    }
+    port_ = ntohs(ipv6 ? v6->sin6_port : v4->sin_port);
     setNonBlocking(listenFd_);
     acceptThread_ = std::thread([this] { acceptLoop(); });
 }
@@ -379,7 +397,7 @@ HttpTestServer::Handler HttpTestServer::currentHandler() const
 
 std::string HttpTestServer::hostPort() const
 {
-    return "127.0.0.1:" + std::to_string(port_);
+    return (loopback_ == Loopback::IPv6 ? "[::1]:" : "127.0.0.1:") + std::to_string(port_);
 }
 
 std::string HttpTestServer::url(const std::string& path) const

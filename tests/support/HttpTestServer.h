@@ -117,10 +117,16 @@ class HttpTestServer {
 public:
     using Handler = std::function<Reply(const Request&)>;
 
+    // The loopback address the server listens on.
+    enum class Loopback { IPv4, IPv6 };  // 127.0.0.1, ::1
+
     // Listens on 127.0.0.1 at a port the kernel chooses. The handler runs on the
     // connection's own thread (several may run at once); without one, every request gets
     // an empty 200 reply.
     explicit HttpTestServer(Handler handler = {});
+    // The same on ::1 for IPv6; throws std::runtime_error when the system has no IPv6
+    // loopback.
+    HttpTestServer(Handler handler, Loopback loopback);
     // Stops: closes every connection (also those held open) and joins every thread.
     ~HttpTestServer();
 
@@ -130,7 +136,7 @@ public:
     void setHandler(Handler handler);
 
     int port() const { return port_; }
-    std::string hostPort() const;  // "127.0.0.1:PORT"
+    std::string hostPort() const;  // "127.0.0.1:PORT" ("[::1]:PORT" on IPv6)
     std::string url(const std::string& path = "/") const;  // "http://127.0.0.1:PORT/path"
 
     // Requests fully received so far, in order of arrival.
@@ -160,6 +166,7 @@ private:
     int wakeRead_ = -1;
     int wakeWrite_ = -1;
     int port_ = 0;
+    Loopback loopback_ = Loopback::IPv4;
     std::atomic<bool> stopping_{false};
 
     mutable std::mutex mutex_;
