@@ -6,31 +6,36 @@
 
 #include <memory>
 #include <optional>
-#include <thread>
 
 namespace platform {
 
-struct TransferState;
+class TransferRequest;
 
-// The Internet Transfer control: one HTTP GET at a time, carried out by libcurl on a worker
-// thread. The owner polls StillExecuting (which turns false once the status line and the
-// headers are in, or the request failed), reads the headers, then pulls the body with
-// GetChunk. The worker writes the body into a bounded buffer and stalls while it is full, so
-// memory stays at one buffer plus the chunk the owner asks for, whatever the file's size.
+// The Internet Transfer control: one HTTP GET at a time, carried out by libcurl inside the
+// owner's own event loop (socket notifiers and a timer on the owner's thread; no thread of
+// its own). The owner polls StillExecuting (which turns false once the status line and the
+// headers are in, or the request failed) while it gives the loop its passes, reads the
+// headers, then pulls the body with GetChunk. The body waits in a buffer of a fixed size and
+// libcurl is paused while the buffer is full, so memory stays at one buffer plus the chunk
+// the owner asks for, whatever the file's size.
+//
+// Every stage is bounded: the connect, the wait for the response head (counted from
+// Execute), and the body, which fails when fewer than 1 KiB arrive within the stall window
+// (time in which the reader leaves the buffer full does not count).
 //
 // Only http and https addresses are fetched; an address without a scheme is http. The
-// proxy comes from the environment (http_proxy / HTTP_PROXY, https_proxy / HTTPS_PROXY,
-// no_proxy), as for the page fetch. Redirects are not followed: a 302 is an answer like any
-// other. HTTP/2 is not offered, so the status line always reads "HTTP/1.x NNN ...".
+// proxy comes from the environment (platform::proxyFromEnvironment, no_proxy as libcurl
+// reads it). Redirects are not followed: a 302 is an answer like any other. HTTP/2 is not
+// offered, so the status line always reads "HTTP/1.x NNN ...".
 //
-// All members are called on the owner's thread. The worker wakes that thread's event loop
-// when the headers are in and when the request ends, so a wait built on
-// platform::waitForMessages returns at once.
+// All members are called on the owner's thread.
 class InternetTransfer : public QObject {
     Q_OBJECT
 public:
     static constexpr qint64 kDefaultBufferBytes = 1024 * 1024;
-    static constexpr int kDefaultReceiveTimeoutMs = 60000;
+    static constexpr int kDefaultConnectTimeoutMs = 30000;
+    static constexpr int kDefaultHeadTimeoutMs = 60000;
+    static constexpr int kDefaultStallTimeoutMs = 60000;
 
     explicit InternetTransfer(QObject* parent = nullptr);
     ~InternetTransfer() override;
@@ -46,23 +51,26 @@ public:
     bool Execute(const QString& address = {}, const QString& operation = QStringLiteral("GET"),
                  const QString& requestHeaders = {});
 
-    // True from Execute until the response headers are in or the request has ended.
+    // True from Execute until the response headers are in or the request has ended. A cheap
+    // poll: the request moves on only while the owner gives its event loop a pass.
     bool StillExecuting() const;
 
     // The response head as received, status line first, lines ended by CR LF. Nothing when
-    // no response head arrived (no request, a refused address, a connection that failed).
+    // no response head arrived (no request, a refused address, a connection that failed, a
+    // head that did not come in time).
     std::optional<QString> GetHeader() const;
     // The value of the first header of that name (letter case ignored), trimmed; empty when
     // the head has no such header. Nothing when there is no response head.
     std::optional<QString> GetHeader(const QString& name) const;
 
     // Reads the next bytes of the body into chunk: exactly size bytes while that many are
-    // still to come, fewer only at the end of the body, none once it is exhausted. Blocks
-    // (sleeping) until the bytes are there or the body ends. Returns false when there is no
-    // request, it was cancelled, or it failed and nothing more can be read; bytes that
+    // still to come, fewer only at the end of the body, none once it is exhausted. Bytes
+    // already buffered are copied straight away; otherwise it waits in the event loop (the
+    // window repaints, takes input, and its timers fire meanwhile) until the bytes are there
+    // or the body ends. Returns false when there is no request, it was cancelled (also by a
+    // slot that ran during the wait), or it failed and nothing more can be read; bytes that
     // arrived before a failure are handed out first, as long as at least two come at once,
-    // so a body cut short never ends like a complete one. A body that stalls for the receive
-    // timeout fails the same way, so a dead server cannot freeze the owner for ever.
+    // so a body cut short never ends like a complete one. A stalled body is such a failure.
     bool GetChunk(qint64 size, QByteArray& chunk);
 
     // Ends the current request at once; the transfer is free for the next Execute.
@@ -70,28 +78,38 @@ public:
 
     // The status code of the final response head, 0 before it is in.
     int ResponseCode() const;
-    // libcurl's description of why the last request failed; empty while none failed.
+    // Body bytes received and not yet read.
+    qint64 bufferedBytes() const;
+    // Why the last request failed (libcurl's description or the bound that ran out); empty
+    // while none failed.
     QString errorText() const;
 
-    void setReceiveTimeout(int milliseconds) { receiveTimeoutMs_ = milliseconds; }
-    // Takes effect at the next Execute.
+    // Bounds in milliseconds (values below 1 count as 1); each takes effect at the next
+    // Execute.
+    void setConnectTimeout(int milliseconds);
+    void setHeadTimeout(int milliseconds);
+    void setStallTimeout(int milliseconds);
+    // The body buffer, at least 16 KiB (one delivery of libcurl). Takes effect at the next
+    // Execute.
     void setBufferCapacity(qint64 bytes) { bufferBytes_ = bytes; }
 
     // Address as it will be fetched: a missing scheme becomes http. Empty when the address
     // names another scheme.
     static QString fetchableAddress(const QString& address);
 
-protected:
-    bool event(QEvent* event) override;
-
 private:
-    void stopWorker();
+    // The waiting part of GetChunk. It holds the request itself, not this transfer, so a slot
+    // that cancels or replaces the request (or deletes the transfer) during a pass leaves
+    // it something valid to look at.
+    static bool gatherChunk(std::shared_ptr<TransferRequest> request, qint64 size,
+                            QByteArray& chunk);
 
     QString url_;
-    int receiveTimeoutMs_ = kDefaultReceiveTimeoutMs;
+    int connectTimeoutMs_ = kDefaultConnectTimeoutMs;
+    int headTimeoutMs_ = kDefaultHeadTimeoutMs;
+    int stallTimeoutMs_ = kDefaultStallTimeoutMs;
     qint64 bufferBytes_ = kDefaultBufferBytes;
-    std::shared_ptr<TransferState> state_;
-    std::thread worker_;
+    std::shared_ptr<TransferRequest> request_;
 };
 
 }  // namespace platform

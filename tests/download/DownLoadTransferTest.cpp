@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 using support::BodySource;
 using support::HttpTestServer;
 using support::Reply;
@@ -48,6 +50,35 @@ std::string head(int status, const std::string& version = "HTTP/1.1",
            + extra + "\r\n";
 }
 
+// Clears the proxy variables for one test (the test program may point them at a dead port)
+// and puts back what was there.
+class ProxyVariables {
+public:
+    ProxyVariables()
+    {
+        for (std::size_t i = 0; i < kNames.size(); ++i) {
+            wasSet_[i] = qEnvironmentVariableIsSet(kNames[i]);
+            saved_[i] = qgetenv(kNames[i]);
+            qunsetenv(kNames[i]);
+        }
+    }
+    ~ProxyVariables()
+    {
+        for (std::size_t i = 0; i < kNames.size(); ++i) {
+            if (wasSet_[i])
+                qputenv(kNames[i], saved_[i]);
+            else
+                qunsetenv(kNames[i]);
+        }
+    }
+
+private:
+    static constexpr std::array<const char*, 6> kNames = {
+        "http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "no_proxy", "NO_PROXY"};
+    std::array<QByteArray, 6> saved_;
+    std::array<bool, 6> wasSet_ {};
+};
+
 // A control wired to a log, saving into a temporary folder, with a time of day the test
 // sets (the transfer texts then come out the same on every run).
 class DownLoadTransfer : public ::testing::Test {
@@ -58,14 +89,15 @@ protected:
         platform::setTimeOfDayForTesting([this] { return now; });
         log.attach(control);
         control.setSaveLocation(target());
-        control.I1().setReceiveTimeout(10000);
+        // A test that goes wrong ends in seconds, not minutes.
+        control.I1().setHeadTimeout(10000);
+        control.I1().setStallTimeout(10000);
     }
 
     void TearDown() override
     {
         platform::setTimeOfDayForTesting({});
         platform::setOnlineForTesting(-1);
-        qunsetenv("http_proxy");
     }
 
     QString target(const QString& name = "file.flv") const { return dir.path() + "/" + name; }
@@ -86,6 +118,7 @@ protected:
         control.DownLoad();
     }
 
+    ProxyVariables proxyVariables;
     HttpTestServer server;
     QTemporaryDir dir;
     DownLoad control;
@@ -283,16 +316,66 @@ TEST_F(DownLoadTransfer, ServerHangingUpMidBodyGivesCode1AndKeepsTheBytesSoFar)
     EXPECT_TRUE(control.InDL());
 }
 
-TEST_F(DownLoadTransfer, BodyThatStallsFailsAfterTheReceiveTimeout)
+TEST_F(DownLoadTransfer, BodyThatStallsFailsWithCode1AfterTheBytesThatCame)
 {
     server.setHandler([](const Request&) {
         return Reply::bytes(head(200, "HTTP/1.1", "Content-Length: 5000\r\n") + std::string(100, 'x'))
             .endWith(Reply::Ending::HoldOpen);
     });
-    control.I1().setReceiveTimeout(200);
+    control.I1().setStallTimeout(200);
     fetch();
-    EXPECT_EQ(log.of("DLECode"), QStringList({"1"}));
+    // The 100 bytes that came are written and reported; then the stall is the failure.
+    EXPECT_EQ(log.of("RecievedBytes"), QStringList({"100"}));
+    EXPECT_EQ(log.lines.mid(log.lines.size() - 3),
+              QStringList({"DLError: Error Downloading File from : " + control.URL(),
+                           "StatusChange: Download Aborted Due To Error In Download!",
+                           "DLECode: 1"}));
+    EXPECT_EQ(log.of("DLComplete").size(), 0);
     EXPECT_EQ(readAll(target()), QByteArray(100, 'x'));
+}
+
+TEST_F(DownLoadTransfer, HeadThatNeverComesGivesCode3ThenTheBodyGivesCode1)
+{
+    server.setHandler([](const Request&) { return Reply::never(); });
+    control.I1().setHeadTimeout(200);
+    control.setURL(QString::fromStdString(server.url("/x.flv")));
+    control.GetFileInformation();
+    EXPECT_EQ(log.lines, QStringList({"StatusChange: Initiating Connection.",
+                                      "StatusChange: Connection Accepted, Retrieving File Information.",
+                                      "DLError: Error Reading File Headers.",
+                                      "StatusChange: Error Reading File Headers!", "DLECode: 3"}));
+    EXPECT_EQ(control.Filesize(), 0);
+
+    log.clear();
+    control.DownLoad();
+    EXPECT_EQ(log.lines,
+              QStringList({"StatusChange: Opening " + target() + " For DATA Input.",
+                           "DLError: Error Downloading File from : " + control.URL(),
+                           "StatusChange: Download Aborted Due To Error In Download!",
+                           "DLECode: 1"}));
+}
+
+TEST_F(DownLoadTransfer, CancelFromATimerWhileTheBodyIsSlowIsHonouredAfterThatChunk)
+{
+    // 1 KiB every 50 ms: the chunk loop waits for each chunk, and the window's timer fires
+    // inside that wait.
+    server.setHandler([](const Request& request) {
+        return Reply::ranged(request, BodySource::pattern(20 * 1024)).throttle(1024, std::chrono::milliseconds(50));
+    });
+    control.setURL(QString::fromStdString(server.url("/x.flv")));
+    control.GetFileInformation();
+    log.clear();
+    QTimer::singleShot(120, &control, [this] { control.Cancel(); });
+    control.DownLoad();
+
+    EXPECT_EQ(log.lines.mid(log.lines.size() - 2),
+              QStringList({"DLECode: 4", "StatusChange: Cancelled."}));
+    const int cancelling = log.lines.indexOf("StatusChange: Cancelling..");
+    ASSERT_GT(cancelling, 0) << "the cancel came from the timer during the download";
+    const QStringList received = log.of("RecievedBytes");
+    ASSERT_FALSE(received.isEmpty());
+    EXPECT_LT(received.last().toInt(), 20 * 1024);
+    EXPECT_EQ(readAll(target()), pattern(0, received.last().toInt()));
 }
 
 TEST_F(DownLoadTransfer, CancelWhileIdleMakesTheNextDownLoadReturnSilently)
@@ -515,7 +598,7 @@ TEST_F(DownLoadTransfer, OnlineCheckReportsEachKindOfConnectionInOrder)
     qputenv("http_proxy", QByteArray::fromStdString(server.url("")));
     serve("through the proxy");
     control.setOnlineCheck(true);
-    control.setURL("http://video.example/clip.flv");
+    control.setURL(QString::fromStdString(server.url("/clip.flv")));
     control.GetFileInformation();
     control.DownLoad();
     EXPECT_EQ(log.lines.mid(0, 2), QStringList({"ConnectionState: Connected Via LAN.",
@@ -523,7 +606,7 @@ TEST_F(DownLoadTransfer, OnlineCheckReportsEachKindOfConnectionInOrder)
     EXPECT_TRUE(control.Connected());
     EXPECT_EQ(readAll(target()), QByteArray("through the proxy"));
     ASSERT_EQ(server.requests().size(), 1u);
-    EXPECT_EQ(server.requests().front().target, "http://video.example/clip.flv");
+    EXPECT_EQ(server.requests().front().target, server.url("/clip.flv"));
 }
 
 TEST_F(DownLoadTransfer, NextTransferStartedFromDLCompleteRunsNestedInside)

@@ -4,8 +4,23 @@
 #include "support/HttpTestServer.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <array>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
 using platform::InternetTransfer;
 using support::BodySource;
@@ -15,9 +30,22 @@ using support::Request;
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
 QByteArray pattern(std::uint64_t offset, std::size_t count)
 {
     return QByteArray::fromStdString(support::patternBytes(offset, count));
+}
+
+QString address(const HttpTestServer& server, const std::string& path = "/x.flv")
+{
+    return QString::fromStdString(server.url(path));
+}
+
+long long elapsedMs(Clock::time_point since)
+{
+    return std::chrono::duration_cast<milliseconds>(Clock::now() - since).count();
 }
 
 // Waits for the head the way the download control does: sleeping in the event loop.
@@ -25,6 +53,83 @@ void waitForHead(InternetTransfer& transfer)
 {
     while (transfer.StillExecuting())
         platform::waitForMessages(100);
+}
+
+// Gives the event loop passes until done() holds (false when limitMs ran out first). The
+// transfer moves on only inside such passes.
+bool pumpUntil(const std::function<bool()>& done, int limitMs = 10000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > limitMs)
+            return false;
+        platform::waitForMessages(20);
+    }
+    return true;
+}
+
+// Reads the whole body in chunks of `size`; false when a read failed.
+bool readBody(InternetTransfer& transfer, qint64 size, QByteArray& body)
+{
+    QByteArray chunk;
+    for (;;) {
+        if (!transfer.GetChunk(size, chunk))
+            return false;
+        if (chunk.isEmpty())
+            return true;
+        body += chunk;
+    }
+}
+
+// Clears the proxy variables for one test (the test program may point them at a dead port)
+// and puts back what was there.
+class ProxyVariables {
+public:
+    ProxyVariables()
+    {
+        for (std::size_t i = 0; i < kNames.size(); ++i) {
+            wasSet_[i] = qEnvironmentVariableIsSet(kNames[i]);
+            saved_[i] = qgetenv(kNames[i]);
+            qunsetenv(kNames[i]);
+        }
+    }
+    ~ProxyVariables()
+    {
+        for (std::size_t i = 0; i < kNames.size(); ++i) {
+            if (wasSet_[i])
+                qputenv(kNames[i], saved_[i]);
+            else
+                qunsetenv(kNames[i]);
+        }
+    }
+
+private:
+    static constexpr std::array<const char*, 6> kNames = {
+        "http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "no_proxy", "NO_PROXY"};
+    std::array<QByteArray, 6> saved_;
+    std::array<bool, 6> wasSet_ {};
+};
+
+// A field of /proc/self/status in KiB ("VmHWM": the peak resident size).
+long statusKiB(const std::string& field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field + ":", 0) == 0)
+            return std::stol(line.substr(field.size() + 1));
+    }
+    return -1;
+}
+
+// Starts a new peak: afterwards VmHWM counts from the present resident size.
+bool resetPeakMemory()
+{
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.flush();
+    return clear.good();
 }
 
 struct AddressCase {
@@ -54,8 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 class InternetTransferTest : public ::testing::Test {
 protected:
-    void TearDown() override { qunsetenv("http_proxy"); }
-
+    ProxyVariables proxyVariables;
     HttpTestServer server;
     InternetTransfer transfer;
 };
@@ -64,7 +168,7 @@ TEST_F(InternetTransferTest, RefusedRequestRunsNothing)
 {
     transfer.setURL("file:///etc/passwd");
     EXPECT_FALSE(transfer.Execute());
-    EXPECT_FALSE(transfer.Execute(QString::fromStdString(server.url("/x")), "POST"));
+    EXPECT_FALSE(transfer.Execute(address(server), "POST"));
     EXPECT_FALSE(transfer.StillExecuting());
     EXPECT_FALSE(transfer.GetHeader().has_value());
     QByteArray chunk;
@@ -78,8 +182,8 @@ TEST_F(InternetTransferTest, BodyPassesThroughASmallBufferInExactChunks)
     server.setHandler([](const Request& request) {
         return Reply::ranged(request, BodySource::pattern(size));
     });
-    transfer.setBufferCapacity(1000);  // far smaller than the body and than one chunk
-    transfer.setURL(QString::fromStdString(server.url("/x.flv")));
+    transfer.setBufferCapacity(1);  // the smallest buffer: one libcurl delivery, 16 KiB
+    transfer.setURL(address(server));
     ASSERT_TRUE(transfer.Execute());
     waitForHead(transfer);
 
@@ -90,20 +194,46 @@ TEST_F(InternetTransferTest, BodyPassesThroughASmallBufferInExactChunks)
     EXPECT_EQ(transfer.GetHeader("X-Missing"), QString());
     EXPECT_EQ(transfer.ResponseCode(), 200);
 
+    // Chunks larger than the buffer: each one is gathered over several refills.
+    constexpr qint64 chunkSize = 40000;
     QByteArray body;
     QByteArray chunk;
     int shortChunks = 0;
     while (true) {
-        ASSERT_TRUE(transfer.GetChunk(4096, chunk));
+        ASSERT_TRUE(transfer.GetChunk(chunkSize, chunk));
         if (chunk.isEmpty())
             break;
-        shortChunks += chunk.size() < 4096;
+        shortChunks += chunk.size() < chunkSize;
         body += chunk;
     }
-    EXPECT_EQ(shortChunks, 1) << "only the last chunk may be short";
+    EXPECT_EQ(shortChunks, 0) << "1000000 is a multiple of 40000: no chunk may be short";
     EXPECT_EQ(body, pattern(0, size));
     ASSERT_TRUE(transfer.GetChunk(4096, chunk));
     EXPECT_TRUE(chunk.isEmpty()) << "an exhausted body keeps giving empty chunks";
+}
+
+TEST_F(InternetTransferTest, BufferedBytesAreHandedOutWithoutAPassOfTheLoop)
+{
+    server.setHandler([](const Request& request) {
+        return Reply::ranged(request, BodySource::pattern(50000));
+    });
+    ASSERT_TRUE(transfer.Execute(address(server)));
+    ASSERT_TRUE(pumpUntil([&] { return transfer.bufferedBytes() == 50000; }));
+
+    // Anything the loop would run: a read that gave it a pass would let this through.
+    bool passed = false;
+    QTimer::singleShot(0, [&passed] { passed = true; });
+    QByteArray body;
+    QByteArray chunk;
+    for (int i = 0; i < 49; ++i) {
+        ASSERT_TRUE(transfer.GetChunk(1000, chunk));
+        body += chunk;
+    }
+    EXPECT_FALSE(passed) << "a read from the buffer ran the event loop";
+    EXPECT_EQ(body, pattern(0, 49000));
+    EXPECT_EQ(transfer.bufferedBytes(), 1000);
+    ASSERT_TRUE(transfer.GetChunk(1000, chunk));
+    EXPECT_EQ(chunk, pattern(49000, 1000));
 }
 
 TEST_F(InternetTransferTest, RequestHeaderLinesAreSent)
@@ -111,8 +241,7 @@ TEST_F(InternetTransferTest, RequestHeaderLinesAreSent)
     server.setHandler([](const Request& request) {
         return Reply::ranged(request, BodySource::pattern(100));
     });
-    ASSERT_TRUE(transfer.Execute(QString::fromStdString(server.url("/x")), "GET",
-                                 "Range: bytes=60-\r\n"));
+    ASSERT_TRUE(transfer.Execute(address(server), "GET", "Range: bytes=60-\r\n"));
     waitForHead(transfer);
     EXPECT_EQ(transfer.ResponseCode(), 206);
     QByteArray chunk;
@@ -129,7 +258,7 @@ TEST_F(InternetTransferTest, InterimAnswerIsSkippedForTheFinalHead)
         return Reply::bytes("HTTP/1.1 100 Continue\r\n\r\n"
                             "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nhi");
     });
-    ASSERT_TRUE(transfer.Execute(QString::fromStdString(server.url("/x"))));
+    ASSERT_TRUE(transfer.Execute(address(server)));
     waitForHead(transfer);
     ASSERT_TRUE(transfer.GetHeader().has_value());
     EXPECT_TRUE(transfer.GetHeader()->startsWith("HTTP/1.1 200 OK"));
@@ -142,7 +271,7 @@ TEST_F(InternetTransferTest, CutOffBodyEndsWithAnErrorNeverWithAShortRead)
     server.setHandler([](const Request& request) {
         return Reply::ranged(request, BodySource::pattern(10000)).cutAfterBodyBytes(5001);
     });
-    ASSERT_TRUE(transfer.Execute(QString::fromStdString(server.url("/x"))));
+    ASSERT_TRUE(transfer.Execute(address(server)));
     waitForHead(transfer);
     QByteArray body;
     QByteArray chunk;
@@ -157,9 +286,9 @@ TEST_F(InternetTransferTest, CutOffBodyEndsWithAnErrorNeverWithAShortRead)
 TEST_F(InternetTransferTest, ConnectionThatFailsEndsTheWaitWithoutAHead)
 {
     HttpTestServer closed;
-    const std::string address = closed.url("/x");
+    const QString gone = address(closed);
     closed.stop();
-    ASSERT_TRUE(transfer.Execute(QString::fromStdString(address)));
+    ASSERT_TRUE(transfer.Execute(gone));
     waitForHead(transfer);
     EXPECT_FALSE(transfer.GetHeader().has_value());
     EXPECT_FALSE(transfer.GetHeader("Content-Length").has_value());
@@ -170,8 +299,8 @@ TEST_F(InternetTransferTest, ConnectionThatFailsEndsTheWaitWithoutAHead)
 TEST_F(InternetTransferTest, CancelEndsARequestThatNeverAnswers)
 {
     server.setHandler([](const Request&) { return Reply::never(); });
-    ASSERT_TRUE(transfer.Execute(QString::fromStdString(server.url("/x"))));
-    ASSERT_TRUE(server.waitForRequests(1, std::chrono::seconds(10)));
+    ASSERT_TRUE(transfer.Execute(address(server)));
+    ASSERT_TRUE(pumpUntil([&] { return !server.requests().empty(); }));
     EXPECT_TRUE(transfer.StillExecuting());
     transfer.Cancel();
     EXPECT_FALSE(transfer.StillExecuting());
@@ -186,10 +315,9 @@ TEST_F(InternetTransferTest, NewRequestDropsTheOpenOne)
         return Reply::ranged(request, BodySource::pattern(5'000'000));
     });
     transfer.setBufferCapacity(4096);
-    ASSERT_TRUE(transfer.Execute(QString::fromStdString(server.url("/first"))));
+    ASSERT_TRUE(transfer.Execute(address(server, "/first")));
     waitForHead(transfer);
-    ASSERT_TRUE(transfer.Execute(QString::fromStdString(server.url("/second")), "GET",
-                                 "Range: bytes=4999990-"));
+    ASSERT_TRUE(transfer.Execute(address(server, "/second"), "GET", "Range: bytes=4999990-"));
     waitForHead(transfer);
     QByteArray chunk;
     ASSERT_TRUE(transfer.GetChunk(100, chunk));
@@ -197,33 +325,399 @@ TEST_F(InternetTransferTest, NewRequestDropsTheOpenOne)
     EXPECT_TRUE(server.waitForClientCloses(1, std::chrono::seconds(10)));
 }
 
-TEST_F(InternetTransferTest, ProxyFromTheEnvironmentGetsTheAbsoluteAddress)
-{
-    server.setHandler([](const Request&) { return Reply::http(200, "via proxy"); });
-    qputenv("http_proxy", QByteArray::fromStdString(server.hostPort()));
-    ASSERT_TRUE(transfer.Execute("http://video.example/x.flv"));
-    waitForHead(transfer);
-    QByteArray chunk;
-    ASSERT_TRUE(transfer.GetChunk(100, chunk));
-    EXPECT_EQ(chunk, QByteArray("via proxy"));
-    ASSERT_EQ(server.requests().size(), 1u);
-    EXPECT_EQ(server.requests().front().target, "http://video.example/x.flv");
-}
-
-TEST_F(InternetTransferTest, HeadArrivalWakesTheEventLoopWait)
+TEST_F(InternetTransferTest, HeadArrivalEndsTheEventLoopWait)
 {
     server.setHandler([](const Request&) {
-        return Reply::pieces({"HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\n", "x"},
-                             std::chrono::milliseconds(200));
+        return Reply::pieces({"HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\n", "x"}, milliseconds(200));
     });
-    ASSERT_TRUE(transfer.Execute(QString::fromStdString(server.url("/x"))));
+    ASSERT_TRUE(transfer.Execute(address(server)));
     QElapsedTimer clock;
     clock.start();
-    // One long wait: only the worker's wake-up can end it before its minute is up.
+    // One long wait each turn: the head comes in through the loop's own socket handling,
+    // which ends the pass long before its minute is up.
     while (transfer.StillExecuting())
         platform::waitForMessages(60000);
     EXPECT_LT(clock.elapsed(), 30000);
     EXPECT_EQ(transfer.ResponseCode(), 200);
+}
+
+// --- Proxy ------------------------------------------------------------------------------
+
+struct ProxyCase {
+    const char* name;
+    const char* variable;  // %P is the proxy's port
+    const char* authorization;  // the Proxy-Authorization the proxy must see, "" for none
+};
+
+class InternetTransferProxy : public InternetTransferTest,
+                              public ::testing::WithParamInterface<ProxyCase> {
+protected:
+    // The origin answers "direct", the proxy "via proxy", so the reply tells who served it.
+    void SetUp() override
+    {
+        server.setHandler([](const Request&) { return Reply::http(200, "direct"); });
+        proxy.setHandler([](const Request&) { return Reply::http(200, "via proxy"); });
+    }
+
+    QByteArray variable(const char* text) const
+    {
+        return QByteArray(text).replace("%P", QByteArray::number(proxy.port()));
+    }
+
+    QByteArray fetch()
+    {
+        QByteArray body;
+        EXPECT_TRUE(transfer.Execute(address(server)));
+        waitForHead(transfer);
+        EXPECT_TRUE(readBody(transfer, 1024, body));
+        return body;
+    }
+
+    HttpTestServer proxy;
+};
+
+TEST_P(InternetTransferProxy, EachFormOfTheVariableReachesTheProxy)
+{
+    const ProxyCase& c = GetParam();
+    qputenv("http_proxy", variable(c.variable));
+    EXPECT_EQ(fetch(), QByteArray("via proxy"));
+    EXPECT_TRUE(server.requests().empty());
+    ASSERT_EQ(proxy.requests().size(), 1u);
+    const Request request = proxy.requests().front();
+    EXPECT_EQ(request.target, server.url("/x.flv")) << "the proxy gets the absolute address";
+    EXPECT_EQ(request.header("Proxy-Authorization"), c.authorization);
+    // The credentials travel only in that header, never in clear text.
+    EXPECT_FALSE(QByteArray::fromStdString(request.raw).contains("secret"));
+    EXPECT_FALSE(QByteArray::fromStdString(request.target).contains("user"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, InternetTransferProxy,
+    ::testing::Values(ProxyCase {"HostAndPort", "127.0.0.1:%P", ""},
+                      ProxyCase {"SchemeAndSlash", "http://127.0.0.1:%P/", ""},
+                      // "user:secret" in base64
+                      ProxyCase {"Credentials", "http://user:secret@127.0.0.1:%P", "Basic dXNlcjpzZWNyZXQ="}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(InternetTransferTest, NoProxyListedHostGoesDirect)
+{
+    HttpTestServer proxy([](const Request&) { return Reply::http(200, "via proxy"); });
+    server.setHandler([](const Request&) { return Reply::http(200, "direct"); });
+    qputenv("http_proxy", QByteArray::fromStdString(proxy.hostPort()));
+    qputenv("no_proxy", "localhost,127.0.0.1");
+    ASSERT_TRUE(transfer.Execute(address(server)));
+    waitForHead(transfer);
+    QByteArray body;
+    ASSERT_TRUE(readBody(transfer, 1024, body));
+    EXPECT_EQ(body, QByteArray("direct"));
+    EXPECT_EQ(proxy.connectionCount(), 0);
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests().front().target, "/x.flv");
+}
+
+TEST_F(InternetTransferTest, UnreadableProxyValueFailsInsteadOfGoingDirect)
+{
+    qputenv("http_proxy", "http://127.0.0.1:99999");  // no such port
+    ASSERT_TRUE(transfer.Execute(address(server)));
+    waitForHead(transfer);
+    EXPECT_FALSE(transfer.GetHeader().has_value());
+    EXPECT_FALSE(transfer.errorText().isEmpty());
+    EXPECT_EQ(server.connectionCount(), 0);
+}
+
+// --- Bounds -----------------------------------------------------------------------------
+
+TEST_F(InternetTransferTest, HeadThatNeverComesFailsAtTheHeadBound)
+{
+    server.setHandler([](const Request&) { return Reply::never(); });
+    transfer.setHeadTimeout(300);
+    const auto start = Clock::now();
+    ASSERT_TRUE(transfer.Execute(address(server)));
+    ASSERT_TRUE(pumpUntil([&] { return !transfer.StillExecuting(); }));
+    EXPECT_GE(elapsedMs(start), 250);
+    EXPECT_LT(elapsedMs(start), 5000);
+    EXPECT_FALSE(transfer.GetHeader().has_value());
+    EXPECT_EQ(transfer.ResponseCode(), 0);
+    EXPECT_FALSE(transfer.errorText().isEmpty());
+    QByteArray chunk;
+    EXPECT_FALSE(transfer.GetChunk(10, chunk));
+    EXPECT_TRUE(server.waitForClientCloses(1, std::chrono::seconds(10)))
+        << "the connection is closed, not left to the server";
+}
+
+// A listening socket whose accept queue is full and never drained: the kernel drops any
+// further connection request, so a connect to it hangs.
+class HangingListener {
+public:
+    HangingListener()
+    {
+        listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in where {};
+        where.sin_family = AF_INET;
+        where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof where;
+        if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&where), sizeof where) != 0
+            || listen(listener_, 0) != 0
+            || getsockname(listener_, reinterpret_cast<sockaddr*>(&where), &length) != 0)
+            return;
+        port_ = ntohs(where.sin_port);
+        // Fill the queue until one connect gets no answer.
+        for (int i = 0; i < 8 && !hanging_; ++i) {
+            const int filler = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            if (filler < 0)
+                return;
+            fillers_.push_back(filler);
+            connect(filler, reinterpret_cast<sockaddr*>(&where), sizeof where);
+            pollfd answer {filler, POLLOUT, 0};
+            hanging_ = poll(&answer, 1, 200) == 0;
+        }
+    }
+    ~HangingListener()
+    {
+        for (const int fd : fillers_)
+            close(fd);
+        if (listener_ >= 0)
+            close(listener_);
+    }
+
+    bool hanging() const { return hanging_; }
+    int port() const { return port_; }
+
+private:
+    int listener_ = -1;
+    int port_ = 0;
+    bool hanging_ = false;
+    std::vector<int> fillers_;
+};
+
+TEST_F(InternetTransferTest, ConnectThatNeverCompletesFailsAtTheConnectBound)
+{
+    HangingListener listener;
+    if (!listener.hanging())
+        GTEST_SKIP() << "no loopback connect could be made to hang (the kernel answered every "
+                        "connect to a full accept queue)";
+    transfer.setConnectTimeout(300);
+    transfer.setHeadTimeout(20000);
+    const auto start = Clock::now();
+    ASSERT_TRUE(transfer.Execute(QString("http://127.0.0.1:%1/x.flv").arg(listener.port())));
+    ASSERT_TRUE(pumpUntil([&] { return !transfer.StillExecuting(); }, 15000));
+    EXPECT_GE(elapsedMs(start), 250);
+    EXPECT_LT(elapsedMs(start), 5000) << "the connect bound ends it, long before the head bound";
+    EXPECT_FALSE(transfer.GetHeader().has_value());
+    EXPECT_FALSE(transfer.errorText().isEmpty());
+}
+
+struct StallCase {
+    const char* name;
+    std::function<Reply(const Request&)> reply;
+};
+
+class InternetTransferStall : public InternetTransferTest,
+                              public ::testing::WithParamInterface<StallCase> {};
+
+TEST_P(InternetTransferStall, BodyFailsAtTheStallBoundAfterHandingOutWhatCame)
+{
+    server.setHandler(GetParam().reply);
+    transfer.setStallTimeout(300);
+    ASSERT_TRUE(transfer.Execute(address(server)));
+    waitForHead(transfer);
+    ASSERT_EQ(transfer.ResponseCode(), 200);
+
+    const auto start = Clock::now();
+    QByteArray body;
+    EXPECT_FALSE(readBody(transfer, 100'000, body));
+    EXPECT_GE(elapsedMs(start), 250);
+    EXPECT_LT(elapsedMs(start), 5000);
+    EXPECT_EQ(body, pattern(0, body.size())) << "what came before the stall is handed out";
+    EXPECT_FALSE(transfer.errorText().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bodies, InternetTransferStall,
+    ::testing::Values(
+        StallCase {"StopsAfterHalf",
+                   [](const Request& request) {
+                       return Reply::ranged(request, BodySource::pattern(100'000))
+                           .cutAfterBodyBytes(50'000)
+                           .endWith(Reply::Ending::HoldOpen);
+                   }},
+        // One byte every 5 ms: some bytes in every window, far fewer than 1 KiB. The whole
+        // body would take 10 s, so a reader that waits for it fails the time check.
+        StallCase {"Trickles", [](const Request& request) {
+                       return Reply::ranged(request, BodySource::pattern(2000))
+                           .throttle(1, milliseconds(5));
+                   }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(InternetTransferTest, SlowSteadyBodyOutlastsTheStallBound)
+{
+    // 2 KiB every 20 ms takes about 640 ms for 64 KiB: twice the bound, but well above
+    // 1 KiB in any window of it.
+    constexpr std::uint64_t size = 64 * 1024;
+    server.setHandler([](const Request& request) {
+        return Reply::ranged(request, BodySource::pattern(size)).throttle(2048, milliseconds(20));
+    });
+    transfer.setStallTimeout(300);
+    ASSERT_TRUE(transfer.Execute(address(server)));
+    const auto start = Clock::now();
+    QByteArray body;
+    EXPECT_TRUE(readBody(transfer, 1024, body)) << transfer.errorText().toStdString();
+    EXPECT_GT(elapsedMs(start), 300) << "the body must take longer than the bound to mean anything";
+    EXPECT_EQ(body, pattern(0, size));
+}
+
+TEST_F(InternetTransferTest, TimeTheReaderLeavesTheBufferFullIsNoStall)
+{
+    constexpr std::uint64_t size = 200'000;
+    server.setHandler([](const Request& request) {
+        return Reply::ranged(request, BodySource::pattern(size));
+    });
+    transfer.setBufferCapacity(16 * 1024);
+    transfer.setStallTimeout(200);
+    ASSERT_TRUE(transfer.Execute(address(server)));
+    QByteArray body;
+    QByteArray chunk;
+    ASSERT_TRUE(transfer.GetChunk(1000, chunk));
+    body += chunk;
+    // The reader turns to other things for three stall windows; the loop runs meanwhile,
+    // so the buffer fills up and the transfer waits for the reader.
+    QEventLoop away;
+    QTimer::singleShot(600, &away, &QEventLoop::quit);
+    away.exec();
+    ASSERT_TRUE(readBody(transfer, 1000, body)) << transfer.errorText().toStdString();
+    EXPECT_EQ(body, pattern(0, size));
+}
+
+// --- The wait runs the event loop --------------------------------------------------------
+
+TEST_F(InternetTransferTest, TimersOfTheWindowFireWhileAReadWaits)
+{
+    constexpr std::uint64_t size = 8 * 1024;
+    server.setHandler([](const Request& request) {
+        return Reply::ranged(request, BodySource::pattern(size)).throttle(1024, milliseconds(30));
+    });
+    ASSERT_TRUE(transfer.Execute(address(server)));
+    waitForHead(transfer);
+
+    bool reading = false;
+    int ticksDuringRead = 0;
+    QTimer window;
+    QObject::connect(&window, &QTimer::timeout, [&] { ticksDuringRead += reading; });
+    window.start(5);
+    QByteArray chunk;
+    reading = true;
+    const bool read = transfer.GetChunk(static_cast<qint64>(size), chunk);
+    reading = false;
+    ASSERT_TRUE(read);
+    EXPECT_EQ(chunk, pattern(0, size));
+    EXPECT_GE(ticksDuringRead, 3) << "the body takes about 200 ms; a 5 ms timer must fire meanwhile";
+}
+
+struct SlotCase {
+    const char* name;
+    // Run by a timer while the owner waits in GetChunk.
+    std::function<void(std::unique_ptr<InternetTransfer>& transfer, HttpTestServer& server)> act;
+};
+
+class InternetTransferSlot : public ::testing::TestWithParam<SlotCase> {};
+
+TEST_P(InternetTransferSlot, EndingTheRequestDuringTheWaitMakesTheReadFail)
+{
+    ProxyVariables proxyVariables;
+    HttpTestServer server([](const Request& request) {
+        if (request.target == "/held")
+            return Reply::bytes(support::httpHead(200, {{"Content-Length", "1000"}}))
+                .endWith(Reply::Ending::HoldOpen);
+        return Reply::ranged(request, BodySource::pattern(100));
+    });
+    auto transfer = std::make_unique<InternetTransfer>();
+    ASSERT_TRUE(transfer->Execute(address(server, "/held")));
+    waitForHead(*transfer);
+
+    QTimer::singleShot(50, [&] { GetParam().act(transfer, server); });
+    QByteArray chunk = "left over";
+    EXPECT_FALSE(transfer ? transfer->GetChunk(10, chunk) : false);
+    EXPECT_TRUE(chunk.isEmpty());
+    EXPECT_TRUE(server.waitForClientCloses(1, std::chrono::seconds(10)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Slots, InternetTransferSlot,
+    ::testing::Values(
+        SlotCase {"CancelsIt",
+                  [](std::unique_ptr<InternetTransfer>& transfer, HttpTestServer&) {
+                      transfer->Cancel();
+                  }},
+        SlotCase {"StartsAnotherRequestOnIt",
+                  [](std::unique_ptr<InternetTransfer>& transfer, HttpTestServer& server) {
+                      transfer->Execute(address(server, "/other"));
+                  }},
+        SlotCase {"DeletesTheTransfer",
+                  [](std::unique_ptr<InternetTransfer>& transfer, HttpTestServer&) {
+                      transfer.reset();
+                  }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(InternetTransferTest, WholeTransferOnAnotherObjectRunsInsideTheWait)
+{
+    constexpr std::uint64_t outerSize = 300'000;
+    server.setHandler([](const Request& request) {
+        if (request.target == "/inner")
+            return Reply::ranged(request, BodySource::pattern(200'000));
+        // About 200 ms for the whole body, so the read asking for all of it waits.
+        return Reply::ranged(request, BodySource::pattern(outerSize)).throttle(64 * 1024, milliseconds(40));
+    });
+    transfer.setBufferCapacity(16 * 1024);
+    ASSERT_TRUE(transfer.Execute(address(server, "/outer")));
+    waitForHead(transfer);
+
+    QByteArray inner;
+    bool innerRead = false;
+    bool reading = false;
+    bool innerRanDuringRead = false;
+    QTimer::singleShot(10, [&] {
+        innerRanDuringRead = reading;
+        InternetTransfer other;
+        other.setBufferCapacity(16 * 1024);
+        if (other.Execute(address(server, "/inner"))) {
+            waitForHead(other);
+            innerRead = readBody(other, 1000, inner);
+        }
+    });
+    QByteArray outer;
+    reading = true;
+    ASSERT_TRUE(readBody(transfer, static_cast<qint64>(outerSize), outer));
+    reading = false;
+    EXPECT_EQ(outer, pattern(0, outerSize));
+    EXPECT_TRUE(innerRanDuringRead);
+    EXPECT_TRUE(innerRead);
+    EXPECT_EQ(inner, pattern(0, 200'000));
+}
+
+TEST_F(InternetTransferTest, LargeBodyKeepsMemoryAtTheBuffer)
+{
+    constexpr std::uint64_t size = 64ULL * 1024 * 1024;
+    server.setHandler([](const Request& request) {
+        return Reply::ranged(request, BodySource::pattern(size));
+    });
+    if (!resetPeakMemory())
+        GTEST_SKIP() << "the peak resident size cannot be reset here";
+    const long before = statusKiB("VmHWM");
+    ASSERT_GT(before, 0);
+
+    ASSERT_TRUE(transfer.Execute(address(server)));
+    QByteArray chunk;
+    std::uint64_t offset = 0;
+    std::uint64_t wrong = 0;
+    while (transfer.GetChunk(1024, chunk) && !chunk.isEmpty()) {
+        for (const char byte : chunk)
+            wrong += static_cast<unsigned char>(byte) != support::patternByte(offset++);
+    }
+    EXPECT_EQ(offset, size) << transfer.errorText().toStdString();
+    EXPECT_EQ(wrong, 0u);
+    const long grownKiB = statusKiB("VmHWM") - before;
+    // The default buffer is 1 MiB; libcurl's read buffer and the server's sends add a little.
+    EXPECT_LT(grownKiB, 6 * 1024) << "the body was held beyond the buffer";
 }
 
 TEST(TimeOfDay, TestsCanSetItAndTheClockReturns)

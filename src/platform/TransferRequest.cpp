@@ -1,0 +1,229 @@
+#include "platform/TransferRequest.h"
+
+#include "platform/MessagePump.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+
+#include <algorithm>
+
+namespace platform {
+
+namespace {
+
+// libcurl reads the socket in stretches of this size; each pass of the loop brings at most
+// one, so a larger one means fewer passes while the reader waits.
+constexpr long kCurlReadBufferBytes = 256 * 1024;
+// Only if none of the request's own timers runs (it never should while it waits).
+constexpr int kUnboundedWaitTurnMs = 100;
+
+int statusOfLine(const std::string& line)
+{
+    // "HTTP/1.1 200 OK": the code follows the first blank.
+    const std::size_t blank = line.find(' ');
+    if (blank == std::string::npos)
+        return 0;
+    int code = 0;
+    for (std::size_t i = blank + 1; i < line.size() && i < blank + 4; ++i) {
+        if (line[i] < '0' || line[i] > '9')
+            return 0;
+        code = code * 10 + (line[i] - '0');
+    }
+    return code;
+}
+
+}  // namespace
+
+TransferRequest::TransferRequest(std::size_t bufferBytes, const TransferBounds& bounds)
+    : bounds_(bounds), ring_(std::max(bufferBytes, kSmallestRing))
+{
+    headBound_.setSingleShot(true);
+    QObject::connect(&headBound_, &QTimer::timeout, [this] {
+        finish(CURLE_OPERATION_TIMEDOUT, "No response head within "
+                                             + std::to_string(bounds_.headMs) + " ms");
+    });
+    QObject::connect(&stallWatch_, &QTimer::timeout, [this] { checkStall(); });
+}
+
+TransferRequest::~TransferRequest()
+{
+    if (attached_)
+        driver_->remove(easy_);
+    driver_.reset();
+    if (easy_)
+        curl_easy_cleanup(easy_);
+    curl_slist_free_all(headers_);
+}
+
+bool TransferRequest::start(const RequestSetup& setup)
+{
+    driver_ = std::make_unique<CurlMultiDriver>(
+        [this](CURL*, CURLcode result) { onDone(result); });
+    easy_ = curl_easy_init();
+    if (!easy_ || !driver_->isValid())
+        return false;
+    for (const std::string& line : setup.headerLines)
+        headers_ = curl_slist_append(headers_, line.c_str());
+    configure(setup);
+    headBound_.start(bounds_.headMs);
+    attached_ = driver_->add(easy_);
+    if (!attached_)
+        headBound_.stop();
+    return attached_;
+}
+
+void TransferRequest::configure(const RequestSetup& setup)
+{
+    curl_easy_setopt(easy_, CURLOPT_URL, setup.address.c_str());
+    curl_easy_setopt(easy_, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy_, CURLOPT_DEFAULT_PROTOCOL, "http");
+    curl_easy_setopt(easy_, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
+    // A cancel must not wait for a name lookup still running on libcurl's resolver thread.
+    curl_easy_setopt(easy_, CURLOPT_QUICK_EXIT, 1L);
+    curl_easy_setopt(easy_, CURLOPT_USERAGENT, "Tarnic");
+    curl_easy_setopt(easy_, CURLOPT_BUFFERSIZE, kCurlReadBufferBytes);
+    curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(bounds_.connectMs));
+    curl_easy_setopt(easy_, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, errorBuffer_);
+    curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &TransferRequest::onHeaderLine);
+    curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &TransferRequest::onBodyBytes);
+    curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
+    if (headers_)
+        curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headers_);
+    // Always set, also when empty: libcurl would otherwise read the proxy variables itself,
+    // and the program reads them in one place only.
+    curl_easy_setopt(easy_, CURLOPT_PROXY, setup.proxy.c_str());
+    curl_easy_setopt(easy_, CURLOPT_NOPROXY, setup.noProxy.c_str());
+    if (!setup.proxyUser.empty() || !setup.proxyPassword.empty()) {
+        curl_easy_setopt(easy_, CURLOPT_PROXYUSERNAME, setup.proxyUser.c_str());
+        curl_easy_setopt(easy_, CURLOPT_PROXYPASSWORD, setup.proxyPassword.c_str());
+    }
+}
+
+size_t TransferRequest::onHeaderLine(char* data, size_t size, size_t count, void* self)
+{
+    const std::size_t total = size * count;
+    static_cast<TransferRequest*>(self)->takeHeaderLine(std::string(data, total));
+    return total;
+}
+
+size_t TransferRequest::onBodyBytes(char* data, size_t size, size_t count, void* self)
+{
+    return static_cast<TransferRequest*>(self)->takeBody(data, size * count);
+}
+
+void TransferRequest::takeHeaderLine(const std::string& line)
+{
+    if (headIn_)
+        return;  // trailers after a chunked body
+    if (line.rfind("HTTP/", 0) == 0) {
+        block_.clear();
+        blockStatus_ = statusOfLine(line);
+    }
+    block_ += line;
+    if (line != "\r\n" && line != "\n")
+        return;
+    if (blockStatus_ >= 100 && blockStatus_ < 200) {
+        block_.clear();  // an interim answer; the real one follows
+        return;
+    }
+    head_ = std::move(block_);
+    block_.clear();
+    status_ = blockStatus_;
+    headIn_ = true;
+    headBound_.stop();
+    restartStallWatch();
+}
+
+size_t TransferRequest::takeBody(const char* data, size_t count)
+{
+    if (count > ring_.space()) {
+        // libcurl keeps this delivery and hands it over again once resumed; the stall
+        // window stops meanwhile, since the reader, not the server, holds the transfer up.
+        paused_ = true;
+        resumeRoom_ = std::max(count, ring_.capacity() / 4);
+        stallWatch_.stop();
+        return CURL_WRITEFUNC_PAUSE;
+    }
+    ring_.write(data, count);
+    received_ += static_cast<long long>(count);
+    return count;
+}
+
+void TransferRequest::resume()
+{
+    paused_ = false;
+    if (ended_)
+        return;
+    restartStallWatch();
+    // libcurl may deliver what it held right here, and pause again if that does not fit.
+    curl_easy_pause(easy_, CURLPAUSE_CONT);
+}
+
+void TransferRequest::restartStallWatch()
+{
+    sliceMarks_.fill(received_);
+    sliceIndex_ = 0;
+    slicesSeen_ = 0;
+    stallWatch_.start(std::max(1, bounds_.stallMs / kStallSlices));
+}
+
+void TransferRequest::checkStall()
+{
+    const long long windowStart = sliceMarks_[sliceIndex_];
+    sliceMarks_[sliceIndex_] = received_;
+    sliceIndex_ = (sliceIndex_ + 1) % kStallSlices;
+    if (++slicesSeen_ < kStallSlices)
+        return;
+    if (received_ - windowStart < kStallBytes)
+        finish(CURLE_OPERATION_TIMEDOUT, "The body stalled: fewer than "
+                                             + std::to_string(kStallBytes) + " bytes in "
+                                             + std::to_string(bounds_.stallMs) + " ms");
+}
+
+void TransferRequest::waitForMore()
+{
+    if (paused_)
+        resume();
+    if (ended_)
+        return;
+    if (headBound_.isActive() || stallWatch_.isActive() || driver_->timerActive())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    else
+        waitForMessages(kUnboundedWaitTurnMs);
+}
+
+void TransferRequest::onDone(CURLcode result)
+{
+    std::string error;
+    if (result != CURLE_OK)
+        error = errorBuffer_[0] ? errorBuffer_ : curl_easy_strerror(result);
+    finish(result, std::move(error));
+}
+
+void TransferRequest::cancel()
+{
+    cancelled_ = true;
+    finish(CURLE_ABORTED_BY_CALLBACK, "Cancelled");
+}
+
+void TransferRequest::finish(CURLcode result, std::string error)
+{
+    if (ended_)
+        return;
+    ended_ = true;
+    result_ = result;
+    error_ = std::move(error);
+    headBound_.stop();
+    stallWatch_.stop();
+    // Closes the connection of an unfinished transfer; no libcurl callback is running here.
+    if (attached_) {
+        driver_->remove(easy_);
+        attached_ = false;
+    }
+}
+
+}  // namespace platform

@@ -1,0 +1,130 @@
+#pragma once
+
+#include "platform/ByteRing.h"
+#include "platform/CurlMultiDriver.h"
+
+#include <QTimer>
+
+#include <curl/curl.h>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// How long each stage of a request may take, in milliseconds.
+struct TransferBounds {
+    int connectMs;  // the TCP connect (to the server or the proxy)
+    int headMs;  // from the start until the final response head is in
+    int stallMs;  // a body that brings fewer than kStallBytes in this time has stalled
+};
+
+struct RequestSetup {
+    std::string address;
+    std::string proxy;  // empty: connect directly
+    std::string proxyUser;
+    std::string proxyPassword;
+    std::string noProxy;  // hosts that bypass the proxy, as the environment lists them
+    std::vector<std::string> headerLines;
+};
+
+// One HTTP GET, driven by libcurl from the owner's event loop. The body lands in a ring of a
+// fixed size; when the ring cannot take what libcurl delivers, libcurl is paused, and the
+// reader resumes it once it has freed a good share of the ring. So memory is the ring and
+// libcurl's own read buffer, whatever the size of the file.
+//
+// The owner keeps it in a shared_ptr and so does a reader waiting in the event loop: a slot
+// that cancels the request during the wait ends it, and the reader finds it ended when the
+// pass returns.
+class TransferRequest {
+public:
+    // Fewer body bytes than this in one stall window is a stall, so a server that trickles
+    // a byte now and then cannot hold the reader for ever.
+    static constexpr long long kStallBytes = 1024;
+    // One delivery of libcurl is at most CURL_MAX_WRITE_SIZE bytes; the ring must take one
+    // whole, since libcurl hands a refused delivery back unchanged.
+    static constexpr std::size_t kSmallestRing = CURL_MAX_WRITE_SIZE;
+
+    TransferRequest(std::size_t bufferBytes, const TransferBounds& bounds);
+    ~TransferRequest();
+
+    TransferRequest(const TransferRequest&) = delete;
+    TransferRequest& operator=(const TransferRequest&) = delete;
+
+    // Hands the request to libcurl; false when libcurl cannot set it up.
+    bool start(const RequestSetup& setup);
+
+    bool headIn() const { return headIn_; }
+    int status() const { return status_; }
+    const std::string& head() const { return head_; }
+    // Over: the body is complete, the request failed, or it was cancelled.
+    bool ended() const { return ended_; }
+    bool failed() const { return ended_ && (result_ != CURLE_OK || cancelled_); }
+    bool cancelled() const { return cancelled_; }
+    const std::string& error() const { return error_; }
+
+    std::size_t available() const { return ring_.size(); }
+    // Moves up to count body bytes to the end of chunk; resumes libcurl once enough room is
+    // free again. No event-loop pass, no allocation when chunk has the capacity.
+    void take(QByteArray& chunk, std::size_t count)
+    {
+        ring_.readInto(chunk, count);
+        if (paused_ && ring_.space() >= resumeRoom_)
+            resume();
+    }
+
+    // One pass of the event loop, asleep until something happens: socket readiness, one of
+    // libcurl's timeouts or a bound of this request, or anything else of the owner's window.
+    void waitForMore();
+
+    void cancel();
+
+private:
+    static size_t onHeaderLine(char* data, size_t size, size_t count, void* self);
+    static size_t onBodyBytes(char* data, size_t size, size_t count, void* self);
+
+    void configure(const RequestSetup& setup);
+    void takeHeaderLine(const std::string& line);
+    size_t takeBody(const char* data, size_t count);
+    void resume();
+    void restartStallWatch();
+    void checkStall();
+    void onDone(CURLcode result);
+    void finish(CURLcode result, std::string error);
+
+    TransferBounds bounds_;
+    ByteRing ring_;
+    CURL* easy_ = nullptr;
+    curl_slist* headers_ = nullptr;
+    std::unique_ptr<CurlMultiDriver> driver_;
+    bool attached_ = false;  // easy_ is in the driver's multi handle
+    char errorBuffer_[CURL_ERROR_SIZE] = {};
+
+    std::string block_;  // the response head being received
+    int blockStatus_ = 0;
+    std::string head_;  // the final response head, once headIn_
+    int status_ = 0;
+    bool headIn_ = false;
+
+    bool paused_ = false;  // libcurl holds a delivery the ring had no room for
+    std::size_t resumeRoom_ = 0;  // free room wanted before libcurl goes on
+
+    bool ended_ = false;
+    bool cancelled_ = false;
+    CURLcode result_ = CURLE_OK;
+    std::string error_;
+
+    QTimer headBound_;
+    // Ticks four times per stall window and compares the body byte count with the one of
+    // four ticks ago: a sliding window that costs nothing per byte or per chunk.
+    static constexpr int kStallSlices = 4;
+    QTimer stallWatch_;
+    long long received_ = 0;
+    std::array<long long, kStallSlices> sliceMarks_ {};
+    int sliceIndex_ = 0;
+    int slicesSeen_ = 0;
+};
+
+}  // namespace platform
