@@ -22,7 +22,8 @@ class PropertyBag;
 // signals meant for direct connections: a handler runs inside the raising step and may call
 // back into the control, so a DLComplete handler can start the next file, which then runs
 // nested inside this one's DownLoad. Everything runs on the host's thread; the control gives
-// the event loop a turn only while it waits for a response head and while it is paused.
+// the event loop its turns while it waits for a response head, while it waits for body bytes
+// that have not arrived yet (inside I1's GetChunk), and while it is paused.
 //
 // The class is DownLoadControl and the host knows it as DownLoad (the alias below): C++ does
 // not let a class have a member function of its own name, and the transfer method is

@@ -20,9 +20,9 @@
 
 namespace {
 
-// How long one turn of a wait may sleep when nothing happens. The transfer wakes the loop as
-// soon as the response head is in, and Pause(false) arrives through the loop, so this only
-// paces the "Paused." reports.
+// How long one turn of a wait may sleep when nothing happens. The response head comes in
+// through the loop itself (the transfer runs on the loop's socket notifiers), and
+// Pause(false) arrives through the loop, so this only paces the "Paused." reports.
 constexpr int kWaitTurnMs = 100;
 
 const QString kReceiving = QStringLiteral("Recieving File, Inputting DATA to File.");
@@ -69,7 +69,9 @@ bool DownLoadControl::TestConnection()
 
 void DownLoadControl::waitWhileExecuting()
 {
-    // No time limit and no cancel test: a cancel given meanwhile is seen after the wait.
+    // No cancel test here: a cancel given meanwhile is seen after the wait. The transfer
+    // bounds the wait itself (connect and response-head time-outs): it then stops executing
+    // without a head, which the caller reports as a header failure.
     while (i1_->StillExecuting())
         platform::waitForMessages(kWaitTurnMs);
 }
