@@ -220,9 +220,11 @@ TEST_F(InternetTransferTest, BufferedBytesAreHandedOutWithoutAPassOfTheLoop)
     ASSERT_TRUE(transfer.Execute(address(server)));
     ASSERT_TRUE(pumpUntil([&] { return transfer.bufferedBytes() == 50000; }));
 
-    // Anything the loop would run: a read that gave it a pass would let this through.
+    // Anything the loop would run: a read that gave it a pass would let this through. The
+    // call goes with `scope`, so it cannot run after the test.
     bool passed = false;
-    QTimer::singleShot(0, [&passed] { passed = true; });
+    QObject scope;
+    QTimer::singleShot(0, &scope, [&passed] { passed = true; });
     QByteArray body;
     QByteArray chunk;
     for (int i = 0; i < 49; ++i) {
@@ -634,7 +636,8 @@ TEST_P(InternetTransferSlot, EndingTheRequestDuringTheWaitMakesTheReadFail)
     ASSERT_TRUE(transfer->Execute(address(server, "/held")));
     waitForHead(*transfer);
 
-    QTimer::singleShot(50, [&] { GetParam().act(transfer, server); });
+    QObject scope;
+    QTimer::singleShot(50, &scope, [&] { GetParam().act(transfer, server); });
     QByteArray chunk = "left over";
     EXPECT_FALSE(transfer ? transfer->GetChunk(10, chunk) : false);
     EXPECT_TRUE(chunk.isEmpty());
@@ -675,7 +678,8 @@ TEST_F(InternetTransferTest, WholeTransferOnAnotherObjectRunsInsideTheWait)
     bool innerRead = false;
     bool reading = false;
     bool innerRanDuringRead = false;
-    QTimer::singleShot(10, [&] {
+    QObject scope;
+    QTimer::singleShot(10, &scope, [&] {
         innerRanDuringRead = reading;
         InternetTransfer other;
         other.setBufferCapacity(16 * 1024);
@@ -716,8 +720,13 @@ TEST_F(InternetTransferTest, LargeBodyKeepsMemoryAtTheBuffer)
     EXPECT_EQ(offset, size) << transfer.errorText().toStdString();
     EXPECT_EQ(wrong, 0u);
     const long grownKiB = statusKiB("VmHWM") - before;
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer keeps freed memory aside for a while, so the peak says nothing here.
+    (void)grownKiB;
+#else
     // The default buffer is 1 MiB; libcurl's read buffer and the server's sends add a little.
     EXPECT_LT(grownKiB, 6 * 1024) << "the body was held beyond the buffer";
+#endif
 }
 
 TEST(TimeOfDay, TestsCanSetItAndTheClockReturns)
