@@ -1,18 +1,19 @@
 #include "lookup/LCWinsock.h"
 
 #include "lookup/HttpRequestPlan.h"
+#include "lookup/LoopWait.h"
+#include "lookup/NameResolver.h"
 
+#include <QDeadlineTimer>
 #include <QPointer>
 #include <QSocketNotifier>
 
 #include <cerrno>
 #include <map>
+#include <memory>
 
 #include <arpa/inet.h>
-#include <fcntl.h>
-#include <netdb.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -48,30 +49,79 @@ void dropNotifier(OpenSocket& open)
     open.notifier.clear();
 }
 
-bool connectBlocking(int socket, const sockaddr_in& address)
+// Counts the layer's shutdowns. Shutting the layer down cancels a lookup or connect that
+// is still waiting, as it cancels a blocking call on the system this module came from; a
+// wait notes the count when it starts and gives up when it changes.
+std::uint64_t shutdowns = 0;
+
+int connectTimeoutMs = kDefaultConnectTimeoutMs;
+
+std::function<bool()> layerShutDownSince(std::uint64_t count)
 {
-    if (::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
-        return true;
-    if (errno != EINTR)
+    return [count] { return shutdowns != count; };
+}
+
+void setPort(HostAddress& address, int port)
+{
+    const auto networkPort = htons(static_cast<std::uint16_t>(port));
+    if (address.family() == AF_INET6)
+        reinterpret_cast<sockaddr_in6*>(&address.storage)->sin6_port = networkPort;
+    else
+        reinterpret_cast<sockaddr_in*>(&address.storage)->sin_port = networkPort;
+}
+
+// Waits in the event loop for a connect in progress to end: the socket becomes writable
+// when it is made or refused. False when the time ran out or the socket was closed under
+// the wait (the layer shut down); the socket is then no longer touched here.
+bool waitUntilConnected(int socket, std::uint64_t serial, const QDeadlineTimer& deadline)
+{
+    auto writable = std::make_shared<bool>(false);
+    auto* notifier = new QSocketNotifier(socket, QSocketNotifier::Write);
+    openSockets()[socket].notifier = notifier;
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [writable, notifier] {
+        notifier->setEnabled(false);
+        *writable = true;
+    });
+    const auto closed = [socket, serial] { return connectionSerial(socket) != serial; };
+    waitInEventLoop(deadline, [&] { return *writable || closed(); });
+    if (closed())
         return false;
-    // Interrupted by a signal: the connect goes on in the background; wait for its end.
-    pollfd fds{socket, POLLOUT, 0};
-    while (poll(&fds, 1, -1) < 0) {
-        if (errno != EINTR)
-            return false;
-    }
+    dropNotifier(openSockets()[socket]);
     int error = 0;
     socklen_t length = sizeof error;
-    return getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
+    return *writable && getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &length) == 0
+        && error == 0;
+}
+
+// A new non-blocking socket connected to `address`, or -1 (a socket made for it is closed
+// again, unless the layer's shutdown closed it already).
+int connectTo(HostAddress address, int port, const QDeadlineTimer& deadline)
+{
+    setPort(address, port);
+    const int socket
+        = ::socket(address.family(), SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_TCP);
+    if (socket < 0)
+        return -1;
+    const std::uint64_t serial = ++lastSerial;
+    openSockets()[socket].serial = serial;
+    // Linger on with no time: closing drops the connection at once.
+    bool connected = SetLinger(socket, 1, 0) == 0;
+    if (connected
+        && ::connect(socket, reinterpret_cast<const sockaddr*>(&address.storage), address.length)
+            != 0)
+        connected = (errno == EINPROGRESS || errno == EINTR)
+            && waitUntilConnected(socket, serial, deadline);
+    if (connected)
+        return socket;
+    if (connectionSerial(socket) == serial)
+        closesocket(socket);
+    return -1;
 }
 
 bool watchSocket(int socket, NotifyTarget target)
 {
     auto found = openSockets().find(socket);
     if (found == openSockets().end())
-        return false;
-    const int flags = fcntl(socket, F_GETFL, 0);
-    if (flags < 0 || fcntl(socket, F_SETFL, flags | O_NONBLOCK) < 0)
         return false;
     auto* notifier = new QSocketNotifier(socket, QSocketNotifier::Read);
     found->second.notifier = notifier;
@@ -113,27 +163,29 @@ void CloseWinsock()
     while (!sockets.empty())
         closesocket(sockets.begin()->first);
     started = false;
+    ++shutdowns;
 }
 
 std::int32_t ResolveHost(const QString& host)
 {
-    const QByteArray name = host.toUtf8();
-    if (name.isEmpty() || name.contains('\0'))
-        return -1;
-    in_addr dotted{};
-    if (inet_aton(name.constData(), &dotted) != 0)
-        return static_cast<std::int32_t>(dotted.s_addr);
+    const HostAddresses addresses
+        = lookUpHost(host, QDeadlineTimer(connectTimeoutMs), layerShutDownSince(shutdowns));
+    for (const HostAddress& address : addresses) {
+        if (address.family() == AF_INET)
+            return static_cast<std::int32_t>(
+                reinterpret_cast<const sockaddr_in*>(&address.storage)->sin_addr.s_addr);
+    }
+    return -1;
+}
 
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* answer = nullptr;
-    if (getaddrinfo(name.constData(), nullptr, &hints, &answer) != 0 || answer == nullptr)
-        return -1;
-    const auto* address = reinterpret_cast<const sockaddr_in*>(answer->ai_addr);
-    const auto result = static_cast<std::int32_t>(address->sin_addr.s_addr);
-    freeaddrinfo(answer);
-    return result;
+void setConnectTimeout(int milliseconds)
+{
+    connectTimeoutMs = milliseconds < 0 ? kDefaultConnectTimeoutMs : milliseconds;
+}
+
+int connectTimeout()
+{
+    return connectTimeoutMs;
 }
 
 int SetLinger(int socket, std::int16_t onOff, std::int16_t seconds)
@@ -151,35 +203,30 @@ int SetLinger(int socket, std::int16_t onOff, std::int16_t seconds)
 int ConnectSocket(const QString& host, int port, NotifyTarget target)
 {
     StartWinsock();
+    const auto shutDown = layerShutDownSince(shutdowns);
     if (port < 1 || port > 65535) {
         CloseWinsock();
         return -1;
     }
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    const std::int32_t ip = ResolveHost(host);
-    if (ip == -1) {
-        CloseWinsock();
-        return -1;
+    // One bound for the lookup and every connect attempt together.
+    const QDeadlineTimer deadline(connectTimeoutMs);
+    int socket = -1;
+    for (const HostAddress& address : lookUpHost(host, deadline, shutDown)) {
+        if (shutDown())
+            break;
+        socket = connectTo(address, port, deadline);
+        if (socket != -1)
+            break;
     }
-    address.sin_addr.s_addr = static_cast<std::uint32_t>(ip);
-
-    const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
-    if (socket < 0) {
+    if (socket != -1 && watchSocket(socket, std::move(target)))
+        return socket;
+    if (socket != -1)
+        closesocket(socket);
+    // A shutdown that cancelled the wait has already done this, and a second one would end
+    // connections opened since (a search started during the wait).
+    if (!shutDown())
         CloseWinsock();
-        return -1;
-    }
-    openSockets()[socket].serial = ++lastSerial;
-    // Linger on with no time: closing drops the connection at once.
-    if (SetLinger(socket, 1, 0) != 0 || !connectBlocking(socket, address)
-        || !watchSocket(socket, std::move(target))) {
-        if (socket > 0)
-            closesocket(socket);
-        CloseWinsock();
-        return -1;
-    }
-    return socket;
+    return -1;
 }
 
 int SendData(int socket, const QByteArray& data)

@@ -15,8 +15,16 @@
 // socket; the reply arrives through notifications on the GUI thread, one at a time and in
 // order, each of which runs the reply handler (lookup::ReplyReceiver). Socket handles are
 // file descriptors; -1 means no socket or failure in every result. Everything here runs on
-// the GUI thread; name lookup, connect and send block it, as the program expects.
+// the GUI thread. Name lookup and connect never block it: the calls that need them wait in
+// the event loop (the window repaints, takes clicks, runs its timers, can be closed) for at
+// most the connect time-out, and shutting the layer down ends such a wait at once.
 namespace LCWinsock {
+
+// How long a name lookup and the connect after it may take together, in milliseconds.
+constexpr int kDefaultConnectTimeoutMs = 20000;
+// Tests shorten it; a negative value restores the default.
+void setConnectTimeout(int milliseconds);
+int connectTimeout();
 
 // What a read or close notification of a socket runs: the reply handler of the reply box.
 using NotifyTarget = std::function<void()>;
@@ -29,15 +37,19 @@ bool StartWinsock(QString* description = nullptr);
 void CloseWinsock();
 
 // IPv4 address of a dotted address or host name, in network byte order; -1 when the name
-// cannot be resolved (so 255.255.255.255 cannot be told from failure).
+// has no IPv4 address or the lookup did not answer within the connect time-out (so
+// 255.255.255.255 cannot be told from failure). Names go through the resolver of
+// lookup/NameResolver.h, waited for in the event loop.
 std::int32_t ResolveHost(const QString& host);
 
 // Sets the socket's linger option and reads it back: 0, or -1 when either call failed.
 int SetLinger(int socket, std::int16_t onOff, std::int16_t seconds);
 
-// Connects to host:port (blocking, no time-out of its own), then registers `target` for the
-// socket's read and close notifications and makes the socket non-blocking. The connected
-// socket, or -1 (the layer is then shut down).
+// Connects to host:port, then registers `target` for the socket's read and close
+// notifications; the socket is non-blocking. The host may be a name, a dotted IPv4 address
+// or an IPv6 address; a name's addresses (IPv4 and IPv6) are tried in the resolver's order.
+// Lookup and connect wait in the event loop, together at most the connect time-out. The
+// connected socket, or -1 (the layer is then shut down).
 int ConnectSocket(const QString& host, int port, NotifyTarget target);
 
 // One send call with all bytes: text goes as UTF-8 (the system's ANSI code page), a byte

@@ -1,0 +1,160 @@
+#include "lookup/NameResolver.h"
+
+#include "lookup/LoopWait.h"
+
+#include <QMetaObject>
+#include <QObject>
+
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+
+namespace LCWinsock {
+
+namespace {
+
+NameResolver& installedResolver()
+{
+    static NameResolver resolver;
+    return resolver;
+}
+
+// What a lookup shares with the resolver's callback, which may outlive the wait: the
+// callback keeps it alive, and it wakes the waiting loop only while the wait still runs.
+class PendingLookup {
+public:
+    explicit PendingLookup(QObject* waker) : waker_(waker) {}
+
+    // Any thread.
+    void answer(HostAddresses found)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (answered_)
+            return;
+        answered_ = true;
+        addresses_ = std::move(found);
+        // Posting an empty call is enough: it ends the loop's sleep, and the wait then
+        // looks at the answer.
+        if (waker_)
+            QMetaObject::invokeMethod(waker_, [] {}, Qt::QueuedConnection);
+    }
+
+    bool answered() const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return answered_;
+    }
+
+    // The wait is over: later answers wake nobody. What was answered is handed back.
+    HostAddresses endWait()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        waker_ = nullptr;
+        return answered_ ? std::move(addresses_) : HostAddresses();
+    }
+
+private:
+    mutable std::mutex mutex_;
+    QObject* waker_;
+    bool answered_ = false;
+    HostAddresses addresses_;
+};
+
+}  // namespace
+
+HostAddresses systemLookup(const QString& name)
+{
+    const QByteArray bytes = name.toUtf8();
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* answer = nullptr;
+    if (getaddrinfo(bytes.constData(), nullptr, &hints, &answer) != 0)
+        return {};
+    HostAddresses found;
+    for (const addrinfo* entry = answer; entry; entry = entry->ai_next) {
+        if ((entry->ai_family != AF_INET && entry->ai_family != AF_INET6)
+            || entry->ai_addrlen > sizeof(sockaddr_storage))
+            continue;
+        HostAddress address;
+        std::memcpy(&address.storage, entry->ai_addr, entry->ai_addrlen);
+        address.length = entry->ai_addrlen;
+        found.push_back(address);
+    }
+    freeaddrinfo(answer);
+    return found;
+}
+
+NameResolver threadedResolver(BlockingLookup lookup)
+{
+    return [lookup = std::move(lookup)](const QString& name, ResolveDone done) {
+        try {
+            // Detached: a lookup the fetch gave up on may go on for a while; it only
+            // reaches the shared state its callback holds.
+            std::thread([lookup, name, done] { done(lookup(name)); }).detach();
+        } catch (const std::system_error&) {
+            done({});  // no thread to be had: the name is not found this time
+        }
+    };
+}
+
+void setNameResolver(NameResolver resolver)
+{
+    installedResolver() = std::move(resolver);
+}
+
+NameResolver nameResolver()
+{
+    if (installedResolver())
+        return installedResolver();
+    return threadedResolver(systemLookup);
+}
+
+std::optional<HostAddress> literalAddress(const QString& host)
+{
+    QString text = host;
+    if (text.startsWith(QLatin1Char('[')) && text.endsWith(QLatin1Char(']')))
+        text = text.mid(1, text.size() - 2);
+    const QByteArray bytes = text.toUtf8();
+    HostAddress address;
+    auto* v4 = reinterpret_cast<sockaddr_in*>(&address.storage);
+    auto* v6 = reinterpret_cast<sockaddr_in6*>(&address.storage);
+    if (text.size() == host.size() && inet_aton(bytes.constData(), &v4->sin_addr) != 0) {
+        v4->sin_family = AF_INET;
+        address.length = sizeof(sockaddr_in);
+        return address;
+    }
+    if (inet_pton(AF_INET6, bytes.constData(), &v6->sin6_addr) == 1) {
+        v6->sin6_family = AF_INET6;
+        address.length = sizeof(sockaddr_in6);
+        return address;
+    }
+    return std::nullopt;
+}
+
+HostAddresses lookUpHost(const QString& host, const QDeadlineTimer& deadline,
+                         const std::function<bool()>& abandon)
+{
+    if (host.isEmpty() || host.contains(QChar(0)))
+        return {};
+    if (const std::optional<HostAddress> literal = literalAddress(host))
+        return {*literal};
+
+    QObject waker;  // lives on this thread; the answer's wake-up is posted to it
+    const auto pending = std::make_shared<PendingLookup>(&waker);
+    const NameResolver resolver = nameResolver();
+    resolver(host, [pending](HostAddresses found) { pending->answer(std::move(found)); });
+    waitInEventLoop(deadline, [&] { return pending->answered() || abandon(); });
+    HostAddresses found = pending->endWait();
+    if (abandon())
+        return {};
+    return found;
+}
+
+}  // namespace LCWinsock

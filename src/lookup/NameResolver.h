@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QDeadlineTimer>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include <sys/socket.h>
+
+// Name lookup for the page fetch. A lookup never holds the GUI thread: the resolver answers
+// through a callback, from any thread and at any time (or never), and the fetch waits for
+// the answer in the event loop, with a bound.
+namespace LCWinsock {
+
+// One address of a host, IPv4 or IPv6, with port 0.
+struct HostAddress {
+    sockaddr_storage storage{};
+    socklen_t length = 0;
+
+    int family() const { return storage.ss_family; }
+};
+using HostAddresses = std::vector<HostAddress>;
+
+// Takes the addresses found, in the order they should be tried; none when the name is
+// unknown. It may be called on any thread, also long after the fetch gave up waiting;
+// calls after the first are ignored.
+using ResolveDone = std::function<void(HostAddresses)>;
+// Starts the lookup of `name` and returns; the answer goes to `done`.
+using NameResolver = std::function<void(const QString& name, ResolveDone done)>;
+// A lookup that holds the thread it runs on until it has the answer.
+using BlockingLookup = std::function<HostAddresses(const QString& name)>;
+
+// getaddrinfo for IPv4 and IPv6 addresses, in the order the system prefers.
+HostAddresses systemLookup(const QString& name);
+
+// Runs each lookup on a thread of its own and hands the answer to `done` from there.
+NameResolver threadedResolver(BlockingLookup lookup);
+
+// The resolver every name goes through: threadedResolver(systemLookup) unless one was set.
+// Tests set their own, so no name reaches DNS; an empty one restores the system's.
+void setNameResolver(NameResolver resolver);
+NameResolver nameResolver();
+
+// A dotted IPv4 address (as inet_aton reads it, "127.1" included) or an IPv6 address, the
+// latter also in brackets. Such addresses never go to the resolver.
+std::optional<HostAddress> literalAddress(const QString& host);
+
+// The addresses of `host`: a literal one at once, else the resolver's answer, waited for in
+// the event loop until `deadline` passes or `abandon` holds. Nothing when the name is
+// unknown, empty or holds a NUL, or when the wait ended without an answer.
+HostAddresses lookUpHost(const QString& host, const QDeadlineTimer& deadline,
+                         const std::function<bool()>& abandon);
+
+}  // namespace LCWinsock
