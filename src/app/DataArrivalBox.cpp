@@ -32,6 +32,11 @@ void DataArrivalBox::append(QStringView piece)
     shown_ = false;
 }
 
+void DataArrivalBox::reserveMore(qsizetype characters)
+{
+    text_.reserve(text_.size() + characters);
+}
+
 void DataArrivalBox::showInBox()
 {
     if (shown_)

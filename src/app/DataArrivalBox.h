@@ -21,6 +21,7 @@ public:
     QString text() const override { return text_; }
     void setText(const QString& text) override;
     void append(QStringView piece) override;
+    void reserveMore(qsizetype characters) override;
 
     // Puts the reply into the text box (when it changed since) with the caret at its end;
     // of a very long reply the box shows only the last part.

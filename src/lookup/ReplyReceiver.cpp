@@ -1,5 +1,6 @@
 #include "lookup/ReplyReceiver.h"
 
+#include <algorithm>
 #include <cerrno>
 
 namespace lookup {
@@ -18,30 +19,62 @@ LCWinsock::NotifyTarget ReplyReceiver::notifyTarget()
 
 void ReplyReceiver::MouseUp()
 {
-    if (hSock_ > 0) {
-        // A new connection starts a new stream: what an abandoned one held back is dropped.
-        const std::uint64_t serial = LCWinsock::connectionSerial(hSock_);
-        if (serial != streamSerial_) {
-            decoder_.reset();
-            streamSerial_ = serial;
-        }
-        const long received = LCWinsock::Receive(hSock_, buffer_.data(), kReceiveSize);
-        const int error = errno;
-        if (received > 0) {
-            const QString piece = decoder_.decode(QByteArrayView(buffer_.data(), received));
-            if (!piece.isEmpty())
-                box_.append(piece);
-        } else if (received < 0 && (error == EWOULDBLOCK || error == EAGAIN || error == EINTR)) {
-            // Nothing there yet: wait for the next notification.
-        } else {
-            endStream();
-            LCWinsock::closesocket(hSock_);
-            LCWinsock::CloseWinsock();
-            hSock_ = 0;
-        }
-    }
+    if (hSock_ > 0)
+        receiveOnce();
     if (repaint_)
         repaint_();
+}
+
+void ReplyReceiver::receiveOnce()
+{
+    startStreamOfThisConnection();
+    const long wanted = static_cast<long>(std::min<qint64>(kReceiveSize, kReplyLimit - streamBytes_));
+    const long received = LCWinsock::Receive(hSock_, buffer_.data(), wanted);
+    const int error = errno;
+    if (received > 0) {
+        const qint64 before = streamBytes_;
+        streamBytes_ += received;
+        reserveForTheRest(before, received);
+        const QString piece = decoder_.decode(QByteArrayView(buffer_.data(), received));
+        if (!piece.isEmpty())
+            box_.append(piece);
+        // The rest of the page is not read: the fetch ends as if the server had closed.
+        if (streamBytes_ >= kReplyLimit)
+            endConnection();
+    } else if (received < 0 && (error == EWOULDBLOCK || error == EAGAIN || error == EINTR)) {
+        // Nothing there yet: wait for the next notification.
+    } else {
+        endConnection();
+    }
+}
+
+void ReplyReceiver::startStreamOfThisConnection()
+{
+    // A new connection starts a new stream: what an abandoned one held back is dropped.
+    const std::uint64_t serial = LCWinsock::connectionSerial(hSock_);
+    if (serial != streamSerial_) {
+        decoder_.reset();
+        streamSerial_ = serial;
+        streamBytes_ = 0;
+    }
+}
+
+void ReplyReceiver::reserveForTheRest(qint64 bytesBefore, qint64 received)
+{
+    if (bytesBefore > kReserveAfter || bytesBefore + received <= kReserveAfter)
+        return;
+    // Every byte decodes to at most one UTF-16 unit; the decoder may hold back up to three
+    // bytes of an unfinished character that came before.
+    constexpr qint64 kHeldBack = 3;
+    box_.reserveMore(kReplyLimit - bytesBefore + kHeldBack);
+}
+
+void ReplyReceiver::endConnection()
+{
+    endStream();
+    LCWinsock::closesocket(hSock_);
+    LCWinsock::CloseWinsock();
+    hSock_ = 0;
 }
 
 void ReplyReceiver::flush()
@@ -55,6 +88,7 @@ void ReplyReceiver::endStream()
     if (!rest.isEmpty())
         box_.append(rest);
     streamSerial_ = 0;
+    streamBytes_ = 0;
 }
 
 }  // namespace lookup

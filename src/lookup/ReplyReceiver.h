@@ -4,6 +4,8 @@
 #include "lookup/ReplyTextBox.h"
 #include "platform/TextDecoding.h"
 
+#include <QtGlobal>
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -15,7 +17,9 @@ namespace lookup {
 // and appends it, decoded, to the reply box; a receive of 0 bytes (the server closed) or a
 // failed one closes the socket, shuts the network layer down and sets `hSock` to 0, which
 // ends the search's wait. The reply is decoded as one stream per connection, so a character
-// split between two receives arrives whole. Lives on the GUI thread.
+// split between two receives arrives whole. A reply ends the same way once kReplyLimit
+// bytes have arrived: a page sent without end cannot fill the memory, and the player
+// markers stand near the start of a page. Lives on the GUI thread.
 class ReplyReceiver {
 public:
     // `hSock` is the window's field and `box` its reply box; both outlive the receiver.
@@ -33,8 +37,16 @@ public:
     void flush();
 
     static constexpr long kReceiveSize = 8192;
+    // Bytes of one reply, as received on the socket, after which the fetch is ended.
+    static constexpr qint64 kReplyLimit = 32 * 1024 * 1024;
+    // A reply longer than this gets the room for the rest of kReplyLimit in one step.
+    static constexpr qint64 kReserveAfter = 1024 * 1024;
 
 private:
+    void receiveOnce();
+    void startStreamOfThisConnection();
+    void reserveForTheRest(qint64 bytesBefore, qint64 received);
+    void endConnection();
     void endStream();
 
     int& hSock_;
@@ -43,6 +55,7 @@ private:
     std::array<char, kReceiveSize> buffer_{};
     platform::StreamTextDecoder decoder_;
     std::uint64_t streamSerial_ = 0;  // the connection whose bytes the decoder holds
+    qint64 streamBytes_ = 0;  // bytes received on that connection
 };
 
 }  // namespace lookup

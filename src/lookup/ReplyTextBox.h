@@ -16,6 +16,10 @@ public:
     virtual void setText(const QString& text) = 0;
     // Adds `piece` at the end (where the caret then stands).
     virtual void append(QStringView piece) = 0;
+    // Makes room for `characters` more at the end, so a long reply grows in place instead
+    // of being moved to ever larger blocks (and held twice while it moves). Room that is
+    // never written costs no memory.
+    virtual void reserveMore(qsizetype characters) = 0;
 };
 
 class ReplyText : public ReplyTextBox {
@@ -23,6 +27,7 @@ public:
     QString text() const override { return text_; }
     void setText(const QString& text) override { text_ = text; }
     void append(QStringView piece) override { text_.append(piece); }
+    void reserveMore(qsizetype characters) override { text_.reserve(text_.size() + characters); }
 
 private:
     QString text_;

@@ -1,6 +1,7 @@
 // The page fetch over loopback: the bytes it sends, how the reply handler collects the
 // answer from its notifications, and how connections end.
 
+#include "FakeResolver.h"
 #include "lookup/LCWinsock.h"
 #include "lookup/ReplyReceiver.h"
 #include "platform/MessagePump.h"
@@ -11,12 +12,17 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <future>
+#include <memory>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -28,24 +34,29 @@ using support::Request;
 
 namespace {
 
-// Hands control to the event loop until `done` holds; false when 5 s pass first.
+// Hands control to the event loop until `done` holds; false when `limit` ms pass first.
 template <class Condition>
-bool pumpUntil(Condition done)
+bool pumpUntil(Condition done, qint64 limit = 5000)
 {
     QElapsedTimer clock;
     clock.start();
     while (!done()) {
-        if (clock.elapsed() > 5000)
+        if (clock.elapsed() > limit)
             return false;
         platform::waitForMessages(20);
     }
     return true;
 }
 
-// The window's side of a fetch: its hSock field, its reply box and its repaints.
+// The window's side of a fetch: its hSock field, its reply box and its repaints. Names are
+// answered by a fake: "localhost" is 127.0.0.1, names under .invalid are not found.
 class Fetch : public ::testing::Test {
 protected:
-    void TearDown() override { LCWinsock::CloseWinsock(); }
+    void TearDown() override
+    {
+        LCWinsock::CloseWinsock();
+        LCWinsock::setConnectTimeout(-1);
+    }
 
     int send(const QString& address, const QString& proxy = QString(),
              const QString& method = QStringLiteral("GET"), const QString& body = QString())
@@ -55,11 +66,85 @@ protected:
     }
     bool waitForClose() { return pumpUntil([this] { return hSock == 0; }); }
 
+    support::FakeResolver names;
     int hSock = 0;
     lookup::ReplyText box;
     int repaints = 0;
     lookup::ReplyReceiver receiver{hSock, box, [this] { ++repaints; }};
 };
+
+// Counts the ticks of a 20 ms timer: proof that the event loop ran.
+class Ticker {
+public:
+    Ticker()
+    {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { ++ticks; });
+        timer_.start(20);
+    }
+    int ticks = 0;
+
+private:
+    QTimer timer_;
+};
+
+// A port on 127.0.0.1 whose listener never accepts and whose queue is already full: the
+// kernel drops further connection requests, so a connect to it is never answered, as with
+// a host that drops every packet.
+class UnansweredPort {
+public:
+    UnansweredPort()
+    {
+        listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+            || listen(listener_, 0) != 0
+            || getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        port_ = ntohs(address.sin_port);
+        // The one connection the queue takes.
+        filler_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        connect(filler_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        pollfd wait{filler_, POLLOUT, 0};
+        int error = -1;
+        socklen_t size = sizeof error;
+        full_ = poll(&wait, 1, 2000) == 1
+            && getsockopt(filler_, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
+    }
+    ~UnansweredPort()
+    {
+        close(filler_);
+        close(listener_);
+    }
+    bool full() const { return full_; }
+    int port() const { return port_; }
+
+private:
+    int listener_ = -1;
+    int filler_ = -1;
+    int port_ = 0;
+    bool full_ = false;
+};
+
+// Puts a resolver in place for one test and the one before back afterwards.
+class ResolverInPlace {
+public:
+    explicit ResolverInPlace(LCWinsock::NameResolver resolver) : previous_(LCWinsock::nameResolver())
+    {
+        LCWinsock::setNameResolver(std::move(resolver));
+    }
+    ~ResolverInPlace() { LCWinsock::setNameResolver(previous_); }
+
+private:
+    LCWinsock::NameResolver previous_;
+};
+
+LCWinsock::HostAddresses loopbackAddress()
+{
+    return {*LCWinsock::literalAddress(QStringLiteral("127.0.0.1"))};
+}
 
 QString local(const HttpTestServer& server, const char* rest = "")
 {
@@ -242,15 +327,218 @@ TEST_F(Fetch, FailuresGiveMinusOneAndShutTheLayerDown)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LCWinsock::StartWinsock();
+        QElapsedTimer clock;
+        clock.start();
         EXPECT_EQ(send(c.address, c.proxy), -1);
         EXPECT_FALSE(LCWinsock::winsockStarted());
+        // Each is known at once: none waits for the connect time-out.
+        EXPECT_LT(clock.elapsed(), LCWinsock::connectTimeout() / 4);
     }
     close(bound);
-    EXPECT_EQ(LCWinsock::ResolveHost(QStringLiteral("nosuchhost.invalid")), -1);
-    EXPECT_EQ(LCWinsock::ResolveHost(QStringLiteral("127.0.0.1")),
-              static_cast<std::int32_t>(htonl(INADDR_LOOPBACK)));
-    EXPECT_EQ(LCWinsock::ResolveHost(QStringLiteral("localhost")),
-              static_cast<std::int32_t>(htonl(INADDR_LOOPBACK)));
+    EXPECT_EQ(names.asked(), QStringList({"nosuchhost.invalid", "nosuchproxy.invalid"}));
+}
+
+TEST_F(Fetch, ResolveHostGivesTheIPv4AddressInNetworkOrder)
+{
+    names.add("dual.test", {"::1", "127.0.0.2"});
+    names.add("ipv6only.test", {"::1"});
+    struct Case {
+        const char* host;
+        std::int32_t expected;
+    };
+    const Case cases[] = {
+        {"127.0.0.1", static_cast<std::int32_t>(htonl(INADDR_LOOPBACK))},
+        {"localhost", static_cast<std::int32_t>(htonl(INADDR_LOOPBACK))},
+        {"dual.test", static_cast<std::int32_t>(htonl(0x7F000002))},
+        {"ipv6only.test", -1},
+        {"::1", -1},
+        {"nosuchhost.invalid", -1},
+        {"", -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LCWinsock::ResolveHost(QString::fromLatin1(c.host)), c.expected) << c.host;
+    // Addresses are never looked up.
+    EXPECT_EQ(names.asked(),
+              QStringList({"localhost", "dual.test", "ipv6only.test", "nosuchhost.invalid"}));
+}
+
+TEST_F(Fetch, ConnectsOverIPv4AndIPv6AndTriesEachAddressInTurn)
+{
+    const auto answer = [](const Request&) { return Reply::bytes("HTTP/1.0 200 OK\r\n\r\nok"); };
+    HttpTestServer v4(answer);
+    std::unique_ptr<HttpTestServer> v6;
+    try {
+        v6 = std::make_unique<HttpTestServer>(answer, HttpTestServer::Loopback::IPv6);
+    } catch (const std::runtime_error&) {
+        GTEST_SKIP() << "no IPv6 loopback";
+    }
+    // Nothing listens on the other family's loopback at these ports, so the first address
+    // of each name is refused.
+    names.add("v6-then-v4.test", {"::1", "127.0.0.1"});
+    names.add("v4-then-v6.test", {"127.0.0.1", "::1"});
+    struct Case {
+        const char* what;
+        QString proxy;
+        const HttpTestServer* server;
+        const char* hostLine;
+    };
+    const QString p4 = QString::number(v4.port());
+    const QString p6 = QString::number(v6->port());
+    const Case cases[] = {
+        {"IPv4 address", "127.0.0.1:" + p4, &v4, "127.0.0.1"},
+        {"IPv6 address", "[::1]:" + p6, v6.get(), "[::1]"},
+        {"IPv6 refused, then IPv4", "v6-then-v4.test:" + p4, &v4, "v6-then-v4.test"},
+        {"IPv4 refused, then IPv6", "v4-then-v6.test:" + p6, v6.get(), "v4-then-v6.test"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        box.setText(QString());
+        const std::size_t before = c.server->requests().size();
+        ASSERT_GT(send(QStringLiteral("H/x"), c.proxy), 0);
+        ASSERT_TRUE(waitForClose());
+        EXPECT_EQ(box.text(), QStringLiteral("HTTP/1.0 200 OK\r\n\r\nok"));
+        ASSERT_EQ(c.server->requests().size(), before + 1);
+        EXPECT_EQ(c.server->requests().back().header("Host"), c.hostLine);
+    }
+}
+
+// Where a connect can stall: in the name lookup or in the connect itself.
+struct Stall {
+    const char* what;
+    const char* host;
+    support::FakeResolver::Mode resolver;
+};
+const Stall kStalls[] = {
+    {"name lookup never answered", "stalled.test", support::FakeResolver::Mode::NeverAnswer},
+    {"connect never answered", "127.0.0.1", support::FakeResolver::Mode::AnswerAtOnce},
+};
+
+TEST_F(Fetch, StalledConnectGivesUpAtTheBoundWhileTheLoopRuns)
+{
+    UnansweredPort unanswered;
+    ASSERT_TRUE(unanswered.full());
+    LCWinsock::setConnectTimeout(400);
+    for (const Stall& stall : kStalls) {
+        SCOPED_TRACE(stall.what);
+        support::FakeResolver resolver(stall.resolver);
+        Ticker ticker;
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(LCWinsock::ConnectSocket(QString::fromLatin1(stall.host), unanswered.port(),
+                                           receiver.notifyTarget()),
+                  -1);
+        EXPECT_GE(clock.elapsed(), 390);
+        EXPECT_LT(clock.elapsed(), 3000);
+        EXPECT_GE(ticker.ticks, 5);
+        EXPECT_FALSE(LCWinsock::winsockStarted());
+    }
+}
+
+TEST_F(Fetch, ShuttingTheLayerDownEndsAStalledConnectAtOnce)
+{
+    // What closing the window does while a search connects.
+    UnansweredPort unanswered;
+    ASSERT_TRUE(unanswered.full());
+    for (const Stall& stall : kStalls) {
+        SCOPED_TRACE(stall.what);
+        support::FakeResolver resolver(stall.resolver);
+        QTimer::singleShot(100, [] { LCWinsock::CloseWinsock(); });
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(LCWinsock::ConnectSocket(QString::fromLatin1(stall.host), unanswered.port(),
+                                           receiver.notifyTarget()),
+                  -1);
+        EXPECT_LT(clock.elapsed(), LCWinsock::connectTimeout() / 4);
+        EXPECT_FALSE(LCWinsock::winsockStarted());
+    }
+}
+
+TEST_F(Fetch, AnswerOfAnAbandonedLookupIsIgnored)
+{
+    HttpTestServer server;
+    LCWinsock::setConnectTimeout(100);
+    {
+        support::FakeResolver late(support::FakeResolver::Mode::NeverAnswer);
+        EXPECT_EQ(send(QStringLiteral("late.test:%1/x").arg(server.port())), -1);
+        EXPECT_EQ(late.answerLate("127.0.0.1"), 1);
+    }
+
+    // The same with the lookup on a thread of its own, answering after the wait is over.
+    std::promise<void> gate;
+    std::shared_future<void> opened = gate.get_future().share();
+    {
+        ResolverInPlace threaded(LCWinsock::threadedResolver([opened](const QString&) {
+            opened.wait();
+            return loopbackAddress();
+        }));
+        EXPECT_EQ(send(QStringLiteral("late.test:%1/x").arg(server.port())), -1);
+    }
+    gate.set_value();
+    for (int i = 0; i < 10; ++i)
+        platform::waitForMessages(10);
+    EXPECT_EQ(server.connectionCount(), 0);
+    EXPECT_FALSE(LCWinsock::winsockStarted());
+}
+
+TEST_F(Fetch, LookupOnItsOwnThreadLetsTheLoopRun)
+{
+    HttpTestServer server([](const Request&) { return Reply::bytes("ok"); });
+    std::promise<void> gate;
+    std::shared_future<void> opened = gate.get_future().share();
+    ResolverInPlace threaded(LCWinsock::threadedResolver([opened](const QString&) {
+        opened.wait();
+        return loopbackAddress();
+    }));
+    // The answer comes only once the loop has run a timer of the waiting thread.
+    QTimer::singleShot(50, [&gate] { gate.set_value(); });
+    Ticker ticker;
+    ASSERT_GT(send(QStringLiteral("gated.test:%1/x").arg(server.port())), 0);
+    EXPECT_GE(ticker.ticks, 1);
+    ASSERT_TRUE(waitForClose());
+    EXPECT_EQ(box.text(), QStringLiteral("ok"));
+}
+
+TEST_F(Fetch, ReplyStopsAtTheLimitAsIfTheServerHadClosed)
+{
+    constexpr qint64 limit = lookup::ReplyReceiver::kReplyLimit;
+    const std::uint64_t size = 100ull << 20;
+    struct Case {
+        const char* what;
+        char lastByteKept;  // the byte at limit - 1
+        QChar lastCharacter;
+    };
+    const Case cases[] = {
+        {"letters", char('a' + (limit - 1) % 26), QLatin1Char(char('a' + (limit - 1) % 26))},
+        // The lead byte of a two-byte character, its second byte beyond the limit: held
+        // back by the decoder, then handed out as the cut reply ends.
+        {"a character cut by the limit", '\xC5', QChar(0x00C5)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const char last = c.lastByteKept;
+        const support::BodySource page{size, [last](std::uint64_t offset, char* buffer, std::size_t count) {
+            for (std::size_t i = 0; i < count; ++i) {
+                const std::uint64_t at = offset + i;
+                buffer[i] = at == std::uint64_t(limit - 1) ? last
+                    : at == std::uint64_t(limit)          ? '\x9F'
+                                                          : char('a' + at % 26);
+            }
+        }};
+        HttpTestServer server([&](const Request&) { return Reply().stream(page, 0, size); });
+        box.setText(QString());
+        const int socket = send(local(server));
+        ASSERT_GT(socket, 0);
+        ASSERT_TRUE(pumpUntil([this] { return hSock == 0; }, 60000));
+
+        const QString text = box.text();
+        ASSERT_EQ(text.size(), limit);
+        EXPECT_EQ(text.back(), c.lastCharacter);
+        for (const qint64 at : {qint64(0), limit / 2, limit - 2})
+            EXPECT_EQ(text.at(at), QLatin1Char(char('a' + at % 26))) << at;
+        EXPECT_FALSE(LCWinsock::isOpenSocket(socket));
+        EXPECT_FALSE(LCWinsock::winsockStarted());
+        EXPECT_TRUE(server.waitForClientCloses(1, 5s));
+    }
 }
 
 TEST_F(Fetch, LeavesHandlesThatAreNotItsSocketsAlone)
