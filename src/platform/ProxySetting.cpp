@@ -42,9 +42,12 @@ std::optional<ProxyServer> parseProxyAddress(const QByteArray& value)
     const int scheme = rest.indexOf("://");
     if (scheme >= 0)
         rest = rest.mid(scheme + 3);
-    const int path = rest.indexOf('/');
-    if (path >= 0)
-        rest.truncate(path);
+    // The host part ends where a path, a query or a fragment begins.
+    for (const char end : {'/', '?', '#'}) {
+        const int found = rest.indexOf(end);
+        if (found >= 0)
+            rest.truncate(found);
+    }
 
     ProxyServer proxy;
     // The last "@" ends the user part: a password may hold one of its own.

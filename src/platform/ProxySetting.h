@@ -24,8 +24,9 @@ struct ProxyServer {
 constexpr int kDefaultProxyPort = 1080;
 
 // Reads one proxy variable's value. Accepted forms: "h:p", "http://h:p", "http://h:p/",
-// "http://user:pass@h:p", "http://h" (port 1080) and "http://[::1]:p". Nothing for an empty
-// value, and for one whose port is not a decimal number from 1 to 65535.
+// "http://user:pass@h:p", "http://h" (port 1080) and "http://[::1]:p"; a path, query or
+// fragment after the host is ignored. Nothing for an empty value or host, and for one whose
+// port is not a decimal number from 1 to 65535.
 std::optional<ProxyServer> parseProxyAddress(const QByteArray& value);
 
 // The raw value of the proxy variable for http (secure: https) addresses: the lower-case

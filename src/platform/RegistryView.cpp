@@ -46,16 +46,20 @@ QByteArray proxyHostPort(const QByteArray& proxyAddress)
     // it stands, so the fetch that uses it fails visibly instead of going direct.
     if (const std::optional<ProxyServer> proxy = parseProxyAddress(proxyAddress))
         return proxy->hostPort().toUtf8();
+    // Whatever stands before the last "@" may be a user name or password, also when a "/"
+    // in it made the value unreadable.
     QByteArray rest = proxyAddress.trimmed();
     const int scheme = rest.indexOf("://");
     if (scheme >= 0)
         rest = rest.mid(scheme + 3);
-    const int path = rest.indexOf('/');
-    if (path >= 0)
-        rest.truncate(path);
     const int userInfo = rest.lastIndexOf('@');
     if (userInfo >= 0)
         rest = rest.mid(userInfo + 1);
+    for (const char end : {'/', '?', '#'}) {
+        const int found = rest.indexOf(end);
+        if (found >= 0)
+            rest.truncate(found);
+    }
     return rest;
 }
 

@@ -82,8 +82,10 @@ public:
                                        const QString& name) const override;
 };
 
-// HOST:PORT of a proxy address as the environment gives it: the scheme, the user name and
-// password, and any path are dropped, so a password never reaches the view.
+// HOST:PORT of a proxy address as the environment gives it, read as parseProxyAddress
+// reads it (port 1080 when none is named, an IPv6 address in brackets). A value it cannot
+// read is passed on without its scheme, what stands before its last "@" and its path, so
+// the fetch that uses it fails and a password never reaches the view.
 QByteArray proxyHostPort(const QByteArray& proxyAddress);
 
 // Tests put their own values behind the view; nullptr restores the environment.

@@ -4,6 +4,7 @@
 
 #include "lookup/VideoProbe.h"
 
+#include "FakeResolver.h"
 #include "ProxyEnvironment.h"
 #include "lookup/LCWinsock.h"
 #include "lookup/ReplyReceiver.h"
@@ -17,6 +18,8 @@
 #include <QStringList>
 
 #include <chrono>
+#include <memory>
+#include <stdexcept>
 
 using namespace std::chrono_literals;
 using lookup::SearchOutcome;
@@ -89,6 +92,7 @@ protected:
     }
 
     support::ProxyEnvironment environment;  // no proxy unless a test sets one
+    support::FakeResolver names;
     RecordingHost host;
 };
 
@@ -272,6 +276,51 @@ TEST_F(VideoProbeTest, UnreachableAddressEndsAtOnce)
     EXPECT_EQ(time.sleeps, 0);
     EXPECT_TRUE(countdown(host.statuses).isEmpty());
     EXPECT_EQ(host.statuses.last(), QStringLiteral("Bulunamad\u0131"));
+}
+
+TEST_F(VideoProbeTest, SearchGoesThroughTheProxyInEveryForm)
+{
+    const auto answer = [](const Request&) {
+        return Reply::http(200, "<embed src=\"/player2.swf?video_id=1\">", {}, "HTTP/1.0");
+    };
+    HttpTestServer v4(answer);
+    std::unique_ptr<HttpTestServer> v6;
+    try {
+        v6 = std::make_unique<HttpTestServer>(answer, HttpTestServer::Loopback::IPv6);
+    } catch (const std::runtime_error&) {
+        // No IPv6 loopback here: the IPv6 form is left out.
+    }
+    struct Case {
+        std::string value;
+        const HttpTestServer* server;
+        const char* hostLine;
+    };
+    const std::string p4 = std::to_string(v4.port());
+    std::vector<Case> cases = {
+        {"http://127.0.0.1:" + p4, &v4, "127.0.0.1"},
+        {"http://127.0.0.1:" + p4 + "/", &v4, "127.0.0.1"},
+        {"127.0.0.1:" + p4, &v4, "127.0.0.1"},
+        {"http://kullanici:gizli@127.0.0.1:" + p4, &v4, "127.0.0.1"},
+    };
+    if (v6)
+        cases.push_back({"http://[::1]:" + std::to_string(v6->port()), v6.get(), "[::1]"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        support::ProxyEnvironment::set("http_proxy", c.value.c_str());
+        host.address = QStringLiteral("www.youtube.com/watch?v=1");
+        const std::size_t before = c.server->requests().size();
+        support::FrozenClock time;
+
+        EXPECT_EQ(lookup::cmdGet_Click(host, time.clock()), SearchOutcome::Found);
+        EXPECT_FALSE(time.gaveUp());
+        ASSERT_EQ(c.server->requests().size(), before + 1);
+        const Request request = c.server->requests().back();
+        EXPECT_EQ(request.target, "http://www.youtube.com/watch?v=1");
+        EXPECT_EQ(request.header("Host"), c.hostLine);
+        EXPECT_EQ(request.raw.find("gizli"), std::string::npos);
+    }
+    // The page's host is the proxy's business; the proxy was given as an address.
+    EXPECT_TRUE(names.asked().isEmpty());
 }
 
 TEST_F(VideoProbeTest, UnusableProxyEndsAtOnce)

@@ -98,6 +98,12 @@ TEST_F(RegistryViewTest, EnvironmentMapsToEnableAndServer)
         {"https only", nullptr, nullptr, "http://b:443", 0, nullptr},
         {"upper-case name", nullptr, "http://c:8080/", nullptr, 1, "http=c:8080"},
         {"lower-case name wins", "http://a:1", "http://c:2", nullptr, 1, "http=a:1"},
+        {"no port: 1080", "http://a", nullptr, nullptr, 1, "http=a:1080"},
+        {"IPv6 address in brackets", "http://[::1]:3128/", nullptr, nullptr, 1, "http=[::1]:3128"},
+        // Unreadable: passed on so the fetch fails, but without what stands before the "@".
+        {"password with a / in it", "http://user:p/w@a:3128", nullptr, nullptr, 1, "http=a:3128"},
+        {"password and a port with letters", "http://user:pw@a:31x", nullptr, nullptr, 1,
+         "http=a:31x"},
     };
     for (const Case& c : cases) {
         for (const char* name : names)
@@ -120,7 +126,8 @@ TEST_F(RegistryViewTest, EnvironmentMapsToEnableAndServer)
         EXPECT_EQ(type, REG_SZ) << c.what;
         // Stored with its terminator, as the system stores strings.
         EXPECT_EQ(*server, QByteArray(c.server).append('\0')) << c.what;
-        EXPECT_FALSE(server->contains("pw") || server->contains("secret") || server->contains("@"))
+        EXPECT_FALSE(server->contains("pw") || server->contains("secret") || server->contains("@")
+                     || server->contains("user") || server->contains("p/w"))
             << c.what;
     }
 }
