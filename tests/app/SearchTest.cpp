@@ -6,7 +6,10 @@
 
 #include "app/DataArrivalBox.h"
 
+#include "lookup/FakeResolver.h"
 #include "lookup/LCWinsock.h"
+#include "lookup/ProxyEnvironment.h"
+#include "lookup/ReplyReceiver.h"
 #include "lookup/VideoProbe.h"
 #include "platform/MessagePump.h"
 #include "support/HttpTestServer.h"
@@ -14,15 +17,19 @@
 #include "support/SearchClocks.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStringList>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <optional>
 
 using namespace std::chrono_literals;
@@ -34,15 +41,25 @@ namespace {
 
 const QString kCountdownPrefix = QStringLiteral("Dosya aran\u0131yor..... ");
 
-// Sets a proxy variable for one test and removes it afterwards.
-class ProxyVariable {
-public:
-    ProxyVariable(const char* name, const QByteArray& value) : name_(name) { qputenv(name, value); }
-    ~ProxyVariable() { qunsetenv(name_); }
+// The process's peak resident memory (VmHWM) in bytes, or -1.
+qint64 peakMemory()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return -1;
+}
 
-private:
-    const char* name_;
-};
+// Lowers the peak to what the process holds now, so a later peak shows what came since.
+bool resetPeakMemory()
+{
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
+}
 
 class SearchTest : public ::testing::Test {
 protected:
@@ -93,6 +110,8 @@ protected:
             && window.lblStatus->text() == window.notFoundText;
     }
 
+    support::ProxyEnvironment environment;  // no proxy unless a test sets one
+    support::FakeResolver names;
     frmMain2 window;
     QStringList countdown;  // the status line at each sleep of the wait
 };
@@ -223,9 +242,9 @@ TEST_F(SearchTest, TheSiteKeyMayStandOnlyInTheQuery)
 TEST_F(SearchTest, GoesThroughTheProxyOfTheEnvironment)
 {
     HttpTestServer proxy([](const Request&) { return Reply::bytes("videoplayer2.swf"); });
-    ProxyVariable variable("http_proxy",
-                           QByteArray("http://kullanici:gizli@127.0.0.1:")
-                               + QByteArray::number(proxy.port()) + "/");
+    support::ProxyEnvironment::set("http_proxy",
+                                   QByteArray("http://kullanici:gizli@127.0.0.1:")
+                                       + QByteArray::number(proxy.port()) + "/");
 
     searchUntilTheFetchEnds(QStringLiteral("www.youtube.com/watch?v=Kedim"));
 
@@ -288,6 +307,54 @@ TEST_F(SearchTest, ANewSearchCoversTheOptionsAgain)
     searchUntilTheFetchEnds(QString::fromStdString(server.url("/second?youtube.com")));
     EXPECT_TRUE(notFound());
     EXPECT_EQ(window.DataArrival->toPlainText(), QStringLiteral("nothing"));
+}
+
+TEST_F(SearchTest, APageWithoutEndIsCutAtTheLimitAndStillSearched)
+{
+    // 100 MiB of letters, the player near the start; the reply ends after 32 MiB.
+    const std::uint64_t size = 100ull << 20;
+    const std::string head = support::httpHead(200, {}, "HTTP/1.0");
+    const std::string marker = "<embed src=\"/player2.swf?video_id=1\">";
+    const support::BodySource page{size, [&marker](std::uint64_t offset, char* buffer, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint64_t at = offset + i;
+            buffer[i] = at >= 500 && at < 500 + marker.size() ? marker[at - 500] : 'x';
+        }
+    }};
+    HttpTestServer server([&](const Request&) { return Reply().send(head).stream(page, 0, size); });
+    const bool peakReset = resetPeakMemory();
+    const qint64 before = peakMemory();
+
+    searchUntilTheFetchEnds(QString::fromStdString(server.url("/watch?v=1&youtube.com")));
+
+    const qint64 growth = peakMemory() - before;
+    EXPECT_TRUE(found());
+    EXPECT_EQ(window.hSock, 0);
+    EXPECT_EQ(window.replyBox().text().size(), lookup::ReplyReceiver::kReplyLimit);
+    EXPECT_TRUE(window.replyBox().text().startsWith(QString::fromStdString(head)));
+    EXPECT_TRUE(server.waitForClientCloses(1, 5s));
+    if (!peakReset)
+        GTEST_SKIP() << "the peak memory cannot be reset here";
+    EXPECT_LT(growth, 100ll << 20);
+}
+
+TEST_F(SearchTest, ClosingTheWindowWhileTheSearchConnectsEndsIt)
+{
+    // The page's host never answers its lookup; the user gives up and closes the window.
+    support::FakeResolver silent(support::FakeResolver::Mode::NeverAnswer);
+    bool ended = false;
+    window.endProgram = [&ended] { ended = true; };
+    QTimer::singleShot(100, &window, [this] { window.close(); });
+    QElapsedTimer clock;
+    clock.start();
+
+    search(QStringLiteral("http://www.youtube.com/watch?v=1"), 0);
+
+    EXPECT_TRUE(ended);
+    EXPECT_LT(clock.elapsed(), LCWinsock::connectTimeout() / 4);
+    EXPECT_EQ(silent.asked(), QStringList{QStringLiteral("www.youtube.com")});
+    EXPECT_TRUE(notFound());
+    EXPECT_EQ(window.hSock, -1);
 }
 
 }  // namespace
