@@ -1,0 +1,420 @@
+// The real window on a rough network and with a misbehaving encoder: streams that trickle,
+// stall or never answer, hand-overs dropped while a download runs, an encoder that hangs, a
+// page without end, and files of earlier rows that must survive. Every wait here has a bound
+// that the test makes small, so each case takes seconds.
+
+#include "MainRoadFixture.h"
+
+#include "app/SidePane.h"
+#include "app/SideLinks.h"
+#include "platform/InternetTransfer.h"
+#include "queue/DownloadQueue.h"
+
+#include <QSaveFile>
+#include <QSet>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include <unistd.h>
+#include <fstream>
+
+namespace {
+
+using namespace mainroad;
+
+// Waits in the event loop until the condition holds or the bound passes.
+template <typename Condition>
+bool waitFor(Condition condition, int boundMilliseconds = 20000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition() && clock.elapsed() < boundMilliseconds)
+        platform::waitForMessages(20);
+    return condition();
+}
+
+// The process's peak resident memory in KiB (VmHWM), which writing "5" to clear_refs resets.
+qint64 peakResidentKiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    while (status >> key) {
+        if (key == "VmHWM:") {
+            qint64 kib = 0;
+            status >> kib;
+            return kib;
+        }
+        status.ignore(1 << 12, '\n');
+    }
+    return -1;
+}
+
+bool resetPeakResident()
+{
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    return bool(clear.flush());
+}
+
+// A TrTube page handed over through videolink.txt; its stream is fetched through the proxy as
+// "http://video.trtube.com/vid/<name>.flv".
+QByteArray handOverPage(const QString& title, const QString& streamName)
+{
+    return QString("<PURL>http://www.trtube.com/video/%2</PURL><VISERVER>trtube.com</VISERVER>"
+                   "<title>%1</title><embed src=\"/flvplayer.swf?file=http://video.trtube.com/"
+                   "vid/%2.flv&image=a.jpg\" />")
+        .arg(title, streamName)
+        .toUtf8();
+}
+
+// Written under another name and renamed into place, as the README tells hand-over writers.
+bool dropHandOver(const QByteArray& page)
+{
+    QSaveFile file(SideLinks::handOverFile());
+    return file.open(QIODevice::WriteOnly) && file.write(page) == page.size() && file.commit();
+}
+
+class RoughRoadTest : public MainRoadFixture {
+protected:
+    void SetUp() override
+    {
+        MainRoadFixture::SetUp();
+        QFile::remove(SideLinks::handOverFile());
+    }
+    void TearDown() override
+    {
+        QFile::remove(SideLinks::handOverFile());
+        MainRoadFixture::TearDown();
+    }
+
+    // The whole FLV, but only `bytesPerSend` every `pause`: a download that takes a while.
+    static Reply trickle(const Request& request, std::size_t bytesPerSend,
+                         std::chrono::milliseconds pause)
+    {
+        Reply reply = Reply::ranged(request, support::BodySource::fromString(support::flvFixture()));
+        reply.throttle(bytesPerSend, pause);
+        return reply;
+    }
+
+};
+
+TEST_F(RoughRoadTest, HandOversArePickedUpWhileAHandedOverDownloadTrickles)
+{
+    streamReply = [](const Request& request) {
+        if (request.target.find("slow") != std::string::npos)
+            return trickle(request, 1024, std::chrono::milliseconds(25));
+        return Reply::ranged(request, support::BodySource::fromString(support::flvFixture()));
+    };
+    window.Timer2->setInterval(100);
+    // The download runs nested inside the event loop's passes, so what happens meanwhile is
+    // seen from the window's own events: a new hand-over is dropped as soon as the previous
+    // one has become a waiting row, and row 1's status is noted at that moment.
+    QStringList firstRowWhenQueued;
+    QObject::connect(window.DownLoad1, &DownLoad::Percent, &window, [&](int) {
+        if (rows() == 2 && !QFileInfo::exists(SideLinks::handOverFile()))
+            EXPECT_TRUE(dropHandOver(handOverPage("Ikinci", "fast2")));
+    });
+    QSet<int> queuedRows;
+    onStatus = [&](int row, const QString& text) {
+        if (row < 2 || text != window.waitingText || queuedRows.contains(row))
+            return;
+        queuedRows.insert(row);
+        firstRowWhenQueued << status(1);
+        if (row == 2)
+            EXPECT_TRUE(dropHandOver(handOverPage("Ucuncu", "fast3")));
+    };
+    ASSERT_TRUE(dropHandOver(handOverPage("Yavas", "slow")));
+    ASSERT_TRUE(waitFor([&] { return rows() == 4; }));
+    waitUntilQueueIsIdle();
+    onStatus = nullptr;
+
+    // Both were queued while the first row was still downloading.
+    ASSERT_EQ(firstRowWhenQueued.size(), 2);
+    for (const QString& text : firstRowWhenQueued)
+        EXPECT_TRUE(text.startsWith('%')) << text.toStdString();
+    for (int row = 1; row <= 3; ++row)
+        EXPECT_EQ(status(row), window.finishedText) << "row " << row;
+    for (const char* title : {"Yavas", "Ikinci", "Ucuncu"})
+        EXPECT_TRUE(converted(title)) << title;
+}
+
+TEST_F(RoughRoadTest, AFailingStreamFailsItsRowAndTheNextRowIsConverted)
+{
+    struct Case {
+        const char* name;
+        std::function<Reply(const Request&)> brokenStream;
+    };
+    const Case cases[] = {
+        {"stalls after half its body",
+         [](const Request& request) {
+             Reply reply =
+                 Reply::ranged(request, support::BodySource::fromString(support::flvFixture()));
+             reply.cutAfterBodyBytes(support::flvFixture().size() / 2)
+                 .endWith(Reply::Ending::HoldOpen);
+             return reply;
+         }},
+        {"a proxy that never answers the head", [](const Request&) { return Reply::never(); }},
+        {"trickles a byte now and then",
+         [](const Request& request) { return trickle(request, 1, std::chrono::milliseconds(40)); }},
+    };
+    window.DownLoad1->I1().setHeadTimeout(400);
+    window.DownLoad1->I1().setStallTimeout(400);
+    int caseIndex = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string suffix = std::to_string(caseIndex++);
+        streamReply = [&c](const Request& request) {
+            if (request.target.find("broken") != std::string::npos)
+                return c.brokenStream(request);
+            return Reply::ranged(request, support::BodySource::fromString(support::flvFixture()));
+        };
+        const QString broken = youtubeVideo("Bozuk" + suffix, "broken" + suffix);
+        ASSERT_TRUE(search(0, broken));
+        const int brokenRow = rows();
+        // While the broken row hangs, the window still answers: a flag click switches the
+        // language and the next row is entered.
+        bool answeredWhileHanging = false;
+        QTimer::singleShot(100, &window, [&] {
+            answeredWhileHanging = window.DownLoad1->Tag() == QString::number(brokenRow);
+            window.Image1_Click(4);
+            enterWhileDownloading(
+                QString::fromStdString("http://www.youtube.com/watch?v=good" + suffix),
+                youtubePage("Iyi" + suffix, "good" + suffix).page);
+        });
+        add();
+
+        EXPECT_TRUE(answeredWhileHanging);
+        ASSERT_EQ(rows(), brokenRow + 2);
+        EXPECT_EQ(status(brokenRow), window.failedText);
+        EXPECT_EQ(window.failedText, QStringLiteral("Error!"));
+        EXPECT_EQ(status(brokenRow + 1), window.finishedText);
+        EXPECT_TRUE(converted("Iyi" + QString::fromStdString(suffix)));
+        EXPECT_EQ(window.DownLoad1->Tag(), "");
+        window.Image1_Click(0);
+    }
+}
+
+TEST_F(RoughRoadTest, AnEncoderThatHangsIsStoppedAtItsLimitAndTheNextRowIsConverted)
+{
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    const QString mark = scratch.filePath("hung-once");
+    const QString pidFile = scratch.filePath("hung.pid");
+    // The first run hangs; later runs are the real encoder.
+    const QString standIn = platform::nativePath(platform::programFolder()) + "/ffmpeg";
+    {
+        QFile script(standIn);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(QString("#!/bin/sh\n"
+                             "if [ ! -e '%1' ]; then : > '%1'; echo $$ > '%2'; exec sleep 60; fi\n"
+                             "exec ffmpeg \"$@\"\n")
+                         .arg(mark, pidFile)
+                         .toUtf8());
+        script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    }
+    window.downloadQueue().setEncoderTimeLimit([](qint64) { return 500; });
+
+    const QString first = youtubeVideo("Takilan", "hang1");
+    bool added = false;
+    QObject::connect(window.DownLoad1, &DownLoad::Percent, [&](int) {
+        if (added)
+            return;
+        added = true;
+        enterWhileDownloading("http://www.youtube.com/watch?v=hang2",
+                              youtubePage("Sonraki", "hang2").page);
+    });
+    ASSERT_TRUE(search(0, first));
+    add();
+    QFile::remove(standIn);
+
+    ASSERT_EQ(rows(), 3);
+    EXPECT_EQ(status(1), window.failedText);
+    EXPECT_FALSE(converted("Takilan"));
+    EXPECT_EQ(status(2), window.finishedText);
+    EXPECT_TRUE(converted("Sonraki"));
+    QFile pid(pidFile);
+    ASSERT_TRUE(pid.open(QIODevice::ReadOnly)) << "the stand-in encoder never ran";
+    const pid_t hung = pid.readAll().trimmed().toInt();
+    ASSERT_GT(hung, 0);
+    EXPECT_NE(::kill(hung, 0), 0) << "the hanging encoder is still running";
+}
+
+TEST_F(RoughRoadTest, FilesKeptByAnEarlierRowOfTheSameSecondSurvive)
+{
+    struct Case {
+        const char* name;
+        const char* keptSuffix;  // the kept file: the row's stamp followed by this
+    };
+    const Case cases[] = {
+        {"a converted video whose copy failed", ".mpeg"},
+        {"a download left for another try", ".flv"},
+    };
+    int caseIndex = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string title = "Ayni" + std::to_string(caseIndex++);
+        ASSERT_TRUE(search(0, youtubeVideo(title, "same" + title)));
+        window.Command1->click();
+        // The queue has not started yet: the row's files are named after its stamp.
+        const int row = rows() - 1;
+        const QString stamp = window.MSFlexGrid1->TextMatrix(row, ColStamp);
+        const QString kept =
+            platform::nativePath(platform::programFolder() + "\\" + stamp + c.keptSuffix);
+        {
+            QFile file(kept);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("kept by an earlier row");
+        }
+        waitUntilQueueIsIdle();
+
+        EXPECT_EQ(status(row), window.finishedText);
+        EXPECT_TRUE(converted(QString::fromStdString(title)));
+        EXPECT_EQ(window.MSFlexGrid1->TextMatrix(row, ColStamp), stamp + "-2");
+        QFile file(kept);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "the kept file is gone";
+        EXPECT_EQ(file.readAll(), "kept by an earlier row");
+        file.close();
+        QFile::remove(kept);
+    }
+}
+
+TEST_F(RoughRoadTest, AnExistingTargetIsReplacedOnlyByTheWholeVideoAndNoPartFileIsTouched)
+{
+    const QString title = "Hedef";
+    const QString target = videos() + "/" + title + ".mpeg";
+    // A file of the user's that happens to bear the old temporary name.
+    const QString usersPart = target + ".part";
+    {
+        QFile file(usersPart);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("the user's own file");
+    }
+    ASSERT_TRUE(search(0, youtubeVideo(title.toStdString(), "target1")));
+    add();
+
+    EXPECT_EQ(status(1), window.finishedText);
+    EXPECT_TRUE(converted(title));
+    QFile part(usersPart);
+    ASSERT_TRUE(part.open(QIODevice::ReadOnly));
+    EXPECT_EQ(part.readAll(), "the user's own file");
+    // Nothing but the video and that file is in the folder: no temporary file left.
+    EXPECT_EQ(QDir(videos()).entryList(QDir::Files | QDir::Hidden),
+              QStringList({title + ".mpeg", title + ".mpeg.part"}));
+}
+
+TEST_F(RoughRoadTest, APageWithoutEndIsCutAndTheVideoStillFound)
+{
+    constexpr std::uint64_t kPageBytes = 100ull * 1024 * 1024;
+    const std::string head = support::httpHead(200, {{"Content-Type", "text/html"}}, "HTTP/1.0");
+    const std::string start = youtubePage("Uzun", "long1").page;
+    proxy.setHandler([&](const Request& request) {
+        if (request.target != "http://www.youtube.com/watch?v=long1")
+            return Reply::http(404, "no");
+        Reply reply;
+        reply.send(head + start).stream(support::BodySource::pattern(kPageBytes), 0, kPageBytes);
+        return reply;
+    });
+    ASSERT_TRUE(resetPeakResident());
+    const qint64 before = peakResidentKiB();
+    ASSERT_GT(before, 0);
+
+    EXPECT_TRUE(search(0, "http://www.youtube.com/watch?v=long1"))
+        << window.lblStatus->text().toStdString();
+    const qint64 growthMiB = (peakResidentKiB() - before) / 1024;
+    EXPECT_LT(growthMiB, 100) << "peak memory grew by " << growthMiB << " MiB";
+    EXPECT_TRUE(window.replyBox().text().startsWith(QString::fromStdString(head.substr(0, 15))));
+}
+
+// Where the stand-in encoder of a close test notes its process number: a path both the test
+// and its death-test child can name, from the test's own process number.
+QString encoderPidFile(pid_t testProcess)
+{
+    return QDir::tempPath() + QString("/tarnic-close-test-%1.pid").arg(testProcess);
+}
+
+// A process that is gone, or a zombie that only waits to be reaped, no longer runs.
+bool processRuns(pid_t pid)
+{
+    QFile stat(QString("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    const int close = text.lastIndexOf(')');
+    return close >= 0 && text.mid(close + 2, 1) != "Z";
+}
+
+enum class ClosePhase { Download, Conversion };
+
+class ClosingTest : public RoughRoadTest {
+protected:
+    // Runs in the death-test child: starts a row, closes the window in the given phase and
+    // lets the real end of the program run. The exit code says whether the end came within a
+    // second of the close being due (0) or late (3); returning at all is a failure too.
+    void closeDuring(ClosePhase phase)
+    {
+        if (phase == ClosePhase::Conversion) {
+            QFile script(platform::nativePath(platform::programFolder()) + "/ffmpeg");
+            if (!script.open(QIODevice::WriteOnly))
+                return;
+            script.write(QString("#!/bin/sh\necho $$ > '%1'\nexec sleep 60\n")
+                             .arg(encoderPidFile(::getppid()))
+                             .toUtf8());
+            script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+            script.close();
+        } else {
+            streamReply = [](const Request& request) {
+                return trickle(request, 16, std::chrono::milliseconds(50));
+            };
+        }
+        auto due = std::make_shared<QElapsedTimer>();
+        const auto closeSoon = [this, due] {
+            if (due->isValid())
+                return;
+            due->start();
+            QTimer::singleShot(300, &window, [this] { window.close(); });
+        };
+        window.endProgram = [due] {
+            std::fflush(nullptr);
+            std::_Exit(due->isValid() && due->elapsed() < 300 + 1000 ? 0 : 3);
+        };
+        if (phase == ClosePhase::Download) {
+            QObject::connect(window.DownLoad1, &DownLoad::Percent, &window, closeSoon);
+        } else {
+            onStatus = [this, closeSoon](int, const QString& text) {
+                if (text == window.convertingText)
+                    closeSoon();
+            };
+        }
+        if (!search(0, youtubeVideo("Kapat", "close1")))
+            return;
+        add();
+    }
+};
+
+TEST_F(ClosingTest, ClosingDuringATricklingDownloadEndsTheProgramWithinASecond)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(closeDuring(ClosePhase::Download), ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(ClosingTest, ClosingDuringAConversionEndsTheProgramAndLeavesNoEncoderRunning)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const QString pidFile = encoderPidFile(::getpid());
+    QFile::remove(pidFile);
+    EXPECT_EXIT(closeDuring(ClosePhase::Conversion), ::testing::ExitedWithCode(0), "");
+
+    QFile file(pidFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "the conversion never started";
+    const pid_t encoder = file.readAll().trimmed().toInt();
+    file.close();
+    QFile::remove(pidFile);
+    ASSERT_GT(encoder, 0);
+    EXPECT_TRUE(waitFor([&] { return !processRuns(encoder); }, 1000))
+        << "the encoder outlived the program";
+}
+
+}  // namespace
