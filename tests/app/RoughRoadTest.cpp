@@ -328,6 +328,54 @@ TEST_F(RoughRoadTest, APageWithoutEndIsCutAndTheVideoStillFound)
     EXPECT_TRUE(window.replyBox().text().startsWith(QString::fromStdString(head.substr(0, 15))));
 }
 
+// The search's page fetch and the download's transfer read the same proxy variable; every
+// form of it must bring both to the same proxy.
+TEST_F(RoughRoadTest, EveryProxyFormCarriesBothTheSearchAndTheDownload)
+{
+    std::unique_ptr<support::HttpTestServer> proxy6;
+    try {
+        proxy6 = std::make_unique<support::HttpTestServer>(
+            [this](const Request& request) { return serve(request); },
+            support::HttpTestServer::Loopback::IPv6);
+    } catch (const std::exception&) {
+        // No IPv6 on this machine: that form is left out below.
+    }
+    const QByteArray port = QByteArray::number(proxy.port());
+    struct Case {
+        const char* name;
+        QByteArray value;
+        support::HttpTestServer* server;
+    };
+    std::vector<Case> cases = {
+        {"scheme, host and port", "http://127.0.0.1:" + port, &proxy},
+        {"with a trailing slash", "http://127.0.0.1:" + port + "/", &proxy},
+        {"host and port alone", "127.0.0.1:" + port, &proxy},
+        {"with user and password", "http://user:secret@127.0.0.1:" + port, &proxy},
+    };
+    if (proxy6)
+        cases.push_back({"an IPv6 address", "http://[::1]:" + QByteArray::number(proxy6->port()),
+                         proxy6.get()});
+    int caseIndex = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EnvironmentVariable variable("http_proxy", c.value);
+        const std::string id = "form" + std::to_string(caseIndex++);
+        const QString address = youtubeVideo("Vekil " + id, id);
+        const std::size_t before = c.server->requests().size();
+        ASSERT_TRUE(search(0, address)) << window.lblStatus->text().toStdString();
+        add();
+
+        const int row = rows() - 1;
+        EXPECT_EQ(status(row), window.finishedText);
+        EXPECT_TRUE(converted(QString::fromStdString("Vekil " + id)));
+        // Both the page and the stream went through this proxy.
+        const std::vector<Request> requests = c.server->requests();
+        ASSERT_EQ(requests.size(), before + 2);
+        EXPECT_EQ(requests[before].target, address.toStdString());
+        EXPECT_NE(requests[before + 1].target.find("get_video?video_id=" + id), std::string::npos);
+    }
+}
+
 // Where the stand-in encoder of a close test notes its process number: a path both the test
 // and its death-test child can name, from the test's own process number.
 QString encoderPidFile(pid_t testProcess)
