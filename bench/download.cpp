@@ -1,125 +1,129 @@
-// Download control against curl: serves one large file from the local test server, fetches
-// it with `curl -o` and with the download control (CHUNK 1024 and 65536, every event
-// connected to a handler that only counts), and prints the throughput ratios and the
-// control's peak memory growth over idle. Arguments: [size in MiB, default 1024] [runs per
-// contestant, default 1; the best run counts].
+// A stream download through the real window, offscreen, against curl: nginx serves one large
+// file, the window gets a page through the hand-over file (videolink.txt, picked up by its
+// Timer2), makes the row and downloads the stream through the queue exactly as for a user,
+// with the control's CHUNK at 1024 and at 65536. The time runs from the row's entry (its
+// waiting status) to the end of the download (the status turning to the converting text,
+// written first thing on completion). An encoder stand-in in the program folder exits at
+// once, so the conversion does not count; the downloaded file is checked whole.
+// `curl -o` fetches the same file through the same nginx as proxy. Peak memory growth is
+// the rise of VmHWM over the resident size at the row's entry.
+// Arguments: [size in MiB, default 1024] [rounds, default 3; medians count, the order of
+// the contestants turns each round].
 
-#include "download/DownLoad.h"
-#include "support/HttpTestServer.h"
+#include "BenchSupport.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
-#include <QProcess>
-#include <QTemporaryDir>
+#include "app/SideLinks.h"
+#include "app/frmMain2.h"
+#include "lookup/LCWinsock.h"
+#include "platform/MessageBoxes.h"
+#include "platform/Paths.h"
+#include "queue/FlexGrid.h"
+#include "queue/ListRow.h"
+#include "support/RecordingMessageBoxes.h"
 
-#include <algorithm>
+#include <QApplication>
+#include <QSaveFile>
+
 #include <cstdio>
-#include <fstream>
-#include <string>
-#include <vector>
+#include <cstdlib>
 
-#include <unistd.h>
+using namespace downloadlist;
 
 namespace {
 
-// A body made by copying one 64 KiB block over and over, so the server costs next to nothing
-// and both contestants meet the same sender.
-support::BodySource repeatedBlock(std::uint64_t size)
+// A file of `size` bytes made of one 64 KiB block over and over.
+bool writeServedFile(const QString& path, qint64 size)
 {
-    auto block = std::make_shared<std::string>(support::patternBytes(0, 65536));
-    support::BodySource source;
-    source.size = size;
-    source.fill = [block](std::uint64_t offset, char* buffer, std::size_t count) {
-        while (count > 0) {
-            const std::size_t at = static_cast<std::size_t>(offset % block->size());
-            const std::size_t piece = std::min(count, block->size() - at);
-            std::copy_n(block->data() + at, piece, buffer);
-            buffer += piece;
-            offset += piece;
-            count -= piece;
-        }
-    };
-    return source;
-}
-
-// A field of /proc/self/status in KiB ("VmRSS", "VmHWM").
-long statusKiB(const std::string& field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(field + ":", 0) == 0)
-            return std::stol(line.substr(field.size() + 1));
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    QByteArray block(65536, Qt::Uninitialized);
+    for (int i = 0; i < block.size(); ++i)
+        block[i] = static_cast<char>((i * 131 + i / 251) & 0xff);
+    for (qint64 written = 0; written < size;) {
+        const qint64 piece = std::min<qint64>(block.size(), size - written);
+        if (file.write(block.constData(), piece) != piece)
+            return false;
+        written += piece;
     }
-    return -1;
+    return file.flush();
 }
 
-// Starts a new peak: afterwards VmHWM counts from the present resident size.
-void resetPeakMemory()
+// An encoder that leaves at once without output: the row fails its conversion and keeps the
+// downloaded file, which is all this benchmark looks at.
+bool placeEncoderStandIn(const QString& programFolder)
 {
-    std::ofstream("/proc/self/clear_refs") << "5";
+    QFile script(programFolder + "/ffmpeg");
+    if (!script.open(QIODevice::WriteOnly))
+        return false;
+    script.write("#!/bin/sh\nexit 0\n");
+    script.close();
+    return script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                 | QFileDevice::ExeOwner);
 }
 
-double curlSeconds(const QString& url, const QString& target, qint64 size)
+// A TrTube page as a browser helper hands it over; its stream is fetched through the proxy.
+QByteArray handOverPage(const QString& title, const QString& streamAddress)
 {
-    QFile::remove(target);
-    QProcess curl;
-    QElapsedTimer clock;
-    clock.start();
-    curl.start("curl", {"-s", "-o", target, url});
-    if (!curl.waitForFinished(-1) || curl.exitCode() != 0) {
-        std::fprintf(stderr, "curl failed: %s\n", qPrintable(curl.errorString()));
-        return -1;
-    }
-    const double seconds = clock.nsecsElapsed() / 1e9;
-    if (QFileInfo(target).size() != size)
-        std::fprintf(stderr, "curl wrote %lld bytes\n", QFileInfo(target).size());
-    QFile::remove(target);
-    return seconds;
+    return QString("<PURL>http://www.trtube.com/video/1</PURL><VISERVER>trtube.com</VISERVER>"
+                   "<title>%1</title><embed src=\"/flvplayer.swf?file=%2&image=a.jpg\" />")
+        .arg(title, streamAddress)
+        .toUtf8();
 }
 
-struct ControlRun {
+bool dropHandOver(const QByteArray& page)
+{
+    QSaveFile file(SideLinks::handOverFile());
+    return file.open(QIODevice::WriteOnly) && file.write(page) == page.size() && file.commit();
+}
+
+struct WindowRun {
     double seconds = -1;
-    long peakGrowthKiB = 0;
-    long events = 0;
+    long peakGrowthKiB = -1;
 };
 
-ControlRun controlRun(const QString& url, const QString& target, qint64 size, int chunk)
+// One hand-over through the window; the row's downloaded file is checked and removed.
+WindowRun windowRun(frmMain2& window, const QString& streamAddress, qint64 size, int chunk)
 {
-    QFile::remove(target);
-    ControlRun run;
-    DownLoad control;
-    control.setURL(url);
-    control.setSaveLocation(target);
-    control.setCHUNK(chunk);
-    bool complete = false;
-    long errors = 0;
-    QObject::connect(&control, &DownLoadControl::DLComplete, [&] { complete = true; });
-    QObject::connect(&control, &DownLoadControl::DLError, [&](const QString&) { ++errors; });
-    QObject::connect(&control, &DownLoadControl::DLECode, [&](int) { ++run.events; });
-    QObject::connect(&control, &DownLoadControl::RecievedBytes, [&](qint64) { ++run.events; });
-    QObject::connect(&control, &DownLoadControl::Percent, [&](int) { ++run.events; });
-    QObject::connect(&control, &DownLoadControl::StatusChange, [&](const QString&) { ++run.events; });
-    QObject::connect(&control, &DownLoadControl::Rate, [&](const QString&) { ++run.events; });
-    QObject::connect(&control, &DownLoadControl::TimeLeft, [&](const QString&) { ++run.events; });
-    QObject::connect(&control, &DownLoadControl::ConnectionState, [&](const QString&) { ++run.events; });
-
-    const long idle = statusKiB("VmRSS");
-    resetPeakMemory();
+    window.DownLoad1->setCHUNK(chunk);
+    FlexGrid& grid = *window.MSFlexGrid1;
+    const int row = grid.rowCount();  // the row the entry adds
+    WindowRun run;
     QElapsedTimer clock;
-    clock.start();
-    control.GetFileInformation();
-    control.DownLoad();
-    run.seconds = clock.nsecsElapsed() / 1e9;
-    run.peakGrowthKiB = statusKiB("VmHWM") - idle;
-    if (!complete || errors > 0 || QFileInfo(target).size() != size) {
-        std::fprintf(stderr, "control run with CHUNK %d failed (%lld bytes)\n", chunk,
-                     QFileInfo(target).size());
-        run.seconds = -1;
+    long entryResident = 0;
+    bool ended = false;
+    const QMetaObject::Connection watch =
+        QObject::connect(&grid, &QTableWidget::itemChanged, [&](QTableWidgetItem* item) {
+            if (item->column() != ColStatus || item->row() != row || ended)
+                return;
+            const QString text = grid.TextMatrix(row, ColStatus);
+            if (text == window.waitingText && !clock.isValid()) {
+                entryResident = bench::statusKiB("VmRSS");
+                bench::resetPeakMemory();
+                clock.start();
+            } else if (text == window.convertingText && clock.isValid() && run.seconds < 0) {
+                run.seconds = clock.nsecsElapsed() / 1e9;
+                run.peakGrowthKiB = bench::statusKiB("VmHWM") - entryResident;
+            } else if (text == window.failedText || text == window.finishedText) {
+                ended = true;
+            }
+        });
+    if (!dropHandOver(handOverPage(QString("Olcum%1").arg(chunk), streamAddress))) {
+        QObject::disconnect(watch);
+        return {};
     }
-    QFile::remove(target);
+    const bool done = bench::runLoopUntil([&] { return ended; }, 30 * 60 * 1000);
+    QObject::disconnect(watch);
+    const QString stamp = grid.TextMatrix(row, ColStamp).trimmed();
+    const QString downloaded = platform::programFolder() + "/" + stamp + ".flv";
+    const qint64 got = QFileInfo(downloaded).size();
+    QFile::remove(downloaded);
+    if (!done || run.seconds < 0 || got != size) {
+        std::fprintf(stderr, "window run with CHUNK %d failed: status \"%s\", %lld bytes\n", chunk,
+                     qPrintable(grid.TextMatrix(row, ColStatus)), got);
+        return {};
+    }
     return run;
 }
 
@@ -127,61 +131,91 @@ ControlRun controlRun(const QString& url, const QString& target, qint64 size, in
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
     const qint64 mebibytes = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1024;
-    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
     const qint64 size = mebibytes * 1024 * 1024;
 
-    support::HttpTestServer server([size](const support::Request& request) {
-        return support::Reply::ranged(request, repeatedBlock(static_cast<std::uint64_t>(size)));
-    });
-    QTemporaryDir dir(QDir::currentPath() + "/bench_download_XXXXXX");
-    if (!dir.isValid())
+    QTemporaryDir work(bench::scratchRoot() + "/bench_download_XXXXXX");
+    if (!work.isValid())
         return 2;
-    const QString url = QString::fromStdString(server.url("/big.flv"));
-    const QString target = dir.path() + "/big.flv";
+    bench::useHome(work.path() + "/home");
+    QApplication app(argc, argv);
+    const QString programFolder = work.path() + "/home/program";
+    QDir().mkpath(programFolder);
+    platform::setProgramFolderForTesting(programFolder);
+    support::RecordingMessageBoxes boxes;
+    platform::setMessageBoxes(&boxes);
+    if (!placeEncoderStandIn(programFolder))
+        return 2;
 
-    double curlBest = -1;
-    ControlRun small;
-    ControlRun big;
-    long peakGrowth = 0;
-    for (int i = 0; i < runs; ++i) {
-        // Each run starts with a different contestant, and each contestant starts with the
-        // previous one's file flushed to disk, so no one pays for another's write-back.
-        double c = -1;
-        ControlRun s;
-        ControlRun b;
-        for (int turn = 0; turn < 3; ++turn) {
-            ::sync();
-            switch ((i + turn) % 3) {
-            case 0:
-                c = curlSeconds(url, target, size);
-                break;
-            case 1:
-                s = controlRun(url, target, size, 1024);
-                break;
-            default:
-                b = controlRun(url, target, size, 65536);
-                break;
-            }
-        }
-        if (c < 0 || s.seconds < 0 || b.seconds < 0)
-            return 1;
-        curlBest = curlBest < 0 ? c : std::min(curlBest, c);
-        if (small.seconds < 0 || s.seconds < small.seconds)
-            small = s;
-        if (big.seconds < 0 || b.seconds < big.seconds)
-            big = b;
-        peakGrowth = std::max({peakGrowth, s.peakGrowthKiB, b.peakGrowthKiB});
+    const QString served = work.path() + "/www";
+    if (!writeServedFile(served + "/vid/big.flv", size))
+        return 2;
+    bench::Nginx nginx(served);
+    if (!nginx.ready()) {
+        std::fprintf(stderr, "nginx did not start\n");
+        return 2;
     }
+    qputenv("http_proxy", nginx.proxyVariable());
+    const QString streamAddress = "http://video.trtube.com/vid/big.flv";
+    const QString curlTarget = work.path() + "/curl.flv";
 
+    std::vector<double> curlTimes;
+    std::vector<double> smallTimes;
+    std::vector<double> bigTimes;
+    long peakGrowth = 0;
+    {
+        frmMain2 window;
+        window.endProgram = [] {};
+        if (!window.Form_Load())
+            return 2;
+        window.show();
+        for (int round = 0; round < rounds; ++round) {
+            for (int turn = 0; turn < 3; ++turn) {
+                switch ((round + turn) % 3) {
+                case 0:
+                    curlTimes.push_back(bench::curlSeconds(streamAddress, curlTarget, size,
+                                                           nginx.proxyVariable()));
+                    QFile::remove(curlTarget);
+                    if (curlTimes.back() < 0)
+                        return 1;
+                    break;
+                default: {
+                    const int chunk = (round + turn) % 3 == 1 ? 1024 : 65536;
+                    const WindowRun run = windowRun(window, streamAddress, size, chunk);
+                    if (run.seconds < 0)
+                        return 1;
+                    (chunk == 1024 ? smallTimes : bigTimes).push_back(run.seconds);
+                    peakGrowth = std::max(peakGrowth, run.peakGrowthKiB);
+                    break;
+                }
+                }
+            }
+            std::printf("round %d: curl %.3f s, window CHUNK 1024 %.3f s, CHUNK 65536 %.3f s\n",
+                        round + 1, curlTimes.back(), smallTimes.back(), bigTimes.back());
+            std::fflush(stdout);
+        }
+        if (window.hSock > 0)
+            LCWinsock::closesocket(window.hSock);
+        LCWinsock::CloseWinsock();
+    }
+    platform::setMessageBoxes(nullptr);
+
+    const double curl = bench::median(curlTimes);
+    const double small = bench::median(smallTimes);
+    const double big = bench::median(bigTimes);
     const double mib = static_cast<double>(size) / (1024 * 1024);
-    std::printf("file: %lld MiB from 127.0.0.1, best of %d run(s)\n", mebibytes, runs);
-    std::printf("curl -o:              %7.3f s  %8.1f MiB/s\n", curlBest, mib / curlBest);
-    std::printf("control CHUNK 1024:   %7.3f s  %8.1f MiB/s  ratio %.2f (goal >= 0.5), %ld events\n",
-                small.seconds, mib / small.seconds, curlBest / small.seconds, small.events);
-    std::printf("control CHUNK 65536:  %7.3f s  %8.1f MiB/s  ratio %.2f (goal >= 0.9), %ld events\n",
-                big.seconds, mib / big.seconds, curlBest / big.seconds, big.events);
-    std::printf("control peak memory growth over idle: %.1f MiB (goal <= 16)\n", peakGrowth / 1024.0);
+    const double smallRatio = curl / small;
+    const double bigRatio = curl / big;
+    const double peakMiB = peakGrowth / 1024.0;
+    std::printf("file: %lld MiB from nginx on 127.0.0.1 (as proxy), files on %s, median of %d\n",
+                mebibytes, qPrintable(bench::scratchRoot()), rounds);
+    std::printf("reference curl -o:            %7.3f s  %8.1f MiB/s\n", curl, mib / curl);
+    std::printf("window CHUNK 1024:            %7.3f s  %8.1f MiB/s  ratio %.3f (goal >= 0.9)  %s\n",
+                small, mib / small, smallRatio, bench::verdict(smallRatio >= 0.9));
+    std::printf("window CHUNK 65536:           %7.3f s  %8.1f MiB/s  ratio %.3f (goal >= 1.0)  %s\n",
+                big, mib / big, bigRatio, bench::verdict(bigRatio >= 1.0));
+    std::printf("peak memory growth during the download: %.1f MiB (goal <= 8)  %s\n", peakMiB,
+                bench::verdict(peakMiB <= 8));
     return 0;
 }
