@@ -1,124 +1,114 @@
-// Measures the search behind the search button, on the real window offscreen:
-//  1. the time to collect a 10 MB page that a local server sends in 8 KiB pieces, as a
-//     ratio to curl fetching the same page (goal: at most 2.0);
-//  2. the processor time used during the ten-second wait on a server that never answers,
-//     as a share of the wall time (goal: at most 5 %).
+// The search behind the search button, on the real window offscreen:
+//  1. the time to collect a 10 MB page served by nginx, as a ratio to `curl -o` fetching the
+//     same page to a file on tmpfs (goal: at most 1.5); median of a few rounds, the order of
+//     the two turning each round;
+//  2. the processor time used while the search waits the full ten seconds on a server that
+//     accepts the connection and never answers, as a share of the wall time.
+// Argument: [rounds, default 5].
+
+#include "BenchSupport.h"
 
 #include "app/DataArrivalBox.h"
 #include "app/WindowSearchHost.h"
 #include "app/frmMain2.h"
+#include "lookup/LCWinsock.h"
 #include "lookup/VideoProbe.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Paths.h"
-#include "support/HttpTestServer.h"
 #include "support/RecordingMessageBoxes.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QProcess>
 #include <QPushButton>
-#include <QTemporaryDir>
 
-#include <sys/resource.h>
-
-#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
-#include <vector>
-
-using support::BodySource;
-using support::HttpTestServer;
-using support::Reply;
 
 namespace {
 
-constexpr std::uint64_t kPageBytes = 10 * 1024 * 1024;
-constexpr std::size_t kPiece = 8 * 1024;
-constexpr int kRuns = 3;
+constexpr qint64 kPageBytes = 10 * 1024 * 1024;
 
 // An ASCII page whose only player marker is in its last line, so the search must have
 // collected all of it.
-BodySource page()
+bool writePage(const QString& path)
 {
-    static const std::string line = "<p>Kedim bah\xc3\xa7" "ede top oynuyor, video a\xc3\xa7\xc4\xb1klamas\xc4\xb1.</p>\n";
-    static const std::string tail = "<embed src=\"/player2.swf?video_id=42\">\n";
-    BodySource source;
-    source.size = kPageBytes;
-    source.fill = [](std::uint64_t offset, char* buffer, std::size_t count) {
-        const std::uint64_t tailStart = kPageBytes - tail.size();
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::uint64_t at = offset + i;
-            buffer[i] = at >= tailStart ? tail[at - tailStart] : line[at % line.size()];
-        }
-    };
-    return source;
+    const std::string line = "<p>Kedim bah\xc3\xa7" "ede top oynuyor, video a\xc3\xa7\xc4\xb1klamas\xc4\xb1.</p>\n";
+    const std::string tail = "<embed src=\"/player2.swf?video_id=42\">\n";
+    std::string page;
+    page.reserve(kPageBytes);
+    while (page.size() + line.size() + tail.size() <= static_cast<std::size_t>(kPageBytes))
+        page += line;
+    page.append(kPageBytes - tail.size() - page.size(), ' ');
+    page += tail;
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly)
+           && file.write(page.data(), static_cast<qint64>(page.size())) == kPageBytes;
 }
 
-double cpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec
-        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
+// A loopback port that accepts connections (the kernel's backlog does) and never answers.
+class SilentPort {
+public:
+    SilentPort()
+    {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address = bench::loopback(0);
+        socklen_t length = sizeof address;
+        if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
+            && ::listen(fd_, 8) == 0
+            && ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            port_ = ntohs(address.sin_port);
+    }
+    ~SilentPort() { ::close(fd_); }
+    quint16 port() const { return port_; }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-double curlSeconds(const QString& url)
-{
-    QElapsedTimer timer;
-    timer.start();
-    QProcess curl;
-    curl.start(QStringLiteral("curl"), {"-s", "-o", "/dev/null", url});
-    if (!curl.waitForFinished(60000) || curl.exitCode() != 0)
-        return -1;
-    return timer.nsecsElapsed() / 1e9;
-}
+private:
+    int fd_ = -1;
+    quint16 port_ = 0;
+};
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qunsetenv("http_proxy");
-    qunsetenv("HTTP_PROXY");
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    QTemporaryDir work(bench::scratchRoot() + "/bench_search_XXXXXX");
+    if (!work.isValid())
+        return 2;
+    bench::useHome(work.path() + "/home");
     QApplication app(argc, argv);
-    platform::setProgramFolderForTesting(home.path());
+    QDir().mkpath(work.path() + "/home/program");
+    platform::setProgramFolderForTesting(work.path() + "/home/program");
     support::RecordingMessageBoxes boxes;
     platform::setMessageBoxes(&boxes);
 
-    HttpTestServer server([](const support::Request&) {
-        Reply reply;
-        reply.send("HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: "
-                   + std::to_string(kPageBytes) + "\r\n\r\n");
-        reply.throttle(kPiece, std::chrono::milliseconds(0));
-        reply.stream(page(), 0, kPageBytes);
-        return reply;
-    });
-    const QString url = QString::fromStdString(server.url("/watch?v=42&site=youtube.com"));
+    const QString served = work.path() + "/www";
+    QDir().mkpath(served);
+    if (!writePage(served + "/watch"))
+        return 2;
+    bench::Nginx nginx(served);
+    if (!nginx.ready()) {
+        std::fprintf(stderr, "nginx did not start\n");
+        return 2;
+    }
+    const QString url = QString("http://127.0.0.1:%1/watch?v=42&site=youtube.com").arg(nginx.port());
+    const QString curlTarget = work.path() + "/curl.html";
 
+    std::vector<double> collectTimes, showTimes, curlTimes;
+    bool found = true;
     frmMain2 window;
     window.Combo1->setCurrentIndex(0);
     window.show();
-
-    // The button's click is the search followed by showing the reply in the (covered) text
-    // box; the two are timed apart, as the window's click runs them.
-    std::vector<double> collectTimes;
-    std::vector<double> showTimes;
-    std::vector<double> curlTimes;
-    bool found = true;
-    for (int run = 0; run < kRuns; ++run) {
-        curlTimes.push_back(curlSeconds(url));
+    for (int round = 0; round < rounds; ++round) {
+        const auto curlRun = [&] {
+            curlTimes.push_back(bench::curlSeconds(url, curlTarget, kPageBytes));
+            QFile::remove(curlTarget);
+        };
+        if (round % 2 == 0)
+            curlRun();
+        // The button's click is the search followed by showing the reply in the (covered)
+        // text box; the two are timed apart, as the window's click runs them.
         window.txtURL->setText(url);
         QElapsedTimer timer;
         timer.start();
@@ -128,29 +118,37 @@ int main(int argc, char** argv)
         timer.restart();
         window.replyBox().showInBox();
         showTimes.push_back(timer.nsecsElapsed() / 1e9);
+        if (round % 2 == 1)
+            curlRun();
+        if (curlTimes.back() < 0)
+            return 1;
     }
-    const double collect = median(collectTimes);
-    const double show = median(showTimes);
-    const double reference = median(curlTimes);
-    std::printf("10 MB page in 8 KiB pieces (median of %d): curl %.3f s; search collects it in "
-                "%.3f s, ratio %.2f (goal <= 2.0); showing it in the text box adds %.3f s, "
-                "whole click ratio %.2f%s\n",
-                kRuns, reference, collect, collect / reference, show,
-                (collect + show) / reference,
+    const double collect = bench::median(collectTimes);
+    const double show = bench::median(showTimes);
+    const double reference = bench::median(curlTimes);
+    const double ratio = collect / reference;
+    std::printf("10 MiB page from nginx on 127.0.0.1, median of %d rounds%s\n", rounds,
                 found ? "" : "  [the marker at the page's end was not found!]");
+    std::printf("reference curl -o:          %7.3f s\n", reference);
+    std::printf("search collects the page:   %7.3f s  ratio %.3f (goal <= 1.5)  %s\n", collect,
+                ratio, bench::verdict(found && ratio <= 1.5));
+    std::printf("  showing it in the text box adds %.3f s; the whole click's ratio %.3f\n", show,
+                (collect + show) / reference);
 
-    server.setHandler([](const support::Request&) { return Reply::never(); });
-    window.txtURL->setText(url);
-    const double cpuBefore = cpuSeconds();
+    SilentPort silent;
+    window.txtURL->setText(QString("http://127.0.0.1:%1/watch?v=42&site=youtube.com").arg(silent.port()));
+    const double cpuBefore = bench::cpuSeconds();
     QElapsedTimer wall;
     wall.start();
     window.cmdGet->click();
     const double wallSeconds = wall.nsecsElapsed() / 1e9;
-    const double cpu = cpuSeconds() - cpuBefore;
-    std::printf("ten-second wait on a silent server: %.2f s wall, %.3f s processor, %.2f %% "
-                "(goal <= 5 %%)\n",
+    const double cpu = bench::cpuSeconds() - cpuBefore;
+    std::printf("the search's wait on a silent server: %.2f s wall, %.3f s processor, %.2f %%\n",
                 wallSeconds, cpu, 100.0 * cpu / wallSeconds);
 
+    if (window.hSock > 0)
+        LCWinsock::closesocket(window.hSock);
+    LCWinsock::CloseWinsock();
     platform::setMessageBoxes(nullptr);
     return 0;
 }
