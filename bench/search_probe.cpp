@@ -132,6 +132,9 @@ int main(int argc, char** argv)
     std::printf("reference curl -o:          %7.3f s\n", reference);
     std::printf("search collects the page:   %7.3f s  ratio %.3f (goal <= 1.5)  %s\n", collect,
                 ratio, bench::verdict(found && ratio <= 1.5));
+    std::printf("  first round alone (the reply box's room still to be made): search %.3f s, "
+                "curl %.3f s, ratio %.3f\n",
+                collectTimes.front(), curlTimes.front(), collectTimes.front() / curlTimes.front());
     std::printf("  showing it in the text box adds %.3f s; the whole click's ratio %.3f\n", show,
                 (collect + show) / reference);
 

@@ -22,7 +22,14 @@ void DataArrivalBox::setText(const QString& text)
 {
     // Shown with the rest: emptying a text box that holds a large page costs as much as
     // filling it, and nobody sees the box in between.
-    text_ = text;
+    if (text.isEmpty()) {
+        // Emptied for the next reply: the room of the last one stays. Its pages are already
+        // in memory, while fresh room would be touched page by page as the reply arrives,
+        // which costs a large page more than receiving it.
+        text_.resize(0);
+    } else {
+        text_ = text;
+    }
     shown_ = false;
 }
 
