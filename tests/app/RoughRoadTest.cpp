@@ -113,7 +113,14 @@ TEST_F(RoughRoadTest, HandOversArePickedUpWhileAHandedOverDownloadTrickles)
     // seen from the window's own events: a new hand-over is dropped as soon as the previous
     // one has become a waiting row, and row 1's status is noted at that moment.
     QStringList firstRowWhenQueued;
+    // The ">>>" marker blinks on the same tick; it must go on blinking during the download.
+    int blinksDuringFirstRow = 0;
+    bool markerHidden = window.Label10->isHidden();
     QObject::connect(window.DownLoad1, &DownLoad::Percent, &window, [&](int) {
+        if (window.DownLoad1->Tag() == "1" && window.Label10->isHidden() != markerHidden) {
+            markerHidden = !markerHidden;
+            ++blinksDuringFirstRow;
+        }
         if (rows() == 2 && !QFileInfo::exists(SideLinks::handOverFile()))
             EXPECT_TRUE(dropHandOver(handOverPage("Ikinci", "fast2")));
     });
@@ -135,6 +142,7 @@ TEST_F(RoughRoadTest, HandOversArePickedUpWhileAHandedOverDownloadTrickles)
     ASSERT_EQ(firstRowWhenQueued.size(), 2);
     for (const QString& text : firstRowWhenQueued)
         EXPECT_TRUE(text.startsWith('%')) << text.toStdString();
+    EXPECT_GE(blinksDuringFirstRow, 2);
     for (int row = 1; row <= 3; ++row)
         EXPECT_EQ(status(row), window.finishedText) << "row " << row;
     for (const char* title : {"Yavas", "Ikinci", "Ucuncu"})
@@ -215,7 +223,12 @@ TEST_F(RoughRoadTest, AnEncoderThatHangsIsStoppedAtItsLimitAndTheNextRowIsConver
                          .toUtf8());
         script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
     }
-    window.downloadQueue().setEncoderTimeLimit([](qint64) { return 500; });
+    // Two seconds for the run that hangs (time enough for the shell to start and note itself
+    // on a loaded machine); the real encoder of the next row keeps the usual limit.
+    int encoderRuns = 0;
+    window.downloadQueue().setEncoderTimeLimit([&encoderRuns](qint64 inputBytes) {
+        return ++encoderRuns == 1 ? 2000 : DownloadQueue::encoderTimeLimitMilliseconds(inputBytes);
+    });
 
     const QString first = youtubeVideo("Takilan", "hang1");
     bool added = false;
