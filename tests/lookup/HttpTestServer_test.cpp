@@ -13,10 +13,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <string>
 
 using namespace std::chrono_literals;
 using support::BodySource;
+using support::Gate;
 using support::HttpTestServer;
 using support::Reply;
 using support::Request;
@@ -109,42 +112,115 @@ TEST(HttpTestServer, ParsesAbsoluteFormRequestWithBodyAndRecordsIt)
     EXPECT_EQ(server.connectionCount(), 1);
 }
 
-TEST(HttpTestServer, SendsEachPieceSeparatelyAfterItsPause)
+TEST(HttpTestServer, GatedPiecesComeOneAtATimeAsTheGateOpens)
 {
+    auto gate = std::make_shared<Gate>();
     HttpTestServer server(
-        [](const Request&) { return Reply::pieces({"first|", "second|", "third"}, 150ms); });
+        [gate](const Request&) { return Reply::gatedPieces({"first|", "second|", "third"}, gate); });
     RawClient client(server.port());
     client.send("GET / HTTP/1.0\r\n\r\n");
-    // The pause keeps the pieces apart, so each receive gets exactly one piece.
-    EXPECT_EQ(client.receiveOnce(5s), "first|");
-    EXPECT_EQ(client.receiveOnce(5s), "second|");
+    for (const char* piece : {"first|", "second|"}) {
+        SCOPED_TRACE(piece);
+        EXPECT_EQ(client.receiveOnce(5s), piece);
+        // The server stands at the gate with the next piece: nothing more is on its way.
+        ASSERT_TRUE(gate->waitForWaiting(1, 5s));
+        bool timedOut = false;
+        EXPECT_EQ(client.receiveOnce(0ms, &timedOut), "");
+        EXPECT_TRUE(timedOut);
+        gate->open();
+    }
     EXPECT_EQ(client.receiveOnce(5s), "third");
     EXPECT_EQ(client.receiveAll(), "");
+    EXPECT_EQ(gate->expiredCount(), 0);
 }
 
-TEST(HttpTestServer, NeverReplyHoldsTheConnectionUntilTheClientLeaves)
+TEST(HttpTestServer, OpeningsMadeBeforeTheReplyGetsToTheGateCount)
 {
-    HttpTestServer server([](const Request&) { return Reply::never(); });
+    auto gate = std::make_shared<Gate>();
+    gate->open();
+    gate->open();
+    HttpTestServer server([gate](const Request&) {
+        return Reply().send("a").waitFor(gate, 2).send("b").waitFor(gate, 3).send("c");
+    });
     RawClient client(server.port());
     client.send("GET / HTTP/1.0\r\n\r\n");
-    ASSERT_TRUE(server.waitForRequests(1, 5s));
-    bool timedOut = false;
-    EXPECT_EQ(client.receiveOnce(200ms, &timedOut), "");
-    EXPECT_TRUE(timedOut);
-    EXPECT_EQ(server.clientCloseCount(), 0);
-    client.closeNow();
-    EXPECT_TRUE(server.waitForClientCloses(1, 5s));
+    ASSERT_TRUE(gate->waitForWaiting(1, 5s));
+    std::string received;
+    while (received.size() < 2)
+        received += client.receiveOnce(5s);
+    EXPECT_EQ(received, "ab");
+    gate->open();
+    EXPECT_EQ(client.receiveAll(), "c");
 }
 
-TEST(HttpTestServer, StopsWhileAConnectionWaitsForAReplyThatNeverComes)
+TEST(HttpTestServer, GateThatIsNeverOpenedEndsTheReplyAtItsBound)
 {
-    auto server = std::make_unique<HttpTestServer>([](const Request&) { return Reply::never(); });
-    RawClient client(server->port());
+    auto gate = std::make_shared<Gate>(100ms);
+    HttpTestServer server(
+        [gate](const Request&) { return Reply().send("before|").waitFor(gate).send("after"); });
+    RawClient client(server.port());
     client.send("GET / HTTP/1.0\r\n\r\n");
-    ASSERT_TRUE(server->waitForRequests(1, 5s));
-    RawClient silent(server->port());  // connected, never sends a request
-    server.reset();  // must return: the test would time out otherwise
-    EXPECT_EQ(client.receiveAll(), "");
+    EXPECT_EQ(client.receiveAll(), "before|");
+    EXPECT_EQ(gate->expiredCount(), 1);
+    EXPECT_EQ(gate->waitingCount(), 0);
+}
+
+TEST(HttpTestServer, PiecesWithPausesArriveWholeAndInOrder)
+{
+    HttpTestServer server(
+        [](const Request&) { return Reply::pieces({"first|", "second|", "third"}, 20ms); });
+    RawClient client(server.port());
+    client.send("GET / HTTP/1.0\r\n\r\n");
+    EXPECT_EQ(client.receiveAll(), "first|second|third");
+}
+
+// Replies that hold the connection until something else happens.
+struct HeldReply {
+    const char* what;
+    std::function<Reply(const std::shared_ptr<Gate>&)> make;
+};
+const HeldReply kHeldReplies[] = {
+    {"a reply that never comes", [](const std::shared_ptr<Gate>&) { return Reply::never(); }},
+    {"a reply waiting at a gate",
+     [](const std::shared_ptr<Gate>& gate) { return Reply().waitFor(gate).send("late"); }},
+};
+
+TEST(HttpTestServer, HeldReplyKeepsTheConnectionUntilTheClientLeaves)
+{
+    for (const HeldReply& held : kHeldReplies) {
+        SCOPED_TRACE(held.what);
+        auto gate = std::make_shared<Gate>(60s);
+        HttpTestServer server([&](const Request&) { return held.make(gate); });
+        RawClient client(server.port());
+        client.send("GET / HTTP/1.0\r\n\r\n");
+        ASSERT_TRUE(server.waitForRequests(1, 5s));
+        bool timedOut = false;
+        EXPECT_EQ(client.receiveOnce(200ms, &timedOut), "");
+        EXPECT_TRUE(timedOut);
+        EXPECT_EQ(server.clientCloseCount(), 0);
+        client.closeNow();
+        EXPECT_TRUE(server.waitForClientCloses(1, 5s));
+        EXPECT_EQ(gate->expiredCount(), 0);
+    }
+}
+
+TEST(HttpTestServer, StopsAtOnceWhileAReplyIsHeld)
+{
+    for (const HeldReply& held : kHeldReplies) {
+        SCOPED_TRACE(held.what);
+        auto gate = std::make_shared<Gate>(60s);
+        auto server =
+            std::make_unique<HttpTestServer>([&](const Request&) { return held.make(gate); });
+        RawClient client(server->port());
+        client.send("GET / HTTP/1.0\r\n\r\n");
+        ASSERT_TRUE(server->waitForRequests(1, 5s));
+        RawClient silent(server->port());  // connected, never sends a request
+        const auto start = std::chrono::steady_clock::now();
+        server.reset();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 10s) << "stop waited for the reply";
+        EXPECT_EQ(client.receiveAll(), "");
+        EXPECT_EQ(gate->expiredCount(), 0);
+    }
 }
 
 TEST(HttpTestServer, HangUpClosesAfterThePartialReply)

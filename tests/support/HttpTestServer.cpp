@@ -10,8 +10,11 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 namespace support {
 
@@ -141,6 +144,78 @@ BodySource BodySource::pattern(std::uint64_t size)
     return source;
 }
 
+// --- Gate ------------------------------------------------------------------------------
+
+Gate::Gate(std::chrono::milliseconds bound) : bound_(bound)
+{
+}
+
+void Gate::open()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++opens_;
+        const std::uint64_t one = 1;
+        for (const int fd : waiters_)
+            [[maybe_unused]] const auto written = write(fd, &one, sizeof one);
+    }
+    changed_.notify_all();
+}
+
+int Gate::openCount() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return opens_;
+}
+
+int Gate::waitingCount() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return static_cast<int>(waiters_.size());
+}
+
+bool Gate::waitForWaiting(int n, std::chrono::milliseconds timeout) const
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, timeout, [&] { return static_cast<int>(waiters_.size()) >= n; });
+}
+
+int Gate::expiredCount() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return expired_;
+}
+
+void Gate::addWaiter(int wakeFd)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        waiters_.push_back(wakeFd);
+    }
+    changed_.notify_all();
+}
+
+void Gate::removeWaiter(int wakeFd)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        waiters_.erase(std::remove(waiters_.begin(), waiters_.end(), wakeFd), waiters_.end());
+    }
+    changed_.notify_all();
+}
+
+void Gate::noteExpired()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++expired_;
+    }
+    // Said where the test's output shows it: the test it belongs to failed to open it.
+    std::fprintf(stderr, "HttpTestServer: a gate was not opened within %lld ms; the reply ends "
+                         "there\n",
+                 static_cast<long long>(bound_.count()));
+}
+
 // --- Reply -----------------------------------------------------------------------------
 
 std::string reasonPhrase(int status)
@@ -187,6 +262,17 @@ Reply Reply::pieces(std::vector<std::string> parts, std::chrono::milliseconds pa
     for (std::size_t i = 0; i < parts.size(); ++i) {
         if (i > 0)
             reply.pause(pause);
+        reply.send(std::move(parts[i]));
+    }
+    return reply;
+}
+
+Reply Reply::gatedPieces(std::vector<std::string> parts, std::shared_ptr<Gate> gate)
+{
+    Reply reply;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0)
+            reply.waitFor(gate, static_cast<int>(i));
         reply.send(std::move(parts[i]));
     }
     return reply;
@@ -277,6 +363,16 @@ Reply& Reply::pause(std::chrono::milliseconds duration)
     Step step;
     step.kind = Step::Kind::Pause;
     step.duration = duration;
+    steps.push_back(std::move(step));
+    return *this;
+}
+
+Reply& Reply::waitFor(std::shared_ptr<Gate> gate, int opens)
+{
+    Step step;
+    step.kind = Step::Kind::Wait;
+    step.gate = std::move(gate);
+    step.opens = opens;
     steps.push_back(std::move(step));
     return *this;
 }
@@ -549,20 +645,67 @@ bool HttpTestServer::sleepFor(std::chrono::milliseconds duration)
     return poll(&wake, 1, static_cast<int>(duration.count())) == 0;
 }
 
-void HttpTestServer::holdOpen(int fd)
+bool HttpTestServer::waitAtGate(int fd, Gate& gate, int opens)
+{
+    if (gate.openCount() >= opens)
+        return true;
+    const int wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wake < 0)
+        return false;
+    // Registered before the count is read again, so an opening in between still wakes the
+    // poll.
+    gate.addWaiter(wake);
+    const auto deadline = std::chrono::steady_clock::now() + gate.bound();
+    bool opened = false;
+    for (;;) {
+        if (gate.openCount() >= opens) {
+            opened = true;
+            break;
+        }
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            gate.noteExpired();
+            break;
+        }
+        pollfd fds[3] = {{fd, POLLIN, 0}, {wakeRead_, POLLIN, 0}, {wake, POLLIN, 0}};
+        if (poll(fds, 3, static_cast<int>(left.count())) < 0 && errno != EINTR)
+            break;
+        if (fds[1].revents)
+            break;
+        if (fds[2].revents) {
+            std::uint64_t count = 0;
+            [[maybe_unused]] const auto got = read(wake, &count, sizeof count);
+        }
+        if (fds[0].revents && !discardOrNoteClose(fd))
+            break;
+    }
+    gate.removeWaiter(wake);
+    close(wake);
+    return opened;
+}
+
+bool HttpTestServer::discardOrNoteClose(int fd)
 {
     char buffer[4096];
+    const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+        noteClientClose();
+        return false;
+    }
+    return true;
+}
+
+void HttpTestServer::holdOpen(int fd)
+{
     for (;;) {
         pollfd fds[2] = {{fd, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
         if (poll(fds, 2, -1) < 0 && errno != EINTR)
             return;
         if (fds[1].revents)
             return;
-        const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
-            noteClientClose();
+        if (!discardOrNoteClose(fd))
             return;
-        }
     }
 }
 
@@ -580,6 +723,9 @@ void HttpTestServer::runReply(int fd, const Reply& reply)
             break;
         case Reply::Step::Kind::Pause:
             alive = sleepFor(step.duration);
+            break;
+        case Reply::Step::Kind::Wait:
+            alive = step.gate && waitAtGate(fd, *step.gate, step.opens);
             break;
         case Reply::Step::Kind::Stream: {
             std::uint64_t offset = step.offset;

@@ -51,8 +51,48 @@ struct BodySource {
 unsigned char patternByte(std::uint64_t offset);
 std::string patternBytes(std::uint64_t offset, std::size_t count);
 
+// A switch by which a test lets a waiting reply go on at the moment of an event of its own
+// (the client has read a piece, a timer of the window fired, the client gave up), so the
+// test waits on that event and not on a gap of wall-clock time. Share it between the test
+// and the handler with std::make_shared<Gate>(). A reply step waits until the gate has been
+// opened a number of times in all; openings made before a reply gets there count too.
+// A gate the test never opens lets a waiting reply go at the bound, which ends the
+// connection without the rest of the reply, so a broken test fails instead of hanging.
+class Gate {
+public:
+    explicit Gate(std::chrono::milliseconds bound = std::chrono::seconds(10));
+    Gate(const Gate&) = delete;
+    Gate& operator=(const Gate&) = delete;
+
+    // One more opening; every reply waiting for that many openings goes on at once.
+    void open();
+    int openCount() const;
+    // Replies standing at the gate now.
+    int waitingCount() const;
+    // Waits until at least n replies stand at the gate; false when the time ran out first.
+    bool waitForWaiting(int n, std::chrono::milliseconds timeout) const;
+    // Replies that gave up at the bound.
+    int expiredCount() const;
+    std::chrono::milliseconds bound() const { return bound_; }
+
+private:
+    friend class HttpTestServer;
+    // A reply's wake-up descriptor, written at every opening while registered.
+    void addWaiter(int wakeFd);
+    void removeWaiter(int wakeFd);
+    void noteExpired();
+
+    const std::chrono::milliseconds bound_;
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    int opens_ = 0;
+    int expired_ = 0;
+    std::vector<int> waiters_;
+};
+
 // What the server does on one connection after reading the request: a list of steps (send
-// bytes, pause, stream a body), then an ending (close, hold the connection open, or reset).
+// bytes, pause, wait at a gate, stream a body), then an ending (close, hold the connection
+// open, or reset).
 class Reply {
 public:
     enum class Ending {
@@ -63,8 +103,14 @@ public:
 
     // Exactly these bytes in one send, then close.
     static Reply bytes(std::string data);
-    // Each piece in its own send, with `pause` between pieces, then close.
+    // Each piece in its own send, with `pause` between pieces, then close. The pause alone
+    // does not keep the pieces apart on a busy machine: use gatedPieces where the client must
+    // get them in separate receives.
     static Reply pieces(std::vector<std::string> parts, std::chrono::milliseconds pause);
+    // The first piece at once, then piece i (counted from 0) only once `gate` has been opened
+    // i times in all, then close. A client that opens the gate each time it has read a piece
+    // gets every piece in a receive of its own.
+    static Reply gatedPieces(std::vector<std::string> parts, std::shared_ptr<Gate> gate);
     // Nothing is ever sent; the connection stays open until the client gives up or the
     // server stops.
     static Reply never();
@@ -84,6 +130,10 @@ public:
     // Adding steps.
     Reply& send(std::string data);
     Reply& pause(std::chrono::milliseconds duration);
+    // Waits until `gate` has been opened `opens` times in all. Meanwhile the connection is
+    // held as with Ending::HoldOpen: a client that closes ends the reply (and is counted),
+    // and stopping the server ends the wait at once.
+    Reply& waitFor(std::shared_ptr<Gate> gate, int opens = 1);
     // Streams bytes [offset, offset + count) of `source`, in sends of at most chunkSize.
     Reply& stream(BodySource source, std::uint64_t offset, std::uint64_t count);
     // Slows every later stream: at most `chunkBytes` per send, then `pause`.
@@ -94,9 +144,11 @@ public:
     Reply& endWith(Ending ending);
 
     struct Step {
-        enum class Kind { Send, Pause, Stream } kind = Kind::Send;
+        enum class Kind { Send, Pause, Wait, Stream } kind = Kind::Send;
         std::string data;
         std::chrono::milliseconds duration{0};
+        std::shared_ptr<Gate> gate;
+        int opens = 0;
         BodySource source;
         std::uint64_t offset = 0;
         std::uint64_t count = 0;
@@ -157,6 +209,8 @@ private:
     bool readRequest(int fd, Request& request);
     bool sendAll(int fd, const char* data, std::size_t size);
     bool sleepFor(std::chrono::milliseconds duration);
+    bool waitAtGate(int fd, Gate& gate, int opens);
+    bool discardOrNoteClose(int fd);
     void holdOpen(int fd);
     void runReply(int fd, const Reply& reply);
     void noteClientClose();
