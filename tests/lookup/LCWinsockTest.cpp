@@ -23,6 +23,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -61,16 +62,35 @@ protected:
     int send(const QString& address, const QString& proxy = QString(),
              const QString& method = QStringLiteral("GET"), const QString& body = QString())
     {
-        hSock = LCWinsock::SendHttpRequest(address, method, receiver.notifyTarget(), proxy, body);
+        hSock = LCWinsock::SendHttpRequest(address, method, notification(), proxy, body);
         return hSock;
     }
     bool waitForClose() { return pumpUntil([this] { return hSock == 0; }); }
+
+    // The reply handler as the window registers it, and after each notification whose
+    // receive took bytes off the socket one opening of `pieceRead`: a server that sends its
+    // next piece only then puts every piece into a receive of its own.
+    LCWinsock::NotifyTarget notification()
+    {
+        return [this] {
+            const bool bytesWaiting = unreadBytes(hSock) > 0;
+            receiver.MouseUp();
+            if (bytesWaiting)
+                pieceRead->open();
+        };
+    }
+    static int unreadBytes(int socket)
+    {
+        int count = 0;
+        return socket > 0 && ioctl(socket, FIONREAD, &count) == 0 ? count : 0;
+    }
 
     support::FakeResolver names;
     int hSock = 0;
     lookup::ReplyText box;
     int repaints = 0;
     lookup::ReplyReceiver receiver{hSock, box, [this] { ++repaints; }};
+    std::shared_ptr<support::Gate> pieceRead = std::make_shared<support::Gate>();
 };
 
 // Counts the ticks of a 20 ms timer: proof that the event loop ran.
@@ -195,10 +215,10 @@ TEST_F(Fetch, SendsTheExactRequestBytes)
 
 TEST_F(Fetch, AppendsAReplyInSeveralPiecesInOrderAndEndsOnClose)
 {
-    HttpTestServer server([](const Request&) {
-        return Reply::pieces({"HTTP/1.0 200 OK\r\n", "Content-Type: text/html\r\n\r\n",
-                              "<html>first|", "second|", "last</html>\r\n"},
-                             30ms);
+    HttpTestServer server([this](const Request&) {
+        return Reply::gatedPieces({"HTTP/1.0 200 OK\r\n", "Content-Type: text/html\r\n\r\n",
+                                   "<html>first|", "second|", "last</html>\r\n"},
+                                  pieceRead);
     });
     const int socket = send(local(server, "/page"));
     ASSERT_GT(socket, 0);
@@ -209,6 +229,7 @@ TEST_F(Fetch, AppendsAReplyInSeveralPiecesInOrderAndEndsOnClose)
     EXPECT_FALSE(LCWinsock::isOpenSocket(socket));
     EXPECT_FALSE(LCWinsock::winsockStarted());
     EXPECT_GE(repaints, 6);  // at least one per piece and one for the close
+    EXPECT_GE(pieceRead->openCount(), 5);  // each piece came in a receive of its own
 }
 
 TEST_F(Fetch, DecodesTheReplyAsOneStream)
@@ -230,11 +251,15 @@ TEST_F(Fetch, DecodesTheReplyAsOneStream)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto pieces = c.pieces;
-        HttpTestServer server([pieces](const Request&) { return Reply::pieces(pieces, 30ms); });
+        pieceRead = std::make_shared<support::Gate>();
+        HttpTestServer server([pieces, gate = pieceRead](const Request&) {
+            return Reply::gatedPieces(pieces, gate);
+        });
         box.setText(QString());
         ASSERT_GT(send(local(server)), 0);
         ASSERT_TRUE(waitForClose());
         EXPECT_EQ(box.text(), c.expected);
+        EXPECT_GE(pieceRead->openCount(), static_cast<int>(pieces.size()));
     }
 }
 
@@ -442,12 +467,23 @@ TEST_F(Fetch, ShuttingTheLayerDownEndsAStalledConnectAtOnce)
     for (const Stall& stall : kStalls) {
         SCOPED_TRACE(stall.what);
         support::FakeResolver resolver(stall.resolver);
-        QTimer::singleShot(100, [] { LCWinsock::CloseWinsock(); });
+        // The loop runs only inside the connect's wait, so a timer without delay fires
+        // while the connect stalls.
+        bool connecting = false;
+        bool shutDownWhileConnecting = false;
+        QObject scope;
+        QTimer::singleShot(0, &scope, [&] {
+            shutDownWhileConnecting = connecting;
+            LCWinsock::CloseWinsock();
+        });
         QElapsedTimer clock;
         clock.start();
+        connecting = true;
         EXPECT_EQ(LCWinsock::ConnectSocket(QString::fromLatin1(stall.host), unanswered.port(),
                                            receiver.notifyTarget()),
                   -1);
+        connecting = false;
+        EXPECT_TRUE(shutDownWhileConnecting);
         EXPECT_LT(clock.elapsed(), LCWinsock::connectTimeout() / 4);
         EXPECT_FALSE(LCWinsock::winsockStarted());
     }
@@ -483,6 +519,8 @@ TEST_F(Fetch, AnswerOfAnAbandonedLookupIsIgnored)
 TEST_F(Fetch, LookupOnItsOwnThreadLetsTheLoopRun)
 {
     HttpTestServer server([](const Request&) { return Reply::bytes("ok"); });
+    // A lookup that is never answered fails the send here in seconds.
+    LCWinsock::setConnectTimeout(5000);
     std::promise<void> gate;
     std::shared_future<void> opened = gate.get_future().share();
     ResolverInPlace threaded(LCWinsock::threadedResolver([opened](const QString&) {
@@ -490,10 +528,18 @@ TEST_F(Fetch, LookupOnItsOwnThreadLetsTheLoopRun)
         return loopbackAddress();
     }));
     // The answer comes only once the loop has run a timer of the waiting thread.
-    QTimer::singleShot(50, [&gate] { gate.set_value(); });
-    Ticker ticker;
-    ASSERT_GT(send(QStringLiteral("gated.test:%1/x").arg(server.port())), 0);
-    EXPECT_GE(ticker.ticks, 1);
+    bool sending = false;
+    bool answeredWhileSending = false;
+    QObject scope;
+    QTimer::singleShot(0, &scope, [&] {
+        answeredWhileSending = sending;
+        gate.set_value();
+    });
+    sending = true;
+    const int socket = send(QStringLiteral("gated.test:%1/x").arg(server.port()));
+    sending = false;
+    ASSERT_GT(socket, 0);
+    EXPECT_TRUE(answeredWhileSending);
     ASSERT_TRUE(waitForClose());
     EXPECT_EQ(box.text(), QStringLiteral("ok"));
 }

@@ -129,14 +129,16 @@ TEST(EmptyReply, OnlyBlanksCount)
 
 TEST_F(VideoProbeTest, SilentServerCountsDownToOneThenClosesTheSocket)
 {
-    HttpTestServer server([](const Request&) {
-        // Too late: the search has given up by then and must not read it.
-        return Reply::never().pause(400ms).send("HTTP/1.0 200 OK\r\n\r\nplayer2.swf?");
+    // The reply comes only once the search has given up, and must not be read then.
+    auto givenUp = std::make_shared<support::Gate>();
+    HttpTestServer server([givenUp](const Request&) {
+        return Reply::never().waitFor(givenUp).send("HTTP/1.0 200 OK\r\n\r\nplayer2.swf?");
     });
     host.address = addressOn(server);
     support::SteppingClock time;
 
     EXPECT_EQ(lookup::cmdGet_Click(host, time.clock()), SearchOutcome::NotFound);
+    givenUp->open();
 
     QStringList expected;
     for (int remaining = 10; remaining >= 1; --remaining)
