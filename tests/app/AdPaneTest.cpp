@@ -7,11 +7,15 @@
 #include "platform/Network.h"
 #include "support/HttpTestServer.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -161,20 +165,45 @@ TEST(WebPagePane, ShowsAFetchedPageWithoutHoldingTheWindow)
     EXPECT_TRUE(pane.toPlainText().contains(QString::fromUtf8("Reklam: ığş")));
 }
 
+// Counts the calls queued to the application object that have been delivered: a fetch of
+// the pane reports its end through such a call.
+class CallsToTheApplication : public QObject {
+public:
+    CallsToTheApplication() { QCoreApplication::instance()->installEventFilter(this); }
+    ~CallsToTheApplication() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+    int delivered = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == QCoreApplication::instance() && event->type() == QEvent::MetaCall)
+            ++delivered;
+        return false;
+    }
+};
+
 TEST(WebPagePane, PageOfAnEarlierAddressNeverReplacesTheCurrentOne)
 {
-    support::HttpTestServer server([](const support::Request&) {
-        return support::Reply::pieces({"HTTP/1.0 200 OK\r\n\r\n", "<p>stale</p>"},
-                                      std::chrono::milliseconds(300));
+    auto sentElsewhere = std::make_shared<support::Gate>();
+    support::HttpTestServer server([sentElsewhere](const support::Request&) {
+        return support::Reply::bytes("HTTP/1.0 200 OK\r\n\r\n")
+            .waitFor(sentElsewhere)
+            .send("<p>stale</p>");
     });
     WebPagePane pane;
     ShownPages shown(pane);
+    CallsToTheApplication calls;
     pane.Navigate(QString::fromStdString(server.url("/a")));
+    ASSERT_TRUE(server.waitForRequests(1, std::chrono::seconds(5)));
     pane.Navigate("about:blank");
+    // The earlier page comes in whole only now, after the pane was sent elsewhere.
+    sentElsewhere->open();
     ASSERT_TRUE(waitUntil([&] { return pane.runningFetches() == 0; }));
-    platform::waitForMessages(50);
+    ASSERT_TRUE(waitUntil([&] { return calls.delivered >= 1; })) << "the fetch never reported";
     EXPECT_EQ(shown.count, 0);
     EXPECT_EQ(pane.toPlainText(), "");
+    EXPECT_EQ(sentElsewhere->expiredCount(), 0);
 }
 
 TEST(WebPagePane, FailedFetchLeavesThePaneEmpty)

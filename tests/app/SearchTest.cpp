@@ -30,6 +30,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <optional>
 
 using namespace std::chrono_literals;
@@ -182,14 +183,16 @@ TEST_F(SearchTest, AServerThatAnswersAtOnceEndsTheWaitEarly)
 
 TEST_F(SearchTest, ASilentServerIsGivenTenSecondsThenLeft)
 {
-    HttpTestServer server([](const Request&) {
-        // Sent after the search has given up: it must not be read.
-        return Reply::never().pause(300ms).send("HTTP/1.0 200 OK\r\n\r\nplayer2.swf?");
+    // Sent only once the search has given up: it must not be read then.
+    auto givenUp = std::make_shared<support::Gate>();
+    HttpTestServer server([givenUp](const Request&) {
+        return Reply::never().waitFor(givenUp).send("HTTP/1.0 200 OK\r\n\r\nplayer2.swf?");
     });
     support::SteppingClock time;
     time.onSleep = [this](int) { countdown << window.lblStatus->text(); };
 
     search(QString::fromStdString(server.url("/watch?v=1&youtube.com")), 0, time.clock());
+    givenUp->open();
 
     QStringList expected;
     for (int remaining = 10; remaining >= 1; --remaining)
