@@ -329,8 +329,10 @@ TEST_F(InternetTransferTest, NewRequestDropsTheOpenOne)
 
 TEST_F(InternetTransferTest, HeadArrivalEndsTheEventLoopWait)
 {
-    server.setHandler([](const Request&) {
-        return Reply::pieces({"HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\n", "x"}, milliseconds(200));
+    // The body is sent only once the wait for the head has ended.
+    auto headTaken = std::make_shared<support::Gate>();
+    server.setHandler([headTaken](const Request&) {
+        return Reply::bytes("HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\n").waitFor(headTaken).send("x");
     });
     ASSERT_TRUE(transfer.Execute(address(server)));
     QElapsedTimer clock;
@@ -341,6 +343,11 @@ TEST_F(InternetTransferTest, HeadArrivalEndsTheEventLoopWait)
         platform::waitForMessages(60000);
     EXPECT_LT(clock.elapsed(), 30000);
     EXPECT_EQ(transfer.ResponseCode(), 200);
+    headTaken->open();
+    QByteArray body;
+    EXPECT_TRUE(readBody(transfer, 1, body)) << transfer.errorText().toStdString();
+    EXPECT_EQ(body, "x") << "the wait must have ended on the head alone";
+    EXPECT_EQ(headTaken->expiredCount(), 0);
 }
 
 // --- Proxy ------------------------------------------------------------------------------
@@ -664,11 +671,18 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(InternetTransferTest, WholeTransferOnAnotherObjectRunsInsideTheWait)
 {
     constexpr std::uint64_t outerSize = 300'000;
-    server.setHandler([](const Request& request) {
+    // The rest of the outer body comes only once the inner transfer is done, so the read
+    // asking for all of it waits until then.
+    auto innerDone = std::make_shared<support::Gate>();
+    server.setHandler([innerDone](const Request& request) {
         if (request.target == "/inner")
             return Reply::ranged(request, BodySource::pattern(200'000));
-        // About 200 ms for the whole body, so the read asking for all of it waits.
-        return Reply::ranged(request, BodySource::pattern(outerSize)).throttle(64 * 1024, milliseconds(40));
+        const BodySource outer = BodySource::pattern(outerSize);
+        return Reply::bytes(support::httpHead(200, {{"Content-Length", std::to_string(outerSize)},
+                                                    {"Connection", "close"}}))
+            .stream(outer, 0, 1000)
+            .waitFor(innerDone)
+            .stream(outer, 1000, outerSize - 1000);
     });
     transfer.setBufferCapacity(16 * 1024);
     ASSERT_TRUE(transfer.Execute(address(server, "/outer")));
@@ -679,7 +693,7 @@ TEST_F(InternetTransferTest, WholeTransferOnAnotherObjectRunsInsideTheWait)
     bool reading = false;
     bool innerRanDuringRead = false;
     QObject scope;
-    QTimer::singleShot(10, &scope, [&] {
+    QTimer::singleShot(0, &scope, [&] {
         innerRanDuringRead = reading;
         InternetTransfer other;
         other.setBufferCapacity(16 * 1024);
@@ -687,6 +701,7 @@ TEST_F(InternetTransferTest, WholeTransferOnAnotherObjectRunsInsideTheWait)
             waitForHead(other);
             innerRead = readBody(other, 1000, inner);
         }
+        innerDone->open();
     });
     QByteArray outer;
     reading = true;
