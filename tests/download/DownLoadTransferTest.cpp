@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <memory>
+#include <string>
 
 using support::BodySource;
 using support::HttpTestServer;
@@ -357,25 +359,39 @@ TEST_F(DownLoadTransfer, HeadThatNeverComesGivesCode3ThenTheBodyGivesCode1)
 
 TEST_F(DownLoadTransfer, CancelFromATimerWhileTheBodyIsSlowIsHonouredAfterThatChunk)
 {
-    // 1 KiB every 50 ms: the chunk loop waits for each chunk, and the window's timer fires
-    // inside that wait.
-    server.setHandler([](const Request& request) {
-        return Reply::ranged(request, BodySource::pattern(20 * 1024)).throttle(1024, std::chrono::milliseconds(50));
+    // The server holds the body after its first KiB until the window's timer has fired and
+    // cancelled: the chunk loop is then waiting for the second chunk, and the timer can only
+    // have fired inside that wait.
+    constexpr std::uint64_t size = 20 * 1024;
+    auto timerFired = std::make_shared<support::Gate>();
+    server.setHandler([timerFired](const Request&) {
+        const BodySource body = BodySource::pattern(size);
+        return Reply::bytes(head(200, "HTTP/1.1",
+                                 "Content-Length: " + std::to_string(size) + "\r\nConnection: close\r\n"))
+            .stream(body, 0, 1024)
+            .waitFor(timerFired)
+            .stream(body, 1024, size - 1024);
     });
     control.setURL(QString::fromStdString(server.url("/x.flv")));
     control.GetFileInformation();
     log.clear();
-    QTimer::singleShot(120, &control, [this] { control.Cancel(); });
+    QObject::connect(&control, &DownLoadControl::RecievedBytes, &control, [&](qint64 bytes) {
+        if (bytes == 1024)
+            QTimer::singleShot(0, &control, [&] {
+                control.Cancel();
+                timerFired->open();
+            });
+    });
     control.DownLoad();
 
     EXPECT_EQ(log.lines.mid(log.lines.size() - 2),
               QStringList({"DLECode: 4", "StatusChange: Cancelled."}));
     const int cancelling = log.lines.indexOf("StatusChange: Cancelling..");
-    ASSERT_GT(cancelling, 0) << "the cancel came from the timer during the download";
-    const QStringList received = log.of("RecievedBytes");
-    ASSERT_FALSE(received.isEmpty());
-    EXPECT_LT(received.last().toInt(), 20 * 1024);
-    EXPECT_EQ(readAll(target()), pattern(0, received.last().toInt()));
+    EXPECT_GT(cancelling, log.lines.indexOf("RecievedBytes: 1024"));
+    EXPECT_LT(cancelling, log.lines.indexOf("RecievedBytes: 2048"));
+    EXPECT_EQ(log.of("RecievedBytes"), QStringList({"1024", "2048"}));
+    EXPECT_EQ(readAll(target()), pattern(0, 2048));
+    EXPECT_EQ(timerFired->expiredCount(), 0);
 }
 
 TEST_F(DownLoadTransfer, CancelWhileIdleMakesTheNextDownLoadReturnSilently)
@@ -398,17 +414,20 @@ TEST_F(DownLoadTransfer, CancelWhileIdleMakesTheNextDownLoadReturnSilently)
 
 TEST_F(DownLoadTransfer, CancelDuringTheRequestWaitIsReportedAsLowerCaseCancelled)
 {
-    server.setHandler([](const Request& request) {
-        // The head comes only after a while, so the cancel arrives during the wait.
-        Reply reply = Reply::ranged(request, BodySource::pattern(3000));
-        Reply::Step delay;
-        delay.kind = Reply::Step::Kind::Pause;
-        delay.duration = std::chrono::milliseconds(400);
-        reply.steps.insert(reply.steps.begin(), delay);
-        return reply;
+    // The head comes only once the window's timer has cancelled, so the cancel arrives
+    // during the wait for it.
+    auto cancelled = std::make_shared<support::Gate>();
+    server.setHandler([cancelled](const Request&) {
+        return Reply()
+            .waitFor(cancelled)
+            .send(head(200, "HTTP/1.1", "Content-Length: 3000\r\nConnection: close\r\n"))
+            .stream(BodySource::pattern(3000), 0, 3000);
     });
     control.setURL(QString::fromStdString(server.url("/x.flv")));
-    QTimer::singleShot(50, &control, [this] { control.Cancel(); });
+    QTimer::singleShot(0, &control, [&] {
+        control.Cancel();
+        cancelled->open();
+    });
     control.GetFileInformation();
     EXPECT_EQ(log.lines, QStringList({"StatusChange: Initiating Connection.",
                                       "StatusChange: Cancelling..",
