@@ -27,6 +27,10 @@ constexpr int kWaitTurnMs = 100;
 
 const QString kReceiving = QStringLiteral("Recieving File, Inputting DATA to File.");
 
+// Small chunks are gathered to this size before they go to the file: one write of the
+// system per 1 KiB chunk would cost more than receiving it.
+constexpr qsizetype kWriteBlockBytes = 64 * 1024;
+
 // A value the control keeps in single precision; beyond that range the arithmetic overflows.
 bool fitsSingle(double value)
 {
@@ -52,6 +56,27 @@ struct DownLoadControl::Transfer {
     qint64 existing = 0;  // bytes the file held before a resume
     qint64 received = 0;  // bytes received by this call
     download::TransferTexts texts;
+    QByteArray pending;  // received chunks not yet written, less than kWriteBlockBytes
+
+    // Takes one chunk for the file; false when the file refused a write.
+    bool store(const QByteArray& chunk)
+    {
+        if (pending.isEmpty() && chunk.size() >= kWriteBlockBytes)
+            return file->write(chunk) == chunk.size();
+        if (pending.capacity() < kWriteBlockBytes + chunk.size())
+            pending.reserve(kWriteBlockBytes + chunk.size());
+        pending.append(chunk);
+        return pending.size() < kWriteBlockBytes || writePending();
+    }
+    // Everything stored so far goes to the file: before it is closed, and while it waits.
+    bool writePending()
+    {
+        if (pending.isEmpty())
+            return true;
+        const bool written = file->write(pending) == pending.size();
+        pending.resize(0);
+        return written;
+    }
 };
 
 bool DownLoadControl::TestConnection()
@@ -275,6 +300,7 @@ DownLoadControl::Loop DownLoadControl::chunkLoop(Transfer& transfer)
     for (;;) {
         if (cCancel_) {
             cCancel_ = false;
+            transfer.writePending();
             transfer.file->close();
             emit DLECode(4);
             emit StatusChange(QStringLiteral("Cancelled."));
@@ -282,10 +308,14 @@ DownLoadControl::Loop DownLoadControl::chunkLoop(Transfer& transfer)
         }
         if (!i1_->GetChunk(transfer.chunkSize, chunk))
             return Loop::Failed;
-        if (transfer.file->write(chunk) != chunk.size())
+        if (!transfer.store(chunk))
             return Loop::Failed;
         transfer.received += chunk.size();
         if (!reportChunk(transfer))
+            return Loop::Failed;
+        // A paused download can be looked at (or copied) meanwhile: the file holds every
+        // byte reported.
+        if (cPause_ && !(transfer.writePending() && transfer.file->flush()))
             return Loop::Failed;
         while (cPause_) {
             platform::waitForMessages(kWaitTurnMs);
@@ -331,7 +361,7 @@ bool DownLoadControl::reportChunk(Transfer& transfer)
 
 void DownLoadControl::finish(Transfer& transfer)
 {
-    const bool flushed = transfer.file->flush();
+    const bool flushed = transfer.writePending() && transfer.file->flush();
     transfer.file->close();
     if (!flushed || transfer.file->error() != QFileDevice::NoError) {
         failTransfer(transfer);
@@ -345,8 +375,10 @@ void DownLoadControl::finish(Transfer& transfer)
 
 void DownLoadControl::failTransfer(Transfer& transfer)
 {
-    if (transfer.file)
+    if (transfer.file) {
+        transfer.writePending();  // the bytes that came stay for a resume
         transfer.file->close();
+    }
     emit DLError(QStringLiteral("Error Downloading File from : ") + url_);
     emit StatusChange(QStringLiteral("Download Aborted Due To Error In Download!"));
     emit DLECode(1);

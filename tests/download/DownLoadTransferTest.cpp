@@ -437,6 +437,55 @@ TEST_F(DownLoadTransfer, CancelDuringTheRequestWaitIsReportedAsLowerCaseCancelle
     EXPECT_FALSE(control.FileExists());
 }
 
+// Small chunks reach the file in blocks; wherever the body is cut, around and across the
+// block boundaries, the file holds exactly the bytes reported (a lone last byte of a cut
+// body is never handed out, so the end cannot look complete).
+TEST_F(DownLoadTransfer, BodyCutAnywhereLeavesExactlyTheBytesThatCame)
+{
+    for (const std::size_t cut : {std::size_t(1), std::size_t(65535), std::size_t(65536),
+                                  std::size_t(65537), std::size_t(150001)}) {
+        SCOPED_TRACE(cut);
+        server.setHandler([cut](const Request& request) {
+            return Reply::ranged(request, BodySource::pattern(200000)).cutAfterBodyBytes(cut);
+        });
+        log.clear();
+        fetch();
+        EXPECT_EQ(log.of("DLECode"), QStringList({"1"}));
+        const QStringList reported = log.of("RecievedBytes");
+        const std::size_t held = reported.isEmpty() ? 0 : reported.last().toULongLong();
+        EXPECT_GE(held + 1, cut);
+        EXPECT_EQ(readAll(target()), pattern(0, held));
+    }
+}
+
+TEST_F(DownLoadTransfer, WhilePausedTheFileHoldsEveryByteReceived)
+{
+    serve(pattern(0, 100000));
+    control.setCHUNK(4096);
+    qint64 received = 0;
+    QObject::connect(&control, &DownLoadControl::RecievedBytes, &control,
+                     [&](qint64 bytes) { received = bytes; });
+    bool paused = false;
+    QObject::connect(&control, &DownLoadControl::RecievedBytes, &control, [&](qint64 bytes) {
+        if (bytes == 8192 && !paused) {
+            paused = true;
+            control.Pause(true);
+        }
+    });
+    QByteArray whilePaused;
+    QObject::connect(&control, &DownLoadControl::StatusChange, &control, [&](const QString& text) {
+        if (text == "Paused." && whilePaused.isEmpty()) {
+            whilePaused = readAll(target());
+            EXPECT_EQ(received, 8192);
+            control.Pause(false);
+        }
+    });
+    fetch();
+    EXPECT_EQ(whilePaused, pattern(0, 8192));
+    EXPECT_EQ(readAll(target()), pattern(0, 100000));
+    EXPECT_EQ(log.of("DLComplete").size(), 1);
+}
+
 TEST_F(DownLoadTransfer, CancelDuringTheChunkLoopIsReportedAsCancelled)
 {
     serve(pattern(0, 5000));
