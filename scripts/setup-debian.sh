@@ -7,7 +7,7 @@ packages=(
   build-essential cmake pkg-config
   qt6-base-dev libqt6svg6 libgl-dev
   libcurl4-openssl-dev
-  ffmpeg
+  ffmpeg nginx-light
   googletest libgtest-dev libgmock-dev
   xvfb xauth
   desktop-file-utils appstream
