@@ -5,17 +5,6 @@
 
 DataArrivalBox::DataArrivalBox(QPlainTextEdit& box) : box_(box), text_(box.toPlainText())
 {
-    changed_ = QObject::connect(&box_, &QPlainTextEdit::textChanged, &box_, [this] {
-        if (writing_)
-            return;
-        text_ = box_.toPlainText();
-        shown_ = true;
-    });
-}
-
-DataArrivalBox::~DataArrivalBox()
-{
-    QObject::disconnect(changed_);
 }
 
 void DataArrivalBox::setText(const QString& text)
@@ -52,9 +41,7 @@ void DataArrivalBox::showInBox()
     // it costs most of a search: it shows the end of the reply (where its caret stands),
     // while the reply itself stays whole here.
     constexpr qsizetype kShownCharacters = 64 * 1024;
-    writing_ = true;
     box_.setPlainText(text_.size() <= kShownCharacters ? text_ : text_.right(kShownCharacters));
     box_.moveCursor(QTextCursor::End);
-    writing_ = false;
     shown_ = true;
 }

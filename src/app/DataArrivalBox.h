@@ -2,7 +2,6 @@
 
 #include "lookup/ReplyTextBox.h"
 
-#include <QMetaObject>
 #include <QString>
 
 class QPlainTextEdit;
@@ -11,12 +10,11 @@ class QPlainTextEdit;
 // here, exactly as decoded (carriage returns included), and each received piece is added
 // at its end in time proportional to the piece: a text box would lay out the whole page
 // again and again while it arrives. The text box (covered by the list, never seen) is
-// brought up to date once the search is over (showInBox); text written into it by others
-// (the link pick-up) becomes the reply text, so after a search both hold the same page.
+// brought up to date once the search is over (showInBox). Every writer goes through this
+// class, so the reply here is the one text of the page.
 class DataArrivalBox : public lookup::ReplyTextBox {
 public:
     explicit DataArrivalBox(QPlainTextEdit& box);
-    ~DataArrivalBox() override;
 
     QString text() const override { return text_; }
     void setText(const QString& text) override;
@@ -31,6 +29,4 @@ private:
     QPlainTextEdit& box_;
     QString text_;
     bool shown_ = true;
-    bool writing_ = false;
-    QMetaObject::Connection changed_;
 };

@@ -12,8 +12,9 @@ void place(QWidget* widget, int left, int top, int width, int height)
 
 void installFontSubstitutes()
 {
-    // The design's Windows faces are asked for by name; where the system lacks them, take
-    // faces of similar width so captions fit the controls the design sized for them.
+    // The window asks for the Windows faces Tahoma, MS Sans Serif and Arial by name; where
+    // the system lacks them, faces of similar width stand in, so captions still fit the
+    // controls that were sized for those faces.
     static bool installed = false;
     if (installed)
         return;

@@ -5,7 +5,8 @@
 
 class QWidget;
 
-// The window is laid out in twips, as designed: 15 twips are one pixel.
+// Positions and sizes of the window's controls are kept in twips (1/1440 inch), the unit
+// the layout table is written in: 15 twips are one pixel.
 namespace WindowLayout {
 
 constexpr int kTwipsPerPixel = 15;

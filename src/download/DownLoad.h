@@ -80,7 +80,7 @@ public:
     void Cancel();
     void Pause(bool pause);
 
-    // Design settings, called by the hosting window: a fresh control, loading from and
+    // Stored settings, called by the hosting window: a fresh control, loading from and
     // storing into the window's stored layout.
     void InitProperties();
     void ReadProperties(const platform::PropertyBag& bag);
@@ -106,7 +106,7 @@ signals:
     void TimeLeft(const QString& timeLeft);
     void ConnectionState(const QString& state);
 
-    // Tells the design environment that a setting changed ("Url", "CHUNK", ...).
+    // Tells the host that stores the control's settings which one changed ("Url", "CHUNK", ...).
     void PropertyChanged(const QString& name);
 
 private:

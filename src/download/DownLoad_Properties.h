@@ -53,7 +53,7 @@ public:
     // are allowed; the value must fit a 32-bit integer).
     static std::optional<int> wholeNumber(const QString& text);
 
-    // Controls, named as in the page's design.
+    // Controls; each carries its member name as its objectName.
     QLabel* lblUrl = nullptr;
     QLineEdit* txtUrl = nullptr;
     QLabel* lblCHUNK = nullptr;

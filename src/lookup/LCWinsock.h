@@ -86,7 +86,8 @@ bool isOpenSocket(int socket);
 // open socket of this module.
 std::uint64_t connectionSerial(int socket);
 
-// Kept with the module by design; they live in the platform layer.
+// Callers of the socket module find these here too; they live in the platform layer, as
+// neither has anything to do with sockets.
 using platform::IsOnline;
 using platform::RunAndWait;
 

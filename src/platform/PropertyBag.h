@@ -8,7 +8,7 @@
 
 namespace platform {
 
-// The stored design settings of one control in a window's layout: named values, names
+// The stored settings of one control in a window's layout: named values, names
 // compared without letter case, kept in the order they were written. A control reads each
 // of its settings with a default (a missing name gives the default) and writes only values
 // that differ from their defaults, so a layout names just what was changed.

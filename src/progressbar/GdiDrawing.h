@@ -6,7 +6,7 @@ class QImage;
 class QPainter;
 
 // The handful of drawing operations the bar is made of, with the pixel rules of the Windows
-// drawing functions it was designed with: a line leaves out its end point, a filled rectangle
+// GDI functions its looks were made with: a line leaves out its end point, a filled rectangle
 // leaves out its right and bottom edges. Everything is drawn with whole pixels, so no
 // antialiasing can creep in whatever the painter's hints say.
 namespace progressbar {

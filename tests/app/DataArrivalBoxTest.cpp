@@ -46,19 +46,4 @@ TEST(DataArrivalBox, KeepsTheReplyExactlyAndShowsItWhenAsked)
     EXPECT_TRUE(edit.toPlainText().isEmpty());
 }
 
-TEST(DataArrivalBox, TextWrittenIntoTheTextBoxBecomesTheReply)
-{
-    QPlainTextEdit edit;
-    DataArrivalBox box(edit);
-    box.append(u"part of a page");
-
-    // The link pick-up replaces the text box's text while a fetch runs; what still
-    // arrives is added after it, as it was added after the box's text before.
-    edit.setPlainText(QStringLiteral("<PURL>x</PURL>"));
-    EXPECT_EQ(box.text(), QStringLiteral("<PURL>x</PURL>"));
-    box.append(u" and more");
-    box.showInBox();
-    EXPECT_EQ(edit.toPlainText(), QStringLiteral("<PURL>x</PURL> and more"));
-}
-
 }  // namespace

@@ -37,7 +37,7 @@ struct ChangeLog {
     QStringList names;
 };
 
-TEST(DownLoadPropertyPage, LayoutAsDesigned)
+TEST(DownLoadPropertyPage, ControlsSitAtTheirPlacesWithTheirCaptions)
 {
     DownLoad_Properties page;
     EXPECT_EQ(page.windowTitle(), "DownLoad_Properties");

@@ -114,7 +114,7 @@ TEST(ListEntryFuzz, RandomPagesNeverCrashOrLeaveTheVideosFolder)
 {
     std::mt19937 random(20240131);
     std::uniform_int_distribution<int> siteChoice(0, 4);
-    // TARNIC_FUZZ_PAGES runs a longer session by hand; the default keeps the suite quick.
+    // TARNIC_FUZZ_PAGES runs a longer loop by hand; the default keeps the suite quick.
     const int pages = qEnvironmentVariableIsSet("TARNIC_FUZZ_PAGES")
                           ? qEnvironmentVariableIntValue("TARNIC_FUZZ_PAGES")
                           : 20000;
