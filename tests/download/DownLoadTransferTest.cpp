@@ -359,9 +359,9 @@ TEST_F(DownLoadTransfer, HeadThatNeverComesGivesCode3ThenTheBodyGivesCode1)
 
 TEST_F(DownLoadTransfer, CancelFromATimerWhileTheBodyIsSlowIsHonouredAfterThatChunk)
 {
-    // The server holds the body after its first KiB until the window's timer has fired and
-    // cancelled: the chunk loop is then waiting for the second chunk, and the timer can only
-    // have fired inside that wait.
+    // The window's timer starts when the first KiB is reported, and the server holds the
+    // rest of the body until the timer has fired and cancelled: it fires while the chunk
+    // loop waits for the second chunk, however slow the machine.
     constexpr std::uint64_t size = 20 * 1024;
     auto timerFired = std::make_shared<support::Gate>();
     server.setHandler([timerFired](const Request&) {
@@ -377,7 +377,7 @@ TEST_F(DownLoadTransfer, CancelFromATimerWhileTheBodyIsSlowIsHonouredAfterThatCh
     log.clear();
     QObject::connect(&control, &DownLoadControl::RecievedBytes, &control, [&](qint64 bytes) {
         if (bytes == 1024)
-            QTimer::singleShot(0, &control, [&] {
+            QTimer::singleShot(1, &control, [&] {
                 control.Cancel();
                 timerFired->open();
             });
@@ -424,7 +424,7 @@ TEST_F(DownLoadTransfer, CancelDuringTheRequestWaitIsReportedAsLowerCaseCancelle
             .stream(BodySource::pattern(3000), 0, 3000);
     });
     control.setURL(QString::fromStdString(server.url("/x.flv")));
-    QTimer::singleShot(0, &control, [&] {
+    QTimer::singleShot(1, &control, [&] {
         control.Cancel();
         cancelled->open();
     });

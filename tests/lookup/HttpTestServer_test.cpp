@@ -217,7 +217,9 @@ TEST(HttpTestServer, StopsAtOnceWhileAReplyIsHeld)
         RawClient silent(server->port());  // connected, never sends a request
         const auto start = std::chrono::steady_clock::now();
         server.reset();
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 10s) << "stop waited for the reply";
+        const auto stopping = std::chrono::steady_clock::now() - start;
+        EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(stopping).count(), 10000)
+            << "stop waited for the reply";
         EXPECT_EQ(client.receiveAll(), "");
         EXPECT_EQ(gate->expiredCount(), 0);
     }

@@ -467,12 +467,12 @@ TEST_F(Fetch, ShuttingTheLayerDownEndsAStalledConnectAtOnce)
     for (const Stall& stall : kStalls) {
         SCOPED_TRACE(stall.what);
         support::FakeResolver resolver(stall.resolver);
-        // The loop runs only inside the connect's wait, so a timer without delay fires
-        // while the connect stalls.
+        // The loop runs only inside the connect's wait, so the timer fires while the
+        // connect stalls, whatever its delay (not 0: that would be a posted call).
         bool connecting = false;
         bool shutDownWhileConnecting = false;
         QObject scope;
-        QTimer::singleShot(0, &scope, [&] {
+        QTimer::singleShot(1, &scope, [&] {
             shutDownWhileConnecting = connecting;
             LCWinsock::CloseWinsock();
         });
@@ -527,11 +527,12 @@ TEST_F(Fetch, LookupOnItsOwnThreadLetsTheLoopRun)
         opened.wait();
         return loopbackAddress();
     }));
-    // The answer comes only once the loop has run a timer of the waiting thread.
+    // The answer comes only once the loop has run a timer of the waiting thread (not of
+    // delay 0: that would be a posted call).
     bool sending = false;
     bool answeredWhileSending = false;
     QObject scope;
-    QTimer::singleShot(0, &scope, [&] {
+    QTimer::singleShot(1, &scope, [&] {
         answeredWhileSending = sending;
         gate.set_value();
     });

@@ -693,7 +693,8 @@ TEST_F(InternetTransferTest, WholeTransferOnAnotherObjectRunsInsideTheWait)
     bool reading = false;
     bool innerRanDuringRead = false;
     QObject scope;
-    QTimer::singleShot(0, &scope, [&] {
+    // The delay does not matter: the outer read cannot end before the slot ran.
+    QTimer::singleShot(10, &scope, [&] {
         innerRanDuringRead = reading;
         InternetTransfer other;
         other.setBufferCapacity(16 * 1024);
