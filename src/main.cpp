@@ -1,4 +1,5 @@
 #include "app/frmMain2.h"
+#include "platform/ModalMessageBoxes.h"
 
 #include <QApplication>
 
@@ -8,6 +9,9 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("tarnic"));
     // Wayland desktops match the window to the installed desktop entry (name, icon) by it.
     QGuiApplication::setDesktopFileName(QStringLiteral("com.example.tarnic"));
+
+    platform::ModalMessageBoxes boxes;
+    platform::setMessageBoxes(&boxes);
 
     frmMain2 window;
     if (!window.Form_Load())

@@ -8,9 +8,13 @@
 #include <memory>
 #include <vector>
 
-// The advertising pane: the browser pane with web pages fetched over plain HTTP(S) by
-// libcurl on a worker thread, so a slow or dead server never holds the window up. The page
-// is shown when it has arrived, unless the pane has been sent elsewhere meanwhile. Links
+namespace platform {
+class WebPageFetch;
+}
+
+// The advertising pane: the browser pane with web pages fetched over plain HTTP(S) by the
+// platform's page fetch, so a slow or dead server never holds the window up. The page is
+// shown when it has arrived, unless the pane has been sent elsewhere meanwhile. Links
 // clicked in a page are followed inside the pane. No scripting, no pictures from the web.
 class WebPagePane : public BrowserPane {
     Q_OBJECT
@@ -19,6 +23,9 @@ public:
     static constexpr qint64 kLargestPage = 4 * 1024 * 1024;
     // Pictures and style sheets of a local page are read up to this size.
     static constexpr qint64 kLargestResource = 4 * 1024 * 1024;
+    static constexpr long kConnectTimeoutMs = 20000;
+    static constexpr long kFetchTimeoutMs = 60000;
+    static constexpr long kMostRedirects = 5;
 
     explicit WebPagePane(QWidget* parent = nullptr);
     // Stops every fetch still running and waits for its thread.
@@ -36,12 +43,10 @@ protected:
     QVariant loadResource(int type, const QUrl& name) override;
 
 private:
-    struct Fetch;
-
     void followLink(const QUrl& link);
-    void fetchEnded(const std::shared_ptr<Fetch>& fetch);
+    void fetchEnded(platform::WebPageFetch& fetch);
     void reapEndedFetches();
 
-    std::vector<std::shared_ptr<Fetch>> fetches_;
-    std::shared_ptr<Fetch> latest_;
+    std::vector<std::shared_ptr<platform::WebPageFetch>> fetches_;
+    platform::WebPageFetch* latest_ = nullptr;
 };

@@ -1,15 +1,12 @@
 #include "platform/InternetTransfer.h"
 
-#include "platform/ProxySetting.h"
+#include "platform/CurlSetup.h"
 #include "platform/TransferRequest.h"
 
 #include <QStringList>
 #include <QUrl>
 
-#include <curl/curl.h>
-
 #include <algorithm>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -18,12 +15,6 @@ namespace platform {
 namespace {
 
 constexpr qint64 kMostReservedPerChunk = 4 * 1024 * 1024;
-
-void initialiseCurlOnce()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 std::vector<std::string> headerLinesOf(const QString& text)
 {
@@ -36,26 +27,6 @@ std::vector<std::string> headerLinesOf(const QString& text)
     return lines;
 }
 
-// The proxy for this address, read the one way the program reads the proxy variables. A
-// value that reading cannot make sense of goes to libcurl as it stands: the request then
-// fails in plain sight rather than quietly going direct.
-void chooseProxy(const QString& address, RequestSetup& setup)
-{
-    const bool secure = address.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
-    const QByteArray raw = proxyVariable(secure);
-    if (raw.isEmpty())
-        return;
-    setup.noProxy = noProxyVariable().toStdString();
-    const std::optional<ProxyServer> proxy = proxyFromEnvironment(secure);
-    if (!proxy) {
-        setup.proxy = raw.toStdString();
-        return;
-    }
-    setup.proxy = "http://" + proxy->hostPort().toStdString();
-    setup.proxyUser = proxy->user.toStdString();
-    setup.proxyPassword = proxy->password.toStdString();
-}
-
 int atLeastOne(int milliseconds)
 {
     return std::max(milliseconds, 1);
@@ -65,7 +36,7 @@ int atLeastOne(int milliseconds)
 
 InternetTransfer::InternetTransfer(QObject* parent) : QObject(parent)
 {
-    initialiseCurlOnce();
+    initialiseCurl();
 }
 
 InternetTransfer::~InternetTransfer()
@@ -108,7 +79,7 @@ bool InternetTransfer::Execute(const QString& address, const QString& operation,
     // Blanks and non-ASCII letters are sent percent-encoded, as a browser does.
     const QUrl url(target, QUrl::TolerantMode);
     setup.address = url.isValid() ? url.toEncoded().toStdString() : target.toStdString();
-    chooseProxy(target, setup);
+    setup.route = routeFor(target);
     setup.headerLines = headerLinesOf(requestHeaders);
 
     auto request = std::make_shared<TransferRequest>(

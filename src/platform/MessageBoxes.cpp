@@ -1,23 +1,21 @@
 #include "platform/MessageBoxes.h"
 
-#include <QApplication>
-#include <QMessageBox>
+#include <QDebug>
 
 namespace platform {
 
 namespace {
 
-class ModalMessageBoxes : public MessageBoxes {
+// A box nobody can see still leaves a trace, so a program that forgot to install its boxes
+// does not swallow its errors in silence.
+class LoggedMessageBoxes : public MessageBoxes {
 public:
     void show(const QString& text, BoxIcon icon, const QString& title) override
     {
-        QMessageBox::Icon qtIcon = QMessageBox::Information;
-        if (icon == BoxIcon::Critical)
-            qtIcon = QMessageBox::Critical;
-        else if (icon == BoxIcon::Warning)
-            qtIcon = QMessageBox::Warning;
-        QMessageBox box(qtIcon, title, text, QMessageBox::Ok, QApplication::activeWindow());
-        box.exec();
+        if (icon == BoxIcon::Information)
+            qInfo().noquote() << title << ":" << text;
+        else
+            qWarning().noquote() << title << ":" << text;
     }
 };
 
@@ -31,8 +29,8 @@ MessageBoxes*& installed()
 
 void MsgBox(const QString& text, BoxIcon icon, const QString& title)
 {
-    static ModalMessageBoxes modal;
-    MessageBoxes* boxes = installed() ? installed() : &modal;
+    static LoggedMessageBoxes logged;
+    MessageBoxes* boxes = installed() ? installed() : &logged;
     boxes->show(text, icon, title.isEmpty() ? QStringLiteral("Tarnic") : title);
 }
 

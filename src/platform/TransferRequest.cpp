@@ -74,17 +74,15 @@ bool TransferRequest::start(const RequestSetup& setup)
 
 void TransferRequest::configure(const RequestSetup& setup)
 {
+    applyCommonOptions(easy_, setup.route, static_cast<long>(bounds_.connectMs));
     curl_easy_setopt(easy_, CURLOPT_URL, setup.address.c_str());
     curl_easy_setopt(easy_, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy_, CURLOPT_DEFAULT_PROTOCOL, "http");
     curl_easy_setopt(easy_, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-    curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
     // A cancel must not wait for a name lookup still running on libcurl's resolver thread.
     curl_easy_setopt(easy_, CURLOPT_QUICK_EXIT, 1L);
     curl_easy_setopt(easy_, CURLOPT_USERAGENT, "Tarnic");
     curl_easy_setopt(easy_, CURLOPT_BUFFERSIZE, kCurlReadBufferBytes);
-    curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(bounds_.connectMs));
     curl_easy_setopt(easy_, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, errorBuffer_);
     curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &TransferRequest::onHeaderLine);
@@ -93,14 +91,6 @@ void TransferRequest::configure(const RequestSetup& setup)
     curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
     if (headers_)
         curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headers_);
-    // Always set, also when empty: libcurl would otherwise read the proxy variables itself,
-    // and the program reads them in one place only.
-    curl_easy_setopt(easy_, CURLOPT_PROXY, setup.proxy.c_str());
-    curl_easy_setopt(easy_, CURLOPT_NOPROXY, setup.noProxy.c_str());
-    if (!setup.proxyUser.empty() || !setup.proxyPassword.empty()) {
-        curl_easy_setopt(easy_, CURLOPT_PROXYUSERNAME, setup.proxyUser.c_str());
-        curl_easy_setopt(easy_, CURLOPT_PROXYPASSWORD, setup.proxyPassword.c_str());
-    }
 }
 
 size_t TransferRequest::onHeaderLine(char* data, size_t size, size_t count, void* self)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ByteRing.h"
+#include "platform/CurlSetup.h"
 #include "platform/CurlMultiDriver.h"
 
 #include <QTimer>
@@ -23,10 +24,7 @@ struct TransferBounds {
 
 struct RequestSetup {
     std::string address;
-    std::string proxy;  // empty: connect directly
-    std::string proxyUser;
-    std::string proxyPassword;
-    std::string noProxy;  // hosts that bypass the proxy, as the environment lists them
+    CurlRoute route;
     std::vector<std::string> headerLines;
 };
 

@@ -1,0 +1,49 @@
+#include "platform/CurlSetup.h"
+
+#include "platform/ProxySetting.h"
+
+#include <mutex>
+#include <optional>
+
+namespace platform {
+
+void initialiseCurl()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+CurlRoute routeFor(const QString& address)
+{
+    CurlRoute route;
+    const bool secure = address.trimmed().startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+    const QByteArray raw = proxyVariable(secure);
+    if (raw.isEmpty())
+        return route;
+    route.noProxy = noProxyVariable().toStdString();
+    const std::optional<ProxyServer> proxy = proxyFromEnvironment(secure);
+    if (!proxy) {
+        route.proxy = raw.toStdString();
+        return route;
+    }
+    route.proxy = "http://" + proxy->hostPort().toStdString();
+    route.proxyUser = proxy->user.toStdString();
+    route.proxyPassword = proxy->password.toStdString();
+    return route;
+}
+
+void applyCommonOptions(CURL* easy, const CurlRoute& route, long connectTimeoutMs)
+{
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, connectTimeoutMs);
+    curl_easy_setopt(easy, CURLOPT_PROXY, route.proxy.c_str());
+    curl_easy_setopt(easy, CURLOPT_NOPROXY, route.noProxy.c_str());
+    if (!route.proxyUser.empty() || !route.proxyPassword.empty()) {
+        curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME, route.proxyUser.c_str());
+        curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD, route.proxyPassword.c_str());
+    }
+}
+
+}  // namespace platform

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+
+#include <curl/curl.h>
+
+#include <string>
+
+namespace platform {
+
+// The one libcurl set-up of the program, shared by the stream transfer and the advertising
+// pane's page fetch, so both reach the same proxy, speak the same protocols and bound their
+// connects the same way.
+
+// libcurl's global initialisation, done once for the whole program; call it before making a
+// handle.
+void initialiseCurl();
+
+// Where a request goes: the proxy (empty: direct) and the hosts that bypass it.
+struct CurlRoute {
+    std::string proxy;
+    std::string proxyUser;
+    std::string proxyPassword;
+    std::string noProxy;
+};
+
+// The route for this address, from the one reading of the proxy variables. A value that
+// reading cannot make sense of goes to libcurl as it stands: the request then fails in plain
+// sight rather than quietly going direct.
+CurlRoute routeFor(const QString& address);
+
+// The options every handle of the program gets: http and https only (redirects too), no
+// signals, the connect bound, and the route. The proxy is always set, also when empty, since
+// libcurl would otherwise read the proxy variables itself.
+void applyCommonOptions(CURL* easy, const CurlRoute& route, long connectTimeoutMs);
+
+}  // namespace platform

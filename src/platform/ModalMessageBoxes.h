@@ -1,0 +1,14 @@
+#pragma once
+
+#include "platform/MessageBoxes.h"
+
+namespace platform {
+
+// Shows each box as a modal QMessageBox over the active window; the program's main installs
+// one for the program's whole run.
+class ModalMessageBoxes : public MessageBoxes {
+public:
+    void show(const QString& text, BoxIcon icon, const QString& title) override;
+};
+
+}  // namespace platform

@@ -1,0 +1,5 @@
+// Links the libraries under test and nothing else; what it needs is read from the binary.
+int main()
+{
+    return 0;
+}
