@@ -17,7 +17,7 @@
 #include "lookup/LCWinsock.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Paths.h"
-#include "queue/FlexGrid.h"
+#include "app/DownloadListView.h"
 #include "queue/ListRow.h"
 #include "support/RecordingMessageBoxes.h"
 
@@ -87,15 +87,15 @@ struct WindowRun {
 WindowRun windowRun(frmMain2& window, const QString& streamAddress, qint64 size, int chunk)
 {
     window.DownLoad1->setCHUNK(chunk);
-    FlexGrid& grid = *window.MSFlexGrid1;
-    const int row = grid.rowCount();  // the row the entry adds
+    FlexGrid& grid = window.MSFlexGrid1->grid();
+    const int row = grid.Rows();  // the row the entry adds
     WindowRun run;
     QElapsedTimer clock;
     long entryResident = 0;
     bool ended = false;
     const QMetaObject::Connection watch =
-        QObject::connect(&grid, &QTableWidget::itemChanged, [&](QTableWidgetItem* item) {
-            if (item->column() != ColStatus || item->row() != row || ended)
+        QObject::connect(&grid.model(), &DownloadListModel::cellTextChanged, [&](int written, int column) {
+            if (column != ColStatus || written != row || ended)
                 return;
             const QString text = grid.TextMatrix(row, ColStatus);
             if (text == window.waitingText && !clock.isValid()) {

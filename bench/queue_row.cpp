@@ -15,7 +15,7 @@
 #include "platform/MessageBoxes.h"
 #include "platform/Paths.h"
 #include "queue/EncoderCommand.h"
-#include "queue/FlexGrid.h"
+#include "app/DownloadListView.h"
 #include "queue/ListRow.h"
 #include "support/RecordingMessageBoxes.h"
 
@@ -80,13 +80,13 @@ RowRun windowRow(frmMain2& window)
         std::fprintf(stderr, "search found nothing: %s\n", qPrintable(window.lblStatus->text()));
         return run;
     }
-    FlexGrid& grid = *window.MSFlexGrid1;
-    const int row = grid.rowCount();
+    FlexGrid& grid = window.MSFlexGrid1->grid();
+    const int row = grid.Rows();
     QElapsedTimer clock;
     bool ended = false;
     const QMetaObject::Connection watch =
-        QObject::connect(&grid, &QTableWidget::itemChanged, [&](QTableWidgetItem* item) {
-            if (item->column() != ColStatus || item->row() != row || ended)
+        QObject::connect(&grid.model(), &DownloadListModel::cellTextChanged, [&](int written, int column) {
+            if (column != ColStatus || written != row || ended)
                 return;
             const QString text = grid.TextMatrix(row, ColStatus);
             // The converting text is written first thing on completion of the download.

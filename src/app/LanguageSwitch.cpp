@@ -4,7 +4,7 @@
 #include "app/Languages.h"
 #include "app/frmMain2.h"
 #include "queue/DownloadList.h"
-#include "queue/FlexGrid.h"
+#include "app/DownloadListView.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -34,7 +34,7 @@ const TranslatedTarget kTargets[] = {
     {&languages::kCheck1Caption, [](frmMain2& w, const QString& t) { w.Check1->setText(t); }},
     {&languages::kFinishedTexts, [](frmMain2& w, const QString& t) { w.finishedText = t; }},
     {&languages::kListHeaders,
-     [](frmMain2& w, const QString& t) { DownloadList(*w.MSFlexGrid1).setHeader(t); }},
+     [](frmMain2& w, const QString& t) { DownloadList(w.MSFlexGrid1->grid()).setHeader(t); }},
     {&languages::kWaitingTexts, [](frmMain2& w, const QString& t) { w.waitingText = t; }},
     {&languages::kConvertingTexts, [](frmMain2& w, const QString& t) { w.convertingText = t; }},
     {&languages::kEnterAddressTexts, [](frmMain2& w, const QString& t) { w.enterAddressText = t; }},

@@ -1,6 +1,7 @@
 #include "app/WindowEntryHost.h"
 
 #include "app/DataArrivalBox.h"
+#include "app/DownloadListView.h"
 #include "app/frmMain2.h"
 #include "platform/MessagePump.h"
 
@@ -13,7 +14,7 @@
 
 WindowEntryHost::WindowEntryHost(frmMain2& window)
     : window_(window)
-    , list_(*window.MSFlexGrid1)
+    , list_(window.MSFlexGrid1->grid())
 {
 }
 

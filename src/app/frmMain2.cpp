@@ -26,7 +26,7 @@
 #include "platform/SingleInstance.h"
 #include "platform/Version.h"
 #include "progressbar/XP_ProgressBar.h"
-#include "queue/FlexGrid.h"
+#include "app/DownloadListView.h"
 #include "queue/makeflx.h"
 
 #include <QApplication>
@@ -138,7 +138,7 @@ frmMain2::frmMain2(QWidget* parent)
     sidePane->runListEntry = [this](const QString& GetWeblink) { addlist(GetWeblink); };
 
     queueHost_ = std::make_unique<WindowQueueHost>(*this);
-    queue_ = new DownloadQueue(*MSFlexGrid1, *DownLoad1, *queueHost_, this);
+    queue_ = new DownloadQueue(MSFlexGrid1->grid(), *DownLoad1, *queueHost_, this);
 }
 
 frmMain2::~frmMain2()
@@ -338,10 +338,10 @@ void frmMain2::buildList()
                             Qt::blue, false);
     place(lblhttp, 180, 5175, 3975, 195);
 
-    MSFlexGrid1 = new FlexGrid(this);
+    MSFlexGrid1 = new DownloadListView(this);
     MSFlexGrid1->setObjectName(QStringLiteral("MSFlexGrid1"));
     place(MSFlexGrid1, 180, 2265, 8160, 3435);
-    setUpDownloadListTable(*MSFlexGrid1);
+    setUpDownloadListTable(MSFlexGrid1->grid());
 }
 
 void frmMain2::buildFooter()
@@ -418,7 +418,7 @@ void frmMain2::bekle(int n)
 
 void frmMain2::makeflx()
 {
-    ::makeflx(*MSFlexGrid1);
+    ::makeflx(MSFlexGrid1->grid());
 }
 
 void frmMain2::cmdGet_Click()

@@ -11,7 +11,6 @@ class BrowserPane;
 class DownloadQueue;
 class WindowQueueHost;
 class ClickLabel;
-class FlexGrid;
 class QCheckBox;
 class QComboBox;
 class QFrame;
@@ -28,6 +27,7 @@ namespace lookup {
 class ReplyReceiver;
 }
 class DataArrivalBox;
+class DownloadListView;
 
 // The program's one window. It owns every control and the window-level fields that the
 // search, the list entry, the queue and the conversion share. Each control carries its
@@ -105,7 +105,7 @@ public:
     QPushButton* Command1 = nullptr;
     QPushButton* cmdGet = nullptr;
     QLineEdit* txtURL = nullptr;
-    FlexGrid* MSFlexGrid1 = nullptr;
+    DownloadListView* MSFlexGrid1 = nullptr;
     QPlainTextEdit* DataArrival = nullptr;
     QLabel* Image3 = nullptr;
     ClickLabel* Label11 = nullptr;

@@ -7,9 +7,7 @@ const char* const kInitialListHeader =
 
 void setUpDownloadListTable(FlexGrid& grid)
 {
-    grid.setColumnCount(FlexGrid::kColumns);
-    grid.setRowCount(1);
-    grid.setCellBackColor(QColor(253, 234, 193));
+    grid.setRows(1);
     grid.setFormatString(QString::fromUtf8(kInitialListHeader));
 }
 

@@ -3,7 +3,7 @@
 #include "app/ClickLabel.h"
 #include "platform/SettingsStore.h"
 #include "queue/DownloadList.h"
-#include "queue/FlexGrid.h"
+#include "app/DownloadListView.h"
 #include "queue/ListRow.h"
 
 #include <QCheckBox>
@@ -74,7 +74,7 @@ TEST(LanguageSwitch, FirstStartIsTurkishAndRemembersIt)
     EXPECT_EQ(w.window.waitingText, QStringLiteral("bekliyor"));
     EXPECT_EQ(w.window.txtURL->text(), QStringLiteral("adresi buraya giriniz..."));
     EXPECT_EQ(addressColor(w.window), frmMain2::addressTextColor());  // black until left empty
-    EXPECT_EQ(w.window.MSFlexGrid1->TextMatrix(0, 1), QStringLiteral("Dosya listesi"));
+    EXPECT_EQ(w.window.MSFlexGrid1->grid().TextMatrix(0, 1), QStringLiteral("Dosya listesi"));
     EXPECT_EQ(storedLanguage(), QStringLiteral("0"));
 }
 
@@ -102,14 +102,14 @@ TEST(LanguageSwitch, EnglishFlagSwitchesEverythingAndTheNextStartComesUpInEnglis
         EXPECT_EQ(win.foundText, QStringLiteral("File is found.Add the list."));
         EXPECT_EQ(win.searchingText, QStringLiteral("Searching.."));
         EXPECT_EQ(win.notFoundText, QStringLiteral("file not found.Retry"));
-        EXPECT_EQ(win.MSFlexGrid1->TextMatrix(0, 1), QStringLiteral("File List"));
-        EXPECT_EQ(win.MSFlexGrid1->TextMatrix(0, 2), QStringLiteral("Status"));
-        EXPECT_EQ(win.MSFlexGrid1->TextMatrix(0, 3), QStringLiteral("Dosya \u0130smi"));
-        EXPECT_EQ(win.MSFlexGrid1->TextMatrix(0, 10), QStringLiteral("size"));
-        EXPECT_EQ(win.MSFlexGrid1->TextMatrix(0, 11), QStringLiteral("ses"));
-        EXPECT_EQ(win.MSFlexGrid1->columnCount(), 12);
-        EXPECT_NEAR(win.MSFlexGrid1->colWidth(1), 6800, 15);  // whole pixels
-        EXPECT_EQ(win.MSFlexGrid1->colWidth(11), 0);
+        EXPECT_EQ(win.MSFlexGrid1->grid().TextMatrix(0, 1), QStringLiteral("File List"));
+        EXPECT_EQ(win.MSFlexGrid1->grid().TextMatrix(0, 2), QStringLiteral("Status"));
+        EXPECT_EQ(win.MSFlexGrid1->grid().TextMatrix(0, 3), QStringLiteral("Dosya \u0130smi"));
+        EXPECT_EQ(win.MSFlexGrid1->grid().TextMatrix(0, 10), QStringLiteral("size"));
+        EXPECT_EQ(win.MSFlexGrid1->grid().TextMatrix(0, 11), QStringLiteral("ses"));
+        EXPECT_EQ(win.MSFlexGrid1->grid().columnCount(), 12);
+        EXPECT_NEAR(win.MSFlexGrid1->grid().colWidth(1), 6800, 15);  // whole pixels
+        EXPECT_EQ(win.MSFlexGrid1->grid().colWidth(11), 0);
         EXPECT_EQ(win.languageIndex, 4);
         EXPECT_EQ(storedLanguage(), QStringLiteral("4"));
     }
@@ -117,7 +117,7 @@ TEST(LanguageSwitch, EnglishFlagSwitchesEverythingAndTheNextStartComesUpInEnglis
     ASSERT_TRUE(next.loaded);
     EXPECT_EQ(next.window.cmdGet->text(), QStringLiteral("Search"));
     EXPECT_EQ(next.window.txtURL->text(), QStringLiteral("Enter the address here...."));
-    EXPECT_EQ(next.window.MSFlexGrid1->TextMatrix(0, 2), QStringLiteral("Status"));
+    EXPECT_EQ(next.window.MSFlexGrid1->grid().TextMatrix(0, 2), QStringLiteral("Status"));
     storeLanguage(nullptr);
 }
 
@@ -131,7 +131,7 @@ TEST(LanguageSwitch, EachFlagPicksItsLanguage)
         SCOPED_TRACE(i);
         clickFlag(w.window, i);
         EXPECT_EQ(w.window.cmdGet->text(), QString::fromUtf8(searchCaptions[i]));
-        EXPECT_EQ(w.window.MSFlexGrid1->TextMatrix(0, 2), QString::fromUtf8(statusTitles[i]));
+        EXPECT_EQ(w.window.MSFlexGrid1->grid().TextMatrix(0, 2), QString::fromUtf8(statusTitles[i]));
         EXPECT_EQ(storedLanguage(), QString::number(i));
     }
     storeLanguage(nullptr);
@@ -177,7 +177,7 @@ TEST(LanguageSwitch, RowsKeepTheirTextsAndATurkishRowStillWaits)
 {
     storeLanguage(nullptr);
     LoadedWindow w;
-    DownloadList list(*w.window.MSFlexGrid1);
+    DownloadList list(w.window.MSFlexGrid1->grid());
     const int row = list.AddItem(downloadlist::rowText(QStringList()));
     list.markWaiting(row, w.window.waitingText);
     w.window.lblStatus->setText(QStringLiteral("Dosya aran\u0131yor.."));
@@ -213,10 +213,10 @@ TEST(LanguageSwitch, ColumnsTenAndElevenSurviveManySwitches)
     LoadedWindow w;
     for (int round = 0; round < 20; ++round)
         w.window.Image1_Click(round % 5);
-    EXPECT_EQ(w.window.MSFlexGrid1->columnCount(), 12);
-    EXPECT_EQ(w.window.MSFlexGrid1->TextMatrix(0, 10), QStringLiteral("size"));
-    EXPECT_EQ(w.window.MSFlexGrid1->TextMatrix(0, 11), QStringLiteral("ses"));
+    EXPECT_EQ(w.window.MSFlexGrid1->grid().columnCount(), 12);
+    EXPECT_EQ(w.window.MSFlexGrid1->grid().TextMatrix(0, 10), QStringLiteral("size"));
+    EXPECT_EQ(w.window.MSFlexGrid1->grid().TextMatrix(0, 11), QStringLiteral("ses"));
     for (int column = 3; column <= 11; ++column)
-        EXPECT_EQ(w.window.MSFlexGrid1->colWidth(column), 0);
+        EXPECT_EQ(w.window.MSFlexGrid1->grid().colWidth(column), 0);
     storeLanguage(nullptr);
 }

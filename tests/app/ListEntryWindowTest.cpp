@@ -4,7 +4,7 @@
 #include "app/SidePane.h"
 #include "platform/Paths.h"
 #include "queue/DownloadList.h"
-#include "queue/FlexGrid.h"
+#include "app/DownloadListView.h"
 #include "queue/ListRow.h"
 #include "support/RecordingMessageBoxes.h"
 
@@ -33,10 +33,10 @@ struct LoadedWindow {
         loaded = window.Form_Load();
         // The queue takes a new row at once, so its first status is read from the record of
         // the status texts written, not from the cell.
-        QObject::connect(window.MSFlexGrid1, &QTableWidget::itemChanged,
-                         [this](QTableWidgetItem* item) {
-                             if (item->column() == ColStatus && item->row() > 0)
-                                 statuses << window.MSFlexGrid1->TextMatrix(item->row(), ColStatus);
+        QObject::connect(&window.MSFlexGrid1->grid().model(), &DownloadListModel::cellTextChanged,
+                         [this](int row, int column) {
+                             if (column == ColStatus && row > 0)
+                                 statuses << window.MSFlexGrid1->grid().TextMatrix(row, ColStatus);
                          });
     }
     // The row starts with an empty status for an instant; the first text written follows.
@@ -51,7 +51,7 @@ struct LoadedWindow {
     {
         QSettings(QStringLiteral("dedividizorariri"), QStringLiteral("dedividizorariri")).clear();
     }
-    QString cell(int row, int column) const { return window.MSFlexGrid1->TextMatrix(row, column); }
+    QString cell(int row, int column) const { return window.MSFlexGrid1->grid().TextMatrix(row, column); }
     frmMain2 window;
     bool loaded = false;
     QStringList statuses;
@@ -80,7 +80,7 @@ TEST(ListEntryWindow, AddButtonPutsTheFoundVideoOnTheList)
 
     win.Command1->click();
 
-    ASSERT_EQ(win.MSFlexGrid1->Rows(), 2);
+    ASSERT_EQ(win.MSFlexGrid1->grid().Rows(), 2);
     EXPECT_EQ(w.cell(1, ColFileName), QStringLiteral("Kedim B\u00f6l\u00fcm 1.wmv"));
     EXPECT_EQ(w.cell(1, ColFolder), QStringLiteral("c:\\Videolar\u0131m\\"));
     EXPECT_EQ(w.cell(1, ColPageAddress), QStringLiteral("http://www.izlesene.com/video/kedi/123"));
@@ -119,7 +119,7 @@ TEST(ListEntryWindow, HandedOverPageResetsTheOptionsButNotTheSound)
 
     win.addlist(QStringLiteral("web"));
 
-    ASSERT_EQ(win.MSFlexGrid1->Rows(), 2);
+    ASSERT_EQ(win.MSFlexGrid1->grid().Rows(), 2);
     EXPECT_EQ(win.Combo1->currentText(), QStringLiteral("pikniktube.com"));
     EXPECT_EQ(win.cmbbic->currentText(), QStringLiteral(".mpeg"));
     EXPECT_EQ(win.Combo2->currentText(), QStringLiteral("320x240"));
@@ -144,7 +144,7 @@ TEST(ListEntryWindow, MissingEndMarkerExplainsItselfInTheStatusLine)
 
     win.Command1->click();
 
-    EXPECT_EQ(win.MSFlexGrid1->Rows(), 1);
+    EXPECT_EQ(win.MSFlexGrid1->grid().Rows(), 1);
     EXPECT_EQ(win.lblStatus->text(),
               QStringLiteral("The video link was not found in the page. Search again."));
     EXPECT_FALSE(win.Picture2->isHidden());
@@ -163,7 +163,7 @@ TEST(ListEntryWindow, EmptyTitleShowsTheMessageBox)
     ASSERT_EQ(support::RecordingMessageBoxes::current().boxes.size(), 1u);
     EXPECT_EQ(support::RecordingMessageBoxes::current().boxes[0].text,
               QStringLiteral("Dosya ismi bo\u015f olamaz."));
-    EXPECT_EQ(w.window.MSFlexGrid1->Rows(), 1);
+    EXPECT_EQ(w.window.MSFlexGrid1->grid().Rows(), 1);
     EXPECT_TRUE(w.window.cmdGet->isEnabled());
 }
 
@@ -204,7 +204,7 @@ TEST(ListEntryWindow, HandedOverPageEntersTheListThroughThePickUp)
     ASSERT_NE(side, nullptr);
     side->pickup().Run();
 
-    ASSERT_EQ(w.window.MSFlexGrid1->Rows(), 2);
+    ASSERT_EQ(w.window.MSFlexGrid1->grid().Rows(), 2);
     EXPECT_EQ(w.cell(1, ColFileName), QStringLiteral("Tr Video.mpeg"));
     EXPECT_EQ(w.cell(1, ColStreamAddress), QStringLiteral("v.trtube.com/5.flv"));
     EXPECT_EQ(w.cell(1, ColPageAddress), QStringLiteral("http://www.trtube.com/izle/5"));

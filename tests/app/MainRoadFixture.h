@@ -12,7 +12,7 @@
 #include "platform/MessagePump.h"
 #include "platform/Paths.h"
 #include "queue/DownloadList.h"
-#include "queue/FlexGrid.h"
+#include "app/DownloadListView.h"
 #include "queue/ListRow.h"
 #include "support/FlvFixture.h"
 #include "support/HttpTestServer.h"
@@ -142,12 +142,11 @@ protected:
         QDir(videos()).removeRecursively();
         QDir().mkpath(videos());
         programFilesBefore = programFolderFiles();
-        QObject::connect(window.MSFlexGrid1, &QTableWidget::itemChanged,
-                         [this](QTableWidgetItem* item) {
-                             if (item->column() != ColStatus || item->row() < 1)
+        QObject::connect(&window.MSFlexGrid1->grid().model(), &DownloadListModel::cellTextChanged,
+                         [this](int row, int column) {
+                             if (column != ColStatus || row < 1)
                                  return;
-                             const int row = item->row();
-                             const QString text = window.MSFlexGrid1->TextMatrix(row, ColStatus);
+                             const QString text = window.MSFlexGrid1->grid().TextMatrix(row, ColStatus);
                              if (writes.empty() || writes.back().row != row
                                  || writes.back().text != text)
                                  writes.push_back({row, text});
@@ -223,7 +222,7 @@ protected:
 
     void waitUntilQueueIsIdle()
     {
-        const DownloadList list(*window.MSFlexGrid1);
+        const DownloadList list(window.MSFlexGrid1->grid());
         QElapsedTimer clock;
         clock.start();
         while ((!window.DownLoad1->Tag().isEmpty() || list.firstWaitingRow() != 0)
@@ -252,8 +251,8 @@ protected:
     {
         return QFileInfo(videos() + "/" + title + ".mpeg").size() > 0;
     }
-    QString status(int row) const { return window.MSFlexGrid1->TextMatrix(row, ColStatus); }
-    int rows() const { return window.MSFlexGrid1->Rows(); }
+    QString status(int row) const { return window.MSFlexGrid1->grid().TextMatrix(row, ColStatus); }
+    int rows() const { return window.MSFlexGrid1->grid().Rows(); }
 
     support::HttpTestServer proxy;
     EnvironmentVariable proxyVariable;

@@ -178,10 +178,10 @@ TEST_F(MainRoadTest, TargetFolderRemovedBeforeTheCopyKeepsTheConvertedFile)
     ASSERT_EQ(rows(), 2);
     EXPECT_EQ(status(1), window.failedText);
     const QString kept = platform::nativePath(platform::programFolder() + "\\"
-                                              + window.MSFlexGrid1->TextMatrix(1, ColStamp)
+                                              + window.MSFlexGrid1->grid().TextMatrix(1, ColStamp)
                                               + ".mpeg");
     EXPECT_GT(QFileInfo(kept).size(), 0);
-    EXPECT_TRUE(window.MSFlexGrid1->TextMatrix(1, ColDescription).contains(kept));
+    EXPECT_TRUE(window.MSFlexGrid1->grid().TextMatrix(1, ColDescription).contains(kept));
     EXPECT_EQ(window.DownLoad1->Tag(), "");
     QFile::remove(kept);
 }

@@ -5,7 +5,7 @@
 
 #include "platform/MessagePump.h"
 #include "platform/Paths.h"
-#include "queue/FlexGrid.h"
+#include "app/DownloadListView.h"
 #include "support/RecordingMessageBoxes.h"
 
 #include <QApplication>
@@ -13,11 +13,14 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -98,7 +101,7 @@ TEST(MainWindow, InitialStateOfTheControls)
     EXPECT_EQ(f.Timer1->interval(), 8000);
     EXPECT_EQ(f.Timer2->interval(), 2000);
     EXPECT_EQ(f.hSock, 0);
-    EXPECT_EQ(f.MSFlexGrid1->Rows(), 1);
+    EXPECT_EQ(f.MSFlexGrid1->grid().Rows(), 1);
     EXPECT_EQ(f.txtURL->palette().color(QPalette::Text), QColor(Qt::black));
     EXPECT_EQ(f.Image1[2]->toolTip(), QString::fromUtf8("\xc4\xb0spanyolca"));
 }
@@ -114,6 +117,90 @@ TEST(MainWindow, GridCoversTheReplyBoxAndPanelsCoverWhatTheyHide)
     EXPECT_GT(z(f.Picture2), z(f.Combo2));
     EXPECT_GT(z(f.Picture2), z(f.Label10));
     EXPECT_GT(z(f.Picture3), z(f.Webadw));
+}
+
+// The window on screen with `rows` rows in its list, every pending layout and paint done.
+struct ShownListWindow : StartedWindow {
+    explicit ShownListWindow(int rows)
+    {
+        window.show();
+        for (int row = 1; row <= rows; ++row)
+            list().AddItem(QStringLiteral("\tDosya ismi: %1.avi\rKay\u0131t yeri: c:\\\rKaynak\r"
+                                          "Bi\u00e7im: .avi\tbekliyor")
+                               .arg(row));
+        settle();
+    }
+    void settle() const
+    {
+        for (int pass = 0; pass < 5; ++pass)
+            QApplication::processEvents();
+    }
+    FlexGrid& list() { return window.MSFlexGrid1->grid(); }
+    DownloadListView& view() { return *window.MSFlexGrid1; }
+};
+
+TEST(MainWindow, ListHeaderRowStaysAtTheTopWhileTheRowsScroll)
+{
+    ShownListWindow w(8);
+    DownloadListView& view = w.view();
+    ASSERT_TRUE(view.verticalScrollBar()->isVisible());
+    view.scrollToBottom();
+    w.settle();
+    ASSERT_GT(view.verticalScrollBar()->value(), 0);
+    EXPECT_GT(view.rowAt(0), 0) << "the first row is still at the top: nothing scrolled";
+
+    const QHeaderView& header = *view.horizontalHeader();
+    ASSERT_TRUE(header.isVisible());
+    EXPECT_LE(header.geometry().bottom(), view.viewport()->geometry().top());
+    EXPECT_EQ(header.height(), 500 / 15);
+    EXPECT_EQ(header.model()->headerData(0, Qt::Horizontal).toString(), "Dosya listesi");
+    EXPECT_EQ(header.model()->headerData(1, Qt::Horizontal).toString(), "Durum");
+    // On screen, the top of the list is the header in the button colour, not a data row.
+    const QImage shot = view.grab().toImage();
+    const QPoint inHeader = header.geometry().topLeft()
+                            + QPoint(header.sectionViewportPosition(0) + 3, 3);
+    EXPECT_EQ(shot.pixelColor(inHeader), header.palette().color(QPalette::Button));
+    const QPoint inFirstCell = view.viewport()->geometry().topLeft() + QPoint(3, 3);
+    EXPECT_EQ(shot.pixelColor(inFirstCell), view.cellBackColor());
+}
+
+TEST(MainWindow, ListKeepsItsColumnsInsideTheViewWithoutSideScrolling)
+{
+    struct Case {
+        int rows;
+        bool verticalBar;
+    };
+    for (const Case c : {Case{0, false}, Case{2, false}, Case{8, true}, Case{30, true}}) {
+        SCOPED_TRACE(testing::Message() << c.rows << " rows");
+        ShownListWindow w(c.rows);
+        DownloadListView& view = w.view();
+        EXPECT_EQ(view.verticalScrollBar()->isVisible(), c.verticalBar);
+        EXPECT_FALSE(view.horizontalScrollBar()->isVisible());
+        EXPECT_EQ(view.horizontalScrollBar()->maximum(), 0);
+        // The status column keeps its width and ends inside the viewport; only the
+        // description column gives up the room the vertical bar takes.
+        EXPECT_EQ(view.columnWidth(1), 950 / 15);
+        EXPECT_LE(view.columnViewportPosition(1) + view.columnWidth(1), view.viewport()->width());
+        if (c.verticalBar) {
+            EXPECT_LT(view.columnWidth(0), 6800 / 15);
+        } else {
+            EXPECT_EQ(view.columnWidth(0), 6800 / 15);
+        }
+        for (int column = 3; column < 12; ++column)
+            EXPECT_TRUE(view.isColumnHidden(column - 1)) << column;
+        EXPECT_EQ(view.verticalHeader()->width(), 240 / 15);
+    }
+}
+
+TEST(MainWindow, ListRowsAreFourLinesTallAndShowTheDescriptionOnFourLines)
+{
+    ShownListWindow w(1);
+    DownloadListView& view = w.view();
+    EXPECT_GE(view.rowHeight(0), 4 * view.fontMetrics().lineSpacing());
+    EXPECT_EQ(view.rowHeight(0), view.dataRowHeightPixels());
+    const QString shown = view.model()->data(view.model()->index(0, 0)).toString();
+    EXPECT_EQ(shown.split(QLatin1Char('\n')).size(), 4);
+    EXPECT_EQ(w.list().TextMatrix(1, 2), "bekliyor");
 }
 
 TEST(MainWindow, AddressBoxPlaceholderRules)

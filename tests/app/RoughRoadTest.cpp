@@ -273,7 +273,7 @@ TEST_F(RoughRoadTest, FilesKeptByAnEarlierRowOfTheSameSecondSurvive)
         window.Command1->click();
         // The queue has not started yet: the row's files are named after its stamp.
         const int row = rows() - 1;
-        const QString stamp = window.MSFlexGrid1->TextMatrix(row, ColStamp);
+        const QString stamp = window.MSFlexGrid1->grid().TextMatrix(row, ColStamp);
         const QString kept =
             platform::nativePath(platform::programFolder() + "\\" + stamp + c.keptSuffix);
         {
@@ -285,7 +285,7 @@ TEST_F(RoughRoadTest, FilesKeptByAnEarlierRowOfTheSameSecondSurvive)
 
         EXPECT_EQ(status(row), window.finishedText);
         EXPECT_TRUE(converted(QString::fromStdString(title)));
-        EXPECT_EQ(window.MSFlexGrid1->TextMatrix(row, ColStamp), stamp + "-2");
+        EXPECT_EQ(window.MSFlexGrid1->grid().TextMatrix(row, ColStamp), stamp + "-2");
         QFile file(kept);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "the kept file is gone";
         EXPECT_EQ(file.readAll(), "kept by an earlier row");

@@ -9,7 +9,7 @@
 #include "platform/Network.h"
 #include "platform/Paths.h"
 #include "platform/Shell.h"
-#include "queue/FlexGrid.h"
+#include "app/DownloadListView.h"
 #include "support/HttpTestServer.h"
 
 #include <QDir>
@@ -175,7 +175,7 @@ TEST_F(WindowHandOver, DroppedFileAddsItsRowWithinAboutTwoSecondsAndIsRemoved)
     support::HttpTestServer server(
         [](const support::Request&) { return support::Reply::http(404, "no"); });
     Window w;
-    ASSERT_EQ(w.window.MSFlexGrid1->Rows(), 1);
+    ASSERT_EQ(w.window.MSFlexGrid1->grid().Rows(), 1);
     w.window.show();
     const QString page = QString("<PURL>http://www.trtube.com/izle/5</PURL>"
                                  "<VISERVER>trtube.com</VISERVER><title>Tr Video</title>"
@@ -188,11 +188,11 @@ TEST_F(WindowHandOver, DroppedFileAddsItsRowWithinAboutTwoSecondsAndIsRemoved)
 
     QElapsedTimer clock;
     clock.start();
-    while (w.window.MSFlexGrid1->Rows() < 2 && clock.elapsed() < 3000)
+    while (w.window.MSFlexGrid1->grid().Rows() < 2 && clock.elapsed() < 3000)
         platform::waitForMessages(100);
-    ASSERT_EQ(w.window.MSFlexGrid1->Rows(), 2) << "not picked up within a tick of 2 s";
-    EXPECT_EQ(w.window.MSFlexGrid1->TextMatrix(1, 5), "http://www.trtube.com/izle/5");
-    EXPECT_EQ(w.window.MSFlexGrid1->TextMatrix(1, 3), "Tr Video.mpeg");
+    ASSERT_EQ(w.window.MSFlexGrid1->grid().Rows(), 2) << "not picked up within a tick of 2 s";
+    EXPECT_EQ(w.window.MSFlexGrid1->grid().TextMatrix(1, 5), "http://www.trtube.com/izle/5");
+    EXPECT_EQ(w.window.MSFlexGrid1->grid().TextMatrix(1, 3), "Tr Video.mpeg");
     EXPECT_FALSE(QFileInfo::exists(SideLinks::handOverFile()));
     w.window.Timer2->stop();
 }

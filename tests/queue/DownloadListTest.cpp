@@ -3,7 +3,8 @@
 #include "queue/ListRow.h"
 #include "queue/makeflx.h"
 
-#include <QFontMetrics>
+#include <QList>
+#include <QPair>
 
 #include <gtest/gtest.h>
 
@@ -185,15 +186,124 @@ TEST(DownloadList, HiddenRecordCellsReadAndWriteLikeVisibleOnes)
     EXPECT_EQ(f.list.TextMatrix(row, ColStamp), QStringLiteral("20250101-000000"));
 }
 
-TEST(DownloadList, DescriptionCellShowsFourLinesInARowHighEnoughForThem)
+TEST(DownloadList, DescriptionCellIsKeptAsWrittenAndShownAsFourLines)
 {
     ListFixture f;
     const int row = f.list.AddItem(rowText(sampleRow(1)));
     const QString stored = f.list.TextMatrix(row, ColDescription);
     EXPECT_EQ(stored.count(QChar(13)), 3);  // kept exactly as written
-    const QString shown = f.grid.item(row, ColDescription)->text();
+    const DownloadListModel& model = f.grid.model();
+    const QString shown = model.data(model.index(row - 1, ColDescription - 1)).toString();
     EXPECT_EQ(shown.split(QLatin1Char('\n')).size(), 4);
-    EXPECT_GE(f.grid.rowHeight(row), 4 * QFontMetrics(f.grid.font()).lineSpacing());
+    EXPECT_FALSE(shown.contains(QChar(13)));
+}
+
+// Grid row 0 is the model's horizontal header, grid column 0 its vertical header, and grid
+// cell (r, c) the model's cell (r - 1, c - 1): a view of the model shows what TextMatrix
+// reads, wherever the cell lies.
+TEST(DownloadList, GridCellsAreTheModelsHeadersAndCells)
+{
+    ListFixture f;
+    f.list.AddItem(QStringLiteral("a0\ta1\ta2"));
+    f.list.AddItem(QStringLiteral("b0\tb1\tb2\tb3\tb4\tb5\tb6\tb7\tb8\tb9\tb10\tb11\textra"));
+    f.list.setTextMatrix(2, 11, QStringLiteral("two\rlines"));
+    const DownloadListModel& model = f.grid.model();
+    ASSERT_EQ(model.rowCount(), 2);
+    ASSERT_EQ(model.columnCount(), kColumnCount - 1);
+
+    struct Case {
+        int row, column;
+        QVariant shown;
+    };
+    const Case cases[] = {
+        {0, 1, model.headerData(0, Qt::Horizontal, Qt::DisplayRole)},
+        {0, 11, model.headerData(10, Qt::Horizontal, Qt::DisplayRole)},
+        {1, 0, model.headerData(0, Qt::Vertical, Qt::DisplayRole)},
+        {2, 0, model.headerData(1, Qt::Vertical, Qt::DisplayRole)},
+        {1, 2, model.data(model.index(0, 1))},
+        {1, 5, model.data(model.index(0, 4))},  // beyond the fields given: empty
+        {2, 1, model.data(model.index(1, 0))},
+        {2, 11, model.data(model.index(1, 10))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "grid cell " << c.row << "," << c.column);
+        EXPECT_EQ(c.shown.toString(),
+                  DownloadListModel::shownText(f.list.TextMatrix(c.row, c.column)));
+    }
+    EXPECT_EQ(f.list.TextMatrix(0, 1), QStringLiteral("Dosya listesi"));
+    EXPECT_EQ(f.list.TextMatrix(2, 0), QStringLiteral("b0"));
+    EXPECT_EQ(f.list.TextMatrix(2, 11), QStringLiteral("two\rlines"));
+    EXPECT_EQ(model.data(model.index(1, 10)).toString(), QStringLiteral("two\nlines"));
+    EXPECT_EQ(f.list.TextMatrix(1, 5), QString());
+    EXPECT_EQ(f.list.TextMatrix(3, 1), QString());   // no such row
+    EXPECT_EQ(f.list.TextMatrix(1, 12), QString());  // no such column
+}
+
+// Every write that changes a cell is announced once, in grid numbering and to views in the
+// model's own terms; a write of the same text, or to a cell that does not exist, is silent.
+TEST(DownloadList, WritesAreAnnouncedOnlyWhenTheTextChanges)
+{
+    ListFixture f;
+    f.list.AddItem(rowText(sampleRow(1)));
+    DownloadListModel& model = f.grid.model();
+    QList<QPair<int, int>> written;
+    QList<QPair<int, int>> dataChanged;
+    QList<QPair<int, int>> headerChanged;  // orientation, section
+    QObject::connect(&model, &DownloadListModel::cellTextChanged,
+                     [&](int row, int column) { written.append({row, column}); });
+    QObject::connect(&model, &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex& from, const QModelIndex& to) {
+                         EXPECT_EQ(from, to);
+                         dataChanged.append({from.row(), from.column()});
+                     });
+    QObject::connect(&model, &QAbstractItemModel::headerDataChanged,
+                     [&](Qt::Orientation orientation, int first, int last) {
+                         EXPECT_EQ(first, last);
+                         headerChanged.append({int(orientation), first});
+                     });
+
+    f.list.setStatus(1, QStringLiteral("%5"));
+    f.list.setStatus(1, QStringLiteral("%5"));       // unchanged
+    f.list.setTextMatrix(0, 2, QStringLiteral("Status"));
+    f.list.setTextMatrix(1, 0, QStringLiteral("*"));
+    f.list.setTextMatrix(0, 2, QStringLiteral("Status"));  // unchanged
+    f.list.setTextMatrix(5, 2, QStringLiteral("x"));       // no such row
+    f.list.setTextMatrix(1, -1, QStringLiteral("x"));      // no such column
+
+    const QList<QPair<int, int>> expectedWritten = {{1, ColStatus}, {0, 2}, {1, 0}};
+    EXPECT_EQ(written, expectedWritten);
+    EXPECT_EQ(dataChanged, (QList<QPair<int, int>>{{0, ColStatus - 1}}));
+    EXPECT_EQ(headerChanged,
+              (QList<QPair<int, int>>{{int(Qt::Horizontal), 1}, {int(Qt::Vertical), 0}}));
+}
+
+TEST(DownloadList, AddedRowReportsTheTextsItCameWith)
+{
+    ListFixture f;
+    QList<QPair<int, int>> written;
+    QObject::connect(&f.grid.model(), &DownloadListModel::cellTextChanged,
+                     [&](int row, int column) { written.append({row, column}); });
+    QStringList rowCells = cells(sampleRow(1));
+    rowCells[ColStatus] = QStringLiteral("bekliyor");
+    f.list.AddItem(rowText(rowCells));
+    EXPECT_TRUE(written.contains(QPair<int, int>(1, ColStatus)));
+    EXPECT_FALSE(written.contains(QPair<int, int>(1, ColFixed)));  // empty: nothing changed
+}
+
+TEST(DownloadList, LayoutIsKeptInTwipsAsSet)
+{
+    ListFixture f;
+    EXPECT_EQ(f.grid.colWidth(0), 240);
+    EXPECT_EQ(f.grid.colWidth(1), 6800);
+    EXPECT_EQ(f.grid.colWidth(2), 950);
+    EXPECT_EQ(f.grid.rowHeight(0), 500);
+    f.grid.setColWidth(2, -30);  // a negative width hides like 0
+    EXPECT_EQ(f.grid.colWidth(2), 0);
+    f.grid.setRows(3);
+    EXPECT_EQ(f.grid.Rows(), 3);
+    EXPECT_EQ(f.grid.TextMatrix(0, 1), QStringLiteral("Dosya listesi"));  // the header stays
+    f.grid.setRows(0);
+    EXPECT_EQ(f.grid.Rows(), 1);
 }
 
 TEST(DownloadList, LanguageHeaderNamesColumnsZeroToNineOnly)

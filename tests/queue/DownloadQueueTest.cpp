@@ -62,9 +62,9 @@ protected:
         QDir().mkpath(programFolder());
         QDir(videos()).removeRecursively();
         QDir().mkpath(videos());
-        QObject::connect(&grid, &QTableWidget::itemChanged, [this](QTableWidgetItem* item) {
-            if (item->column() == ColStatus && item->row() > 0)
-                writes.push_back({item->row(), grid.TextMatrix(item->row(), ColStatus)});
+        QObject::connect(&grid.model(), &DownloadListModel::cellTextChanged, [this](int row, int column) {
+            if (column == ColStatus && row > 0)
+                writes.push_back({row, grid.TextMatrix(row, ColStatus)});
         });
     }
 

@@ -1,0 +1,210 @@
+#include "app/DownloadListView.h"
+
+#include "app/WindowLayout.h"
+
+#include <QEvent>
+#include <QHeaderView>
+#include <QStyledItemDelegate>
+
+namespace {
+
+constexpr int kDescriptionLines = 4;
+const QColor kCreamCells(253, 234, 193);
+
+// Paints the data cells on the list's own background: the empty part of the viewport
+// below the last row keeps the base colour.
+class CellDelegate : public QStyledItemDelegate {
+public:
+    CellDelegate(const DownloadListView& view, QObject* parent)
+        : QStyledItemDelegate(parent)
+        , view_(view)
+    {
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->backgroundBrush = view_.cellBackColor();
+        // Nothing is chosen in the list: no cell is marked as the current one.
+        option->state &= ~QStyle::State_HasFocus;
+    }
+
+private:
+    const DownloadListView& view_;
+};
+
+}  // namespace
+
+// A header whose thickness is the one the grid asks for (the header row's height, the fixed
+// column's width) rather than what its texts would need.
+class ListHeader : public QHeaderView {
+public:
+    using QHeaderView::QHeaderView;
+
+    void setExtent(int pixels)
+    {
+        extent_ = pixels;
+        updateGeometry();
+    }
+
+    QSize sizeHint() const override
+    {
+        QSize hint = QHeaderView::sizeHint();
+        if (extent_ >= 0) {
+            if (orientation() == Qt::Horizontal)
+                hint.setHeight(extent_);
+            else
+                hint.setWidth(extent_);
+        }
+        return hint;
+    }
+
+private:
+    int extent_ = -1;
+};
+
+DownloadListView::DownloadListView(QWidget* parent)
+    : QTableView(parent)
+    , cellBackColor_(kCreamCells)
+{
+    columnHeader_ = new ListHeader(Qt::Horizontal, this);
+    rowHeader_ = new ListHeader(Qt::Vertical, this);
+    setHorizontalHeader(columnHeader_);
+    setVerticalHeader(rowHeader_);
+    setModel(&grid_.model());
+    setItemDelegate(new CellDelegate(*this, this));
+
+    for (QHeaderView* header : {static_cast<QHeaderView*>(columnHeader_),
+                                static_cast<QHeaderView*>(rowHeader_)}) {
+        header->setSectionResizeMode(QHeaderView::Fixed);
+        header->setHighlightSections(false);
+        header->setMinimumSectionSize(0);
+        header->setSectionsClickable(false);
+    }
+    // The fixed cells look like the rest of the table: flat, in the button colour, ruled by
+    // the grid lines.
+    const QString flatSections = QStringLiteral(
+        "QHeaderView::section { background-color: palette(button); color: palette(button-text);"
+        " border: none; border-right: 1px solid palette(mid);"
+        " border-bottom: 1px solid palette(mid); padding: 0px; }");
+    columnHeader_->setStyleSheet(flatSections);
+    rowHeader_->setStyleSheet(flatSections);
+    setCornerButtonEnabled(false);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setSortingEnabled(false);
+    setWordWrap(false);
+    setTextElideMode(Qt::ElideRight);
+    rowHeader_->setDefaultSectionSize(dataRowHeightPixels());
+
+    const DownloadListModel& model = grid_.model();
+    connect(&model, &DownloadListModel::columnWidthChanged, this,
+            &DownloadListView::applyColumnWidth);
+    connect(&model, &DownloadListModel::rowHeightChanged, this, &DownloadListView::applyRowHeight);
+    connect(&model, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int first, int last) { applyNewRowHeights(first, last); });
+    for (int column = 0; column < FlexGrid::kColumns; ++column)
+        applyColumnWidth(column);
+    applyRowHeight(0);
+}
+
+DownloadListView::~DownloadListView()
+{
+    // The model is a member of the grid: the view lets go of it before it goes.
+    setModel(nullptr);
+}
+
+void DownloadListView::setCellBackColor(const QColor& color)
+{
+    cellBackColor_ = color;
+    viewport()->update();
+}
+
+int DownloadListView::dataRowHeightPixels() const
+{
+    return fontMetrics().lineSpacing() * kDescriptionLines + 6;
+}
+
+int DownloadListView::designedPixels(int column) const
+{
+    const int twips = grid_.colWidth(column);
+    return twips < 0 ? columnHeader_->defaultSectionSize() : WindowLayout::px(twips);
+}
+
+void DownloadListView::applyColumnWidth(int column)
+{
+    const int twips = grid_.colWidth(column);
+    if (column == 0) {
+        rowHeader_->setVisible(twips != 0);
+        if (twips > 0)
+            rowHeader_->setExtent(WindowLayout::px(twips));
+        return;
+    }
+    setColumnHidden(column - 1, twips == 0);
+    fitColumnsIntoViewport();
+}
+
+void DownloadListView::applyRowHeight(int row)
+{
+    const int twips = grid_.rowHeight(row);
+    if (row == 0) {
+        columnHeader_->setVisible(twips != 0);
+        if (twips > 0)
+            columnHeader_->setExtent(WindowLayout::px(twips));
+        return;
+    }
+    setRowHidden(row - 1, twips == 0);
+    setRowHeight(row - 1, twips > 0 ? WindowLayout::px(twips) : dataRowHeightPixels());
+}
+
+void DownloadListView::applyNewRowHeights(int first, int last)
+{
+    for (int modelRow = first; modelRow <= last; ++modelRow)
+        if (grid_.rowHeight(modelRow + 1) >= 0)
+            applyRowHeight(modelRow + 1);
+}
+
+void DownloadListView::fitColumnsIntoViewport()
+{
+    // The columns keep their designed widths while they fit. Once the vertical scroll bar
+    // takes its room from the viewport, the widest column gives that room up, so the table
+    // never needs a horizontal scroll bar and the status column stays whole.
+    if (fitting_)
+        return;
+    fitting_ = true;
+    int total = 0;
+    int widest = -1;
+    for (int column = 1; column < FlexGrid::kColumns; ++column) {
+        if (isColumnHidden(column - 1))
+            continue;
+        total += designedPixels(column);
+        if (widest < 0 || designedPixels(column) > designedPixels(widest))
+            widest = column;
+    }
+    const int excess = qMax(0, total - viewport()->width());
+    for (int column = 1; column < FlexGrid::kColumns; ++column) {
+        if (isColumnHidden(column - 1))
+            continue;
+        const int pixels = designedPixels(column) - (column == widest ? excess : 0);
+        setColumnWidth(column - 1, qMax(pixels, 0));
+    }
+    fitting_ = false;
+}
+
+void DownloadListView::resizeEvent(QResizeEvent* event)
+{
+    QTableView::resizeEvent(event);
+    fitColumnsIntoViewport();
+}
+
+void DownloadListView::changeEvent(QEvent* event)
+{
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        rowHeader_->setDefaultSectionSize(dataRowHeightPixels());
+        for (int row = 1; row < grid_.Rows(); ++row)
+            if (grid_.rowHeight(row) < 0)
+                setRowHeight(row - 1, dataRowHeightPixels());
+    }
+}
