@@ -1,4 +1,5 @@
-// The main of every test program: Qt runs offscreen, HOME and the XDG folders point into a
+// The main of every test program: Qt runs offscreen (programs of logic alone run on a
+// QCoreApplication, without any widget), HOME and the XDG folders point into a
 // fresh temporary folder (no test may touch the real home folder), message boxes are
 // recorded instead of shown, the program folder is a temporary folder of its own, and every
 // proxy variable points at a closed loopback port.
@@ -9,7 +10,13 @@
 #include "platform/MessageBoxes.h"
 #include "platform/Paths.h"
 
+#ifdef TARNIC_TEST_CORE_APPLICATION
+#include <QCoreApplication>
+using TestApplication = QCoreApplication;
+#else
 #include <QApplication>
+using TestApplication = QApplication;
+#endif
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -41,7 +48,7 @@ int main(int argc, char** argv)
     for (const char* name : {"no_proxy", "NO_PROXY"})
         qputenv(name, "127.0.0.1,localhost,::1");
 
-    QApplication app(argc, argv);
+    TestApplication app(argc, argv);
     QDir().mkpath(home.path() + "/program");
     platform::setProgramFolderForTesting(home.path() + "/program");
 
