@@ -8,7 +8,6 @@
 #include "lookup/ListEntry.h"
 #include "app/DataArrivalBox.h"
 #include "app/WindowSearchHost.h"
-#include "lookup/GetProxy.h"
 #include "lookup/ReplyReceiver.h"
 #include "lookup/VideoProbe.h"
 #include "app/Pictures.h"
@@ -52,7 +51,7 @@ using WindowLayout::setTextColor;
 namespace {
 
 constexpr int kStartWidthTwips = 8610;
-constexpr int kDesignHeightTwips = 7605;
+constexpr int kWindowHeightTwips = 7605;
 const QColor kWindowGrey(0xE0, 0xE0, 0xE0);
 const QColor kLinkDarkRed(0x80, 0x00, 0x00);
 
@@ -91,7 +90,8 @@ frmMain2::frmMain2(QWidget* parent)
     setBackColor(this, kWindowGrey);
     setWindowIcon(Pictures::applicationIcon());
 
-    // Created in the design's order, so later controls lie over earlier ones.
+    // Created bottom to top: a control made later lies over those made before it (the
+    // status panel over the option row, the list over the reply box).
     Picture3 = new QFrame(this);
     Picture3->setObjectName(QStringLiteral("Picture3"));
     setBackColor(Picture3, kWindowGrey);
@@ -127,9 +127,10 @@ frmMain2::frmMain2(QWidget* parent)
     Picture3->raise();
     Picture2->raise();
 
-    // Start steps 1 to 5.
+    // What the window needs before it is shown: caption, size, the videos folder and a
+    // blank advertising pane.
     setWindowTitle(caption());
-    setFixedSize(WindowLayout::px(kStartWidthTwips), WindowLayout::px(kDesignHeightTwips));
+    setFixedSize(WindowLayout::px(kStartWidthTwips), WindowLayout::px(kWindowHeightTwips));
     ensureVideosFolder();
     Webadw->Navigate(QStringLiteral("about:blank"));
 
@@ -426,11 +427,6 @@ void frmMain2::cmdGet_Click()
     WindowSearchHost host(*this);
     lookup::cmdGet_Click(host);
     replyBox_->showInBox();
-}
-
-QString frmMain2::GetProxy()
-{
-    return lookup::GetProxy();
 }
 
 lookup::ReplyReceiver& frmMain2::replyReceiver()

@@ -35,12 +35,14 @@ class DownloadListView;
 class frmMain2 : public QWidget {
     Q_OBJECT
 public:
-    // Start steps 1 to 5: caption, width, videos folder, blank advertising pane.
+    // Builds every control and prepares what the window needs before it is shown: caption,
+    // size, the videos folder (made when missing), a blank advertising pane.
     explicit frmMain2(QWidget* parent = nullptr);
     ~frmMain2() override;
 
-    // Start steps 6 to 10. Returns false when another copy already runs: the caller then
-    // ends silently without showing the window.
+    // The rest of the start: the single-copy check, the list's layout, the option lists'
+    // defaults and the remembered language. Returns false when another copy already runs:
+    // the caller then ends silently without showing the window.
     bool Form_Load();
 
     // Hands control to the message loop until nothing is pending, at most n × n passes; n
@@ -81,7 +83,8 @@ public:
     // The language the texts above come from (0 Turkish ... 4 English), set by the switch.
     int languageIndex = 0;
 
-    // Controls, named as in the window's design.
+    // Controls; each carries its member name as its objectName, so tests and the layout
+    // table find it.
     QFrame* Picture3 = nullptr;
     QTimer* Timer2 = nullptr;
     QTimer* Timer1 = nullptr;
@@ -122,8 +125,6 @@ public:
     // The four site keys of the site list, YouTube's first.
     static const QStringList& siteKeys();
 
-    // The proxy for page fetches: "" or host:port.
-    static QString GetProxy();
     // The reply handler of DataArrival: appends what the page-fetch socket in hSock receives.
     lookup::ReplyReceiver& replyReceiver();
     // The reply text that DataArrival shows; the page fetch collects into it.

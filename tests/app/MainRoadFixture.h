@@ -35,6 +35,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -171,9 +172,10 @@ protected:
             if (page.address && request.target == page.address)
                 return Reply::http(200, page.page, {{"Content-Type", "text/html"}}, "HTTP/1.0");
         if (request.target.find("missing") != std::string::npos) {
-            // Answered after a moment, so that a row can be entered while this one waits.
+            // Answered only once the test opens the gate again, so that a row can be entered
+            // while this one waits.
             Reply reply;
-            reply.pause(std::chrono::milliseconds(400))
+            reply.waitFor(missingAnswer, ++missingRequests)
                 .send(support::httpHead(404, {{"Content-Length", "8"}, {"Connection", "close"}})
                       + "not here");
             return reply;
@@ -267,6 +269,10 @@ protected:
     // How stream requests are answered, when a test wants other than the whole FLV at once.
     // Runs on the server's threads; set it before the first request.
     std::function<Reply(const Request&)> streamReply;
+    // Opened by a test to let the answer to a "missing" stream request go; each such request
+    // waits for one more opening.
+    std::shared_ptr<support::Gate> missingAnswer = std::make_shared<support::Gate>();
+    int missingRequests = 0;  // guarded by pagesMutex
 };
 
 }  // namespace mainroad

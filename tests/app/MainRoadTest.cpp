@@ -110,17 +110,25 @@ TEST_F(MainRoadTest, MissingStreamFailsItsRowAndTheNextIsConverted)
         window.Image1_Click(language);
         const std::string suffix = std::to_string(language);
         const QString broken = youtubeVideo("Kayip" + suffix, "missing" + suffix);
-        // The good row is entered while the broken row waits for the server's answer.
-        bool added = false;
-        QTimer::singleShot(100, [&] {
-            added = true;
-            enterWhileDownloading(
-                QString::fromStdString("http://www.youtube.com/watch?v=good" + suffix),
-                youtubePage("Iyi" + suffix, "good" + suffix).page);
-        });
         ASSERT_TRUE(search(0, broken));
         const int brokenRow = rows();
+        // The good row is entered while the broken row waits for the server's answer, which
+        // comes only after that.
+        bool added = false;
+        const QMetaObject::Connection waiting = QObject::connect(
+            window.DownLoad1, &DownLoad::StatusChange, &window, [&](const QString& text) {
+                if (added || text != "Initiating Connection.")
+                    return;
+                added = true;
+                QTimer::singleShot(0, &window, [&] {
+                    enterWhileDownloading(
+                        QString::fromStdString("http://www.youtube.com/watch?v=good" + suffix),
+                        youtubePage("Iyi" + suffix, "good" + suffix).page);
+                    missingAnswer->open();
+                });
+            });
         add();
+        QObject::disconnect(waiting);
 
         EXPECT_TRUE(added);
         ASSERT_EQ(rows(), brokenRow + 2);

@@ -121,8 +121,9 @@ TEST_F(RoughRoadTest, HandOversArePickedUpWhileAHandedOverDownloadTrickles)
             markerHidden = !markerHidden;
             ++blinksDuringFirstRow;
         }
-        if (rows() == 2 && !QFileInfo::exists(SideLinks::handOverFile()))
+        if (rows() == 2 && !QFileInfo::exists(SideLinks::handOverFile())) {
             EXPECT_TRUE(dropHandOver(handOverPage("Ikinci", "fast2")));
+        }
     });
     QSet<int> queuedRows;
     onStatus = [&](int row, const QString& text) {
@@ -130,8 +131,9 @@ TEST_F(RoughRoadTest, HandOversArePickedUpWhileAHandedOverDownloadTrickles)
             return;
         queuedRows.insert(row);
         firstRowWhenQueued << status(1);
-        if (row == 2)
+        if (row == 2) {
             EXPECT_TRUE(dropHandOver(handOverPage("Ucuncu", "fast3")));
+        }
     };
     ASSERT_TRUE(dropHandOver(handOverPage("Yavas", "slow")));
     ASSERT_TRUE(waitFor([&] { return rows() == 4; }));
