@@ -126,7 +126,7 @@ int DownloadListView::dataRowHeightPixels() const
     return fontMetrics().lineSpacing() * kDescriptionLines + 6;
 }
 
-int DownloadListView::designedPixels(int column) const
+int DownloadListView::layoutPixels(int column) const
 {
     const int twips = grid_.colWidth(column);
     return twips < 0 ? columnHeader_->defaultSectionSize() : WindowLayout::px(twips);
@@ -167,7 +167,7 @@ void DownloadListView::applyNewRowHeights(int first, int last)
 
 void DownloadListView::fitColumnsIntoViewport()
 {
-    // The columns keep their designed widths while they fit. Once the vertical scroll bar
+    // The columns keep the widths the layout gave them while they fit. Once the vertical scroll bar
     // takes its room from the viewport, the widest column gives that room up, so the table
     // never needs a horizontal scroll bar and the status column stays whole.
     if (fitting_)
@@ -178,15 +178,15 @@ void DownloadListView::fitColumnsIntoViewport()
     for (int column = 1; column < FlexGrid::kColumns; ++column) {
         if (isColumnHidden(column - 1))
             continue;
-        total += designedPixels(column);
-        if (widest < 0 || designedPixels(column) > designedPixels(widest))
+        total += layoutPixels(column);
+        if (widest < 0 || layoutPixels(column) > layoutPixels(widest))
             widest = column;
     }
     const int excess = qMax(0, total - viewport()->width());
     for (int column = 1; column < FlexGrid::kColumns; ++column) {
         if (isColumnHidden(column - 1))
             continue;
-        const int pixels = designedPixels(column) - (column == widest ? excess : 0);
+        const int pixels = layoutPixels(column) - (column == widest ? excess : 0);
         setColumnWidth(column - 1, qMax(pixels, 0));
     }
     fitting_ = false;

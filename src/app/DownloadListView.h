@@ -36,7 +36,7 @@ private:
     void applyRowHeight(int row);
     void applyNewRowHeights(int first, int last);
     void fitColumnsIntoViewport();
-    int designedPixels(int column) const;
+    int layoutPixels(int column) const;
 
     FlexGrid grid_;
     ListHeader* columnHeader_ = nullptr;

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-// The download list's table as the program talks to it: the design's units (twips) and its
+// The download list's table as the program talks to it: widths and heights in twips and its
 // numbering, where row 0 is the fixed header row and column 0 the fixed column, both read and
 // written by TextMatrix like any other cell. The cells and the layout live in a model that a
 // view may show; the grid needs Qt Core only, so the queue and the list entry run without a
