@@ -47,6 +47,25 @@ std::optional<qint64> wholeNumber(const QString& text)
     return value;
 }
 
+// True when the answer to "Range: bytes=<offset>-" continues the file exactly where it ends:
+// a 206 whose Content-Range ("bytes <first>-<last>/<size>") starts at that offset. A whole
+// body (200), a 416 or a range that starts elsewhere, appended, would corrupt the file.
+bool continuesAt(const platform::InternetTransfer& transfer, qint64 offset)
+{
+    if (transfer.ResponseCode() != 206)
+        return false;
+    const QString range = transfer.GetHeader(QStringLiteral("Content-Range")).value_or(QString());
+    const QString unit = QStringLiteral("bytes ");
+    if (!range.startsWith(unit, Qt::CaseInsensitive))
+        return false;
+    const qsizetype dash = range.indexOf(QLatin1Char('-'), unit.size());
+    if (dash < 0)
+        return false;
+    bool ok = false;
+    const qint64 first = range.mid(unit.size(), dash - unit.size()).trimmed().toLongLong(&ok, 10);
+    return ok && first == offset;
+}
+
 }  // namespace
 
 struct DownLoadControl::Transfer {
@@ -266,7 +285,12 @@ void DownLoadControl::DLResume()
         return;
     }
     waitWhileExecuting();
-    // Whatever body the server sends is appended; its status and headers are not read.
+    // Any other answer ends the resume as a failed transfer, before the file is opened: the
+    // partial file stays as it was, ready for another try.
+    if (!continuesAt(*i1_, transfer.existing)) {
+        failTransfer(transfer);
+        return;
+    }
     receiveBody(transfer, path, QIODevice::WriteOnly | QIODevice::Append);
 }
 

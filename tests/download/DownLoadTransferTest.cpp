@@ -732,14 +732,6 @@ TEST_F(DownLoadResume, AsksForTheMissingBytesAndAppendsThem)
     EXPECT_FALSE(control.InDL());
 }
 
-TEST_F(DownLoadResume, ServerIgnoringTheRangeHasItsWholeBodyAppended)
-{
-    prepare(5000, 1000, true);
-    control.DLResume();
-    EXPECT_EQ(readAll(target()), pattern(0, 1000) + pattern(0, 5000));
-    EXPECT_EQ(log.of("Percent").last(), "120");
-}
-
 TEST_F(DownLoadResume, MissingPartialFileGivesCode6)
 {
     prepare(5000, 0, false);

@@ -1,0 +1,171 @@
+// DLResume continues a partial file only with an answer that starts where the file ends;
+// every other answer leaves the file as it was and ends the resume as a failed transfer.
+
+#include "EventLog.h"
+
+#include "download/DownLoad.h"
+#include "platform/InternetTransfer.h"
+#include "platform/TimeOfDay.h"
+#include "support/HttpTestServer.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <functional>
+#include <string>
+
+using support::BodySource;
+using support::HttpTestServer;
+using support::Reply;
+using support::Request;
+
+namespace {
+
+constexpr std::uint64_t kSize = 5000;
+constexpr std::uint64_t kPartial = 1000;
+
+QByteArray pattern(std::uint64_t offset, std::size_t count)
+{
+    return QByteArray::fromStdString(support::patternBytes(offset, count));
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return "<missing>";
+    return file.readAll();
+}
+
+// The control goes straight to the test server, whatever proxy the environment names.
+class NoProxy {
+public:
+    NoProxy()
+    {
+        for (std::size_t i = 0; i < kNames.size(); ++i) {
+            wasSet_[i] = qEnvironmentVariableIsSet(kNames[i]);
+            saved_[i] = qgetenv(kNames[i]);
+            qunsetenv(kNames[i]);
+        }
+    }
+    ~NoProxy()
+    {
+        for (std::size_t i = 0; i < kNames.size(); ++i) {
+            if (wasSet_[i])
+                qputenv(kNames[i], saved_[i]);
+        }
+    }
+
+private:
+    static constexpr std::array<const char*, 4> kNames = {"http_proxy", "HTTP_PROXY", "no_proxy",
+                                                          "NO_PROXY"};
+    std::array<QByteArray, 4> saved_;
+    std::array<bool, 4> wasSet_ {};
+};
+
+// The first request gets the whole body (size and HTTP/1.1 known); the Range request is
+// answered as the case says. The partial file holds the body's first kPartial bytes.
+class DownLoadResumeAnswer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        platform::setTimeOfDayForTesting([] { return 5000.0f; });
+        control.setSaveLocation(target());
+        control.I1().setHeadTimeout(5000);
+        control.I1().setStallTimeout(5000);
+        QFile file(target());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(pattern(0, kPartial)), static_cast<qint64>(kPartial));
+    }
+    void TearDown() override { platform::setTimeOfDayForTesting({}); }
+
+    void resumeWith(std::function<Reply(const Request&)> rangeAnswer)
+    {
+        server.setHandler([rangeAnswer](const Request& request) {
+            if (request.hasHeader("Range"))
+                return rangeAnswer(request);
+            return Reply::ranged(request, BodySource::pattern(kSize));
+        });
+        control.setURL(url());
+        control.GetFileInformation();
+        ASSERT_EQ(control.Filesize(), static_cast<qint64>(kSize));
+        log.attach(control);
+        control.DLResume();
+    }
+
+    QString target() const { return dir.path() + "/part.flv"; }
+    QString url() const { return QString::fromStdString(server.url("/part.flv")); }
+
+    NoProxy noProxy;
+    HttpTestServer server;
+    QTemporaryDir dir;
+    DownLoad control;
+    EventLog log;
+};
+
+TEST_F(DownLoadResumeAnswer, PartialContentFromTheFilesEndIsAppended)
+{
+    resumeWith([](const Request& request) {
+        return Reply::ranged(request, BodySource::pattern(kSize));
+    });
+    ASSERT_EQ(server.requests().size(), 2u);
+    EXPECT_EQ(server.requests().back().header("Range"), "bytes=1000-");
+    EXPECT_EQ(readAll(target()), pattern(0, kSize));
+    EXPECT_EQ(log.of("DLECode"), QStringList());
+    EXPECT_EQ(log.of("DLComplete").size(), 1);
+    EXPECT_EQ(log.of("Percent").last(), "100");
+}
+
+TEST_F(DownLoadResumeAnswer, AnyOtherAnswerFailsAndLeavesThePartialFileAlone)
+{
+    struct Case {
+        const char* name;
+        std::function<Reply(const Request&)> answer;
+    };
+    const std::string whole = pattern(0, kSize).toStdString();
+    const std::string tail = pattern(kPartial, kSize - kPartial).toStdString();
+    const Case cases[] = {
+        {"200 with the whole body",
+         [](const Request& request) {
+             return Reply::ranged(request, BodySource::pattern(kSize), /*ignoreRange=*/true);
+         }},
+        {"416", [](const Request&) {
+             return Reply::http(416, "", {{"Content-Range", "bytes */5000"}});
+         }},
+        {"206 from the start of the file",
+         [whole](const Request&) {
+             return Reply::http(206, whole, {{"Content-Range", "bytes 0-4999/5000"}});
+         }},
+        {"206 from a later offset",
+         [](const Request&) {
+             return Reply::http(206, pattern(2000, 3000).toStdString(),
+                                {{"Content-Range", "bytes 2000-4999/5000"}});
+         }},
+        {"206 without Content-Range",
+         [tail](const Request&) { return Reply::http(206, tail); }},
+        {"206 whose range has another unit",
+         [tail](const Request&) {
+             return Reply::http(206, tail, {{"Content-Range", "items 1000-4999/5000"}});
+         }},
+        {"hang-up before the head", [](const Request&) { return Reply::hangUp(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resumeWith(c.answer);
+        EXPECT_EQ(log.lines,
+                  QStringList({"DLError: Error Downloading File from : " + url(),
+                               "StatusChange: Download Aborted Due To Error In Download!",
+                               "DLECode: 1"}));
+        EXPECT_EQ(readAll(target()), pattern(0, kPartial));
+        EXPECT_FALSE(control.InDL());
+        // The next case starts from a fresh log on the same partial file.
+        QObject::disconnect(&control, nullptr, nullptr, nullptr);
+        log.clear();
+    }
+}
+
+}  // namespace
