@@ -73,6 +73,7 @@ TEST(MainWindow, ControlsSitWhereTheDesignPutsThem)
         {"Image2", 5490, 7230, 240, 240},    {"Label8", 5790, 7230, 720, 195},
         {"Label9", 3555, 1920, 900, 165},    {"Label4", 1815, 1920, 675, 165},
         {"Label2", 6855, 7230, 1410, 195},   {"Label1", 1800, 1140, 1125, 195},
+        {"XP_ProgressBar1", 180, 5730, 8160, 210},
         {"lblhttp", 180, 5175, 3975, 195},   {"Label3", 165, 1140, 1515, 195},
     };
     for (const PlaceCase& c : cases) {

@@ -184,6 +184,24 @@ TEST(ListEntry, EmptyNameShowsTheMessageAndAddsNothing)
     }
 }
 
+namespace {
+
+// The status line texts as the user reads them, Turkish first, then English.
+const char* const kTitleMissingTr =
+    "Sayfada video ba\xC5\x9Fl\xC4\xB1\xC4\x9F\xC4\xB1 bulunamad\xC4\xB1. Listeye eklenmedi.";
+const char* const kTitleMissingEn = "The page title was not found. Not added to the list.";
+const char* const kStreamMissingTr =
+    "Sayfada video ba\xC4\x9Flant\xC4\xB1s\xC4\xB1 bulunamad\xC4\xB1. Tekrar arat\xC4\xB1n\xC4\xB1z.";
+const char* const kStreamMissingEn = "The video link was not found in the page. Search again.";
+const char* const kUnknownSiteTr =
+    "Aktar\xC4\xB1lan sayfan\xC4\xB1n video sitesi desteklenmiyor. Listeye eklenmedi.";
+const char* const kUnknownSiteEn =
+    "The handed-over page names no supported video site. Not added to the list.";
+const char* const kPageAddressMissingTr =
+    "Aktar\xC4\xB1lan sayfada video adresi bulunamad\xC4\xB1. Listeye eklenmedi.";
+
+}  // namespace
+
 TEST(ListEntry, MissingMarkerAddsNoRowAndSaysWhy)
 {
     struct Case {
@@ -191,16 +209,22 @@ TEST(ListEntry, MissingMarkerAddsNoRowAndSaysWhy)
         const char* site;
         const char* page;
         EntryResult result;
+        const char* turkish;
+        const char* english;
     };
     const Case cases[] = {
-        {"no title", "youtube.com", "<html>{video_id:'a',t:'b',}", EntryResult::TitleMissing},
+        {"no title", "youtube.com", "<html>{video_id:'a',t:'b',}", EntryResult::TitleMissing,
+         kTitleMissingTr, kTitleMissingEn},
         {"title not closed", "youtube.com", "<title>Kedim {video_id:'a',t:'b',}",
-         EntryResult::TitleMissing},
+         EntryResult::TitleMissing, kTitleMissingTr, kTitleMissingEn},
         {"site rule start marker missing", "izlesene.com",
-         "<title>Kedim</title><param value=\"/p.swf\" />", EntryResult::StreamMissing},
+         "<title>Kedim</title><param value=\"/p.swf\" />", EntryResult::StreamMissing,
+         kStreamMissingTr, kStreamMissingEn},
         {"site rule end marker missing", "trtube.com",
-         "<title>Kedim</title>file=http://v.trtube.com/1.mp4", EntryResult::StreamMissing},
-        {"unknown site key", "vimeo.com", "<title>Kedim</title>", EntryResult::UnknownSite},
+         "<title>Kedim</title>file=http://v.trtube.com/1.mp4", EntryResult::StreamMissing,
+         kStreamMissingTr, kStreamMissingEn},
+        {"unknown site key", "vimeo.com", "<title>Kedim</title>", EntryResult::UnknownSite,
+         kUnknownSiteTr, kUnknownSiteEn},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -212,8 +236,7 @@ TEST(ListEntry, MissingMarkerAddsNoRowAndSaysWhy)
             host.language = language;
             EXPECT_EQ(lookup::addlist(host, QString()), c.result);
             EXPECT_EQ(host.list.Rows(), 1);
-            EXPECT_EQ(host.status, lookup::entryProblemText(c.result, language));
-            EXPECT_FALSE(host.status.isEmpty());
+            EXPECT_EQ(host.status, QString::fromUtf8(language == 0 ? c.turkish : c.english));
             EXPECT_TRUE(host.statusPanelShown);
             EXPECT_TRUE(host.searchEnabled);
             EXPECT_FALSE(host.addDisabled);
@@ -301,16 +324,18 @@ TEST(ListEntry, WebModeTagProblems)
         const char* name;
         const char* tags;
         EntryResult result;
+        const char* status;  // Turkish, the language of a new host
     };
     const Case cases[] = {
-        {"no page address", "<VISERVER>youtube.com</VISERVER>", EntryResult::PageAddressMissing},
+        {"no page address", "<VISERVER>youtube.com</VISERVER>", EntryResult::PageAddressMissing,
+         kPageAddressMissingTr},
         {"page address not closed", "<PURL>http://x<VISERVER>youtube.com</VISERVER>",
-         EntryResult::PageAddressMissing},
-        {"no site key", "<PURL>http://x</PURL>", EntryResult::UnknownSite},
+         EntryResult::PageAddressMissing, kPageAddressMissingTr},
+        {"no site key", "<PURL>http://x</PURL>", EntryResult::UnknownSite, kUnknownSiteTr},
         {"site key not closed", "<PURL>http://x</PURL><VISERVER>youtube.com",
-         EntryResult::UnknownSite},
+         EntryResult::UnknownSite, kUnknownSiteTr},
         {"site key none of the four", "<PURL>http://x</PURL><VISERVER>vimeo.com</VISERVER>",
-         EntryResult::UnknownSite},
+         EntryResult::UnknownSite, kUnknownSiteTr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -319,7 +344,7 @@ TEST(ListEntry, WebModeTagProblems)
                     + QStringLiteral("<title>Kedim</title>{video_id:'v',t:'t',}");
         EXPECT_EQ(lookup::addlist(host, QStringLiteral("web")), c.result);
         EXPECT_EQ(host.list.Rows(), 1);
-        EXPECT_EQ(host.status, lookup::entryProblemText(c.result, 0));
+        EXPECT_EQ(host.status, QString::fromUtf8(c.status));
         EXPECT_TRUE(host.searchEnabled);
         EXPECT_EQ(host.queueStarts, 0);
     }

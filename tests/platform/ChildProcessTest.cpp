@@ -49,7 +49,38 @@ TEST(ChildProcess, StandardInputIsClosed)
     const platform::ChildOutcome outcome =
         platform::runChildWithEvents("/bin/sh", {"-c", "read line; exit 7"}, 5000);
     EXPECT_FALSE(outcome.timedOut);
-    EXPECT_NE(outcome.exitCode, 0);
+    EXPECT_EQ(outcome.exitCode, 7);
+    EXPECT_FALSE(outcome.succeeded());
+}
+
+TEST(ChildProcess, ExitCodesAndSignalsAsTheChildLeft)
+{
+    struct Case {
+        const char* script;
+        bool crashed;
+        int exitCode;  // checked only for a child that exited by itself
+        bool succeeded;
+    };
+    const Case cases[] = {
+        {"exit 0", false, 0, true},
+        {"exit 1", false, 1, false},
+        {"exit 3", false, 3, false},
+        {"exit 255", false, 255, false},
+        {"kill -9 $$", true, 0, false},   // killed: never a success, whatever code is left
+        {"kill -15 $$", true, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        const platform::ChildOutcome outcome =
+            platform::runChildWithEvents("/bin/sh", {"-c", c.script}, 5000);
+        EXPECT_TRUE(outcome.started);
+        EXPECT_FALSE(outcome.timedOut);
+        EXPECT_EQ(outcome.crashed, c.crashed);
+        if (!c.crashed) {
+            EXPECT_EQ(outcome.exitCode, c.exitCode);
+        }
+        EXPECT_EQ(outcome.succeeded(), c.succeeded);
+    }
 }
 
 }  // namespace

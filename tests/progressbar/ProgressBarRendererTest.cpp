@@ -426,3 +426,101 @@ TEST(Renderer, LeavesTheSurfaceBeyondTheClientSizeAlone)
 }
 
 }  // namespace
+
+namespace {
+
+// On a bar 100 pixels wide, position 75 puts the fill end at column 75 when the width is
+// divided by 100 and at 74 (74.26 rounded) when it is divided by 101: one column tells which.
+TEST(FillEnd, StylesThreeByAHundredAndFiveSevenEightByAHundredAndOne)
+{
+    const Rgb c{255, 128, 0};
+    const Rgb blue{0, 0, 255};
+    const QSize size(100, 20);
+    const StyleCase cases[] = {
+        {"style 3 fills through column 74",
+         lookOf(3, 75),
+         size,
+         {{"last filled column", 74, 10, {255, 217, 180}}, {"first empty column", 75, 10, kWhite}}},
+        {"style 5 draws its end line at column 74",
+         lookOf(5, 75),
+         size,
+         {{"end line", 74, 10, {255, 140, 25}}, {"end line, row 2", 74, 2, {255, 140, 25}}}},
+        {"style 7 hatches through column 73",
+         lookOf(7, 75),
+         size,
+         {{"last hatched column", 73, 8, c}, {"first empty column", 74, 8, kWhite}}},
+        {"style 8 tiles 74 columns from column 2",
+         with(lookOf(8, 75), 0, checkerImage()),
+         size,
+         {{"last tiled column", 75, 10, blue}, {"first empty column", 76, 10, kWhite}}},
+    };
+    for (const StyleCase& c : cases)
+        expectPixels(ProgressBarRenderer::render(c.look, c.size), c.pixels, c.name);
+}
+
+TEST(FillEnd, StyleFiveEndLineMovesWithTheHundredAndOneRule)
+{
+    // Just right of the end line the fill run is gone: column 75 shows the background run.
+    const QImage image = ProgressBarRenderer::render(lookOf(5, 75), QSize(100, 20));
+    EXPECT_NE(at(image, 75, 10), (Rgb{255, 140, 25}));
+}
+
+// Styles without two text colours write the percentage in black only: every pixel the text
+// changes turns black, over the fill as over the empty part.
+TEST(TextColour, PlainStylesWriteTheTextInBlack)
+{
+    for (int style : {3, 4, 5, 7, 8}) {
+        for (int position : {0, 60}) {
+            SCOPED_TRACE(testing::Message() << "style " << style << " at " << position);
+            ProgressBarLook look = lookOf(style, position);
+            look.image = checkerImage();
+            const QImage plain = ProgressBarRenderer::render(look, QSize(200, 20));
+            look.showText = true;
+            const QImage withText = ProgressBarRenderer::render(look, QSize(200, 20));
+            int changed = 0;
+            for (int y = 0; y < 20; ++y)
+                for (int x = 0; x < 200; ++x) {
+                    if (at(withText, x, y) == at(plain, x, y))
+                        continue;
+                    ++changed;
+                    ASSERT_EQ(at(withText, x, y), kBlack) << x << ", " << y;
+                }
+            EXPECT_GT(changed, 0);
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The hatch of style 7 repeats every 8 pixels from the surface's origin; a line pixel is in
+// the colour, every other pixel of the fill in the lightened colour.
+TEST(Style7, HatchPatternsOverTheWholeFill)
+{
+    struct Case {
+        int brushStyle;
+        const char* name;
+        bool (*onLine)(int x, int y);
+    };
+    const Case cases[] = {
+        {1, "vertical", [](int x, int) { return x % 8 == 0; }},
+        {2, "forward diagonal, falling", [](int x, int y) { return x % 8 == y % 8; }},
+        {3, "backward diagonal, rising", [](int x, int y) { return (x + y) % 8 == 7; }},
+        {5, "diagonal cross",
+         [](int x, int y) { return x % 8 == y % 8 || (x + y) % 8 == 7; }},
+    };
+    const Rgb line{255, 128, 0};
+    const Rgb background{255, 197, 140};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Position 100 on 100 pixels: the fill runs from (2, 2) to column 98, row 17.
+        const QImage image = ProgressBarRenderer::render(with(lookOf(7, 100), c.brushStyle),
+                                                         QSize(100, 20));
+        for (int y = 2; y <= 17; ++y)
+            for (int x = 2; x <= 97; ++x)
+                ASSERT_EQ(at(image, x, y), c.onLine(x, y) ? line : background) << x << ", " << y;
+    }
+}
+
+}  // namespace

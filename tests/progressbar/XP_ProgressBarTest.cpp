@@ -26,8 +26,9 @@ namespace {
 const QSize kMainBar(544, 14);
 const Rgb kFillEnd6{106, 58, 10};
 
-// The settings the main window stores for its bar, under its lower-case keys.
-PropertyBag mainWindowSettings()
+// A dark-style bar with its percentage, read through the lower-case keys a form file holds.
+// The window's own bar is checked against its settings in the window's tests.
+PropertyBag darkBarSettings()
 {
     PropertyBag bag;
     bag.WriteProperty(QStringLiteral("font"), QVariant::fromValue(pixels::mainBarFont()));
@@ -45,7 +46,7 @@ std::unique_ptr<XP_ProgressBar> mainBar()
     bar->resize(kMainBar);
     bar->show();
     QApplication::processEvents();
-    bar->ReadProperties(mainWindowSettings());
+    bar->ReadProperties(darkBarSettings());
     return bar;
 }
 
@@ -376,6 +377,27 @@ TEST(XP_ProgressBarSettings, DefaultsAreNotStoredAndARestoredBarDrawsTheSame)
     restored.ReadProperties(saved);
     EXPECT_EQ(restored.position(), 64);
     expectSamePicture(shown(restored), shown(*bar), "restored bar");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(XP_ProgressBarSettings, ANewBarStartsEmptyInTheHighlightColour)
+{
+    XP_ProgressBar bar;
+    const QColor highlight = bar.palette().color(QPalette::Highlight);
+    EXPECT_EQ(bar.Max(), 100);
+    EXPECT_EQ(bar.Min(), 0);
+    EXPECT_EQ(bar.Value(), 0);
+    EXPECT_EQ(bar.position(), 0);
+    EXPECT_EQ(bar.Orientation(), 0);
+    EXPECT_EQ(bar.Scrolling(), 0);
+    EXPECT_EQ(bar.BrushStyle(), 0);
+    EXPECT_FALSE(bar.ShowText());
+    EXPECT_TRUE(bar.Image().isNull());
+    EXPECT_EQ(of(bar.Color()), (Rgb{highlight.red(), highlight.green(), highlight.blue()}));
+    EXPECT_EQ(bar.Font(), QFont());
 }
 
 }  // namespace

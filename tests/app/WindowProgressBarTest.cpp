@@ -1,0 +1,62 @@
+#include "app/frmMain2.h"
+
+#include "app/DownloadListView.h"
+#include "download/DownLoad.h"
+#include "progressbar/XP_ProgressBar.h"
+#include "queue/DownloadQueue.h"
+#include "queue/ListRow.h"
+
+#include <QApplication>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using downloadlist::ColStatus;
+
+struct StartedWindowWithBar {
+    StartedWindowWithBar()
+    {
+        window.endProgram = [] {};
+        window.Form_Load();
+    }
+    XP_ProgressBar& bar() { return *window.XP_ProgressBar1; }
+    frmMain2 window;
+};
+
+TEST(WindowProgressBar, TheBarUnderTheListHasTheDarkLookWithItsPercentage)
+{
+    StartedWindowWithBar w;
+    XP_ProgressBar& bar = w.bar();
+    EXPECT_EQ(bar.Scrolling(), 6);
+    EXPECT_EQ(bar.Color(), 33023u);  // orange, 0x0080FF in the blue-green-red order
+    EXPECT_EQ(bar.BrushStyle(), 0);
+    EXPECT_TRUE(bar.ShowText());
+    EXPECT_EQ(bar.Orientation(), 0);
+    EXPECT_EQ(bar.Min(), 0);
+    EXPECT_EQ(bar.Max(), 100);
+    EXPECT_EQ(bar.Value(), 0);
+    EXPECT_EQ(bar.Font().family(), QStringLiteral("Arial"));
+    EXPECT_DOUBLE_EQ(bar.Font().pointSizeF(), 6.75);
+    EXPECT_FALSE(bar.Font().bold());
+    EXPECT_FALSE(bar.Font().italic());
+}
+
+TEST(WindowProgressBar, APercentageFromTheDownloadingRowReachesTheBar)
+{
+    StartedWindowWithBar w;
+    FlexGrid& list = w.window.MSFlexGrid1->grid();
+    list.setRows(2);
+    list.setTextMatrix(1, ColStatus, QStringLiteral("waiting"));
+    w.window.DownLoad1->setTag(QStringLiteral("1"));  // row 1 is downloading
+    for (int percent : {0, 1, 37, 99, 100}) {
+        SCOPED_TRACE(percent);
+        w.window.downloadQueue().onPercent(percent);
+        EXPECT_EQ(w.bar().Value(), percent);
+        EXPECT_EQ(list.TextMatrix(1, ColStatus), QStringLiteral("%") + QString::number(percent));
+    }
+    w.window.DownLoad1->setTag(QString());
+}
+
+}  // namespace
