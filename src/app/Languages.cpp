@@ -45,6 +45,12 @@ const char* const kNotFoundTexts =
     "lima non trovata,archivo no encontrado.recomprobaci\xC3\xB3n.,"
     "Akte nicht gefunden.Wiederholung.,file not found.Retry,";
 const char* const kFailedTexts = "Hata!,Errore!,\xC2\xA1" "Error!,Fehler!,Error!";
+const char* const kEncoderMissingTexts =
+    "FFmpeg bulunamad\xC4\xB1: videolar d\xC3\xB6n\xC3\xBC\xC5\x9Ft\xC3\xBCr\xC3\xBClemez,"
+    "FFmpeg non trovato: i video non possono essere convertiti,"
+    "FFmpeg no encontrado: los videos no se pueden convertir,"
+    "FFmpeg nicht gefunden: Videos k\xC3\xB6nnen nicht umgewandelt werden,"
+    "FFmpeg not found: videos cannot be converted";
 
 const char* const kSettingsApplication = "dedividizorariri";
 const char* const kSettingsSection = "Settings";

@@ -35,6 +35,9 @@ extern const char* const kNotFoundTexts;
 // Status of a list row whose download or conversion failed; none of these occurs in the
 // waiting texts, so a failed row is never taken again.
 extern const char* const kFailedTexts;
+// The status line's word when no encoder is found: rows fail instead of downloading. Read
+// where it is shown, not applied by the language switch.
+extern const char* const kEncoderMissingTexts;
 
 // The per-user settings store entry that remembers the language.
 extern const char* const kSettingsApplication;  // "dedividizorariri"

@@ -1,7 +1,11 @@
 #include "app/WindowQueueHost.h"
 
+#include "app/Languages.h"
 #include "app/frmMain2.h"
 #include "progressbar/XP_ProgressBar.h"
+
+#include <QFrame>
+#include <QLabel>
 
 QString WindowQueueHost::convertingText() const
 {
@@ -26,4 +30,24 @@ void WindowQueueHost::bekle(int n)
 void WindowQueueHost::showProgress(int percent)
 {
     window_.XP_ProgressBar1->setValue(percent);
+}
+
+void WindowQueueHost::showEncoderMissing(bool missing)
+{
+    const QString table = QString::fromUtf8(languages::kEncoderMissingTexts);
+    if (missing) {
+        window_.lblStatus->setText(languages::itemgetir(table, window_.languageIndex));
+        window_.Picture2->show();
+        return;
+    }
+    // Once the encoder is there, the warning goes, in whichever language it was written;
+    // anything else on the status line (a search's word) stays.
+    const QString shown = window_.lblStatus->text();
+    for (int index = 0; index < languages::kLanguageCount; ++index) {
+        if (!shown.isEmpty() && shown == languages::itemgetir(table, index)) {
+            window_.lblStatus->clear();
+            window_.Picture2->hide();
+            return;
+        }
+    }
 }

@@ -15,6 +15,7 @@ public:
     QString failedText() const override;
     void bekle(int n) override;
     void showProgress(int percent) override;
+    void showEncoderMissing(bool missing) override;
 
 private:
     frmMain2& window_;

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 namespace platform {
 
@@ -20,5 +23,19 @@ struct ChildOutcome {
 // (0: no limit) is killed. The child dies with this program, however this program ends.
 ChildOutcome runChildWithEvents(const QString& program, const QStringList& arguments,
                                 qint64 timeoutMilliseconds);
+
+// Where a child's output goes line by line, without the line end. A missing function
+// discards that stream. Nothing is kept once a line is handed over, and a line longer than
+// kMaxChildLineBytes reaches the function in pieces of that size, so a chatty child costs
+// no memory however long it runs.
+struct ChildLineReaders {
+    std::function<void(const QByteArray& line)> onOutputLine;  // standard output
+    std::function<void(const QByteArray& line)> onErrorLine;   // standard error
+};
+constexpr qint64 kMaxChildLineBytes = 64 * 1024;
+
+// The same, handing the child's output lines to `readers` as they arrive, on this thread.
+ChildOutcome runChildWithEvents(const QString& program, const QStringList& arguments,
+                                qint64 timeoutMilliseconds, const ChildLineReaders& readers);
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 #include "platform/ChildProcess.h"
 #include "platform/MessagePump.h"
 #include "platform/Paths.h"
+#include "queue/ConversionProgress.h"
 #include "queue/EncoderCommand.h"
 #include "queue/ListRow.h"
 #include "queue/MoveIntoPlace.h"
@@ -12,6 +13,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
+#include <QTimer>
 
 using namespace downloadlist;
 
@@ -35,6 +39,17 @@ DownloadQueue::DownloadQueue(FlexGrid& grid, DownLoadControl& control, QueueHost
             Qt::DirectConnection);
     connect(&control_, &DownLoadControl::DLComplete, this, &DownloadQueue::onComplete,
             Qt::DirectConnection);
+    connect(&control_, &DownLoadControl::DLECode, this, [this](int code) { lastCode_ = code; },
+            Qt::DirectConnection);
+    // Once the event loop runs the window has its language, so the warning is readable.
+    QTimer::singleShot(0, this, [this] { checkEncoder(); });
+}
+
+bool DownloadQueue::checkEncoder()
+{
+    const bool found = !locateEncoder(platform::programFolder()).isEmpty();
+    host_.showEncoderMissing(!found);
+    return found;
 }
 
 QString DownloadQueue::downloadFileOf(const QString& tmpfile)
@@ -108,6 +123,12 @@ void DownloadQueue::indir()
 
 void DownloadQueue::runRow(int row)
 {
+    // A download that can never be converted is not started: the row fails at once, and
+    // the queue goes on (the next row looks again, so a newly installed encoder is used).
+    if (!checkEncoder()) {
+        failRow(row, QString());
+        return;
+    }
     control_.Cancel();
     control_.setTag(QString::number(row));
     // Two rows of the same second share a stamp; the later one must not overwrite what the
@@ -120,8 +141,13 @@ void DownloadQueue::runRow(int row)
     control_.setSaveLocation(platform::programFolder() + QLatin1Char('\\')
                              + list_.TextMatrix(row, ColStamp) + QStringLiteral(".flv"));
     ++transferDepth_;
+    lastCode_ = 0;
     control_.GetFileInformation();
+    // A size from an earlier row must not make this row's failed request look resumable.
+    const bool sizeKnown = lastCode_ == 0 && control_.Filesize() > 0;
     control_.DownLoad();
+    if (sizeKnown)
+        resumeCutTransfer(row);
     --transferDepth_;
     if (markedRow() == row) {
         // The transfer ended without completing (refused, failed, cancelled): the row shows
@@ -179,8 +205,8 @@ void DownloadQueue::onComplete()
     // Only output that this run's encoder wrote may be removed after a failure; a file that
     // was there before belongs to someone else.
     const bool outputWasThere = QFileInfo::exists(converted);
-    const platform::ChildOutcome outcome = platform::runChildWithEvents(
-        encoder.program, encoder.arguments, encoderTimeLimit(QFileInfo(downloaded).size()));
+    const platform::ChildOutcome outcome =
+        runEncoder(row, encoder.program, encoder.arguments, QFileInfo(downloaded).size());
     if (!outcome.succeeded() || QFileInfo(converted).size() <= 0) {
         // A broken or partial output is no video; the download stays for another try.
         if (!outputWasThere)
@@ -203,6 +229,82 @@ void DownloadQueue::onComplete()
     QFile::remove(downloaded);
     list_.setStatus(markedRow(), host_.finishedText());
     endSequence();
+}
+
+platform::ChildOutcome DownloadQueue::runEncoder(int row, const QString& program,
+                                                 const QStringList& arguments, qint64 inputBytes)
+{
+    // The status and the bar follow the encoder's own account of its progress, redrawn at
+    // most ten times a second however often it reports.
+    constexpr qint64 kRedrawMilliseconds = 100;
+    ConversionProgress progress;
+    QElapsedTimer sinceRedraw;
+    std::optional<int> shown;
+    host_.showProgress(0);
+    const auto redraw = [&](bool force) {
+        const std::optional<int> percent = progress.percent();
+        if (!percent || percent == shown)
+            return;
+        if (!force && sinceRedraw.isValid() && sinceRedraw.elapsed() < kRedrawMilliseconds)
+            return;
+        list_.setStatus(row, convertingStatus(host_.convertingText(), percent));
+        host_.showProgress(*percent);
+        shown = percent;
+        sinceRedraw.start();
+    };
+    platform::ChildLineReaders readers;
+    readers.onErrorLine = [&](const QByteArray& line) { progress.readErrorLine(line); };
+    readers.onOutputLine = [&](const QByteArray& line) {
+        progress.readOutputLine(line);
+        redraw(progress.ended());
+    };
+    return platform::runChildWithEvents(program, progressReportArguments() + arguments,
+                                        encoderTimeLimit(inputBytes), readers);
+}
+
+void DownloadQueue::setResumeDelay(int milliseconds)
+{
+    resumeDelayMs_ = milliseconds;
+}
+
+bool DownloadQueue::transferCutShort(int row) const
+{
+    // Code 1 is a transfer that broke off (a hang-up, a stall, a body shorter than its
+    // Content-Length) or a resume the server did not answer with the missing part; a
+    // cancel, a refusal or a missing file is not worth another try.
+    if (markedRow() != row || lastCode_ != 1 || control_.CCancel() || !control_.ResumeSupported())
+        return false;
+    const QFileInfo partial(platform::nativePath(control_.SaveLocation()));
+    return partial.isFile() && partial.size() < control_.Filesize();
+}
+
+void DownloadQueue::resumeCutTransfer(int row)
+{
+    // A completed resume raises DLComplete, whose handler converts the file and clears the
+    // marker, which ends the tries.
+    for (int attempt = 0; attempt < kResumeAttempts && transferCutShort(row); ++attempt) {
+        if (!waitBeforeResume(row))
+            return;
+        lastCode_ = 0;
+        control_.DLResume();
+    }
+}
+
+bool DownloadQueue::waitBeforeResume(int row)
+{
+    // The pause gives a network that has just dropped a moment to come back; the window
+    // keeps answering meanwhile, and a cancel given now ends the tries.
+    constexpr qint64 kTurnMilliseconds = 50;
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        if (markedRow() != row || control_.CCancel())
+            return false;
+        const qint64 left = resumeDelayMs_ - clock.elapsed();
+        if (left <= 0)
+            return true;
+        platform::waitForMessages(static_cast<int>(std::min(left, kTurnMilliseconds)));
+    }
 }
 
 void DownloadQueue::endSequence()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ChildProcess.h"
 #include "queue/DownloadList.h"
 
 #include <QElapsedTimer>
@@ -50,18 +51,39 @@ public:
     // The file names of a row, as native paths.
     static QString downloadFileOf(const QString& tmpfile);
 
+    // A transfer that breaks off with part of the file received is continued from where the
+    // file ends, up to this many times, with this pause before each try.
+    static constexpr int kResumeAttempts = 3;
+    static constexpr int kDefaultResumeDelayMs = 2000;
+    // Replaces the pause (tests make it short).
+    void setResumeDelay(int milliseconds);
+
+    // Looks for the encoder and has the window say whether it is missing; true when found.
+    bool checkEncoder();
+
 private:
     int markedRow() const;
     int nextRowToStart() const;
     void runRow(int row);
     void failRow(int row, const QString& keptFile);
     void endSequence();
+    // True when the row's transfer broke off and its partial file can be continued.
+    bool transferCutShort(int row) const;
+    void resumeCutTransfer(int row);
+    // The pause before a resume, in the event loop; false when the row was cancelled or
+    // ended meanwhile.
+    bool waitBeforeResume(int row);
     qint64 encoderTimeLimit(qint64 inputBytes) const;
+    // Runs the encoder with its progress shown in the row's status and on the bar.
+    platform::ChildOutcome runEncoder(int row, const QString& program,
+                                      const QStringList& arguments, qint64 inputBytes);
 
     DownloadList list_;
     DownLoadControl& control_;
     QueueHost& host_;
     int transferDepth_ = 0;
+    int lastCode_ = 0;  // the control's last DLECode during the running row
+    int resumeDelayMs_ = kDefaultResumeDelayMs;
     int lastPercent_ = -1;
     int lastPercentRow_ = -1;
     QElapsedTimer sinceMessagePass_;

@@ -39,15 +39,25 @@ QString encoderCommandLine(const QString& programFolder, const QString& tmpfile,
            + soundOption(soundFlag) + tmpfile + format;
 }
 
-QString findEncoder(const QString& programFolder)
+QString locateEncoder(const QString& programFolder)
 {
     for (const char* name : {"ffmpeg.exe", "ffmpeg"}) {
         const QFileInfo local(programFolder + QLatin1Char('/') + QLatin1String(name));
         if (local.isFile() && local.isExecutable())
             return local.absoluteFilePath();
     }
-    const QString onPath = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
-    return onPath.isEmpty() ? QStringLiteral("ffmpeg") : onPath;
+    return QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+}
+
+QString findEncoder(const QString& programFolder)
+{
+    const QString found = locateEncoder(programFolder);
+    return found.isEmpty() ? QStringLiteral("ffmpeg") : found;
+}
+
+QStringList progressReportArguments()
+{
+    return {QStringLiteral("-progress"), QStringLiteral("pipe:1"), QStringLiteral("-nostats")};
 }
 
 EncoderInvocation encoderInvocation(const QString& commandLine, const QString& programFolder)

@@ -26,3 +26,12 @@ EncoderInvocation encoderInvocation(const QString& commandLine, const QString& p
 
 // The encoder program for a program folder (a native path).
 QString findEncoder(const QString& programFolder);
+
+// The encoder actually there: "ffmpeg.exe" or "ffmpeg" in the program folder, else ffmpeg on
+// PATH as it is now; empty when there is none. Looked up afresh on every call, so an encoder
+// installed while the program runs is found.
+QString locateEncoder(const QString& programFolder);
+
+// The options that have the encoder report its progress on standard output and keep its
+// own status line off standard error; they go before the command line's arguments.
+QStringList progressReportArguments();

@@ -18,4 +18,7 @@ public:
     virtual void bekle(int n) = 0;
     // The progress bar under the list.
     virtual void showProgress(int percent) = 0;
+    // The window's status line says whether the encoder is missing; a host without a status
+    // line ignores it.
+    virtual void showEncoderMissing(bool missing) { (void)missing; }
 };

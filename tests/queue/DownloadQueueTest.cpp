@@ -154,8 +154,12 @@ TEST_F(DownloadQueueTest, OneRowIsDownloadedConvertedAndMoved)
     const QStringList seen = statusesOf(row);
     ASSERT_GE(seen.size(), 4);
     EXPECT_TRUE(seen.contains("%100"));
-    EXPECT_EQ(seen.mid(seen.size() - 3),
-              QStringList({host.converting, QString::fromUtf8("haz\xc4\xb1r"), "Bitti."}));
+    // The converting text alone, then with the encoder's percentages, then the end.
+    const int converting = seen.indexOf(host.converting);
+    ASSERT_GE(converting, 0);
+    for (const QString& text : seen.mid(converting + 1, seen.size() - converting - 3))
+        EXPECT_TRUE(text.startsWith(host.converting + " %")) << text.toStdString();
+    EXPECT_EQ(seen.mid(seen.size() - 2), QStringList({QString::fromUtf8("haz\xc4\xb1r"), "Bitti."}));
     ASSERT_FALSE(host.progress.empty());
     EXPECT_EQ(host.progress.back(), 100);
     EXPECT_EQ(server.requests().front().target, "/video.flv");
@@ -197,7 +201,7 @@ TEST_F(DownloadQueueTest, FailedTransferShowsTheFailureAndTheQueueGoesOn)
     EXPECT_EQ(control.Tag(), "");
 }
 
-TEST_F(DownloadQueueTest, MissingEncoderFailsTheRowAndKeepsTheDownload)
+TEST_F(DownloadQueueTest, MissingEncoderFailsTheRowWithoutDownloading)
 {
     const QByteArray path = qgetenv("PATH");
     QTemporaryDir emptyPath;
@@ -208,7 +212,8 @@ TEST_F(DownloadQueueTest, MissingEncoderFailsTheRowAndKeepsTheDownload)
 
     EXPECT_EQ(status(row), "Hata!");
     EXPECT_EQ(control.Tag(), "");
-    EXPECT_TRUE(QFile::exists(DownloadQueue::downloadFileOf(grid.TextMatrix(row, ColStamp))));
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_FALSE(QFile::exists(DownloadQueue::downloadFileOf(grid.TextMatrix(row, ColStamp))));
     EXPECT_FALSE(QFile::exists(videos() + "/kodlayicisiz.mpeg"));
 }
 

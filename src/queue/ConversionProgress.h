@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// How far the encoder has got, read from its own output: the input's length from the
+// "Duration: HH:MM:SS.cc" line it writes on standard error, and the time written so far from
+// the "out_time_us=", "out_time_ms=" or "out_time=" lines that "-progress pipe:1" writes on
+// standard output. Lines are read one at a time and nothing else is kept.
+class ConversionProgress {
+public:
+    void readErrorLine(const QByteArray& line);
+    void readOutputLine(const QByteArray& line);
+
+    // 0 to 100, or nothing while the input's length is unknown.
+    std::optional<int> percent() const;
+    // True once the encoder has said it is done ("progress=end").
+    bool ended() const { return ended_; }
+
+private:
+    qint64 durationMicroseconds_ = -1;
+    qint64 writtenMicroseconds_ = 0;
+    bool ended_ = false;
+};
+
+// The input's length in microseconds from an encoder's "Duration:" line; nothing for any
+// other line or a length given as "N/A".
+std::optional<qint64> durationFromLine(const QByteArray& line);
+
+// The output time in microseconds from a progress line (out_time_us, out_time_ms — which the
+// encoder also writes in microseconds — or out_time as HH:MM:SS.ffffff); nothing for other
+// lines or "N/A". A negative time, written before the first frame, counts as 0.
+std::optional<qint64> outTimeFromLine(const QByteArray& line);
+
+// The row's status while the encoder runs: the converting text and, once known, the
+// percentage ("çevriliyor.. %42").
+QString convertingStatus(const QString& convertingText, std::optional<int> percent);
