@@ -158,11 +158,11 @@ TEST_F(RoughRoadTest, AFailingStreamFailsItsRowAndTheNextRowIsConverted)
         std::function<Reply(const Request&)> brokenStream;
     };
     const Case cases[] = {
-        {"stalls after half its body",
+        {"stalls after half its body, and so does every resume",
          [](const Request& request) {
              Reply reply =
                  Reply::ranged(request, support::BodySource::fromString(support::flvFixture()));
-             reply.cutAfterBodyBytes(support::flvFixture().size() / 2)
+             reply.cutAfterBodyBytes(request.hasHeader("Range") ? 0 : support::flvFixture().size() / 2)
                  .endWith(Reply::Ending::HoldOpen);
              return reply;
          }},
@@ -172,6 +172,7 @@ TEST_F(RoughRoadTest, AFailingStreamFailsItsRowAndTheNextRowIsConverted)
     };
     window.DownLoad1->I1().setHeadTimeout(400);
     window.DownLoad1->I1().setStallTimeout(400);
+    window.downloadQueue().setResumeDelay(20);
     int caseIndex = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,0 +1,158 @@
+// The real window with a stream that breaks off half-way: the queue continues the partial
+// file with a Range request instead of throwing it away, and gives up on a server that
+// answers that request with something else than the missing part.
+
+#include "MainRoadFixture.h"
+
+#include "platform/InternetTransfer.h"
+#include "queue/DownloadQueue.h"
+
+namespace {
+
+using namespace mainroad;
+
+bool isStreamRequest(const Request& request)
+{
+    return request.target.find("get_video") != std::string::npos;
+}
+
+class ResumeTest : public MainRoadFixture {
+protected:
+    void SetUp() override
+    {
+        MainRoadFixture::SetUp();
+        window.downloadQueue().setResumeDelay(20);
+        window.DownLoad1->I1().setStallTimeout(400);
+    }
+
+    // The first request of the stream gets half the FLV and then breaks off as `ending`
+    // says; a Range request is answered by `rangeAnswer`.
+    void cutAtHalf(Reply::Ending ending, std::function<Reply(const Request&)> rangeAnswer)
+    {
+        streamReply = [ending, rangeAnswer](const Request& request) {
+            if (request.hasHeader("Range"))
+                return rangeAnswer(request);
+            Reply reply = Reply::ranged(request, support::BodySource::fromString(support::flvFixture()));
+            reply.cutAfterBodyBytes(half()).endWith(ending);
+            return reply;
+        };
+    }
+
+    static std::uint64_t half() { return support::flvFixture().size() / 2; }
+    static Reply whole(const Request& request, bool ignoreRange)
+    {
+        return Reply::ranged(request, support::BodySource::fromString(support::flvFixture()),
+                             ignoreRange);
+    }
+
+    std::vector<Request> streamRequests() const
+    {
+        std::vector<Request> found;
+        for (const Request& request : proxy.requests())
+            if (isStreamRequest(request))
+                found.push_back(request);
+        return found;
+    }
+
+    QString downloadFile(int row) const
+    {
+        return DownloadQueue::downloadFileOf(
+            window.MSFlexGrid1->grid().TextMatrix(row, ColStamp).trimmed());
+    }
+};
+
+TEST_F(ResumeTest, ABrokenOffStreamIsContinuedAndTheRowConverted)
+{
+    const struct {
+        const char* name;
+        Reply::Ending ending;
+    } cases[] = {
+        {"closed at half", Reply::Ending::Close},
+        {"reset at half", Reply::Ending::Reset},
+        {"stalled at half", Reply::Ending::HoldOpen},
+    };
+    int caseIndex = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string id = "cut" + std::to_string(caseIndex++);
+        const int requestsBefore = static_cast<int>(streamRequests().size());
+        cutAtHalf(c.ending, [](const Request& request) { return whole(request, false); });
+        const QString address = youtubeVideo("Kesik" + id, id);
+        ASSERT_TRUE(search(0, address));
+        const int row = rows();
+        // The file the encoder gets, read the moment the conversion starts.
+        QByteArray downloadedWhenConverting;
+        onStatus = [&](int changedRow, const QString& text) {
+            if (changedRow == row && text.startsWith(window.convertingText)
+                && downloadedWhenConverting.isEmpty()) {
+                QFile file(downloadFile(row));
+                if (file.open(QIODevice::ReadOnly))
+                    downloadedWhenConverting = file.readAll();
+            }
+        };
+        add();
+        onStatus = nullptr;
+
+        EXPECT_EQ(status(row), window.finishedText);
+        EXPECT_TRUE(converted("Kesik" + QString::fromStdString(id)));
+        EXPECT_EQ(downloadedWhenConverting.toStdString(), support::flvFixture());
+        const std::vector<Request> requests = streamRequests();
+        ASSERT_EQ(static_cast<int>(requests.size()), requestsBefore + 2);
+        EXPECT_FALSE(requests[requestsBefore].hasHeader("Range"));
+        EXPECT_EQ(requests.back().header("Range"), "bytes=" + std::to_string(half()) + "-");
+        // The resumed part shows its progress in the row like the first part did.
+        bool showedFull = false;
+        for (const StatusWrite& write : writes)
+            showedFull = showedFull || (write.row == row && write.text == percentText(100));
+        EXPECT_TRUE(showedFull);
+        EXPECT_EQ(window.DownLoad1->Tag(), "");
+    }
+}
+
+TEST_F(ResumeTest, AServerThatSendsTheWholeFileAgainFailsTheRowWithoutADoubledFile)
+{
+    cutAtHalf(Reply::Ending::Close, [](const Request& request) { return whole(request, true); });
+    ASSERT_TRUE(search(0, youtubeVideo("Ikiz", "twice")));
+    add();
+
+    ASSERT_EQ(rows(), 2);
+    EXPECT_EQ(status(1), window.failedText);
+    EXPECT_FALSE(converted("Ikiz"));
+    // Every try asked for the missing part; none of the whole bodies was appended.
+    const std::vector<Request> requests = streamRequests();
+    ASSERT_EQ(requests.size(), 1u + DownloadQueue::kResumeAttempts);
+    for (std::size_t i = 1; i < requests.size(); ++i)
+        EXPECT_EQ(requests[i].header("Range"), "bytes=" + std::to_string(half()) + "-");
+    QFile kept(downloadFile(1));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll().toStdString(), support::flvFixture().substr(0, half()));
+    EXPECT_EQ(window.DownLoad1->Tag(), "");
+}
+
+TEST_F(ResumeTest, ACancelDuringThePauseEndsTheTriesAtOnce)
+{
+    constexpr int kPauseMs = 20000;
+    window.downloadQueue().setResumeDelay(kPauseMs);
+    cutAtHalf(Reply::Ending::Close, [](const Request& request) { return whole(request, false); });
+    ASSERT_TRUE(search(0, youtubeVideo("Iptal", "cancelled")));
+    // The first part breaks off (code 1); the cancel comes from the event loop, which only
+    // the pause before the resume runs at that point.
+    bool cancelled = false;
+    QObject::connect(window.DownLoad1, &DownLoad::DLECode, &window, [&](int code) {
+        if (code == 1 && !cancelled) {
+            cancelled = true;
+            QTimer::singleShot(0, &window, [this] { window.DownLoad1->Cancel(); });
+        }
+    });
+    QElapsedTimer clock;
+    clock.start();
+    add();
+
+    ASSERT_TRUE(cancelled);
+    EXPECT_LT(clock.elapsed(), kPauseMs / 2) << "the pause went on after the cancel";
+    EXPECT_EQ(status(1), window.failedText);
+    EXPECT_EQ(streamRequests().size(), 1u) << "no Range request after the cancel";
+    EXPECT_EQ(window.DownLoad1->Tag(), "");
+}
+
+}  // namespace
