@@ -2,6 +2,7 @@
 
 #include "download/DownLoad.h"
 #include "platform/ChildProcess.h"
+#include "platform/InternetTransfer.h"
 #include "platform/MessagePump.h"
 #include "platform/Paths.h"
 #include "queue/ConversionProgress.h"
@@ -143,10 +144,11 @@ void DownloadQueue::runRow(int row)
     ++transferDepth_;
     lastCode_ = 0;
     control_.GetFileInformation();
-    // A size from an earlier row must not make this row's failed request look resumable.
-    const bool sizeKnown = lastCode_ == 0 && control_.Filesize() > 0;
+    // Only this row's own answer counts: the control keeps the size and the resume flag of
+    // an earlier row when a request fails or a server answers HTTP/1.0.
+    const bool resumable = lastCode_ == 0 && control_.Filesize() > 0 && answeredHttp11();
     control_.DownLoad();
-    if (sizeKnown)
+    if (resumable)
         resumeCutTransfer(row);
     --transferDepth_;
     if (markedRow() == row) {
@@ -265,6 +267,12 @@ platform::ChildOutcome DownloadQueue::runEncoder(int row, const QString& program
 void DownloadQueue::setResumeDelay(int milliseconds)
 {
     resumeDelayMs_ = milliseconds;
+}
+
+bool DownloadQueue::answeredHttp11() const
+{
+    const std::optional<QString> head = control_.I1().GetHeader();
+    return head && head->startsWith(QLatin1String("HTTP/1.1 "));
 }
 
 bool DownloadQueue::transferCutShort(int row) const

@@ -67,6 +67,8 @@ private:
     void runRow(int row);
     void failRow(int row, const QString& keptFile);
     void endSequence();
+    // True when the head just received is an HTTP/1.1 one, which allows a Range request.
+    bool answeredHttp11() const;
     // True when the row's transfer broke off and its partial file can be continued.
     bool transferCutShort(int row) const;
     void resumeCutTransfer(int row);

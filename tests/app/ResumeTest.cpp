@@ -129,6 +129,33 @@ TEST_F(ResumeTest, AServerThatSendsTheWholeFileAgainFailsTheRowWithoutADoubledFi
     EXPECT_EQ(window.DownLoad1->Tag(), "");
 }
 
+TEST_F(ResumeTest, AnHttp10StreamIsNotResumedEvenAfterAnHttp11Row)
+{
+    streamReply = [](const Request& request) {
+        const auto flv = support::BodySource::fromString(support::flvFixture());
+        if (request.target.find("old") == std::string::npos)
+            return Reply::ranged(request, flv);
+        Reply reply = Reply::ranged(request, flv, false, {}, "HTTP/1.0");
+        reply.cutAfterBodyBytes(half());
+        return reply;
+    };
+    ASSERT_TRUE(search(0, youtubeVideo("Yeni", "new11")));
+    add();
+    ASSERT_EQ(status(1), window.finishedText);
+    ASSERT_TRUE(search(0, youtubeVideo("Eski", "old10")));
+    add();
+
+    EXPECT_EQ(status(2), window.failedText);
+    int oldRequests = 0;
+    for (const Request& request : streamRequests()) {
+        if (request.target.find("old") != std::string::npos) {
+            ++oldRequests;
+            EXPECT_FALSE(request.hasHeader("Range"));
+        }
+    }
+    EXPECT_EQ(oldRequests, 1);
+}
+
 TEST_F(ResumeTest, ACancelDuringThePauseEndsTheTriesAtOnce)
 {
     constexpr int kPauseMs = 20000;
