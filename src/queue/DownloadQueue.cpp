@@ -249,8 +249,8 @@ platform::ChildOutcome DownloadQueue::runEncoder(int row, const QString& program
             return;
         if (!force && sinceRedraw.isValid() && sinceRedraw.elapsed() < kRedrawMilliseconds)
             return;
-        list_.setStatus(row, convertingStatus(host_.convertingText(), percent));
         host_.showProgress(*percent);
+        list_.setStatus(row, convertingStatus(host_.convertingText(), percent));
         shown = percent;
         sinceRedraw.start();
     };
