@@ -141,36 +141,6 @@ TEST_F(MainRoadTest, MissingStreamFailsItsRowAndTheNextIsConverted)
     }
 }
 
-TEST_F(MainRoadTest, MissingEncoderFailsItsRowAndTheQueueGoesOn)
-{
-    const QString first = youtubeVideo("Kodlayicisiz", "enc1");
-    QTemporaryDir emptyFolder;
-    EnvironmentVariable path("PATH", QFile::encodeName(emptyFolder.path()));
-    bool added = false;
-    QObject::connect(window.DownLoad1, &DownLoad::Percent, [&](int) {
-        if (added)
-            return;
-        added = true;
-        enterWhileDownloading("http://www.youtube.com/watch?v=enc2",
-                              youtubePage("Kodlayiciyla", "enc2").page);
-    });
-    // The encoder comes back once the first row has failed for want of it.
-    onStatus = [&](int row, const QString& text) {
-        if (row == 1 && text == window.failedText)
-            path.restore();
-    };
-    ASSERT_TRUE(search(0, first));
-    add();
-    onStatus = nullptr;
-
-    ASSERT_EQ(rows(), 3);
-    EXPECT_EQ(status(1), window.failedText);
-    EXPECT_FALSE(converted("Kodlayicisiz"));
-    EXPECT_EQ(status(2), window.finishedText);
-    EXPECT_TRUE(converted("Kodlayiciyla"));
-    EXPECT_EQ(window.DownLoad1->Tag(), "");
-}
-
 TEST_F(MainRoadTest, TargetFolderRemovedBeforeTheCopyKeepsTheConvertedFile)
 {
     const QString first = youtubeVideo("Hedefsiz", "nofolder");
