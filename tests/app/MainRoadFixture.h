@@ -17,6 +17,7 @@
 #include "support/FlvFixture.h"
 #include "support/HttpTestServer.h"
 #include "support/RecordingMessageBoxes.h"
+#include "support/EnvironmentGuard.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -94,27 +95,10 @@ inline std::vector<SitePage> fourSites()
     };
 }
 
-// Sets an environment variable for one test and puts the old value back afterwards.
-class EnvironmentVariable {
+// One variable set for a scope; restore() puts it back early.
+class EnvironmentVariable : public support::EnvironmentGuard {
 public:
-    EnvironmentVariable(const char* name, const QByteArray& value)
-        : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name))
-    {
-        qputenv(name, value);
-    }
-    ~EnvironmentVariable() { restore(); }
-    void restore()
-    {
-        if (had_)
-            qputenv(name_, old_);
-        else
-            qunsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    bool had_;
-    QByteArray old_;
+    EnvironmentVariable(const char* name, const QByteArray& value) { set(name, value); }
 };
 
 struct StatusWrite {

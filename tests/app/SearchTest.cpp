@@ -8,7 +8,7 @@
 
 #include "lookup/FakeResolver.h"
 #include "lookup/LCWinsock.h"
-#include "lookup/ProxyEnvironment.h"
+#include "support/EnvironmentGuard.h"
 #include "lookup/ReplyReceiver.h"
 #include "lookup/VideoProbe.h"
 #include "platform/MessagePump.h"
@@ -111,7 +111,8 @@ protected:
             && window.lblStatus->text() == window.notFoundText;
     }
 
-    support::ProxyEnvironment environment;  // no proxy unless a test sets one
+    // No proxy unless a test sets one.
+    support::EnvironmentGuard environment{support::kProxyVariables};
     support::FakeResolver names;
     frmMain2 window;
     QStringList countdown;  // the status line at each sleep of the wait
@@ -245,8 +246,8 @@ TEST_F(SearchTest, TheSiteKeyMayStandOnlyInTheQuery)
 TEST_F(SearchTest, GoesThroughTheProxyOfTheEnvironment)
 {
     HttpTestServer proxy([](const Request&) { return Reply::bytes("videoplayer2.swf"); });
-    support::ProxyEnvironment::set("http_proxy",
-                                   QByteArray("http://kullanici:gizli@127.0.0.1:")
+    environment.set("http_proxy",
+                    QByteArray("http://kullanici:gizli@127.0.0.1:")
                                        + QByteArray::number(proxy.port()) + "/");
 
     searchUntilTheFetchEnds(QStringLiteral("www.youtube.com/watch?v=Kedim"));

@@ -7,6 +7,7 @@
 #include "platform/InternetTransfer.h"
 #include "platform/TimeOfDay.h"
 #include "support/HttpTestServer.h"
+#include "support/EnvironmentGuard.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -39,32 +40,6 @@ QByteArray readAll(const QString& path)
         return "<missing>";
     return file.readAll();
 }
-
-// The control goes straight to the test server, whatever proxy the environment names.
-class NoProxy {
-public:
-    NoProxy()
-    {
-        for (std::size_t i = 0; i < kNames.size(); ++i) {
-            wasSet_[i] = qEnvironmentVariableIsSet(kNames[i]);
-            saved_[i] = qgetenv(kNames[i]);
-            qunsetenv(kNames[i]);
-        }
-    }
-    ~NoProxy()
-    {
-        for (std::size_t i = 0; i < kNames.size(); ++i) {
-            if (wasSet_[i])
-                qputenv(kNames[i], saved_[i]);
-        }
-    }
-
-private:
-    static constexpr std::array<const char*, 4> kNames = {"http_proxy", "HTTP_PROXY", "no_proxy",
-                                                          "NO_PROXY"};
-    std::array<QByteArray, 4> saved_;
-    std::array<bool, 4> wasSet_ {};
-};
 
 // The first request gets the whole body (size and HTTP/1.1 known); the Range request is
 // answered as the case says. The partial file holds the body's first kPartial bytes.
@@ -100,7 +75,8 @@ protected:
     QString target() const { return dir.path() + "/part.flv"; }
     QString url() const { return QString::fromStdString(server.url("/part.flv")); }
 
-    NoProxy noProxy;
+    // The control goes straight to the test server, whatever proxy the environment names.
+    support::EnvironmentGuard noProxy{"http_proxy", "HTTP_PROXY", "no_proxy", "NO_PROXY"};
     HttpTestServer server;
     QTemporaryDir dir;
     DownLoad control;

@@ -5,6 +5,7 @@
 #include "platform/Network.h"
 #include "platform/TimeOfDay.h"
 #include "support/HttpTestServer.h"
+#include "support/EnvironmentGuard.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -52,35 +53,6 @@ std::string head(int status, const std::string& version = "HTTP/1.1",
            + extra + "\r\n";
 }
 
-// Clears the proxy variables for one test (the test program may point them at a dead port)
-// and puts back what was there.
-class ProxyVariables {
-public:
-    ProxyVariables()
-    {
-        for (std::size_t i = 0; i < kNames.size(); ++i) {
-            wasSet_[i] = qEnvironmentVariableIsSet(kNames[i]);
-            saved_[i] = qgetenv(kNames[i]);
-            qunsetenv(kNames[i]);
-        }
-    }
-    ~ProxyVariables()
-    {
-        for (std::size_t i = 0; i < kNames.size(); ++i) {
-            if (wasSet_[i])
-                qputenv(kNames[i], saved_[i]);
-            else
-                qunsetenv(kNames[i]);
-        }
-    }
-
-private:
-    static constexpr std::array<const char*, 6> kNames = {
-        "http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "no_proxy", "NO_PROXY"};
-    std::array<QByteArray, 6> saved_;
-    std::array<bool, 6> wasSet_ {};
-};
-
 // A control wired to a log, saving into a temporary folder, with a time of day the test
 // sets (the transfer texts then come out the same on every run).
 class DownLoadTransfer : public ::testing::Test {
@@ -120,7 +92,8 @@ protected:
         control.DownLoad();
     }
 
-    ProxyVariables proxyVariables;
+    // Cleared: the test program may point them at a dead port.
+    support::EnvironmentGuard proxyVariables{"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "no_proxy", "NO_PROXY"};
     HttpTestServer server;
     QTemporaryDir dir;
     DownLoad control;

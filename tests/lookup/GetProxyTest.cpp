@@ -1,7 +1,7 @@
 #include "lookup/GetProxy.h"
 
 #include "FakeRegistry.h"
-#include "ProxyEnvironment.h"
+#include "support/EnvironmentGuard.h"
 #include "support/RecordingMessageBoxes.h"
 
 #include <gtest/gtest.h>
@@ -71,9 +71,9 @@ TEST(GetProxy, FollowsTheEnvironment)
         {"a path after the port is dropped", "http://a:3128/proxy", nullptr, "a:3128"},
     };
     for (const EnvironmentCase& c : cases) {
-        support::ProxyEnvironment environment;
-        support::ProxyEnvironment::set("http_proxy", c.httpProxy);
-        support::ProxyEnvironment::set("https_proxy", c.httpsProxy);
+        support::EnvironmentGuard environment{support::kProxyVariables};
+        environment.setOrUnset("http_proxy", c.httpProxy);
+        environment.setOrUnset("https_proxy", c.httpsProxy);
         EXPECT_EQ(GetProxy(), QString::fromLatin1(c.expected)) << c.what;
     }
     EXPECT_TRUE(support::RecordingMessageBoxes::current().boxes.empty());
@@ -81,8 +81,8 @@ TEST(GetProxy, FollowsTheEnvironment)
 
 TEST(GetProxy, UpperCaseVariableIsReadToo)
 {
-    support::ProxyEnvironment environment;
-    support::ProxyEnvironment::set("HTTP_PROXY", "http://c:8080/");
+    support::EnvironmentGuard environment{support::kProxyVariables};
+    environment.setOrUnset("HTTP_PROXY", "http://c:8080/");
     EXPECT_EQ(GetProxy(), QStringLiteral("c:8080"));
 }
 

@@ -2,7 +2,7 @@
 // fetch's (registry view, GetProxy, the request plan) and the stream transfer's
 // (platform::proxyFromEnvironment), and a user name or password shows on neither.
 
-#include "ProxyEnvironment.h"
+#include "support/EnvironmentGuard.h"
 #include "lookup/GetProxy.h"
 #include "lookup/HttpRequestPlan.h"
 #include "lookup/Registry.h"
@@ -33,8 +33,8 @@ TEST(ProxyForms, PageFetchAndTransferReachTheSameProxy)
     for (const char* variable : {"http_proxy", "HTTP_PROXY"}) {
         for (const Form& form : forms) {
             SCOPED_TRACE(std::string(variable) + "=" + form.value);
-            support::ProxyEnvironment environment;
-            support::ProxyEnvironment::set(variable, form.value);
+            support::EnvironmentGuard environment{support::kProxyVariables};
+            environment.setOrUnset(variable, form.value);
 
             const auto transfer = platform::proxyFromEnvironment(false);
             ASSERT_TRUE(transfer.has_value());

@@ -5,7 +5,7 @@
 #include "lookup/VideoProbe.h"
 
 #include "FakeResolver.h"
-#include "ProxyEnvironment.h"
+#include "support/EnvironmentGuard.h"
 #include "lookup/LCWinsock.h"
 #include "lookup/ReplyReceiver.h"
 #include "lookup/ReplyTextBox.h"
@@ -91,7 +91,8 @@ protected:
         return QString::fromStdString(server.url(path));
     }
 
-    support::ProxyEnvironment environment;  // no proxy unless a test sets one
+    // No proxy unless a test sets one.
+    support::EnvironmentGuard environment{support::kProxyVariables};
     support::FakeResolver names;
     RecordingHost host;
 };
@@ -308,7 +309,7 @@ TEST_F(VideoProbeTest, SearchGoesThroughTheProxyInEveryForm)
         cases.push_back({"http://[::1]:" + std::to_string(v6->port()), v6.get(), "[::1]"});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
-        support::ProxyEnvironment::set("http_proxy", c.value.c_str());
+        environment.setOrUnset("http_proxy", c.value.c_str());
         host.address = QStringLiteral("www.youtube.com/watch?v=1");
         const std::size_t before = c.server->requests().size();
         support::FrozenClock time;
@@ -327,7 +328,7 @@ TEST_F(VideoProbeTest, SearchGoesThroughTheProxyInEveryForm)
 
 TEST_F(VideoProbeTest, UnusableProxyEndsAtOnce)
 {
-    support::ProxyEnvironment::set("http_proxy", "http://127.0.0.1:notaport/");
+    environment.setOrUnset("http_proxy", "http://127.0.0.1:notaport/");
     host.address = QStringLiteral("www.youtube.com/watch?v=1");
     support::SteppingClock time;
 

@@ -2,6 +2,7 @@
 #include "platform/MessagePump.h"
 #include "platform/TimeOfDay.h"
 #include "support/HttpTestServer.h"
+#include "support/EnvironmentGuard.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -82,35 +83,6 @@ bool readBody(InternetTransfer& transfer, qint64 size, QByteArray& body)
     }
 }
 
-// Clears the proxy variables for one test (the test program may point them at a dead port)
-// and puts back what was there.
-class ProxyVariables {
-public:
-    ProxyVariables()
-    {
-        for (std::size_t i = 0; i < kNames.size(); ++i) {
-            wasSet_[i] = qEnvironmentVariableIsSet(kNames[i]);
-            saved_[i] = qgetenv(kNames[i]);
-            qunsetenv(kNames[i]);
-        }
-    }
-    ~ProxyVariables()
-    {
-        for (std::size_t i = 0; i < kNames.size(); ++i) {
-            if (wasSet_[i])
-                qputenv(kNames[i], saved_[i]);
-            else
-                qunsetenv(kNames[i]);
-        }
-    }
-
-private:
-    static constexpr std::array<const char*, 6> kNames = {
-        "http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "no_proxy", "NO_PROXY"};
-    std::array<QByteArray, 6> saved_;
-    std::array<bool, 6> wasSet_ {};
-};
-
 // A field of /proc/self/status in KiB ("VmHWM": the peak resident size).
 long statusKiB(const std::string& field)
 {
@@ -159,7 +131,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 class InternetTransferTest : public ::testing::Test {
 protected:
-    ProxyVariables proxyVariables;
+    // Cleared: the test program may point them at a dead port.
+    support::EnvironmentGuard proxyVariables{"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "no_proxy", "NO_PROXY"};
     HttpTestServer server;
     InternetTransfer transfer;
 };
@@ -632,7 +605,8 @@ class InternetTransferSlot : public ::testing::TestWithParam<SlotCase> {};
 
 TEST_P(InternetTransferSlot, EndingTheRequestDuringTheWaitMakesTheReadFail)
 {
-    ProxyVariables proxyVariables;
+    // Cleared: the test program may point them at a dead port.
+    support::EnvironmentGuard proxyVariables{"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "no_proxy", "NO_PROXY"};
     HttpTestServer server([](const Request& request) {
         if (request.target == "/held")
             return Reply::bytes(support::httpHead(200, {{"Content-Length", "1000"}}))

@@ -3,7 +3,7 @@
 
 #include "platform/ProxySetting.h"
 
-#include "lookup/ProxyEnvironment.h"
+#include "support/EnvironmentGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -95,11 +95,11 @@ TEST(ProxySetting, LowerCaseVariableFirstThenUpperCase)
     for (const bool secure : {false, true}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.what) + (secure ? ", https" : ", http"));
-            support::ProxyEnvironment environment;
-            support::ProxyEnvironment::set(secure ? "https_proxy" : "http_proxy", c.lower);
-            support::ProxyEnvironment::set(secure ? "HTTPS_PROXY" : "HTTP_PROXY", c.upper);
+            support::EnvironmentGuard environment{support::kProxyVariables};
+            environment.setOrUnset(secure ? "https_proxy" : "http_proxy", c.lower);
+            environment.setOrUnset(secure ? "HTTPS_PROXY" : "HTTP_PROXY", c.upper);
             // The other scheme's variable is not read.
-            support::ProxyEnvironment::set(secure ? "http_proxy" : "https_proxy", "other.test:9");
+            environment.setOrUnset(secure ? "http_proxy" : "https_proxy", "other.test:9");
             const auto proxy = platform::proxyFromEnvironment(secure);
             if (!c.expected) {
                 EXPECT_FALSE(proxy.has_value());

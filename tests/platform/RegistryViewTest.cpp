@@ -1,4 +1,5 @@
 #include "platform/RegistryView.h"
+#include "support/EnvironmentGuard.h"
 
 #include <QtGlobal>
 
@@ -11,28 +12,17 @@ using namespace platform;
 
 namespace {
 
-// Sets the proxy variables for one test and restores them afterwards.
+// Clears the proxy variables for one test and restores them afterwards.
 class RegistryViewTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            saved[i] = qgetenv(names[i]);
-            wasSet[i] = qEnvironmentVariableIsSet(names[i]);
-            qunsetenv(names[i]);
-        }
         ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, internetSettingsKey(), 0x3F, &key),
                   ERROR_SUCCESS);
     }
     void TearDown() override
     {
         RegCloseKey(key);
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            if (wasSet[i])
-                qputenv(names[i], saved[i]);
-            else
-                qunsetenv(names[i]);
-        }
     }
 
     // The whole stored value, or nullopt with the error code in `error`.
@@ -66,10 +56,7 @@ protected:
 
     HKEY key = 0;
     long error = 0;
-    static constexpr std::array<const char*, 4> names = {"http_proxy", "HTTP_PROXY",
-                                                         "https_proxy", "HTTPS_PROXY"};
-    std::array<QByteArray, 4> saved;
-    std::array<bool, 4> wasSet {};
+    support::EnvironmentGuard environment{support::kProxyVariables};
 };
 
 TEST_F(RegistryViewTest, NoProxyVariables)
@@ -106,14 +93,11 @@ TEST_F(RegistryViewTest, EnvironmentMapsToEnableAndServer)
          "http=a:31x"},
     };
     for (const Case& c : cases) {
-        for (const char* name : names)
-            qunsetenv(name);
-        if (c.httpProxy)
-            qputenv("http_proxy", c.httpProxy);
-        if (c.upperHttpProxy)
-            qputenv("HTTP_PROXY", c.upperHttpProxy);
-        if (c.httpsProxy)
-            qputenv("https_proxy", c.httpsProxy);
+        for (const char* name : support::kProxyVariables)
+            environment.unset(name);
+        environment.setOrUnset("http_proxy", c.httpProxy);
+        environment.setOrUnset("HTTP_PROXY", c.upperHttpProxy);
+        environment.setOrUnset("https_proxy", c.httpsProxy);
 
         EXPECT_EQ(enableValue(), c.enable) << c.what;
         std::uint32_t type = 0;

@@ -2,6 +2,7 @@
 #include "platform/WebPageFetch.h"
 
 #include "support/HttpTestServer.h"
+#include "support/EnvironmentGuard.h"
 
 #include <QElapsedTimer>
 
@@ -92,36 +93,15 @@ INSTANTIATE_TEST_SUITE_P(
                       FetchCase {"PageOverTheLimitIsCut", "/large", true, 1000}),
     [](const ::testing::TestParamInfo<FetchCase>& info) { return std::string(info.param.name); });
 
-// Sets one variable for a test and puts back what was there.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const QByteArray& value)
-        : name_(name), wasSet_(qEnvironmentVariableIsSet(name)), saved_(qgetenv(name))
-    {
-        qputenv(name, value);
-    }
-    ~ScopedVariable()
-    {
-        if (wasSet_)
-            qputenv(name_, saved_);
-        else
-            qunsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    bool wasSet_;
-    QByteArray saved_;
-};
-
 TEST(WebPageFetch, GoesThroughTheProxyOfTheEnvironment)
 {
     HttpTestServer origin([](const Request&) { return Reply::http(200, "direct"); });
     HttpTestServer proxy([](const Request&) { return Reply::http(200, "via proxy"); });
     const QByteArray proxyAddress = "http://127.0.0.1:" + QByteArray::number(proxy.port());
-    ScopedVariable httpProxy("http_proxy", proxyAddress);
-    ScopedVariable noProxy("no_proxy", "");
-    ScopedVariable noProxyUpper("NO_PROXY", "");
+    support::EnvironmentGuard environment;
+    environment.set("http_proxy", proxyAddress);
+    environment.set("no_proxy", "");
+    environment.set("NO_PROXY", "");
 
     const std::optional<Outcome> outcome = fetchPage(origin.url("/ad.htm"));
     ASSERT_TRUE(outcome);
