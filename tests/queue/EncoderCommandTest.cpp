@@ -1,6 +1,7 @@
 #include "queue/EncoderCommand.h"
 
 #include "platform/ChildProcess.h"
+#include "support/FlvFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -94,12 +95,13 @@ TEST(EncoderInvocation, EveryFormatAndSoundGivesAPlayableFile)
     const QString previous = QDir::currentPath();
     QDir::setCurrent(folder.path());
 
-    QProcess make;
-    make.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=30",
-                          "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=22050", "-t", "1",
-                          "-shortest", "-c:v", "flv1", "-c:a", "mp3", "T.flv"});
-    ASSERT_TRUE(make.waitForFinished(60000));
-    ASSERT_TRUE(QFile::exists("T.flv"));
+    const std::string& flv = support::flvFixture();
+    ASSERT_FALSE(flv.empty());
+    {
+        QFile input(folder.path() + "/T.flv");
+        ASSERT_TRUE(input.open(QIODevice::WriteOnly));
+        ASSERT_EQ(input.write(flv.data(), qint64(flv.size())), qint64(flv.size()));
+    }
 
     for (const char* format : {".mpeg", ".avi", ".wmv", ".swf"}) {
         for (const char* sound : {"1", "0"}) {
