@@ -6,6 +6,7 @@
 #include "platform/MessagePump.h"
 #include "platform/Network.h"
 #include "support/HttpTestServer.h"
+#include "support/WaitUntil.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -130,16 +131,7 @@ struct ShownPages {
     std::vector<bool> fetched;
 };
 
-// Waits on the event loop until the condition holds or about five seconds pass.
-template <typename Condition>
-bool waitUntil(Condition condition)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition() && clock.elapsed() < 5000)
-        platform::waitForMessages(50);
-    return condition();
-}
+using support::waitUntil;
 
 TEST(WebPagePane, ShowsAFetchedPageWithoutHoldingTheWindow)
 {

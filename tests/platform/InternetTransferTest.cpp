@@ -3,6 +3,7 @@
 #include "platform/TimeOfDay.h"
 #include "support/HttpTestServer.h"
 #include "support/EnvironmentGuard.h"
+#include "support/WaitUntil.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -56,18 +57,10 @@ void waitForHead(InternetTransfer& transfer)
         platform::waitForMessages(100);
 }
 
-// Gives the event loop passes until done() holds (false when limitMs ran out first). The
-// transfer moves on only inside such passes.
+// The transfer moves on only inside passes of the event loop.
 bool pumpUntil(const std::function<bool()>& done, int limitMs = 10000)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > limitMs)
-            return false;
-        platform::waitForMessages(20);
-    }
-    return true;
+    return support::waitUntil(done, limitMs);
 }
 
 // Reads the whole body in chunks of `size`; false when a read failed.

@@ -3,8 +3,8 @@
 
 #include "support/HttpTestServer.h"
 #include "support/EnvironmentGuard.h"
+#include "support/WaitUntil.h"
 
-#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -36,10 +36,7 @@ std::optional<Outcome> fetchPage(const std::string& address, const PageFetchLimi
                                      [&](WebPageFetch& ended) {
                                          outcome = Outcome {ended.arrived(), ended.body()};
                                      });
-    QElapsedTimer clock;
-    clock.start();
-    while (!outcome && clock.elapsed() < 5000)
-        platform::waitForMessages(50);
+    support::waitUntil([&] { return outcome.has_value(); });
     return outcome;
 }
 
@@ -126,11 +123,7 @@ TEST(WebPageFetch, NeverReportsToAReceiverThatIsGone)
         ASSERT_TRUE(server.waitForRequests(1, std::chrono::seconds(5)));
     }
     gate->open();
-    QElapsedTimer clock;
-    clock.start();
-    while (!fetch->ended() && clock.elapsed() < 5000)
-        platform::waitForMessages(50);
-    ASSERT_TRUE(fetch->ended());
+    ASSERT_TRUE(support::waitUntil([&] { return fetch->ended(); }));
     platform::waitForMessages(50);  // the queued report, had it been made, comes in here
     EXPECT_FALSE(reported);
 }
