@@ -5,6 +5,7 @@
 #include "queue/DownloadList.h"
 #include "app/DownloadListView.h"
 #include "queue/ListRow.h"
+#include "support/StartedWindow.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -34,15 +35,7 @@ QString storedLanguage()
                                 QStringLiteral("Language"));
 }
 
-struct LoadedWindow {
-    LoadedWindow()
-    {
-        window.endProgram = [] {};
-        loaded = window.Form_Load();
-    }
-    frmMain2 window;
-    bool loaded = false;
-};
+using LoadedWindow = support::StartedWindow;
 
 void clickFlag(frmMain2& window, int index)
 {

@@ -7,6 +7,7 @@
 #include "app/DownloadListView.h"
 #include "queue/ListRow.h"
 #include "support/RecordingMessageBoxes.h"
+#include "support/StartedWindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,12 +26,20 @@ using namespace downloadlist;
 
 namespace {
 
-struct LoadedWindow {
+void clearStoredSettings()
+{
+    QSettings(QStringLiteral("dedividizorariri"), QStringLiteral("dedividizorariri")).clear();
+}
+
+// Cleared before the window starts, so it starts in Turkish with nothing remembered.
+struct ClearedSettings {
+    ClearedSettings() { clearStoredSettings(); }
+    ~ClearedSettings() { clearStoredSettings(); }
+};
+
+struct LoadedWindow : ClearedSettings, support::StartedWindow {
     LoadedWindow()
     {
-        QSettings(QStringLiteral("dedividizorariri"), QStringLiteral("dedividizorariri")).clear();
-        window.endProgram = [] {};
-        loaded = window.Form_Load();
         // The queue takes a new row at once, so its first status is read from the record of
         // the status texts written, not from the cell.
         QObject::connect(&window.MSFlexGrid1->grid().model(), &DownloadListModel::cellTextChanged,
@@ -47,13 +56,6 @@ struct LoadedWindow {
                 return status;
         return QString();
     }
-    ~LoadedWindow()
-    {
-        QSettings(QStringLiteral("dedividizorariri"), QStringLiteral("dedividizorariri")).clear();
-    }
-    QString cell(int row, int column) const { return window.MSFlexGrid1->grid().TextMatrix(row, column); }
-    frmMain2 window;
-    bool loaded = false;
     QStringList statuses;
 };
 

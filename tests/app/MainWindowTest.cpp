@@ -7,6 +7,7 @@
 #include "platform/Paths.h"
 #include "app/DownloadListView.h"
 #include "support/RecordingMessageBoxes.h"
+#include "support/StartedWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -32,17 +33,7 @@ QString videosFolder()
     return platform::nativePath(platform::videosFolder());
 }
 
-// A window as start leaves it, without ending the test program on close.
-struct StartedWindow {
-    StartedWindow()
-    {
-        window.endProgram = [this] { ended = true; };
-        loaded = window.Form_Load();
-    }
-    frmMain2 window;
-    bool loaded = false;
-    bool ended = false;
-};
+using support::StartedWindow;
 
 TEST(MainWindow, CaptionCarriesTheVersion)
 {
@@ -136,7 +127,6 @@ struct ShownListWindow : StartedWindow {
         for (int pass = 0; pass < 5; ++pass)
             QApplication::processEvents();
     }
-    FlexGrid& list() { return window.MSFlexGrid1->grid(); }
     DownloadListView& view() { return *window.MSFlexGrid1; }
 };
 

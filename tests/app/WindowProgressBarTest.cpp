@@ -5,6 +5,7 @@
 #include "progressbar/XP_ProgressBar.h"
 #include "queue/DownloadQueue.h"
 #include "queue/ListRow.h"
+#include "support/StartedWindow.h"
 
 #include <QApplication>
 #include <QImage>
@@ -15,14 +16,8 @@ namespace {
 
 using downloadlist::ColStatus;
 
-struct StartedWindowWithBar {
-    StartedWindowWithBar()
-    {
-        window.endProgram = [] {};
-        window.Form_Load();
-    }
+struct StartedWindowWithBar : support::StartedWindow {
     XP_ProgressBar& bar() { return *window.XP_ProgressBar1; }
-    frmMain2 window;
 };
 
 TEST(WindowProgressBar, TheBarUnderTheListHasTheDarkLookWithItsPercentage)
@@ -46,7 +41,7 @@ TEST(WindowProgressBar, TheBarUnderTheListHasTheDarkLookWithItsPercentage)
 TEST(WindowProgressBar, APercentageFromTheDownloadingRowReachesTheBar)
 {
     StartedWindowWithBar w;
-    FlexGrid& list = w.window.MSFlexGrid1->grid();
+    FlexGrid& list = w.list();
     list.setRows(2);
     list.setTextMatrix(1, ColStatus, QStringLiteral("waiting"));
     w.window.DownLoad1->setTag(QStringLiteral("1"));  // row 1 is downloading
