@@ -8,6 +8,7 @@
 #include "platform/TimeOfDay.h"
 #include "support/HttpTestServer.h"
 #include "support/EnvironmentGuard.h"
+#include "support/Pattern.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -28,10 +29,7 @@ namespace {
 constexpr std::uint64_t kSize = 5000;
 constexpr std::uint64_t kPartial = 1000;
 
-QByteArray pattern(std::uint64_t offset, std::size_t count)
-{
-    return QByteArray::fromStdString(support::patternBytes(offset, count));
-}
+using support::pattern;
 
 QByteArray readAll(const QString& path)
 {

@@ -6,6 +6,7 @@
 #include "platform/TimeOfDay.h"
 #include "support/HttpTestServer.h"
 #include "support/EnvironmentGuard.h"
+#include "support/Pattern.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -41,10 +42,7 @@ void writeFile(const QString& path, const QByteArray& bytes)
     ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
-QByteArray pattern(std::uint64_t offset, std::size_t count)
-{
-    return QByteArray::fromStdString(support::patternBytes(offset, count));
-}
+using support::pattern;
 
 std::string head(int status, const std::string& version = "HTTP/1.1",
                  const std::string& extra = "Connection: close\r\n")

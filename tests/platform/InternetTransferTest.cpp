@@ -4,6 +4,7 @@
 #include "support/HttpTestServer.h"
 #include "support/EnvironmentGuard.h"
 #include "support/WaitUntil.h"
+#include "support/Pattern.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -35,10 +36,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-QByteArray pattern(std::uint64_t offset, std::size_t count)
-{
-    return QByteArray::fromStdString(support::patternBytes(offset, count));
-}
+using support::pattern;
 
 QString address(const HttpTestServer& server, const std::string& path = "/x.flv")
 {
