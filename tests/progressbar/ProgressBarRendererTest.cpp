@@ -524,3 +524,29 @@ TEST(Style7, HatchPatternsOverTheWholeFill)
 }
 
 }  // namespace
+
+namespace {
+
+// Column 20 of a 100 × 20 bar at position 50, down the tube: the run from the light colour
+// (255, 202, 150) to the colour in six steps on rows 3 to 9, the body in the colour over rows
+// 8 to 11, and the run back to the light colour on rows 10 to 16. Column 20 is not a gap of
+// style 0 (those are 18, 19 and 26, 27).
+TEST(Tube, RowsOfTheHorizontalRunsInStylesZeroAndOne)
+{
+    const Rgb expected[] = {
+        {255, 202, 150},  // row 3
+        {255, 190, 125}, {255, 177, 100}, {255, 165, 75}, {255, 153, 50},
+        {255, 128, 0},    // rows 8 and 9: the body covers the end of the first run
+        {255, 128, 0},    {255, 128, 0},  // row 10: the second run starts in the colour
+        {255, 140, 25},   {255, 153, 50}, {255, 165, 75}, {255, 177, 100}, {255, 190, 125},
+        {255, 202, 150},  // row 16
+    };
+    for (int style : {0, 1}) {
+        SCOPED_TRACE(style);
+        const QImage image = ProgressBarRenderer::render(lookOf(style, 50), QSize(100, 20));
+        for (int row = 3; row <= 16; ++row)
+            EXPECT_EQ(at(image, 20, row), expected[row - 3]) << "row " << row;
+    }
+}
+
+}  // namespace
