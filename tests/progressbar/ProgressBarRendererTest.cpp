@@ -550,3 +550,39 @@ TEST(Tube, RowsOfTheHorizontalRunsInStylesZeroAndOne)
 }
 
 }  // namespace
+
+namespace {
+
+// A vertical bar 30 × 100 at position 50. Style 0 rounds the fill's top to a stride of 8 from
+// the bottom (row 52), style 2 to a stride of 2 (row 50).
+TEST(Vertical, StyleZeroGapsAreTwoWhiteRowsEveryEightFromTheBottom)
+{
+    const Rgb c{255, 128, 0};
+    const QImage image =
+        ProgressBarRenderer::render(with(lookOf(0, 50), 0, QImage(), 1), QSize(30, 100));
+    EXPECT_EQ(at(image, 15, 51), kWhite) << "above the fill";
+    for (int y = 52; y <= 97; ++y) {
+        const bool gap = (100 - y) % 8 == 1 || (100 - y) % 8 == 2;  // rows 58, 59, 66, 67, ...
+        EXPECT_EQ(at(image, 15, y), gap ? kWhite : c) << "row " << y;
+    }
+}
+
+TEST(Vertical, StyleTwoDrawsThreeBlocksOfTenRowsTwelveApart)
+{
+    const QImage image =
+        ProgressBarRenderer::render(with(lookOf(2, 50), 0, QImage(), 1), QSize(30, 100));
+    expectPixels(image,
+                 {{"above the blocks", 15, 49, kWhite},
+                  {"first block, first row", 15, 50, {255, 237, 220}},
+                  {"first block, fifth row", 15, 54, {255, 233, 211}},
+                  {"first block, last row", 15, 59, {255, 227, 200}},
+                  {"between the first two blocks", 15, 60, kWhite},
+                  {"second block, first row", 15, 62, {255, 217, 180}},
+                  {"second block, last row", 15, 71, {255, 207, 160}},
+                  {"third block, first row", 15, 74, {255, 197, 140}},
+                  {"third block, last row", 15, 83, {255, 187, 120}},
+                  {"below the blocks", 15, 84, kWhite}},
+                 "style 2, vertical");
+}
+
+}  // namespace
