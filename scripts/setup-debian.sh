@@ -11,7 +11,7 @@ packages=(
   googletest libgtest-dev libgmock-dev
   xvfb xauth
   desktop-file-utils appstream
-  fonts-liberation fonts-dejavu-extra
+  fonts-liberation fonts-dejavu-extra  # Liberation Sans Narrow is the window's face
 )
 
 missing=()

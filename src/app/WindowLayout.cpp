@@ -12,15 +12,18 @@ void place(QWidget* widget, int left, int top, int width, int height)
 
 void installFontSubstitutes()
 {
-    // The window asks for the Windows faces Tahoma, MS Sans Serif and Arial by name; where
-    // the system lacks them, faces of similar width stand in, so captions still fit the
-    // controls that were sized for those faces.
+    // The window asks for the Windows faces Tahoma, MS Sans Serif and Arial by name, and its
+    // controls were sized for them. At the window's small sizes Tahoma sets text narrower
+    // than Arial, so Arial's metric twin (Liberation Sans) cuts captions off; its narrow
+    // cut keeps every caption inside its control. The condensed and plain faces stand in
+    // where the narrow one is missing.
     static bool installed = false;
     if (installed)
         return;
     installed = true;
-    const QStringList narrowSans = {QStringLiteral("Liberation Sans"),
+    const QStringList narrowSans = {QStringLiteral("Liberation Sans Narrow"),
                                     QStringLiteral("DejaVu Sans Condensed"),
+                                    QStringLiteral("Liberation Sans"),
                                     QStringLiteral("DejaVu Sans")};
     for (const char* face : {"Tahoma", "MS Sans Serif", "Arial"})
         QFont::insertSubstitutions(QLatin1String(face), narrowSans);

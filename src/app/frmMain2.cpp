@@ -56,11 +56,11 @@ const QColor kWindowGrey(0xE0, 0xE0, 0xE0);
 const QColor kLinkDarkRed(0x80, 0x00, 0x00);
 
 ClickLabel* makeLinkLabel(QWidget* parent, const char* name, const QString& text,
-                          const QColor& color, bool bold)
+                          const QColor& color, bool bold, double points = 8.25)
 {
     auto* label = new ClickLabel(text, parent);
     label->setObjectName(QLatin1String(name));
-    label->setFont(WindowLayout::font(8.25, bold, true));
+    label->setFont(WindowLayout::font(points, bold, true));
     setTextColor(label, color);
     label->setCursor(Pictures::linkPointer());
     return label;
@@ -312,7 +312,8 @@ void frmMain2::buildSearchRow()
     Combo1->addItems(siteKeys());
     place(Combo1, 180, 1410, 1560, 315);
 
-    Label1 = makeLabel(this, "Label1", QStringLiteral("Video adresi :"), WindowLayout::font(8.25, true));
+    // Smaller than its neighbours: the Italian, Spanish and German captions need it to fit.
+    Label1 = makeLabel(this, "Label1", QStringLiteral("Video adresi :"), WindowLayout::font(7, true));
     place(Label1, 1800, 1140, 1125, 195);
     Label3 = makeLabel(this, "Label3", QStringLiteral("Video sitesi :"), WindowLayout::font(8.25, true));
     place(Label3, 165, 1140, 1515, 195);
@@ -368,8 +369,9 @@ void frmMain2::buildFooter()
     Label8->setToolTip(QStringLiteral("t\u0131kla git"));
     place(Label8, 5790, 7230, 720, 195);
 
+    // Smaller than the other links: the German caption needs it to fit.
     Label2 = makeLinkLabel(this, "Label2", QStringLiteral("Web Sayfas\u0131na git !"), kLinkDarkRed,
-                           false);
+                           false, 7.5);
     Label2->setToolTip(QStringLiteral("t\u0131kla git"));
     place(Label2, 6855, 7230, 1410, 195);
 }

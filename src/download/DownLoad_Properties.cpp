@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFont>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -34,6 +35,12 @@ DownLoad_Properties::DownLoad_Properties(QWidget* parent)
     setObjectName(QStringLiteral("DownLoad_Properties"));
     setWindowTitle(QStringLiteral("DownLoad_Properties"));
     setFixedSize(kWidthTwips / kTwipsPerPixel, kHeightTwips / kTwipsPerPixel);
+    // The controls were sized for an 8-point Windows face. The system's default face is far
+    // wider, and even Arial's metric twin cuts the file extension check box's caption off;
+    // Arial Narrow's twin fits it.
+    QFont pageFont(QStringLiteral("Liberation Sans Narrow"));
+    pageFont.setPointSizeF(8.25);
+    setFont(pageFont);
 
     lblUrl = named(new QLabel(QStringLiteral("Url Of File:"), this), "lblUrl");
     place(lblUrl, 120, 120, 2775, 255);

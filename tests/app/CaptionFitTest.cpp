@@ -1,0 +1,232 @@
+// Every text a control shows must fit the room the control leaves for it, at the control's
+// fixed size, in every interface language: a caption cut at the edge can read as another
+// word. The room is what the style leaves for text:
+//   labels      the contents rectangle, less the label's margin and indent; a word-wrapped
+//               label may use as many lines as its height holds (line count x line spacing);
+//   buttons     the style's contents rectangle, less the style's button margin;
+//   check boxes the style's contents rectangle beside the indicator;
+//   drop-downs  the style's edit field, less a line edit's inner margins when editable.
+// Single-line texts must also be no taller than the room, or descenders and accents go.
+
+#include "app/LanguageSwitch.h"
+#include "app/Languages.h"
+#include "app/frmMain2.h"
+#include "download/DownLoad_Properties.h"
+
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOption>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Room a QLineEdit keeps free on each side of its text inside a drop-down's edit field.
+constexpr int kLineEditSideMargin = 2;
+
+struct Misfit {
+    QString control;
+    QString text;
+    QSize needed;
+    QSize room;
+};
+
+QString describe(const QList<Misfit>& misfits)
+{
+    QString out;
+    for (const Misfit& m : misfits)
+        out += QStringLiteral("\n  %1 \"%2\": needs %3x%4 px, has %5x%6 px")
+                   .arg(m.control, m.text)
+                   .arg(m.needed.width())
+                   .arg(m.needed.height())
+                   .arg(m.room.width())
+                   .arg(m.room.height());
+    return out;
+}
+
+void checkLine(const QString& name, const QString& text, const QFont& font, const QSize& room,
+               QList<Misfit>& misfits)
+{
+    if (text.isEmpty())
+        return;
+    const QFontMetrics fm(font);
+    const QSize needed(fm.horizontalAdvance(text), fm.height());
+    if (needed.width() > room.width() || needed.height() > room.height())
+        misfits << Misfit{name, text, needed, room};
+}
+
+void checkLabel(const QLabel& label, QList<Misfit>& misfits)
+{
+    if (label.text().isEmpty())
+        return;
+    const int inset = label.margin() + qMax(label.indent(), 0);
+    const QRect room = label.contentsRect().adjusted(inset, inset, -inset, -inset);
+    if (!label.wordWrap()) {
+        checkLine(label.objectName(), label.text(), label.font(), room.size(), misfits);
+        return;
+    }
+    // A wrapped line may still be too long when a single word is wider than the label.
+    const QFontMetrics fm(label.font());
+    const QRect used = fm.boundingRect(QRect(0, 0, room.width(), 100000),
+                                       int(label.alignment()) | Qt::TextWordWrap, label.text());
+    if (used.width() > room.width() || used.height() > room.height())
+        misfits << Misfit{label.objectName(), label.text(), used.size(), room.size()};
+}
+
+QStyleOptionButton buttonOption(const QAbstractButton& button)
+{
+    QStyleOptionButton option;
+    option.initFrom(&button);
+    option.text = button.text();
+    option.icon = button.icon();
+    option.iconSize = button.iconSize();
+    if (const auto* push = qobject_cast<const QPushButton*>(&button)) {
+        if (push->isDefault())
+            option.features |= QStyleOptionButton::DefaultButton;
+        if (push->autoDefault())
+            option.features |= QStyleOptionButton::AutoDefaultButton;
+    }
+    return option;
+}
+
+void checkButton(const QAbstractButton& button, QList<Misfit>& misfits)
+{
+    const QStyleOptionButton option = buttonOption(button);
+    QStyle* style = button.style();
+    QSize room;
+    if (qobject_cast<const QCheckBox*>(&button)) {
+        room = style->subElementRect(QStyle::SE_CheckBoxContents, &option, &button).size();
+    } else {
+        room = style->subElementRect(QStyle::SE_PushButtonContents, &option, &button).size();
+        room.rwidth() -= style->pixelMetric(QStyle::PM_ButtonMargin, &option, &button);
+    }
+    checkLine(button.objectName(), QString(button.text()).remove(QLatin1Char('&')), button.font(),
+              room, misfits);
+}
+
+void checkComboBox(const QComboBox& combo, QList<Misfit>& misfits)
+{
+    QStyleOptionComboBox option;
+    option.initFrom(&combo);
+    option.editable = combo.isEditable();
+    option.frame = combo.hasFrame();
+    QSize room = combo.style()
+                     ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField,
+                                      &combo)
+                     .size();
+    QStringList texts;
+    for (int i = 0; i < combo.count(); ++i)
+        texts << combo.itemText(i);
+    if (combo.isEditable()) {
+        room.rwidth() -= 2 * kLineEditSideMargin;
+        texts << combo.currentText();
+    }
+    for (const QString& text : texts)
+        checkLine(combo.objectName(), text, combo.font(), room, misfits);
+}
+
+bool insideList(const QWidget* widget, const QWidget* top)
+{
+    for (const QWidget* w = widget->parentWidget(); w && w != top; w = w->parentWidget()) {
+        if (qobject_cast<const QAbstractItemView*>(w))
+            return true;
+    }
+    return false;
+}
+
+// Every shown label, button, check box and drop-down under `top`, or only those named in
+// `only` when it is not empty, less those named in `except`; the download list's own header
+// and cells are its business and are left out.
+QList<Misfit> misfitsUnder(const QWidget& top, const QStringList& except = {},
+                           const QStringList& only = {})
+{
+    QList<Misfit> misfits;
+    for (const QWidget* widget : top.findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(&top) || insideList(widget, &top)
+            || except.contains(widget->objectName())
+            || (!only.isEmpty() && !only.contains(widget->objectName())))
+            continue;
+        if (const auto* label = qobject_cast<const QLabel*>(widget))
+            checkLabel(*label, misfits);
+        else if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
+            checkButton(*button, misfits);
+        else if (const auto* combo = qobject_cast<const QComboBox*>(widget))
+            checkComboBox(*combo, misfits);
+    }
+    return misfits;
+}
+
+int countMeasured(const QWidget& top)
+{
+    int count = 0;
+    for (const QWidget* widget : top.findChildren<QWidget*>()) {
+        if (widget->isVisibleTo(&top) && !insideList(widget, &top)
+            && (qobject_cast<const QLabel*>(widget) || qobject_cast<const QAbstractButton*>(widget)
+                || qobject_cast<const QComboBox*>(widget)))
+            ++count;
+    }
+    return count;
+}
+
+class CaptionFitInLanguage : public testing::TestWithParam<int> {};
+
+TEST_P(CaptionFitInLanguage, EveryCaptionOfTheWindowFitsItsControl)
+{
+    frmMain2 window;
+    window.endProgram = [] {};
+    switchLanguage(window, GetParam());
+    // Guards against a walk that silently measures nothing.
+    ASSERT_GT(countMeasured(window), 10);
+
+    const QList<Misfit> misfits = misfitsUnder(window);
+    EXPECT_TRUE(misfits.isEmpty()) << "language " << GetParam() << ":"
+                                   << describe(misfits).toStdString();
+}
+
+// The status line shows every message of the lookup, word-wrapped in its fixed box.
+TEST_P(CaptionFitInLanguage, EveryStatusMessageFitsTheStatusLine)
+{
+    frmMain2 window;
+    window.endProgram = [] {};
+    switchLanguage(window, GetParam());
+    const QStringList messages = {window.enterAddressText, window.badAddressText,
+                                  window.foundText,        window.searchingText,
+                                  window.notFoundText};
+    QList<Misfit> misfits;
+    for (const QString& message : messages) {
+        window.lblStatus->setText(message);
+        checkLabel(*window.lblStatus, misfits);
+    }
+    EXPECT_TRUE(misfits.isEmpty()) << "language " << GetParam() << ":"
+                                   << describe(misfits).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(AllLanguages, CaptionFitInLanguage,
+                         testing::Range(0, languages::kLanguageCount));
+
+// These two captions need two or more lines in their boxes, and a QCheckBox draws its text
+// on one line at any font size.
+const QStringList kPageCheckBoxesThatMustWrap = {QStringLiteral("ChkOC"), QStringLiteral("ChkPC")};
+
+TEST(CaptionFit, EveryOneLineCaptionOfTheDownloadPropertyPageFitsItsControl)
+{
+    DownLoad_Properties page;
+    ASSERT_GT(countMeasured(page), 5);
+    const QList<Misfit> misfits = misfitsUnder(page, kPageCheckBoxesThatMustWrap);
+    EXPECT_TRUE(misfits.isEmpty()) << describe(misfits).toStdString();
+}
+
+// Left disabled until the page's check boxes can wrap their captions.
+TEST(CaptionFit, DISABLED_TheLongCheckBoxCaptionsOfTheDownloadPropertyPageFit)
+{
+    DownLoad_Properties page;
+    const QList<Misfit> misfits = misfitsUnder(page, {}, kPageCheckBoxesThatMustWrap);
+    EXPECT_TRUE(misfits.isEmpty()) << describe(misfits).toStdString();
+}
+
+}  // namespace
