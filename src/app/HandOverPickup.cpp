@@ -7,15 +7,12 @@
 #include <QFileInfo>
 
 HandOverPickup::HandOverPickup(std::function<void(const QString&)> setReplyText,
-                               std::function<void(const QString&)> addlist)
+                               std::function<void(const QString&)> addlist,
+                               std::function<bool(const QString&)> remove)
     : setReplyText_(std::move(setReplyText))
     , addlist_(std::move(addlist))
+    , remover_(std::move(remove))
 {
-}
-
-void HandOverPickup::setRemoverForTesting(std::function<bool(const QString&)> remover)
-{
-    remover_ = std::move(remover);
 }
 
 bool HandOverPickup::remove(const QString& path)

@@ -12,9 +12,11 @@
 class HandOverPickup {
 public:
     // setReplyText replaces the whole text of the reply box; addlist runs the list entry
-    // with the given argument.
+    // with the given argument; remove deletes the file read (QFile::remove when empty), true
+    // when it did.
     HandOverPickup(std::function<void(const QString&)> setReplyText,
-                   std::function<void(const QString&)> addlist);
+                   std::function<void(const QString&)> addlist,
+                   std::function<bool(const QString&)> remove = {});
 
     // One pick-up: nothing when no hand-over file is there (hidden files and anything that
     // is not a plain file do not count).
@@ -24,9 +26,6 @@ public:
     // changes (size or modification time) or goes away, so it is not entered again at
     // every tick.
     bool isHoldingStuckFile() const { return stuck_.has_value(); }
-
-    // Tests make the delete fail; an empty function restores the real one.
-    void setRemoverForTesting(std::function<bool(const QString&)> remover);
 
 private:
     struct FileIdentity {

@@ -110,8 +110,8 @@ TEST_F(HandOverPickupTest, UndeletableFileIsEnteredOnceUntilItChanges)
     writeFile(SideLinks::handOverFile(), "<title>first</title>");
     // The fixture's entry checks that the file is gone; this one stays.
     HandOverPickup stuck{[this](const QString& text) { replies.push_back(text); },
-                         [this](const QString& arg) { entries.push_back(arg); }};
-    stuck.setRemoverForTesting([](const QString&) { return false; });
+                         [this](const QString& arg) { entries.push_back(arg); },
+                         [](const QString&) { return false; }};
 
     stuck.Run();
     ASSERT_EQ(entries.size(), 1u);
@@ -137,13 +137,13 @@ TEST_F(HandOverPickupTest, UndeletableFileIsEnteredOnceUntilItChanges)
 
 TEST_F(HandOverPickupTest, FileAlreadyGoneAtDeleteIsNoError)
 {
-    HandOverPickup p{[this](const QString& text) { replies.push_back(text); },
-                     [this](const QString& arg) { entries.push_back(arg); }};
     // Someone else removes it between the read and the delete.
-    p.setRemoverForTesting([](const QString& path) {
-        QFile::remove(path);
-        return false;
-    });
+    HandOverPickup p{[this](const QString& text) { replies.push_back(text); },
+                     [this](const QString& arg) { entries.push_back(arg); },
+                     [](const QString& path) {
+                         QFile::remove(path);
+                         return false;
+                     }};
     writeFile(SideLinks::handOverFile(), "<title>x</title>");
     p.Run();
     EXPECT_EQ(entries.size(), 1u);
