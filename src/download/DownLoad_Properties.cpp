@@ -4,6 +4,8 @@
 #include "platform/MessageBoxes.h"
 
 #include <QCheckBox>
+
+#include "download/WrappingCheckBox.h"
 #include <QComboBox>
 #include <QFont>
 #include <QLabel>
@@ -64,16 +66,21 @@ DownLoad_Properties::DownLoad_Properties(QWidget* parent)
     CSD = named(new QPushButton(QStringLiteral("..."), this), "CSD");
     place(CSD, 5640, 1800, 255, 255);
 
-    ChkOC = named(new QCheckBox(QStringLiteral("Check to test Internet Connection before "
+    ChkOC = named(new WrappingCheckBox(QStringLiteral("Check to test Internet Connection before "
                                                "downloading."),
                                 this),
                   "ChkOC");
     place(ChkOC, 120, 2160, 2055, 615);
-    ChkPC = named(new QCheckBox(QStringLiteral("Check to prompt user if (s)he would like to "
+    ChkPC = named(new WrappingCheckBox(QStringLiteral("Check to prompt user if (s)he would like to "
                                                "overwrite file(s)."),
                                 this),
                   "ChkPC");
     place(ChkPC, 3120, 2160, 2415, 375);
+    // Its caption takes two lines, which the box's height holds only a little below the
+    // page's size.
+    QFont twoLines = ChkPC->font();
+    twoLines.setPointSizeF(7.5);
+    ChkPC->setFont(twoLines);
 
     Label1 = named(new QLabel(QStringLiteral("* Note - The best chunk size to use on a 56K is "
                                              "1024."),

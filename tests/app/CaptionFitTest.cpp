@@ -15,6 +15,8 @@
 
 #include <QAbstractItemView>
 #include <QCheckBox>
+
+#include "download/WrappingCheckBox.h"
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QLabel>
@@ -99,6 +101,16 @@ void checkButton(const QAbstractButton& button, QList<Misfit>& misfits)
     const QStyleOptionButton option = buttonOption(button);
     QStyle* style = button.style();
     QSize room;
+    if (const auto* wrapping = qobject_cast<const WrappingCheckBox*>(&button)) {
+        // Its caption wraps at word boundaries into the room beside the box.
+        const QRect captionRoom = wrapping->captionRect();
+        const QFontMetrics fm(button.font());
+        const QRect used = fm.boundingRect(QRect(0, 0, captionRoom.width(), 100000),
+                                           Qt::AlignLeft | Qt::TextWordWrap, button.text());
+        if (used.width() > captionRoom.width() || used.height() > captionRoom.height())
+            misfits << Misfit{button.objectName(), button.text(), used.size(), captionRoom.size()};
+        return;
+    }
     if (qobject_cast<const QCheckBox*>(&button)) {
         room = style->subElementRect(QStyle::SE_CheckBoxContents, &option, &button).size();
     } else {
@@ -209,23 +221,14 @@ TEST_P(CaptionFitInLanguage, EveryStatusMessageFitsTheStatusLine)
 INSTANTIATE_TEST_SUITE_P(AllLanguages, CaptionFitInLanguage,
                          testing::Range(0, languages::kLanguageCount));
 
-// These two captions need two or more lines in their boxes, and a QCheckBox draws its text
-// on one line at any font size.
-const QStringList kPageCheckBoxesThatMustWrap = {QStringLiteral("ChkOC"), QStringLiteral("ChkPC")};
-
-TEST(CaptionFit, EveryOneLineCaptionOfTheDownloadPropertyPageFitsItsControl)
+TEST(CaptionFit, EveryCaptionOfTheDownloadPropertyPageFitsItsControl)
 {
     DownLoad_Properties page;
     ASSERT_GT(countMeasured(page), 5);
-    const QList<Misfit> misfits = misfitsUnder(page, kPageCheckBoxesThatMustWrap);
-    EXPECT_TRUE(misfits.isEmpty()) << describe(misfits).toStdString();
-}
-
-// Left disabled until the page's check boxes can wrap their captions.
-TEST(CaptionFit, DISABLED_TheLongCheckBoxCaptionsOfTheDownloadPropertyPageFit)
-{
-    DownLoad_Properties page;
-    const QList<Misfit> misfits = misfitsUnder(page, {}, kPageCheckBoxesThatMustWrap);
+    // The two long check box captions wrap; they are measured as wrapped text.
+    ASSERT_NE(qobject_cast<WrappingCheckBox*>(page.ChkOC), nullptr);
+    ASSERT_NE(qobject_cast<WrappingCheckBox*>(page.ChkPC), nullptr);
+    const QList<Misfit> misfits = misfitsUnder(page);
     EXPECT_TRUE(misfits.isEmpty()) << describe(misfits).toStdString();
 }
 
