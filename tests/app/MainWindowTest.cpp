@@ -46,7 +46,7 @@ struct PlaceCase {
     int left, top, width, height;  // twips
 };
 
-TEST(MainWindow, ControlsSitWhereTheDesignPutsThem)
+TEST(MainWindow, ControlsSitAtTheirPlacesAndSizesInTwips)
 {
     StartedWindow w;
     const PlaceCase cases[] = {

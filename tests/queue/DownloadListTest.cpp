@@ -90,7 +90,7 @@ TEST(ListRow, WaitingTest)
         {"", true},                 // between append and waiting text
         {"bekliyor", true},         {"attesa", true},   {"el esperar", true},
         {"Aufwartung", true},       {"waiting", true},
-        {"bek", true},              // any piece of the joined texts passes, as designed
+        {"bek", true},              // any piece of the joined texts passes: the test looks the status up in them
         {",attesa", true},
         {"Bekliyor", false},        // case counts
         {"WAITING", false},
