@@ -41,16 +41,16 @@ inline QString scratchRoot()
 inline void useHome(const QString& folder)
 {
     QDir().mkpath(folder + "/run");
-    QFile::setPermissions(folder + "/run",
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(
+        folder + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     qputenv("HOME", QFile::encodeName(folder));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder + "/.config"));
     qputenv("XDG_DATA_HOME", QFile::encodeName(folder + "/.local/share"));
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder + "/run"));
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy",
-                             "ALL_PROXY", "no_proxy", "NO_PROXY"})
+    for (const char* name : { "http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy",
+             "ALL_PROXY", "no_proxy", "NO_PROXY" })
         qunsetenv(name);
 }
 
@@ -81,8 +81,8 @@ inline bool accepts(quint16 port)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     const sockaddr_in address = loopback(port);
-    const bool connected =
-        ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    const bool connected
+        = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
     ::close(fd);
     return connected;
 }
@@ -91,7 +91,8 @@ inline bool accepts(quint16 port)
 // request ("GET http://host/path") from the same root, so it is the whole web for the window.
 class Nginx {
 public:
-    explicit Nginx(const QString& root) : folder_(scratchRoot() + "/bench_nginx_XXXXXX")
+    explicit Nginx(const QString& root)
+        : folder_(scratchRoot() + "/bench_nginx_XXXXXX")
     {
         port_ = freeLoopbackPort();
         const QString conf = folder_.path() + "/nginx.conf";
@@ -114,7 +115,7 @@ public:
                        .toUtf8());
         file.close();
         process_.setProcessChannelMode(QProcess::ForwardedChannels);
-        process_.start("nginx", {"-p", f, "-c", conf, "-e", f + "/error.log"});
+        process_.start("nginx", { "-p", f, "-c", conf, "-e", f + "/error.log" });
         if (!process_.waitForStarted(5000))
             return;
         // Ready once it accepts a connection.
@@ -150,14 +151,15 @@ private:
 // Seconds that `curl -o target address` takes (through `proxy` when given), -1 when it fails
 // or writes other than `size` bytes.
 inline double curlSeconds(const QString& address, const QString& target, qint64 size,
-                          const QByteArray& proxy = QByteArray())
+    const QByteArray& proxy = QByteArray())
 {
     QFile::remove(target);
-    QStringList arguments {"-s", "-o", target};
+    QStringList arguments { "-s", "-o", target };
     if (!proxy.isEmpty())
         arguments << "-x" << QString::fromLatin1(proxy);
     else
-        arguments << "--noproxy" << "*";
+        arguments << "--noproxy"
+                  << "*";
     arguments << address;
     QProcess curl;
     QElapsedTimer clock;
@@ -201,7 +203,7 @@ inline double cpuSeconds()
     rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec
-           + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 inline double median(std::vector<double> values)
@@ -234,4 +236,4 @@ inline const char* verdict(bool reached)
     return reached ? "goal reached" : "NOT reached";
 }
 
-}  // namespace bench
+} // namespace bench

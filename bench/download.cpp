@@ -12,12 +12,12 @@
 
 #include "BenchSupport.h"
 
+#include "app/DownloadListView.h"
 #include "app/SideLinks.h"
 #include "app/frmMain2.h"
 #include "lookup/LCWinsock.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Paths.h"
-#include "app/DownloadListView.h"
 #include "queue/ListRow.h"
 #include "support/RecordingMessageBoxes.h"
 
@@ -59,8 +59,8 @@ bool placeEncoderStandIn(const QString& programFolder)
         return false;
     script.write("#!/bin/sh\nexit 0\n");
     script.close();
-    return script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                 | QFileDevice::ExeOwner);
+    return script.setPermissions(
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 // A TrTube page as a browser helper hands it over; its stream is fetched through the proxy.
@@ -88,13 +88,13 @@ WindowRun windowRun(frmMain2& window, const QString& streamAddress, qint64 size,
 {
     window.DownLoad1->setCHUNK(chunk);
     FlexGrid& grid = window.MSFlexGrid1->grid();
-    const int row = grid.Rows();  // the row the entry adds
+    const int row = grid.Rows(); // the row the entry adds
     WindowRun run;
     QElapsedTimer clock;
     long entryResident = 0;
     bool ended = false;
-    const QMetaObject::Connection watch =
-        QObject::connect(&grid.model(), &DownloadListModel::cellTextChanged, [&](int written, int column) {
+    const QMetaObject::Connection watch = QObject::connect(
+        &grid.model(), &DownloadListModel::cellTextChanged, [&](int written, int column) {
             if (column != ColStatus || written != row || ended)
                 return;
             const QString text = grid.TextMatrix(row, ColStatus);
@@ -121,13 +121,13 @@ WindowRun windowRun(frmMain2& window, const QString& streamAddress, qint64 size,
     QFile::remove(downloaded);
     if (!done || run.seconds < 0 || got != size) {
         std::fprintf(stderr, "window run with CHUNK %d failed: status \"%s\", %lld bytes\n", chunk,
-                     qPrintable(grid.TextMatrix(row, ColStatus)), got);
+            qPrintable(grid.TextMatrix(row, ColStatus)), got);
         return {};
     }
     return run;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -174,8 +174,8 @@ int main(int argc, char** argv)
             for (int turn = 0; turn < 3; ++turn) {
                 switch ((round + turn) % 3) {
                 case 0:
-                    curlTimes.push_back(bench::curlSeconds(streamAddress, curlTarget, size,
-                                                           nginx.proxyVariable()));
+                    curlTimes.push_back(
+                        bench::curlSeconds(streamAddress, curlTarget, size, nginx.proxyVariable()));
                     QFile::remove(curlTarget);
                     if (curlTimes.back() < 0)
                         return 1;
@@ -192,7 +192,7 @@ int main(int argc, char** argv)
                 }
             }
             std::printf("round %d: curl %.3f s, window CHUNK 1024 %.3f s, CHUNK 65536 %.3f s\n",
-                        round + 1, curlTimes.back(), smallTimes.back(), bigTimes.back());
+                round + 1, curlTimes.back(), smallTimes.back(), bigTimes.back());
             std::fflush(stdout);
         }
         if (window.hSock > 0)
@@ -209,13 +209,15 @@ int main(int argc, char** argv)
     const double bigRatio = curl / big;
     const double peakMiB = peakGrowth / 1024.0;
     std::printf("file: %lld MiB from nginx on 127.0.0.1 (as proxy), files on %s, median of %d\n",
-                mebibytes, qPrintable(bench::scratchRoot()), rounds);
+        mebibytes, qPrintable(bench::scratchRoot()), rounds);
     std::printf("reference curl -o:            %7.3f s  %8.1f MiB/s\n", curl, mib / curl);
-    std::printf("window CHUNK 1024:            %7.3f s  %8.1f MiB/s  ratio %.3f (goal >= 0.9)  %s\n",
-                small, mib / small, smallRatio, bench::verdict(smallRatio >= 0.9));
-    std::printf("window CHUNK 65536:           %7.3f s  %8.1f MiB/s  ratio %.3f (goal >= 1.0)  %s\n",
-                big, mib / big, bigRatio, bench::verdict(bigRatio >= 1.0));
+    std::printf(
+        "window CHUNK 1024:            %7.3f s  %8.1f MiB/s  ratio %.3f (goal >= 0.9)  %s\n", small,
+        mib / small, smallRatio, bench::verdict(smallRatio >= 0.9));
+    std::printf(
+        "window CHUNK 65536:           %7.3f s  %8.1f MiB/s  ratio %.3f (goal >= 1.0)  %s\n", big,
+        mib / big, bigRatio, bench::verdict(bigRatio >= 1.0));
     std::printf("peak memory growth during the download: %.1f MiB (goal <= 8)  %s\n", peakMiB,
-                bench::verdict(peakMiB <= 8));
+        bench::verdict(peakMiB <= 8));
     return 0;
 }

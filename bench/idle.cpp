@@ -24,7 +24,8 @@ int main(int argc, char** argv)
         return 2;
     bench::useHome(work.path() + "/home");
     // Nothing may leave the machine: a proxy where nothing listens.
-    qputenv("http_proxy", "http://127.0.0.1:" + QByteArray::number(bench::freeLoopbackPort()) + "/");
+    qputenv(
+        "http_proxy", "http://127.0.0.1:" + QByteArray::number(bench::freeLoopbackPort()) + "/");
     QApplication app(argc, argv);
     QDir().mkpath(work.path() + "/home/program");
     platform::setProgramFolderForTesting(work.path() + "/home/program");
@@ -65,6 +66,6 @@ int main(int argc, char** argv)
     const double share = 100.0 * cpu / wall;
     std::printf("idle window with both timers running: %.2f s wall, %d pickup ticks, %.4f s "
                 "processor, %.3f %% (goal <= 0.2 %%)  %s\n",
-                wall, ticks, cpu, share, bench::verdict(share <= 0.2));
+        wall, ticks, cpu, share, bench::verdict(share <= 0.2));
     return 0;
 }

@@ -10,12 +10,12 @@
 
 #include "BenchSupport.h"
 
+#include "app/DownloadListView.h"
 #include "app/frmMain2.h"
 #include "lookup/LCWinsock.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Paths.h"
 #include "queue/EncoderCommand.h"
-#include "app/DownloadListView.h"
 #include "queue/ListRow.h"
 #include "support/RecordingMessageBoxes.h"
 
@@ -47,19 +47,19 @@ bool runFfmpeg(const QStringList& arguments)
 // Noise keeps the picture from compressing, so the bit rate asked for is the one reached.
 bool makeFlv(const QString& file, double seconds)
 {
-    return runFfmpeg({"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=25",
-                      "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=22050", "-t",
-                      QString::number(seconds, 'f', 2), "-vf", "noise=alls=60:allf=t", "-c:v",
-                      "flv1", "-b:v", "20M", "-c:a", "mp3", "-shortest", file});
+    return runFfmpeg({ "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=25",
+        "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=22050", "-t",
+        QString::number(seconds, 'f', 2), "-vf", "noise=alls=60:allf=t", "-c:v", "flv1", "-b:v",
+        "20M", "-c:a", "mp3", "-shortest", file });
 }
 
 const char* const kPageAddress = "http://www.youtube.com/watch?v=bench1";
 // What the YouTube rule makes of the page: fetched through the proxy, served from /get_video.
 const char* const kStreamAddress = "http://www.youtube.com/get_video?video_id=bench1&t=TOKEN";
-const char* const kPage =
-    "<html><head><title>Olcum</title></head><body><embed src=\"/player2.swf?video_id=bench1\">"
-    "<script>var swfArgs = {hl:'en',video_id:'bench1',l:'213',t:'TOKEN',sk:'q'};</script>"
-    "</body></html>";
+const char* const kPage
+    = "<html><head><title>Olcum</title></head><body><embed src=\"/player2.swf?video_id=bench1\">"
+      "<script>var swfArgs = {hl:'en',video_id:'bench1',l:'213',t:'TOKEN',sk:'q'};</script>"
+      "</body></html>";
 
 struct RowRun {
     double rowSeconds = -1;
@@ -84,8 +84,8 @@ RowRun windowRow(frmMain2& window)
     const int row = grid.Rows();
     QElapsedTimer clock;
     bool ended = false;
-    const QMetaObject::Connection watch =
-        QObject::connect(&grid.model(), &DownloadListModel::cellTextChanged, [&](int written, int column) {
+    const QMetaObject::Connection watch = QObject::connect(
+        &grid.model(), &DownloadListModel::cellTextChanged, [&](int written, int column) {
             if (column != ColStatus || written != row || ended)
                 return;
             const QString text = grid.TextMatrix(row, ColStatus);
@@ -100,14 +100,14 @@ RowRun windowRow(frmMain2& window)
                 ended = true;
         });
     clock.start();
-    window.Command1->click();  // the entry; the queue starts the row from a posted call
+    window.Command1->click(); // the entry; the queue starts the row from a posted call
     const bool done = bench::runLoopUntil([&] { return ended; }, 30 * 60 * 1000);
     QObject::disconnect(watch);
-    const QString video = platform::nativePath(grid.TextMatrix(row, ColFolder).trimmed()
-                                               + grid.TextMatrix(row, ColFileName).trimmed());
+    const QString video = platform::nativePath(
+        grid.TextMatrix(row, ColFolder).trimmed() + grid.TextMatrix(row, ColFileName).trimmed());
     if (!done || run.rowSeconds < 0 || QFileInfo(video).size() <= 0) {
-        std::fprintf(stderr, "the row did not finish: %s\n",
-                     qPrintable(grid.TextMatrix(row, ColStatus)));
+        std::fprintf(
+            stderr, "the row did not finish: %s\n", qPrintable(grid.TextMatrix(row, ColStatus)));
         run.rowSeconds = -1;
         return run;
     }
@@ -124,8 +124,8 @@ struct ReferenceRun {
 };
 
 // curl through the same proxy, then the encoder with the row's arguments in a folder of its own.
-ReferenceRun referenceRow(const QString& folder, const RowRun& row, qint64 size,
-                          const QByteArray& proxy)
+ReferenceRun referenceRow(
+    const QString& folder, const RowRun& row, qint64 size, const QByteArray& proxy)
 {
     ReferenceRun run;
     QDir(folder).removeRecursively();
@@ -153,7 +153,7 @@ ReferenceRun referenceRow(const QString& folder, const RowRun& row, qint64 size,
     return run;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -211,12 +211,14 @@ int main(int argc, char** argv)
             ReferenceRun reference;
             const bool windowFirst = round % 2 == 0;
             if (!windowFirst)
-                reference = referenceRow(work.path() + "/reference", last, size, nginx.proxyVariable());
+                reference
+                    = referenceRow(work.path() + "/reference", last, size, nginx.proxyVariable());
             last = windowRow(window);
             if (last.rowSeconds < 0)
                 return 1;
             if (windowFirst)
-                reference = referenceRow(work.path() + "/reference", last, size, nginx.proxyVariable());
+                reference
+                    = referenceRow(work.path() + "/reference", last, size, nginx.proxyVariable());
             if (reference.totalSeconds < 0)
                 return 1;
             rowTimes.push_back(last.rowSeconds);
@@ -225,12 +227,13 @@ int main(int argc, char** argv)
             curlTimes.push_back(reference.curlSeconds);
             std::printf("round %d (%s first): window row %.3f s (download %.3f s), "
                         "curl + ffmpeg %.3f s (curl %.3f s)\n",
-                        round + 1, windowFirst ? "window" : "reference", last.rowSeconds,
-                        last.downloadSeconds, reference.totalSeconds, reference.curlSeconds);
+                round + 1, windowFirst ? "window" : "reference", last.rowSeconds,
+                last.downloadSeconds, reference.totalSeconds, reference.curlSeconds);
             std::fflush(stdout);
         }
         const EncoderInvocation encoder = encoderInvocation(
-            encoderCommandLine("<folder>", "ref", last.frameSize, last.sound, last.format), "<folder>");
+            encoderCommandLine("<folder>", "ref", last.frameSize, last.sound, last.format),
+            "<folder>");
         encoderLine = encoder.program + " " + encoder.arguments.join(' ');
         if (window.hSock > 0)
             LCWinsock::closesocket(window.hSock);
@@ -244,14 +247,15 @@ int main(int argc, char** argv)
     const double curl = bench::median(curlTimes);
     const double mib = static_cast<double>(size) / (1024 * 1024);
     const double ratio = row / reference;
-    std::printf("file: %.1f MiB FLV from nginx on 127.0.0.1 (as proxy), files on %s, median of %d\n",
-                mib, qPrintable(bench::scratchRoot()), rounds);
+    std::printf(
+        "file: %.1f MiB FLV from nginx on 127.0.0.1 (as proxy), files on %s, median of %d\n", mib,
+        qPrintable(bench::scratchRoot()), rounds);
     std::printf("encoder: %s\n", qPrintable(encoderLine));
     std::printf("window row (add to finished):  %7.3f s\n", row);
     std::printf("reference curl -o + ffmpeg:    %7.3f s  ratio %.3f (goal <= 1.05)  %s\n",
-                reference, ratio, bench::verdict(ratio <= 1.05));
+        reference, ratio, bench::verdict(ratio <= 1.05));
     std::printf("  download part: window %.3f s (%.1f MiB/s), curl %.3f s (%.1f MiB/s), "
                 "curl / window %.3f\n",
-                download, mib / download, curl, mib / curl, curl / download);
+        download, mib / download, curl, mib / curl, curl / download);
     return 0;
 }

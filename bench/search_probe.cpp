@@ -34,7 +34,8 @@ constexpr qint64 kPageBytes = 10 * 1024 * 1024;
 // collected all of it.
 bool writePage(const QString& path)
 {
-    const std::string line = "<p>Kedim bah\xc3\xa7" "ede top oynuyor, video a\xc3\xa7\xc4\xb1klamas\xc4\xb1.</p>\n";
+    const std::string line = "<p>Kedim bah\xc3\xa7"
+                             "ede top oynuyor, video a\xc3\xa7\xc4\xb1klamas\xc4\xb1.</p>\n";
     const std::string tail = "<embed src=\"/player2.swf?video_id=42\">\n";
     std::string page;
     page.reserve(kPageBytes);
@@ -44,7 +45,7 @@ bool writePage(const QString& path)
     page += tail;
     QFile file(path);
     return file.open(QIODevice::WriteOnly)
-           && file.write(page.data(), static_cast<qint64>(page.size())) == kPageBytes;
+        && file.write(page.data(), static_cast<qint64>(page.size())) == kPageBytes;
 }
 
 // A loopback port that accepts connections (the kernel's backlog does) and never answers.
@@ -68,7 +69,7 @@ private:
     quint16 port_ = 0;
 };
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -92,7 +93,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "nginx did not start\n");
         return 2;
     }
-    const QString url = QString("http://127.0.0.1:%1/watch?v=42&site=youtube.com").arg(nginx.port());
+    const QString url
+        = QString("http://127.0.0.1:%1/watch?v=42&site=youtube.com").arg(nginx.port());
     const QString curlTarget = work.path() + "/curl.html";
 
     std::vector<double> collectTimes, showTimes, curlTimes;
@@ -128,18 +130,19 @@ int main(int argc, char** argv)
     const double reference = bench::median(curlTimes);
     const double ratio = collect / reference;
     std::printf("10 MiB page from nginx on 127.0.0.1, median of %d rounds%s\n", rounds,
-                found ? "" : "  [the marker at the page's end was not found!]");
+        found ? "" : "  [the marker at the page's end was not found!]");
     std::printf("reference curl -o:          %7.3f s\n", reference);
     std::printf("search collects the page:   %7.3f s  ratio %.3f (goal <= 1.5)  %s\n", collect,
-                ratio, bench::verdict(found && ratio <= 1.5));
+        ratio, bench::verdict(found && ratio <= 1.5));
     std::printf("  first round alone (the reply box's room still to be made): search %.3f s, "
                 "curl %.3f s, ratio %.3f\n",
-                collectTimes.front(), curlTimes.front(), collectTimes.front() / curlTimes.front());
+        collectTimes.front(), curlTimes.front(), collectTimes.front() / curlTimes.front());
     std::printf("  showing it in the text box adds %.3f s; the whole click's ratio %.3f\n", show,
-                (collect + show) / reference);
+        (collect + show) / reference);
 
     SilentPort silent;
-    window.txtURL->setText(QString("http://127.0.0.1:%1/watch?v=42&site=youtube.com").arg(silent.port()));
+    window.txtURL->setText(
+        QString("http://127.0.0.1:%1/watch?v=42&site=youtube.com").arg(silent.port()));
     const double cpuBefore = bench::cpuSeconds();
     QElapsedTimer wall;
     wall.start();
@@ -147,7 +150,7 @@ int main(int argc, char** argv)
     const double wallSeconds = wall.nsecsElapsed() / 1e9;
     const double cpu = bench::cpuSeconds() - cpuBefore;
     std::printf("the search's wait on a silent server: %.2f s wall, %.3f s processor, %.2f %%\n",
-                wallSeconds, cpu, 100.0 * cpu / wallSeconds);
+        wallSeconds, cpu, 100.0 * cpu / wallSeconds);
 
     if (window.hSock > 0)
         LCWinsock::closesocket(window.hSock);

@@ -15,7 +15,7 @@ int main(int argc, char** argv)
 
     frmMain2 window;
     if (!window.Form_Load())
-        return 0;  // another copy runs: end silently
+        return 0; // another copy runs: end silently
     window.show();
     return app.exec();
 }

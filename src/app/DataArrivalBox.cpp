@@ -3,7 +3,9 @@
 #include <QPlainTextEdit>
 #include <QTextCursor>
 
-DataArrivalBox::DataArrivalBox(QPlainTextEdit& box) : box_(box), text_(box.toPlainText())
+DataArrivalBox::DataArrivalBox(QPlainTextEdit& box)
+    : box_(box)
+    , text_(box.toPlainText())
 {
 }
 

@@ -34,7 +34,7 @@ private:
     const DownloadListView& view_;
 };
 
-}  // namespace
+} // namespace
 
 // A header whose thickness is the one the grid asks for (the header row's height, the fixed
 // column's width) rather than what its texts would need.
@@ -75,8 +75,8 @@ DownloadListView::DownloadListView(QWidget* parent)
     setModel(&grid_.model());
     setItemDelegate(new CellDelegate(*this, this));
 
-    for (QHeaderView* header : {static_cast<QHeaderView*>(columnHeader_),
-                                static_cast<QHeaderView*>(rowHeader_)}) {
+    for (QHeaderView* header :
+        { static_cast<QHeaderView*>(columnHeader_), static_cast<QHeaderView*>(rowHeader_) }) {
         header->setSectionResizeMode(QHeaderView::Fixed);
         header->setHighlightSections(false);
         header->setMinimumSectionSize(0);
@@ -99,11 +99,11 @@ DownloadListView::DownloadListView(QWidget* parent)
     rowHeader_->setDefaultSectionSize(dataRowHeightPixels());
 
     const DownloadListModel& model = grid_.model();
-    connect(&model, &DownloadListModel::columnWidthChanged, this,
-            &DownloadListView::applyColumnWidth);
+    connect(
+        &model, &DownloadListModel::columnWidthChanged, this, &DownloadListView::applyColumnWidth);
     connect(&model, &DownloadListModel::rowHeightChanged, this, &DownloadListView::applyRowHeight);
     connect(&model, &QAbstractItemModel::rowsInserted, this,
-            [this](const QModelIndex&, int first, int last) { applyNewRowHeights(first, last); });
+        [this](const QModelIndex&, int first, int last) { applyNewRowHeights(first, last); });
     for (int column = 0; column < FlexGrid::kColumns; ++column)
         applyColumnWidth(column);
     applyRowHeight(0);

@@ -7,8 +7,7 @@
 #include <QFileInfo>
 
 HandOverPickup::HandOverPickup(std::function<void(const QString&)> setReplyText,
-                               std::function<void(const QString&)> addlist,
-                               std::function<bool(const QString&)> remove)
+    std::function<void(const QString&)> addlist, std::function<bool(const QString&)> remove)
     : setReplyText_(std::move(setReplyText))
     , addlist_(std::move(addlist))
     , remover_(std::move(remove))
@@ -35,7 +34,7 @@ void HandOverPickup::Run()
         stuck_.reset();
         return;
     }
-    const FileIdentity identity{info.size(), info.lastModified()};
+    const FileIdentity identity { info.size(), info.lastModified() };
     if (stuck_ && *stuck_ == identity)
         return;
     stuck_.reset();

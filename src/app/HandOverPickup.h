@@ -15,8 +15,8 @@ public:
     // with the given argument; remove deletes the file read (QFile::remove when empty), true
     // when it did.
     HandOverPickup(std::function<void(const QString&)> setReplyText,
-                   std::function<void(const QString&)> addlist,
-                   std::function<bool(const QString&)> remove = {});
+        std::function<void(const QString&)> addlist,
+        std::function<bool(const QString&)> remove = {});
 
     // One pick-up: nothing when no hand-over file is there (hidden files and anything that
     // is not a plain file do not count).

@@ -24,7 +24,7 @@ extern const char* const kLabel9Caption;
 extern const char* const kCommand1Caption;
 extern const char* const kCheck1Caption;
 extern const char* const kFinishedTexts;
-extern const char* const kListHeaders;  // naming columns 0 to 9 of the download list
+extern const char* const kListHeaders; // naming columns 0 to 9 of the download list
 extern const char* const kWaitingTexts;
 extern const char* const kConvertingTexts;
 extern const char* const kEnterAddressTexts;
@@ -40,9 +40,9 @@ extern const char* const kFailedTexts;
 extern const char* const kEncoderMissingTexts;
 
 // The per-user settings store entry that remembers the language.
-extern const char* const kSettingsApplication;  // "dedividizorariri"
-extern const char* const kSettingsSection;      // "Settings"
-extern const char* const kSettingsKey;          // "Language"
+extern const char* const kSettingsApplication; // "dedividizorariri"
+extern const char* const kSettingsSection; // "Settings"
+extern const char* const kSettingsKey; // "Language"
 
 // The index a stored value names: "0" to "4". Anything else (an entry edited from outside)
 // falls back to Turkish, 0.
@@ -52,4 +52,4 @@ int languageIndexFromSetting(const QString& stored);
 int savedLanguageIndex();
 void saveLanguageIndex(int index);
 
-}  // namespace languages
+} // namespace languages

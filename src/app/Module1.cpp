@@ -20,12 +20,12 @@ struct FileError {
     const char* description;
 };
 
-constexpr FileError kOutOfMemory{7, "Out of memory"};
-constexpr FileError kBadFileNumber{52, "Bad file name or number"};
-constexpr FileError kFileNotFound{53, "File not found"};
-constexpr FileError kDeviceIoError{57, "Device I/O error"};
-constexpr FileError kPermissionDenied{70, "Permission denied"};
-constexpr FileError kPathAccessError{75, "Path/File access error"};
+constexpr FileError kOutOfMemory { 7, "Out of memory" };
+constexpr FileError kBadFileNumber { 52, "Bad file name or number" };
+constexpr FileError kFileNotFound { 53, "File not found" };
+constexpr FileError kDeviceIoError { 57, "Device I/O error" };
+constexpr FileError kPermissionDenied { 70, "Permission denied" };
+constexpr FileError kPathAccessError { 75, "Path/File access error" };
 
 // The error rule of one ReadFileText call: the first error is passed over and processing
 // goes on with the next step; the second shows the "Error" box and ends the call.
@@ -39,7 +39,7 @@ public:
         platform::MsgBox(QStringLiteral("Error %1\r\n%2")
                              .arg(error.number)
                              .arg(QString::fromLatin1(error.description)),
-                         platform::BoxIcon::Critical, QStringLiteral("Error"));
+            platform::BoxIcon::Critical, QStringLiteral("Error"));
         return true;
     }
 
@@ -75,7 +75,7 @@ QByteArray readAtMost(QFile& file, qint64 limit)
     return bytes;
 }
 
-}  // namespace
+} // namespace
 
 bool FileIsPresent(const QString& path)
 {
@@ -88,14 +88,14 @@ QString ReadFileText(const QString& path)
 {
     if (!FileIsPresent(path)) {
         platform::MsgBox(QStringLiteral("File not found. Check if the file is Currently exists."),
-                         platform::BoxIcon::Critical, QStringLiteral("Sorry"));
+            platform::BoxIcon::Critical, QStringLiteral("Sorry"));
         return QString();
     }
 
     const QString native = platform::nativePath(path);
     ErrorRule rule;
     QString text;
-    QFile file(native);  // the module's one file number, closed on every way out
+    QFile file(native); // the module's one file number, closed on every way out
 
     if (faultOpen || !file.open(QIODevice::ReadOnly)) {
         if (rule.raise(openError(native)))
@@ -136,4 +136,4 @@ void setFileFaultsForTesting(bool failOpen, bool failRead)
     faultRead = failRead;
 }
 
-}  // namespace Module1
+} // namespace Module1

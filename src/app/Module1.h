@@ -24,4 +24,4 @@ constexpr qint64 kLargestReadableFile = 64 * 1024 * 1024;
 // does on some systems. Both false restores normal reading.
 void setFileFaultsForTesting(bool failOpen, bool failRead);
 
-}  // namespace Module1
+} // namespace Module1

@@ -8,8 +8,8 @@ namespace Pictures {
 
 namespace {
 
-void drawStripes(QPainter& p, const QSize& size, std::initializer_list<QColor> colors,
-                 bool vertical)
+void drawStripes(
+    QPainter& p, const QSize& size, std::initializer_list<QColor> colors, bool vertical)
 {
     const int n = static_cast<int>(colors.size());
     int i = 0;
@@ -53,12 +53,12 @@ void drawEnglish(QPainter& p, const QSize& s)
     p.fillRect(s.width() * 9 / 20, 0, s.width() / 10 + 1, s.height(), QColor(200, 16, 46));
 }
 
-}  // namespace
+} // namespace
 
 QIcon applicationIcon()
 {
     QIcon icon;
-    for (int side : {16, 32, 48, 64}) {
+    for (int side : { 16, 32, 48, 64 }) {
         QPixmap pm(side, side);
         pm.fill(Qt::transparent);
         QPainter p(&pm);
@@ -100,7 +100,7 @@ QPixmap banner(const QSize& size)
     p.setFont(sub);
     p.setPen(QColor(90, 90, 90));
     p.drawText(QRect(74, 40, 320, 18), Qt::AlignLeft | Qt::AlignVCenter,
-               QStringLiteral("video kaydet \u00b7 d\u00f6n\u00fc\u015ft\u00fcr"));
+        QStringLiteral("video kaydet \u00b7 d\u00f6n\u00fc\u015ft\u00fcr"));
     return pm;
 }
 
@@ -115,16 +115,16 @@ QPixmap flag(int languageIndex, const QSize& size)
         drawTurkish(p, size);
         break;
     case 1:
-        drawStripes(p, size, {QColor(0, 146, 70), Qt::white, QColor(206, 43, 55)}, true);
+        drawStripes(p, size, { QColor(0, 146, 70), Qt::white, QColor(206, 43, 55) }, true);
         break;
     case 2:
-        drawStripes(p, size, {QColor(170, 21, 27), QColor(241, 191, 0), QColor(241, 191, 0),
-                              QColor(170, 21, 27)},
-                    false);
+        drawStripes(p, size,
+            { QColor(170, 21, 27), QColor(241, 191, 0), QColor(241, 191, 0), QColor(170, 21, 27) },
+            false);
         p.fillRect(0, size.height() / 4, size.width(), size.height() / 2, QColor(241, 191, 0));
         break;
     case 3:
-        drawStripes(p, size, {Qt::black, QColor(221, 0, 0), QColor(255, 206, 0)}, false);
+        drawStripes(p, size, { Qt::black, QColor(221, 0, 0), QColor(255, 206, 0) }, false);
         break;
     default:
         drawEnglish(p, size);
@@ -188,4 +188,4 @@ QCursor linkPointer()
     return QCursor(pm, 1, 1);
 }
 
-}  // namespace Pictures
+} // namespace Pictures

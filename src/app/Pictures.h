@@ -11,7 +11,7 @@ QIcon applicationIcon();
 QPixmap banner(const QSize& size);
 // Flags of the five interface languages, by language index (Turkish ... English).
 QPixmap flag(int languageIndex, const QSize& size);
-QPixmap footerIcon(int kind, const QSize& size);  // 0 film reel, 1 folder
+QPixmap footerIcon(int kind, const QSize& size); // 0 film reel, 1 folder
 QCursor linkPointer();
 
-}  // namespace Pictures
+} // namespace Pictures

@@ -59,4 +59,4 @@ QString tutorialVideo()
     return QStringLiteral("http://www.youtube.com/watch?v=") + tutorialVideoId();
 }
 
-}  // namespace SideLinks
+} // namespace SideLinks

@@ -12,13 +12,13 @@ QString siteAddress();
 QString supportMailAddress();
 QString tutorialVideoId();
 
-QString remoteAdPage();    // the site's advertising page
-QString localAdPage();     // its copy in the program folder, shown while offline
-QString handOverFile();    // "videolink.txt" in the program folder
+QString remoteAdPage(); // the site's advertising page
+QString localAdPage(); // its copy in the program folder, shown while offline
+QString handOverFile(); // "videolink.txt" in the program folder
 QString helpPage();
 QString productHomePage();
-QString supportMail();     // "mailto:" address
-QString videosFolder();    // in the program's Windows form
-QString tutorialVideo();   // a YouTube watch address
+QString supportMail(); // "mailto:" address
+QString videosFolder(); // in the program's Windows form
+QString tutorialVideo(); // a YouTube watch address
 
-}  // namespace SideLinks
+} // namespace SideLinks

@@ -15,7 +15,7 @@ SidePane::SidePane(frmMain2& window)
     : QObject(&window)
     , window_(window)
     , pickup_([this](const QString& text) { setReplyText(text); },
-              [this](const QString& GetWeblink) { addlist(GetWeblink); })
+          [this](const QString& GetWeblink) { addlist(GetWeblink); })
 {
     setObjectName(QStringLiteral("SidePane"));
     connect(window.Timer1, &QTimer::timeout, this, &SidePane::Timer1_Timer);

@@ -27,11 +27,11 @@ public slots:
     void Timer1_Timer();
     void Timer2_Timer();
 
-    void Label11_Click();  // help page
-    void Label2_Click();   // product home page
-    void Label6_Click();   // mail to support
-    void Label8_Click();   // videos folder
-    void lblhttp_Click();  // tutorial video
+    void Label11_Click(); // help page
+    void Label2_Click(); // product home page
+    void Label6_Click(); // mail to support
+    void Label8_Click(); // videos folder
+    void lblhttp_Click(); // tutorial video
 
 private:
     void setReplyText(const QString& text);

@@ -15,7 +15,7 @@ bool isWebAddress(const QUrl& url)
     return scheme == QLatin1String("http") || scheme == QLatin1String("https");
 }
 
-}  // namespace
+} // namespace
 
 WebPagePane::WebPagePane(QWidget* parent)
     : BrowserPane(parent)
@@ -28,8 +28,8 @@ WebPagePane::~WebPagePane() = default;
 
 int WebPagePane::runningFetches() const
 {
-    return int(std::count_if(fetches_.begin(), fetches_.end(),
-                             [](const auto& fetch) { return !fetch->ended(); }));
+    return int(std::count_if(
+        fetches_.begin(), fetches_.end(), [](const auto& fetch) { return !fetch->ended(); }));
 }
 
 void WebPagePane::showWebPage(const QString& address)
@@ -40,8 +40,8 @@ void WebPagePane::showWebPage(const QString& address)
     for (const auto& fetch : fetches_)
         fetch->cancel();
 
-    const platform::PageFetchLimits limits {kLargestPage, kConnectTimeoutMs, kFetchTimeoutMs,
-                                            kMostRedirects};
+    const platform::PageFetchLimits limits { kLargestPage, kConnectTimeoutMs, kFetchTimeoutMs,
+        kMostRedirects };
     auto fetch = platform::WebPageFetch::start(
         address, limits, this, [this](platform::WebPageFetch& ended) { fetchEnded(ended); });
     latest_ = fetch.get();
@@ -50,18 +50,18 @@ void WebPagePane::showWebPage(const QString& address)
 
 void WebPagePane::fetchEnded(platform::WebPageFetch& fetch)
 {
-    const bool current = &fetch == latest_ && !fetch.cancelled()
-                         && LocationURL() == fetch.address();
+    const bool current
+        = &fetch == latest_ && !fetch.cancelled() && LocationURL() == fetch.address();
     const bool arrived = fetch.arrived();
     const QByteArray body = current && arrived ? fetch.body() : QByteArray();
     const QString address = fetch.address();
     if (current)
         latest_ = nullptr;
     fetches_.erase(std::remove_if(fetches_.begin(), fetches_.end(),
-                                  [&](const auto& held) { return held.get() == &fetch; }),
-                   fetches_.end());
+                       [&](const auto& held) { return held.get() == &fetch; }),
+        fetches_.end());
     if (!current)
-        return;  // the pane has been sent elsewhere meanwhile
+        return; // the pane has been sent elsewhere meanwhile
     if (arrived)
         setHtml(platform::decodeSystemText(body));
     else
@@ -72,8 +72,8 @@ void WebPagePane::fetchEnded(platform::WebPageFetch& fetch)
 void WebPagePane::reapEndedFetches()
 {
     fetches_.erase(std::remove_if(fetches_.begin(), fetches_.end(),
-                                  [](const auto& fetch) { return fetch->ended(); }),
-                   fetches_.end());
+                       [](const auto& fetch) { return fetch->ended(); }),
+        fetches_.end());
 }
 
 void WebPagePane::followLink(const QUrl& link)

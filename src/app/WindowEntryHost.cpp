@@ -126,5 +126,6 @@ void WindowEntryHost::indir()
     // a timer again while its slot runs: the queue starts from a posted call instead, so the
     // slot returns at once and the next tick comes on time while the download runs.
     frmMain2* window = &window_;
-    QMetaObject::invokeMethod(window, [window] { window->indir(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        window, [window] { window->indir(); }, Qt::QueuedConnection);
 }

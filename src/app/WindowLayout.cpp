@@ -21,11 +21,10 @@ void installFontSubstitutes()
     if (installed)
         return;
     installed = true;
-    const QStringList narrowSans = {QStringLiteral("Liberation Sans Narrow"),
-                                    QStringLiteral("DejaVu Sans Condensed"),
-                                    QStringLiteral("Liberation Sans"),
-                                    QStringLiteral("DejaVu Sans")};
-    for (const char* face : {"Tahoma", "MS Sans Serif", "Arial"})
+    const QStringList narrowSans
+        = { QStringLiteral("Liberation Sans Narrow"), QStringLiteral("DejaVu Sans Condensed"),
+              QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans") };
+    for (const char* face : { "Tahoma", "MS Sans Serif", "Arial" })
         QFont::insertSubstitutions(QLatin1String(face), narrowSans);
 }
 
@@ -56,4 +55,4 @@ void setBackColor(QWidget* widget, const QColor& color)
     widget->setAutoFillBackground(true);
 }
 
-}  // namespace WindowLayout
+} // namespace WindowLayout

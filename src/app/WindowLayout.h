@@ -11,7 +11,10 @@ namespace WindowLayout {
 
 constexpr int kTwipsPerPixel = 15;
 
-inline int px(int twips) { return twips / kTwipsPerPixel; }
+inline int px(int twips)
+{
+    return twips / kTwipsPerPixel;
+}
 
 void place(QWidget* widget, int left, int top, int width, int height);
 
@@ -20,9 +23,9 @@ void installFontSubstitutes();
 
 // Tahoma 8.25 unless another size or face is asked for.
 QFont font(double points = 8.25, bool bold = false, bool underline = false,
-           const QString& face = QStringLiteral("Tahoma"));
+    const QString& face = QStringLiteral("Tahoma"));
 
 void setTextColor(QWidget* widget, const QColor& color);
 void setBackColor(QWidget* widget, const QColor& color);
 
-}  // namespace WindowLayout
+} // namespace WindowLayout

@@ -8,7 +8,10 @@ class frmMain2;
 // window's pause and the progress bar under the list.
 class WindowQueueHost : public QueueHost {
 public:
-    explicit WindowQueueHost(frmMain2& window) : window_(window) { }
+    explicit WindowQueueHost(frmMain2& window)
+        : window_(window)
+    {
+    }
 
     QString convertingText() const override;
     QString finishedText() const override;

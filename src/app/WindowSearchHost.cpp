@@ -10,7 +10,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-WindowSearchHost::WindowSearchHost(frmMain2& window) : window_(window) {}
+WindowSearchHost::WindowSearchHost(frmMain2& window)
+    : window_(window)
+{
+}
 
 QString WindowSearchHost::addressText() const
 {

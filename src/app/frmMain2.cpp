@@ -1,31 +1,31 @@
 #include "app/frmMain2.h"
 
 #include "app/ClickLabel.h"
+#include "app/DataArrivalBox.h"
+#include "app/DownloadListView.h"
 #include "app/LanguageSwitch.h"
 #include "app/Languages.h"
-#include "app/WindowEntryHost.h"
-#include "lookup/FileName.h"
-#include "lookup/ListEntry.h"
-#include "app/DataArrivalBox.h"
-#include "app/WindowSearchHost.h"
-#include "lookup/ReplyReceiver.h"
-#include "lookup/VideoProbe.h"
 #include "app/Pictures.h"
 #include "app/SidePane.h"
 #include "app/WebPagePane.h"
+#include "app/WindowEntryHost.h"
 #include "app/WindowLayout.h"
 #include "app/WindowQueueHost.h"
-#include "queue/DownloadQueue.h"
+#include "app/WindowSearchHost.h"
+#include "lookup/FileName.h"
 #include "lookup/LCWinsock.h"
+#include "lookup/ListEntry.h"
+#include "lookup/ReplyReceiver.h"
+#include "lookup/VideoProbe.h"
 #include "platform/BrowserPane.h"
 #include "platform/MessageBoxes.h"
 #include "platform/MessagePump.h"
-#include "platform/PropertyBag.h"
 #include "platform/Paths.h"
+#include "platform/PropertyBag.h"
 #include "platform/SingleInstance.h"
 #include "platform/Version.h"
 #include "progressbar/XP_ProgressBar.h"
-#include "app/DownloadListView.h"
+#include "queue/DownloadQueue.h"
 #include "queue/makeflx.h"
 
 #include <QApplication>
@@ -43,7 +43,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-
 using WindowLayout::place;
 using WindowLayout::setBackColor;
 using WindowLayout::setTextColor;
@@ -56,7 +55,7 @@ const QColor kWindowGrey(0xE0, 0xE0, 0xE0);
 const QColor kLinkDarkRed(0x80, 0x00, 0x00);
 
 ClickLabel* makeLinkLabel(QWidget* parent, const char* name, const QString& text,
-                          const QColor& color, bool bold, double points = 8.25)
+    const QColor& color, bool bold, double points = 8.25)
 {
     auto* label = new ClickLabel(text, parent);
     label->setObjectName(QLatin1String(name));
@@ -74,11 +73,12 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, const 
     return label;
 }
 
-}  // namespace
+} // namespace
 
 frmMain2::frmMain2(QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                          | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+    : QWidget(parent,
+        Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+            | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("frmMain2"));
     endProgram = [] {
@@ -157,8 +157,8 @@ QString frmMain2::caption()
 
 const QStringList& frmMain2::siteKeys()
 {
-    static const QStringList keys = {QStringLiteral("youtube.com"), QStringLiteral("izlesene.com"),
-                                     QStringLiteral("pikniktube.com"), QStringLiteral("trtube.com")};
+    static const QStringList keys = { QStringLiteral("youtube.com"), QStringLiteral("izlesene.com"),
+        QStringLiteral("pikniktube.com"), QStringLiteral("trtube.com") };
     return keys;
 }
 
@@ -188,8 +188,8 @@ void frmMain2::buildOptionRow()
     Combo2 = new QComboBox(this);
     Combo2->setObjectName(QStringLiteral("Combo2"));
     Combo2->setFont(WindowLayout::font(6.75));
-    Combo2->addItems({"160x120", "240x180", "320x240", "400x300", "480x360", "512x384", "640x480",
-                      "720x576", "800x600"});
+    Combo2->addItems({ "160x120", "240x180", "320x240", "400x300", "480x360", "512x384", "640x480",
+        "720x576", "800x600" });
     place(Combo2, 4515, 1875, 1110, 285);
 
     Check1 = new QCheckBox(QStringLiteral("Ses var"), this);
@@ -205,8 +205,7 @@ void frmMain2::buildOptionRow()
     {
         platform::PropertyBag layout;
         layout.WriteProperty(QStringLiteral("font"),
-                             QVariant::fromValue(
-                                 WindowLayout::font(6.75, false, false, QStringLiteral("Arial"))));
+            QVariant::fromValue(WindowLayout::font(6.75, false, false, QStringLiteral("Arial"))));
         layout.WriteProperty(QStringLiteral("brushstyle"), 0);
         layout.WriteProperty(QStringLiteral("color"), 33023);
         layout.WriteProperty(QStringLiteral("scrolling"), 6);
@@ -220,17 +219,17 @@ void frmMain2::buildOptionRow()
     Command2->setObjectName(QStringLiteral("Command2"));
     Command4->setObjectName(QStringLiteral("Command4"));
     Command3->setObjectName(QStringLiteral("Command3"));
-    for (QPushButton* hidden : {Command2, Command4, Command3})
+    for (QPushButton* hidden : { Command2, Command4, Command3 })
         hidden->hide();
 
     cmbbic = new QComboBox(this);
     cmbbic->setObjectName(QStringLiteral("cmbbic"));
     cmbbic->setFont(WindowLayout::font(6.75));
-    cmbbic->addItems({".mpeg", ".avi", ".wmv", ".swf"});
+    cmbbic->addItems({ ".mpeg", ".avi", ".wmv", ".swf" });
     place(cmbbic, 2595, 1860, 855, 285);
 
     Label10 = makeLabel(this, "Label10", QStringLiteral(">>>"),
-                        WindowLayout::font(9.75, true, false, QStringLiteral("MS Sans Serif")));
+        WindowLayout::font(9.75, true, false, QStringLiteral("MS Sans Serif")));
     setTextColor(Label10, QColor(0xC0, 0, 0));
     place(Label10, 315, 1890, 765, 240);
 
@@ -262,14 +261,14 @@ void frmMain2::buildHeader()
     Label7->setCursor(Pictures::linkPointer());
     place(Label7, 7380, 585, 1005, 195);
 
-    Label6 = makeLinkLabel(Picture1, "Label6", QStringLiteral("destek@tarnic.example.com"),
-                           kLinkDarkRed, false);
+    Label6 = makeLinkLabel(
+        Picture1, "Label6", QStringLiteral("destek@tarnic.example.com"), kLinkDarkRed, false);
     Label6->setToolTip(QStringLiteral("Destek ve bilgi i\u00e7in bize yaz\u0131n..."));
     place(Label6, 6345, 345, 2055, 195);
 
-    static const int lefts[5] = {6750, 7080, 7440, 7785, 8145};
-    static const char* const tips[5] = {"T\u00fcrk\u00e7e", "\u0130talyanca", "\u0130spanyolca",
-                                        "Almanca", "Angilizce"};
+    static const int lefts[5] = { 6750, 7080, 7440, 7785, 8145 };
+    static const char* const tips[5]
+        = { "T\u00fcrk\u00e7e", "\u0130talyanca", "\u0130spanyolca", "Almanca", "Angilizce" };
     for (int i = 0; i < 5; ++i) {
         Image1[i] = new ClickLabel(Picture1);
         Image1[i]->setObjectName(QStringLiteral("Image1(%1)").arg(i));
@@ -313,9 +312,11 @@ void frmMain2::buildSearchRow()
     place(Combo1, 180, 1410, 1560, 315);
 
     // Smaller than its neighbours: the Italian, Spanish and German captions need it to fit.
-    Label1 = makeLabel(this, "Label1", QStringLiteral("Video adresi :"), WindowLayout::font(7, true));
+    Label1
+        = makeLabel(this, "Label1", QStringLiteral("Video adresi :"), WindowLayout::font(7, true));
     place(Label1, 1800, 1140, 1125, 195);
-    Label3 = makeLabel(this, "Label3", QStringLiteral("Video sitesi :"), WindowLayout::font(8.25, true));
+    Label3 = makeLabel(
+        this, "Label3", QStringLiteral("Video sitesi :"), WindowLayout::font(8.25, true));
     place(Label3, 165, 1140, 1515, 195);
 }
 
@@ -335,9 +336,9 @@ void frmMain2::buildList()
     replyReceiver_ = std::make_unique<lookup::ReplyReceiver>(hSock, *replyBox_, nullptr);
 
     lblhttp = makeLinkLabel(this, "lblhttp",
-                            QStringLiteral("Be\u011fendi\u011fim videoyu nas\u0131l kay\u0131t  "
-                                           "ederim? (g\u00f6rsel anlat\u0131m)"),
-                            Qt::blue, false);
+        QStringLiteral("Be\u011fendi\u011fim videoyu nas\u0131l kay\u0131t  "
+                       "ederim? (g\u00f6rsel anlat\u0131m)"),
+        Qt::blue, false);
     place(lblhttp, 180, 5175, 3975, 195);
 
     MSFlexGrid1 = new DownloadListView(this);
@@ -353,8 +354,7 @@ void frmMain2::buildFooter()
     place(Image3, 165, 7260, 240, 240);
     Image3->setPixmap(Pictures::footerIcon(0, Image3->size()));
 
-    Label11 = makeLinkLabel(
-        this, "Label11",
+    Label11 = makeLinkLabel(this, "Label11",
         QStringLiteral("Be\u011fendi\u011fim videoyu nas\u0131l kay\u0131t  ederim?"),
         QColor(0xC0, 0, 0), true);
     Label11->setToolTip(QStringLiteral("T\u0131klay\u0131n izleyin"));
@@ -370,8 +370,8 @@ void frmMain2::buildFooter()
     place(Label8, 5790, 7230, 720, 195);
 
     // Smaller than the other links: the German caption needs it to fit.
-    Label2 = makeLinkLabel(this, "Label2", QStringLiteral("Web Sayfas\u0131na git !"), kLinkDarkRed,
-                           false, 7.5);
+    Label2 = makeLinkLabel(
+        this, "Label2", QStringLiteral("Web Sayfas\u0131na git !"), kLinkDarkRed, false, 7.5);
     Label2->setToolTip(QStringLiteral("t\u0131kla git"));
     place(Label2, 6855, 7230, 1410, 195);
 }
@@ -380,7 +380,7 @@ void frmMain2::ensureVideosFolder()
 {
     const QString folder = platform::nativePath(platform::videosFolder());
     if (QFileInfo::exists(folder))
-        return;  // a file of that name counts too: it is left alone
+        return; // a file of that name counts too: it is left alone
     if (!QDir().mkpath(folder))
         videosFolderError_ = folder;
 }
@@ -393,11 +393,12 @@ bool frmMain2::Form_Load()
 
     // Shown only now, so a second copy that ends silently never shows it.
     if (!videosFolderError_.isEmpty())
-        platform::MsgBox(QStringLiteral("Videolar\u0131n kaydedilece\u011fi klas\u00f6r "
-                                        "olu\u015fturulamad\u0131:\n%1\n\nD\u00f6n\u00fc\u015ft\u00fcr\u00fclen "
-                                        "videolar kaydedilemeyecek.")
-                             .arg(videosFolderError_),
-                         platform::BoxIcon::Critical);
+        platform::MsgBox(
+            QStringLiteral("Videolar\u0131n kaydedilece\u011fi klas\u00f6r "
+                           "olu\u015fturulamad\u0131:\n%1\n\nD\u00f6n\u00fc\u015ft\u00fcr\u00fclen "
+                           "videolar kaydedilemeyecek.")
+                .arg(videosFolderError_),
+            platform::BoxIcon::Critical);
 
     makeflx();
     Combo1->setCurrentIndex(0);

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "download/DownLoad.h"
 #include <QString>
 #include <QTimer>
 #include <QWidget>
-#include "download/DownLoad.h"
 #include <functional>
 #include <memory>
 

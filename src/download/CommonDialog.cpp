@@ -11,7 +11,7 @@ CommonDialog::Chooser& chooser()
     return f;
 }
 
-}  // namespace
+} // namespace
 
 void CommonDialog::setChooserForTesting(Chooser f)
 {

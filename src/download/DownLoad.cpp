@@ -16,7 +16,8 @@ const QString& DownLoadControl::defaultSaveLocation()
 }
 
 DownLoadControl::DownLoadControl(QObject* parent)
-    : QObject(parent), i1_(new platform::InternetTransfer(this))
+    : QObject(parent)
+    , i1_(new platform::InternetTransfer(this))
 {
     i1_->setObjectName(QStringLiteral("I1"));
     InitProperties();
@@ -96,8 +97,8 @@ void DownLoadControl::ReadProperties(const platform::PropertyBag& bag)
     bool isNumber = false;
     const int chunk = bag.ReadProperty(QStringLiteral("CHUNK"), kDefaultChunk).toInt(&isNumber);
     chunk_ = isNumber ? chunk : kDefaultChunk;
-    saveLocation_ =
-        bag.ReadProperty(QStringLiteral("SaveLocation"), defaultSaveLocation()).toString();
+    saveLocation_
+        = bag.ReadProperty(QStringLiteral("SaveLocation"), defaultSaveLocation()).toString();
     keepType_ = bag.ReadProperty(QStringLiteral("KeepType"), false).toBool();
     onlineCheck_ = bag.ReadProperty(QStringLiteral("OnlineCheck"), false).toBool();
     promptOverwrite_ = bag.ReadProperty(QStringLiteral("PromptOverwrite"), false).toBool();

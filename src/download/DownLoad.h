@@ -11,7 +11,7 @@ class QFile;
 namespace platform {
 class InternetTransfer;
 class PropertyBag;
-}  // namespace platform
+} // namespace platform
 
 // The download control: fetches one file over HTTP into a local file, chunk by chunk. It
 // talks to its host only through properties, methods and events; it never hands a failure

@@ -66,16 +66,16 @@ bool continuesAt(const platform::InternetTransfer& transfer, qint64 offset)
     return ok && first == offset;
 }
 
-}  // namespace
+} // namespace
 
 struct DownLoadControl::Transfer {
-    QString target;  // the target path as the host named it; events show this text
+    QString target; // the target path as the host named it; events show this text
     std::unique_ptr<QFile> file;
     qint64 chunkSize = 0;
-    qint64 existing = 0;  // bytes the file held before a resume
-    qint64 received = 0;  // bytes received by this call
+    qint64 existing = 0; // bytes the file held before a resume
+    qint64 received = 0; // bytes received by this call
     download::TransferTexts texts;
-    QByteArray pending;  // received chunks not yet written, less than kWriteBlockBytes
+    QByteArray pending; // received chunks not yet written, less than kWriteBlockBytes
 
     // Takes one chunk for the file; false when the file refused a write.
     bool store(const QByteArray& chunk)
@@ -278,8 +278,8 @@ void DownLoadControl::DLResume()
         return;
     }
     transfer.existing = partial.size();
-    const QString range =
-        QStringLiteral("Range: bytes=") + QString::number(transfer.existing) + QStringLiteral("-\r\n");
+    const QString range = QStringLiteral("Range: bytes=") + QString::number(transfer.existing)
+        + QStringLiteral("-\r\n");
     if (!i1_->Execute({}, QStringLiteral("GET"), range)) {
         failTransfer(transfer);
         return;
@@ -294,8 +294,7 @@ void DownLoadControl::DLResume()
     receiveBody(transfer, path, QIODevice::WriteOnly | QIODevice::Append);
 }
 
-void DownLoadControl::receiveBody(Transfer& transfer, const QString& path,
-                                  QIODevice::OpenMode mode)
+void DownLoadControl::receiveBody(Transfer& transfer, const QString& path, QIODevice::OpenMode mode)
 {
     transfer.file = std::make_unique<QFile>(path);
     if (!transfer.file->open(mode)) {
@@ -303,8 +302,8 @@ void DownLoadControl::receiveBody(Transfer& transfer, const QString& path,
         failTransfer(transfer);
         return;
     }
-    emit StatusChange(QStringLiteral("Opening ") + transfer.target
-                      + QStringLiteral(" For DATA Input."));
+    emit StatusChange(
+        QStringLiteral("Opening ") + transfer.target + QStringLiteral(" For DATA Input."));
     inDL_ = true;
     switch (chunkLoop(transfer)) {
     case Loop::Complete:
@@ -362,8 +361,8 @@ bool DownLoadControl::reportChunk(Transfer& transfer)
     if (!fitsSingle(rate) || rate == 0)
         return false;
     const float singleRate = static_cast<float>(rate);
-    const double remaining =
-        (static_cast<double>(filesize_) - static_cast<double>(transfer.received)) / singleRate;
+    const double remaining
+        = (static_cast<double>(filesize_) - static_cast<double>(transfer.received)) / singleRate;
     if (!fitsSingle(remaining))
         return false;
     remaining_ = static_cast<float>(remaining);
@@ -374,8 +373,8 @@ bool DownLoadControl::reportChunk(Transfer& transfer)
     emit RecievedBytes(held);
     if (filesize_ == 0)
         return false;
-    const double percent =
-        std::nearbyint(static_cast<double>(held) / static_cast<double>(filesize_) * 100);
+    const double percent
+        = std::nearbyint(static_cast<double>(held) / static_cast<double>(filesize_) * 100);
     if (!(percent >= INT_MIN && percent <= INT_MAX))
         return false;
     emit Percent(static_cast<int>(percent));
@@ -400,7 +399,7 @@ void DownLoadControl::finish(Transfer& transfer)
 void DownLoadControl::failTransfer(Transfer& transfer)
 {
     if (transfer.file) {
-        transfer.writePending();  // the bytes that came stay for a resume
+        transfer.writePending(); // the bytes that came stay for a resume
         transfer.file->close();
     }
     emit DLError(QStringLiteral("Error Downloading File from : ") + url_);

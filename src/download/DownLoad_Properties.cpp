@@ -19,17 +19,16 @@ constexpr int kTwipsPerPixel = 15;
 void place(QWidget* widget, int left, int top, int width, int height)
 {
     widget->setGeometry(left / kTwipsPerPixel, top / kTwipsPerPixel, width / kTwipsPerPixel,
-                        height / kTwipsPerPixel);
+        height / kTwipsPerPixel);
 }
 
-template <typename Widget>
-Widget* named(Widget* widget, const char* name)
+template <typename Widget> Widget* named(Widget* widget, const char* name)
 {
     widget->setObjectName(QLatin1String(name));
     return widget;
 }
 
-}  // namespace
+} // namespace
 
 DownLoad_Properties::DownLoad_Properties(QWidget* parent)
     : QWidget(parent)
@@ -55,8 +54,8 @@ DownLoad_Properties::DownLoad_Properties(QWidget* parent)
     ChunkCombo->setEditable(true);
     ChunkCombo->setInsertPolicy(QComboBox::NoInsert);
     place(ChunkCombo, 120, 1080, 2655, 315);
-    Chkpreserve = named(new QCheckBox(QStringLiteral("Check to preserve file extension."), this),
-                        "Chkpreserve");
+    Chkpreserve = named(
+        new QCheckBox(QStringLiteral("Check to preserve file extension."), this), "Chkpreserve");
     place(Chkpreserve, 3120, 1080, 2535, 375);
 
     lblSaveLocation = named(new QLabel(QStringLiteral("Save Location:"), this), "lblSaveLocation");
@@ -67,14 +66,14 @@ DownLoad_Properties::DownLoad_Properties(QWidget* parent)
     place(CSD, 5640, 1800, 255, 255);
 
     ChkOC = named(new WrappingCheckBox(QStringLiteral("Check to test Internet Connection before "
-                                               "downloading."),
-                                this),
-                  "ChkOC");
+                                                      "downloading."),
+                      this),
+        "ChkOC");
     place(ChkOC, 120, 2160, 2055, 615);
     ChkPC = named(new WrappingCheckBox(QStringLiteral("Check to prompt user if (s)he would like to "
-                                               "overwrite file(s)."),
-                                this),
-                  "ChkPC");
+                                                      "overwrite file(s)."),
+                      this),
+        "ChkPC");
     place(ChkPC, 3120, 2160, 2415, 375);
     // Its caption takes two lines, which the box's height holds only a little below the
     // page's size.
@@ -84,14 +83,14 @@ DownLoad_Properties::DownLoad_Properties(QWidget* parent)
 
     Label1 = named(new QLabel(QStringLiteral("* Note - The best chunk size to use on a 56K is "
                                              "1024."),
-                              this),
-                   "Label1");
+                       this),
+        "Label1");
     place(Label1, 0, 3120, 3795, 195);
-    Label1->adjustSize();  // sized to its text
+    Label1->adjustSize(); // sized to its text
 
     // The page created.
-    ChunkCombo->addItems({QStringLiteral("256"), QStringLiteral("512"), QStringLiteral("1024"),
-                          QStringLiteral("2048")});
+    ChunkCombo->addItems({ QStringLiteral("256"), QStringLiteral("512"), QStringLiteral("1024"),
+        QStringLiteral("2048") });
     ChunkCombo->setCurrentIndex(-1);
     ChunkCombo->setEditText(QStringLiteral("Select Chunk Size*"));
 
@@ -102,7 +101,7 @@ DownLoad_Properties::DownLoad_Properties(QWidget* parent)
     connect(ChkPC, &QCheckBox::toggled, this, &DownLoad_Properties::ChkPC_Click);
     connect(txtUrl, &QLineEdit::textChanged, this, &DownLoad_Properties::txtUrl_Change);
     connect(txtSaveLocation, &QLineEdit::textChanged, this,
-            &DownLoad_Properties::txtSaveLocation_Change);
+        &DownLoad_Properties::txtSaveLocation_Change);
     // Picking an entry from the list changes the text too, and so counts as an edit.
     connect(ChunkCombo, &QComboBox::editTextChanged, this, &DownLoad_Properties::ChunkCombo_Change);
     connect(CSD, &QPushButton::clicked, this, &DownLoad_Properties::CSD_Click);
@@ -166,7 +165,7 @@ void DownLoad_Properties::ApplyChanges()
                                         "was left at %2. The other settings were applied.")
                              .arg(ChunkCombo->currentText())
                              .arg(control->CHUNK()),
-                         platform::BoxIcon::Information, QStringLiteral("DownLoad_Properties"));
+            platform::BoxIcon::Information, QStringLiteral("DownLoad_Properties"));
 }
 
 void DownLoad_Properties::Chkpreserve_Click()

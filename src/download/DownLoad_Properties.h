@@ -65,7 +65,7 @@ public:
     QCheckBox* ChkOC = nullptr;
     QCheckBox* ChkPC = nullptr;
     QLabel* Label1 = nullptr;
-    CommonDialog cd1{this};
+    CommonDialog cd1 { this };
 
 signals:
     void ChangedFlagSet(bool changed);

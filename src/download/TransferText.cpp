@@ -23,14 +23,14 @@ std::optional<int> dotFrom(const QString& text, int start)
     return static_cast<int>(text.indexOf(QLatin1Char('.'), start - 1)) + 1;
 }
 
-}  // namespace
+} // namespace
 
 RateParts rateParts(double rate)
 {
     if (rate >= 0 && rate <= 1023)
-        return {RateParts::Bytes, static_cast<long long>(std::nearbyint(rate))};
+        return { RateParts::Bytes, static_cast<long long>(std::nearbyint(rate)) };
     if (rate >= 1024 && rate <= 1048575)
-        return {RateParts::Kilobytes, static_cast<long long>(std::nearbyint(rate / 1024 * 100))};
+        return { RateParts::Kilobytes, static_cast<long long>(std::nearbyint(rate / 1024 * 100)) };
     return {};
 }
 
@@ -45,8 +45,9 @@ QString rateText(const RateParts& parts, const QLocale& locale)
         const long long fraction = parts.value % 100;
         if (fraction != 0) {
             text += locale.decimalPoint();
-            text += fraction % 10 == 0 ? QString::number(fraction / 10)
-                                       : QString::number(fraction).rightJustified(2, QLatin1Char('0'));
+            text += fraction % 10 == 0
+                ? QString::number(fraction / 10)
+                : QString::number(fraction).rightJustified(2, QLatin1Char('0'));
         }
         return text + QStringLiteral(" KB/S");
     }
@@ -67,10 +68,10 @@ TimeLeftParts timeLeftParts(float seconds)
     if (!std::isfinite(s))
         return {};
     if (s >= 0 && s <= 59)
-        return {TimeLeftParts::Seconds, std::round(s), 0};  // halves away from zero
+        return { TimeLeftParts::Seconds, std::round(s), 0 }; // halves away from zero
     if (s >= 60 && s <= 3599)
-        return {TimeLeftParts::Minutes, std::floor(s / 60), std::fmod(std::nearbyint(s), 60)};
-    return {TimeLeftParts::Hours, std::floor(s / 3600), std::fmod(std::nearbyint(s / 60), 60)};
+        return { TimeLeftParts::Minutes, std::floor(s / 60), std::fmod(std::nearbyint(s), 60) };
+    return { TimeLeftParts::Hours, std::floor(s / 3600), std::fmod(std::nearbyint(s / 60), 60) };
 }
 
 QString timeLeftText(const TimeLeftParts& parts)
@@ -80,10 +81,10 @@ QString timeLeftText(const TimeLeftParts& parts)
         return plain(parts.first) + QStringLiteral(" saniye");
     case TimeLeftParts::Minutes:
         return plain(parts.first) + QStringLiteral(" dakika ") + plain(parts.second)
-               + QStringLiteral(" saniye");
+            + QStringLiteral(" saniye");
     case TimeLeftParts::Hours:
         return plain(parts.first) + QStringLiteral(" saat ") + plain(parts.second)
-               + QStringLiteral(" dakika");
+            + QStringLiteral(" dakika");
     case TimeLeftParts::None:
         break;
     }
@@ -128,4 +129,4 @@ std::optional<QString> KeepTypePath(const QString& address, const QString& path)
     return path.left(*q) + extension;
 }
 
-}  // namespace download
+} // namespace download

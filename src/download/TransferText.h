@@ -18,7 +18,7 @@ QString FormatRate(double bytesPerSecond, const QLocale& locale = QLocale());
 // What FormatRate writes, before it becomes text: equal parts give equal texts.
 struct RateParts {
     enum Form { None, Bytes, Kilobytes } form = None;
-    long long value = 0;  // bytes, or hundredths of a kilobyte
+    long long value = 0; // bytes, or hundredths of a kilobyte
     bool operator==(const RateParts& other) const
     {
         return form == other.form && value == other.value;
@@ -35,8 +35,8 @@ QString FormatTimeLeft(float seconds);
 // What FormatTimeLeft writes, before it becomes text.
 struct TimeLeftParts {
     enum Form { None, Seconds, Minutes, Hours } form = None;
-    double first = 0;  // seconds, minutes or hours
-    double second = 0;  // seconds of the minute or minutes of the hour
+    double first = 0; // seconds, minutes or hours
+    double second = 0; // seconds of the minute or minutes of the hour
     bool operator==(const TimeLeftParts& other) const
     {
         return form == other.form && first == other.first && second == other.second;
@@ -66,4 +66,4 @@ private:
 // extension would carry a "\", "/" or ":" (it would leave the path's folder).
 std::optional<QString> KeepTypePath(const QString& address, const QString& path);
 
-}  // namespace download
+} // namespace download

@@ -20,8 +20,8 @@ void WrappingCheckBox::paintEvent(QPaintEvent*)
     // wrapped at word boundaries.
     option.text.clear();
     painter.drawControl(QStyle::CE_CheckBox, option);
-    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
-                                   QPalette::WindowText));
+    painter.setPen(
+        palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
     painter.drawText(captionRect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, caption);
 }
 

@@ -33,7 +33,7 @@ QString trimBlanks(const QString& text)
     return text.mid(first, last - first);
 }
 
-}  // namespace
+} // namespace
 
 std::optional<QString> pageTitle(const QString& page)
 {
@@ -41,7 +41,8 @@ std::optional<QString> pageTitle(const QString& page)
     if (open < 0)
         return std::nullopt;
     const int start = open + 7;
-    return between(page, start, positionOfIgnoringAsciiCase(page, QStringLiteral("</title>"), start));
+    return between(
+        page, start, positionOfIgnoringAsciiCase(page, QStringLiteral("</title>"), start));
 }
 
 QString baseNameFromTitle(const QString& title)
@@ -85,4 +86,4 @@ QString filenamexx(QString& path, const QString& fvalue)
     return QString();
 }
 
-}  // namespace lookup
+} // namespace lookup

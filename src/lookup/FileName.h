@@ -30,4 +30,4 @@ bool isEmptyBaseName(const QString& baseName);
 // both ends and every NUL are removed from `path` first, and the cleaned text is written back.
 QString filenamexx(QString& path, const QString& fvalue);
 
-}  // namespace lookup
+} // namespace lookup

@@ -8,11 +8,10 @@ QString GetProxy()
 {
     using namespace platform;
     const QString proxy = Registry::GetRegValue(HKEY_CURRENT_USER, internetSettingsKey(),
-                                                QStringLiteral("ProxyServer"), QStringLiteral("String"))
+        QStringLiteral("ProxyServer"), QStringLiteral("String"))
                               .toString();
     const QVariant enabled = Registry::GetRegValue(HKEY_CURRENT_USER, internetSettingsKey(),
-                                                   QStringLiteral("ProxyEnable"),
-                                                   QStringLiteral("Dword"));
+        QStringLiteral("ProxyEnable"), QStringLiteral("Dword"));
     if (!enabled.isValid() || enabled.toLongLong() == 0)
         return QString();
 
@@ -25,4 +24,4 @@ QString GetProxy()
     return end < 0 ? proxy.mid(start) : proxy.mid(start, end - start);
 }
 
-}  // namespace lookup
+} // namespace lookup

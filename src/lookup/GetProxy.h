@@ -10,4 +10,4 @@ namespace lookup {
 
 QString GetProxy();
 
-}  // namespace lookup
+} // namespace lookup

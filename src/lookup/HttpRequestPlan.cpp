@@ -33,13 +33,12 @@ QString hostLine(const QString& host)
     return host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host;
 }
 
-QByteArray buildRequest(const QString& method, const QString& target, const QString& host,
-                        const QString& body)
+QByteArray buildRequest(
+    const QString& method, const QString& target, const QString& host, const QString& body)
 {
     QString head = method + QLatin1Char(' ') + target + QLatin1String(" HTTP/1.0\r\n")
         + QLatin1String("Accept: */*\r\n") + QLatin1String("User-Agent: ") + kApplicationTitle
-        + QLatin1String("\r\n") + QLatin1String("Host: ") + hostLine(host)
-        + QLatin1String("\r\n");
+        + QLatin1String("\r\n") + QLatin1String("Host: ") + hostLine(host) + QLatin1String("\r\n");
     if (method == QLatin1String("POST")) {
         const QByteArray bodyBytes = body.toUtf8();
         head += QLatin1String("Content-Type: application/x-www-form-urlencoded\r\n")
@@ -51,10 +50,10 @@ QByteArray buildRequest(const QString& method, const QString& target, const QStr
     return head.toUtf8();
 }
 
-}  // namespace
+} // namespace
 
-std::optional<HttpRequestPlan> planHttpRequest(const QString& address, const QString& method,
-                                               const QString& proxy, const QString& body)
+std::optional<HttpRequestPlan> planHttpRequest(
+    const QString& address, const QString& method, const QString& proxy, const QString& body)
 {
     QString url = address;
     if (beginsWithHttp(url) && proxy.isEmpty()) {
@@ -70,7 +69,8 @@ std::optional<HttpRequestPlan> planHttpRequest(const QString& address, const QSt
         // An IPv6 proxy comes in brackets ("[::1]:3128"); its own colons are not the port's.
         const bool bracketed = proxy.startsWith(QLatin1Char('['));
         const int close = bracketed ? proxy.indexOf(QLatin1String("]:")) : -1;
-        const int colon = bracketed ? (close < 0 ? -1 : close + 1) : proxy.indexOf(QLatin1Char(':'));
+        const int colon
+            = bracketed ? (close < 0 ? -1 : close + 1) : proxy.indexOf(QLatin1Char(':'));
         if (colon < 0)
             return std::nullopt;
         plan.host = bracketed ? proxy.mid(1, close - 1) : proxy.left(colon);
@@ -105,4 +105,4 @@ std::optional<HttpRequestPlan> planHttpRequest(const QString& address, const QSt
     return plan;
 }
 
-}  // namespace LCWinsock
+} // namespace LCWinsock

@@ -10,10 +10,10 @@ namespace LCWinsock {
 // Where SendHttpRequest connects and what it sends, worked out from the address before any
 // connection is made.
 struct HttpRequestPlan {
-    QString host;  // the server's, or with a proxy the proxy's host name
+    QString host; // the server's, or with a proxy the proxy's host name
     int port = 80;
-    QString target;  // "/x", or with a proxy the whole address "http://h/x"
-    QByteArray request;  // the request bytes, lines ended by CR LF
+    QString target; // "/x", or with a proxy the whole address "http://h/x"
+    QByteArray request; // the request bytes, lines ended by CR LF
 };
 
 // Splits `address` by the client's rules:
@@ -26,7 +26,7 @@ struct HttpRequestPlan {
 // A port must be a decimal number from 1 to 65535 (blanks around it are allowed):
 // "Q", "Q:", "Q:abc" and "Q:8080abc" give nothing, and so does a port above 65535.
 // Text is sent as UTF-8; a POST's Content-Length counts the body's bytes.
-std::optional<HttpRequestPlan> planHttpRequest(const QString& address, const QString& method,
-                                               const QString& proxy, const QString& body);
+std::optional<HttpRequestPlan> planHttpRequest(
+    const QString& address, const QString& method, const QString& proxy, const QString& body);
 
-}  // namespace LCWinsock
+} // namespace LCWinsock

@@ -139,7 +139,7 @@ bool watchSocket(int socket, NotifyTarget target)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 bool winsockStarted()
 {
@@ -190,10 +190,10 @@ int connectTimeout()
 
 int SetLinger(int socket, std::int16_t onOff, std::int16_t seconds)
 {
-    linger wanted{onOff, seconds};
+    linger wanted { onOff, seconds };
     if (setsockopt(socket, SOL_SOCKET, SO_LINGER, &wanted, sizeof wanted) != 0)
         return -1;
-    linger readBack{};
+    linger readBack {};
     socklen_t length = sizeof readBack;
     if (getsockopt(socket, SOL_SOCKET, SO_LINGER, &readBack, &length) != 0)
         return -1;
@@ -263,7 +263,7 @@ int SendData(int socket, const QVariant& data)
 }
 
 int SendHttpRequest(const QString& address, const QString& method, NotifyTarget target,
-                    const QString& proxy, const QString& body)
+    const QString& proxy, const QString& body)
 {
     const std::optional<HttpRequestPlan> plan = planHttpRequest(address, method, proxy, body);
     if (!plan) {
@@ -318,4 +318,4 @@ std::uint64_t connectionSerial(int socket)
     return found == openSockets().end() ? 0 : found->second.serial;
 }
 
-}  // namespace LCWinsock
+} // namespace LCWinsock

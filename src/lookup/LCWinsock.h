@@ -65,7 +65,7 @@ int SendData(int socket, const QVariant& data);
 // not empty, notifying `target` of the reply. The connected socket with the request sent
 // (also when the send failed: the socket is then already closed), or -1.
 int SendHttpRequest(const QString& address, const QString& method, NotifyTarget target,
-                    const QString& proxy, const QString& body);
+    const QString& proxy, const QString& body);
 
 // Receives at most `size` bytes (no flags) and allows the socket's next read notification:
 // like the platform's notifications, a socket is notified again only after it was read.
@@ -91,4 +91,4 @@ std::uint64_t connectionSerial(int socket);
 using platform::IsOnline;
 using platform::RunAndWait;
 
-}  // namespace LCWinsock
+} // namespace LCWinsock

@@ -41,19 +41,19 @@ EntryResult fail(ListEntryHost& host, EntryResult result)
 EntryResult takeHandOverTags(ListEntryHost& host, const QString& page)
 {
     host.selectWebModeDefaults();
-    const std::optional<QString> address =
-        cut(page, QStringLiteral("<PURL>"), QStringLiteral("</PURL>"));
+    const std::optional<QString> address
+        = cut(page, QStringLiteral("<PURL>"), QStringLiteral("</PURL>"));
     if (!address)
         return EntryResult::PageAddressMissing;
     host.setAddressText(cleanAddress(*address));
-    const std::optional<QString> key =
-        cut(page, QStringLiteral("<VISERVER>"), QStringLiteral("</VISERVER>"));
+    const std::optional<QString> key
+        = cut(page, QStringLiteral("<VISERVER>"), QStringLiteral("</VISERVER>"));
     if (!key || !host.selectSiteKey(key->trimmed()))
         return EntryResult::UnknownSite;
     return EntryResult::Added;
 }
 
-}  // namespace
+} // namespace
 
 QString videosFolderWithSeparator()
 {
@@ -79,7 +79,8 @@ EntryResult addlist(ListEntryHost& host, const QString& GetWeblink)
 
     // Tested before the time suffix, which would otherwise make any name look usable.
     if (isEmptyBaseName(baseName)) {
-        platform::MsgBox(QStringLiteral("Dosya ismi bo\u015f olamaz."), platform::BoxIcon::Information);
+        platform::MsgBox(
+            QStringLiteral("Dosya ismi bo\u015f olamaz."), platform::BoxIcon::Information);
         host.enableSearch();
         return EntryResult::EmptyName;
     }
@@ -93,8 +94,8 @@ EntryResult addlist(ListEntryHost& host, const QString& GetWeblink)
     const SiteRule* rule = findSiteRule(host.siteKey());
     if (!rule)
         return fail(host, EntryResult::UnknownSite);
-    const std::optional<QString> stream =
-        rule->streamAddress(page, webMode ? PageSource::HandOver : PageSource::Reply);
+    const std::optional<QString> stream
+        = rule->streamAddress(page, webMode ? PageSource::HandOver : PageSource::Reply);
     if (!stream)
         return fail(host, EntryResult::StreamMissing);
 
@@ -126,4 +127,4 @@ EntryResult addlist(ListEntryHost& host, const QString& GetWeblink)
     return EntryResult::Added;
 }
 
-}  // namespace lookup
+} // namespace lookup

@@ -16,13 +16,13 @@ public:
 
     // The whole page text of the reply box.
     virtual QString pageText() const = 0;
-    virtual QString siteKey() const = 0;      // the site box's current key
-    virtual QString addressText() const = 0;  // the address box
-    virtual QString format() const = 0;       // ".mpeg", ".avi", ".wmv" or ".swf"
-    virtual QString frameSize() const = 0;    // "160x120" ... "800x600"
+    virtual QString siteKey() const = 0; // the site box's current key
+    virtual QString addressText() const = 0; // the address box
+    virtual QString format() const = 0; // ".mpeg", ".avi", ".wmv" or ".swf"
+    virtual QString frameSize() const = 0; // "160x120" ... "800x600"
     virtual bool soundOn() const = 0;
-    virtual QString waitingText() const = 0;  // of the current language
-    virtual int languageIndex() const = 0;    // 0 Turkish ... 4 English
+    virtual QString waitingText() const = 0; // of the current language
+    virtual int languageIndex() const = 0; // 0 Turkish ... 4 English
     virtual QDateTime now() const = 0;
 
     // Web mode: the site box shows YouTube, the format box ".mpeg", the size box "320x240".
@@ -36,21 +36,21 @@ public:
     virtual void processPendingMessagesOnce() = 0;
     virtual void setEntryStamp(const QString& stamp) = 0;
 
-    virtual void setStatus(const QString& text) = 0;  // the status line
-    virtual void showStatusPanel() = 0;                // Picture2
-    virtual void enableSearch() = 0;                   // cmdGet
-    virtual void disableAdd() = 0;                     // Command1
-    virtual void clearAddress() = 0;                   // txtURL
-    virtual void indir() = 0;                          // starts the queue
+    virtual void setStatus(const QString& text) = 0; // the status line
+    virtual void showStatusPanel() = 0; // Picture2
+    virtual void enableSearch() = 0; // cmdGet
+    virtual void disableAdd() = 0; // Command1
+    virtual void clearAddress() = 0; // txtURL
+    virtual void indir() = 0; // starts the queue
 };
 
 enum class EntryResult {
     Added,
-    EmptyName,           // the title gives no usable file name: a message box says so
-    TitleMissing,        // no "<title>" or no "</title>" after it
-    PageAddressMissing,  // web mode: no "<PURL>" ... "</PURL>"
-    UnknownSite,         // web mode: no "<VISERVER>" tag, or a key none of the four
-    StreamMissing,       // the site rule's markers are not in the page
+    EmptyName, // the title gives no usable file name: a message box says so
+    TitleMissing, // no "<title>" or no "</title>" after it
+    PageAddressMissing, // web mode: no "<PURL>" ... "</PURL>"
+    UnknownSite, // web mode: no "<VISERVER>" tag, or a key none of the four
+    StreamMissing, // the site rule's markers are not in the page
 };
 
 // The videos folder in the program's Windows form, with its closing backslash.
@@ -64,4 +64,4 @@ EntryResult addlist(ListEntryHost& host, const QString& GetWeblink);
 // The status text for an entry that added no row, in language `index` (0 to 4).
 QString entryProblemText(EntryResult result, int languageIndex);
 
-}  // namespace lookup
+} // namespace lookup

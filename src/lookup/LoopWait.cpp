@@ -12,10 +12,10 @@ bool waitInEventLoop(const QDeadlineTimer& deadline, const std::function<bool()>
     while (!finished()) {
         if (deadline.hasExpired())
             return false;
-        const qint64 left = deadline.remainingTime();  // -1 for a deadline that never comes
+        const qint64 left = deadline.remainingTime(); // -1 for a deadline that never comes
         platform::waitForMessages(left < 0 ? INT_MAX : int(std::clamp<qint64>(left, 1, INT_MAX)));
     }
     return true;
 }
 
-}  // namespace LCWinsock
+} // namespace LCWinsock

@@ -12,4 +12,4 @@ namespace LCWinsock {
 // it true must arrive as an event (a socket notification, a posted call, a timer).
 bool waitInEventLoop(const QDeadlineTimer& deadline, const std::function<bool()>& finished);
 
-}  // namespace LCWinsock
+} // namespace LCWinsock

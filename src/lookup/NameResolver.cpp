@@ -29,7 +29,10 @@ NameResolver& installedResolver()
 // callback keeps it alive, and it wakes the waiting loop only while the wait still runs.
 class PendingLookup {
 public:
-    explicit PendingLookup(QObject* waker) : waker_(waker) {}
+    explicit PendingLookup(QObject* waker)
+        : waker_(waker)
+    {
+    }
 
     // Any thread.
     void answer(HostAddresses found)
@@ -42,7 +45,8 @@ public:
         // Posting an empty call is enough: it ends the loop's sleep, and the wait then
         // looks at the answer.
         if (waker_)
-            QMetaObject::invokeMethod(waker_, [] {}, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                waker_, [] {}, Qt::QueuedConnection);
     }
 
     bool answered() const
@@ -66,12 +70,12 @@ private:
     HostAddresses addresses_;
 };
 
-}  // namespace
+} // namespace
 
 HostAddresses systemLookup(const QString& name)
 {
     const QByteArray bytes = name.toUtf8();
-    addrinfo hints{};
+    addrinfo hints {};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* answer = nullptr;
@@ -99,7 +103,7 @@ NameResolver threadedResolver(BlockingLookup lookup)
             // reaches the shared state its callback holds.
             std::thread([lookup, name, done] { done(lookup(name)); }).detach();
         } catch (const std::system_error&) {
-            done({});  // no thread to be had: the name is not found this time
+            done({}); // no thread to be had: the name is not found this time
         }
     };
 }
@@ -138,15 +142,15 @@ std::optional<HostAddress> literalAddress(const QString& host)
     return std::nullopt;
 }
 
-HostAddresses lookUpHost(const QString& host, const QDeadlineTimer& deadline,
-                         const std::function<bool()>& abandon)
+HostAddresses lookUpHost(
+    const QString& host, const QDeadlineTimer& deadline, const std::function<bool()>& abandon)
 {
     if (host.isEmpty() || host.contains(QChar(0)))
         return {};
     if (const std::optional<HostAddress> literal = literalAddress(host))
-        return {*literal};
+        return { *literal };
 
-    QObject waker;  // lives on this thread; the answer's wake-up is posted to it
+    QObject waker; // lives on this thread; the answer's wake-up is posted to it
     const auto pending = std::make_shared<PendingLookup>(&waker);
     const NameResolver resolver = nameResolver();
     resolver(host, [pending](HostAddresses found) { pending->answer(std::move(found)); });
@@ -157,4 +161,4 @@ HostAddresses lookUpHost(const QString& host, const QDeadlineTimer& deadline,
     return found;
 }
 
-}  // namespace LCWinsock
+} // namespace LCWinsock

@@ -16,7 +16,7 @@ namespace LCWinsock {
 
 // One address of a host, IPv4 or IPv6, with port 0.
 struct HostAddress {
-    sockaddr_storage storage{};
+    sockaddr_storage storage {};
     socklen_t length = 0;
 
     int family() const { return storage.ss_family; }
@@ -50,7 +50,7 @@ std::optional<HostAddress> literalAddress(const QString& host);
 // The addresses of `host`: a literal one at once, else the resolver's answer, waited for in
 // the event loop until `deadline` passes or `abandon` holds. Nothing when the name is
 // unknown, empty or holds a NUL, or when the wait ended without an answer.
-HostAddresses lookUpHost(const QString& host, const QDeadlineTimer& deadline,
-                         const std::function<bool()>& abandon);
+HostAddresses lookUpHost(
+    const QString& host, const QDeadlineTimer& deadline, const std::function<bool()>& abandon);
 
-}  // namespace LCWinsock
+} // namespace LCWinsock

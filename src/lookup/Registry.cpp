@@ -18,8 +18,8 @@ QVariant readString(HKEY key, const QString& valueName)
     if (RegQueryValueExA(key, valueName, &type, nullptr, &size) != ERROR_SUCCESS || type != REG_SZ)
         return {};
     QByteArray buffer(static_cast<qsizetype>(size), '\0');
-    if (RegQueryValueExA(key, valueName, &type, reinterpret_cast<unsigned char*>(buffer.data()),
-                         &size)
+    if (RegQueryValueExA(
+            key, valueName, &type, reinterpret_cast<unsigned char*>(buffer.data()), &size)
         != ERROR_SUCCESS)
         return {};
     return platform::decodeSystemText(buffer.left(size));
@@ -45,13 +45,13 @@ QVariant readBinary(HKEY key, const QString& valueName)
     std::uint32_t type = 0;
     QByteArray buffer(1, '\0');
     std::uint32_t size = 1;
-    const long first = RegQueryValueExA(key, valueName, &type,
-                                        reinterpret_cast<unsigned char*>(buffer.data()), &size);
+    const long first = RegQueryValueExA(
+        key, valueName, &type, reinterpret_cast<unsigned char*>(buffer.data()), &size);
     if ((first != ERROR_SUCCESS && first != ERROR_MORE_DATA) || type != REG_BINARY)
         return {};
     buffer.resize(static_cast<qsizetype>(size));
-    if (RegQueryValueExA(key, valueName, &type, reinterpret_cast<unsigned char*>(buffer.data()),
-                         &size)
+    if (RegQueryValueExA(
+            key, valueName, &type, reinterpret_cast<unsigned char*>(buffer.data()), &size)
         != ERROR_SUCCESS)
         return {};
     buffer.truncate(static_cast<qsizetype>(size));
@@ -78,10 +78,10 @@ void dropTrailingNul(QVariant& result)
 void reportFault(int number, const QString& description)
 {
     MsgBox(description + QStringLiteral(" (QueryValue)"), BoxIcon::Warning,
-           QStringLiteral("Error number %1").arg(number));
+        QStringLiteral("Error number %1").arg(number));
 }
 
-}  // namespace
+} // namespace
 
 QVariant QueryValue(HKEY key, const QString& valueName, const QString& typeName)
 {
@@ -104,8 +104,8 @@ QVariant QueryValue(HKEY key, const QString& valueName, const QString& typeName)
     return result;
 }
 
-QVariant GetRegValue(HKEY root, const QString& keyPath, const QString& valueName,
-                     const QString& typeName)
+QVariant GetRegValue(
+    HKEY root, const QString& keyPath, const QString& valueName, const QString& typeName)
 {
     // The access asked for is the one the program always asked for (query, set, create
     // sub-key, enumerate, notify, create link); the view only reads.
@@ -117,4 +117,4 @@ QVariant GetRegValue(HKEY root, const QString& keyPath, const QString& valueName
     return result;
 }
 
-}  // namespace Registry
+} // namespace Registry

@@ -13,12 +13,12 @@ namespace Registry {
 
 // Opens the key, runs QueryValue on it and closes it. A key that cannot be opened gives an
 // invalid result, as the query then runs on no key.
-QVariant GetRegValue(platform::HKEY root, const QString& keyPath, const QString& valueName,
-                     const QString& typeName);
+QVariant GetRegValue(
+    platform::HKEY root, const QString& keyPath, const QString& valueName, const QString& typeName);
 
 // A result that, taken as text, ends in a NUL loses that last character: stored strings
 // carry their terminator. An unexpected fault shows a warning box ("<description>
 // (QueryValue)", title "Error number <n>") and gives what was read so far.
 QVariant QueryValue(platform::HKEY key, const QString& valueName, const QString& typeName);
 
-}  // namespace Registry
+} // namespace Registry

@@ -28,7 +28,8 @@ void ReplyReceiver::MouseUp()
 void ReplyReceiver::receiveOnce()
 {
     startStreamOfThisConnection();
-    const long wanted = static_cast<long>(std::min<qint64>(kReceiveSize, kReplyLimit - streamBytes_));
+    const long wanted
+        = static_cast<long>(std::min<qint64>(kReceiveSize, kReplyLimit - streamBytes_));
     const long received = LCWinsock::Receive(hSock_, buffer_.data(), wanted);
     const int error = errno;
     if (received > 0) {
@@ -91,4 +92,4 @@ void ReplyReceiver::endStream()
     streamBytes_ = 0;
 }
 
-}  // namespace lookup
+} // namespace lookup

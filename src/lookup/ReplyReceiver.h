@@ -52,10 +52,10 @@ private:
     int& hSock_;
     ReplyTextBox& box_;
     std::function<void()> repaint_;
-    std::array<char, kReceiveSize> buffer_{};
+    std::array<char, kReceiveSize> buffer_ {};
     platform::StreamTextDecoder decoder_;
-    std::uint64_t streamSerial_ = 0;  // the connection whose bytes the decoder holds
-    qint64 streamBytes_ = 0;  // bytes received on that connection
+    std::uint64_t streamSerial_ = 0; // the connection whose bytes the decoder holds
+    qint64 streamBytes_ = 0; // bytes received on that connection
 };
 
-}  // namespace lookup
+} // namespace lookup

@@ -33,4 +33,4 @@ private:
     QString text_;
 };
 
-}  // namespace lookup
+} // namespace lookup

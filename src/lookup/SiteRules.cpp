@@ -12,12 +12,12 @@ namespace {
 // The end of a player parameter in the rendered page: its closing quote before the next tag.
 const QString kQuoteBeforeParam = QStringLiteral("\"><PARAM");
 
-}  // namespace
+} // namespace
 
 std::optional<QString> youtubeStreamAddress(const QString& page, PageSource)
 {
-    const std::optional<QString> videoId =
-        cut(page, QStringLiteral("video_id:'"), QStringLiteral("',"));
+    const std::optional<QString> videoId
+        = cut(page, QStringLiteral("video_id:'"), QStringLiteral("',"));
     if (!videoId)
         return std::nullopt;
 
@@ -31,8 +31,8 @@ std::optional<QString> youtubeStreamAddress(const QString& page, PageSource)
     if (!token)
         return std::nullopt;
 
-    return QString::fromLatin1(kYouTubeWebHost) + QStringLiteral("/get_video?video_id=")
-           + *videoId + QStringLiteral("&t=") + *token;
+    return QString::fromLatin1(kYouTubeWebHost) + QStringLiteral("/get_video?video_id=") + *videoId
+        + QStringLiteral("&t=") + *token;
 }
 
 std::optional<QString> izleseneStreamAddress(const QString& page, PageSource source)
@@ -49,19 +49,19 @@ std::optional<QString> izleseneStreamAddress(const QString& page, PageSource sou
 
 std::optional<QString> piknikTubeStreamAddress(const QString& page, PageSource source)
 {
-    const QString endMarker =
-        source == PageSource::Reply ? QStringLiteral("&a=") : QStringLiteral("&amp");
+    const QString endMarker
+        = source == PageSource::Reply ? QStringLiteral("&a=") : QStringLiteral("&amp");
     const std::optional<QString> key = cut(page, QStringLiteral("/getxml.asp?q="), endMarker);
     if (!key)
         return std::nullopt;
     return QStringLiteral("http://") + QString::fromLatin1(kPiknikTubeMediaHost)
-           + QStringLiteral("/video/") + *key + QStringLiteral(".flv");
+        + QStringLiteral("/video/") + *key + QStringLiteral(".flv");
 }
 
 std::optional<QString> trTubeStreamAddress(const QString& page, PageSource)
 {
-    const std::optional<QString> address =
-        cut(page, QStringLiteral("file=http://"), QStringLiteral("flv&"));
+    const std::optional<QString> address
+        = cut(page, QStringLiteral("file=http://"), QStringLiteral("flv&"));
     if (!address)
         return std::nullopt;
     return *address + QStringLiteral("flv");
@@ -70,10 +70,10 @@ std::optional<QString> trTubeStreamAddress(const QString& page, PageSource)
 const std::vector<SiteRule>& siteRules()
 {
     static const std::vector<SiteRule> rules = {
-        {"youtube.com", youtubeStreamAddress},
-        {"izlesene.com", izleseneStreamAddress},
-        {"pikniktube.com", piknikTubeStreamAddress},
-        {"trtube.com", trTubeStreamAddress},
+        { "youtube.com", youtubeStreamAddress },
+        { "izlesene.com", izleseneStreamAddress },
+        { "pikniktube.com", piknikTubeStreamAddress },
+        { "trtube.com", trTubeStreamAddress },
     };
     return rules;
 }
@@ -86,4 +86,4 @@ const SiteRule* findSiteRule(const QString& key)
     return nullptr;
 }
 
-}  // namespace lookup
+} // namespace lookup

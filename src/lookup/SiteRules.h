@@ -17,7 +17,7 @@ enum class PageSource { Reply, HandOver };
 using StreamRule = std::optional<QString> (*)(const QString& page, PageSource source);
 
 struct SiteRule {
-    const char* key;  // the bare domain name shown in the site list
+    const char* key; // the bare domain name shown in the site list
     StreamRule streamAddress;
 };
 
@@ -40,4 +40,4 @@ const std::vector<SiteRule>& siteRules();
 // The rule of a site key, or nullptr for a key that is none of the four.
 const SiteRule* findSiteRule(const QString& key);
 
-}  // namespace lookup
+} // namespace lookup

@@ -10,7 +10,7 @@ QChar asciiLower(QChar c)
     return (u >= u'A' && u <= u'Z') ? QChar(char16_t(u + (u'a' - u'A'))) : c;
 }
 
-}  // namespace
+} // namespace
 
 int positionOf(const QString& text, const QString& marker, int from)
 {
@@ -47,8 +47,8 @@ std::optional<QString> between(const QString& text, int start, int end)
     return text.mid(start, end - start);
 }
 
-std::optional<QString> cut(const QString& text, const QString& startMarker,
-                           const QString& endMarker)
+std::optional<QString> cut(
+    const QString& text, const QString& startMarker, const QString& endMarker)
 {
     const int start = positionAfter(text, startMarker);
     if (start < 0)
@@ -56,4 +56,4 @@ std::optional<QString> cut(const QString& text, const QString& startMarker,
     return between(text, start, positionOf(text, endMarker, start));
 }
 
-}  // namespace lookup
+} // namespace lookup

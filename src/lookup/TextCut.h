@@ -24,7 +24,7 @@ std::optional<QString> between(const QString& text, int start, int end);
 
 // The text after the first `startMarker` up to the first `endMarker` after it; nothing when
 // either marker is missing.
-std::optional<QString> cut(const QString& text, const QString& startMarker,
-                           const QString& endMarker);
+std::optional<QString> cut(
+    const QString& text, const QString& startMarker, const QString& endMarker);
 
-}  // namespace lookup
+} // namespace lookup

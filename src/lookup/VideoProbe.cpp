@@ -28,17 +28,16 @@ void waitForReply(SearchHost& host, const SearchClock& clock, int seconds)
         const std::int64_t remaining = seconds - static_cast<std::int64_t>(elapsed / 1000);
         if (remaining <= 0 || host.hSock() <= 0)
             return;
-        host.setStatus(host.searchingText() + QStringLiteral("... ")
-                       + QString::number(remaining));
+        host.setStatus(host.searchingText() + QStringLiteral("... ") + QString::number(remaining));
         clock.waitForMessages(static_cast<int>(1000 - elapsed % 1000));
     }
 }
 
-}  // namespace
+} // namespace
 
 SearchClock SearchClock::platformClock()
 {
-    return SearchClock{platform::timeGetTime, platform::waitForMessages};
+    return SearchClock { platform::timeGetTime, platform::waitForMessages };
 }
 
 QString connectingText()
@@ -95,10 +94,10 @@ SearchOutcome cmdGet_Click(SearchHost& host, const SearchClock& clock, int secon
 
     host.clearReply();
     host.setStatus(connectingText());
-    platform::processPendingMessagesOnce();  // so the connecting text is painted
+    platform::processPendingMessagesOnce(); // so the connecting text is painted
 
-    host.setHSock(LCWinsock::SendHttpRequest(address, QStringLiteral("GET"), host.replyHandler(),
-                                             GetProxy(), QString()));
+    host.setHSock(LCWinsock::SendHttpRequest(
+        address, QStringLiteral("GET"), host.replyHandler(), GetProxy(), QString()));
     waitForReply(host, clock, seconds);
 
     host.setStatus(host.foundText());
@@ -126,4 +125,4 @@ void setSearchClockForTesting(const SearchClock* clock)
     testClock() = clock;
 }
 
-}  // namespace lookup
+} // namespace lookup

@@ -19,8 +19,8 @@ class SearchHost {
 public:
     virtual ~SearchHost() = default;
 
-    virtual QString addressText() const = 0;  // txtURL, as typed
-    virtual QString siteKey() const = 0;      // the site box's current key
+    virtual QString addressText() const = 0; // txtURL, as typed
+    virtual QString siteKey() const = 0; // the site box's current key
 
     virtual QString enterAddressText() const = 0;
     virtual QString badAddressText() const = 0;
@@ -28,9 +28,9 @@ public:
     virtual QString foundText() const = 0;
     virtual QString notFoundText() const = 0;
 
-    virtual void setStatus(const QString& text) = 0;          // lblStatus
-    virtual void setStatusPanelVisible(bool visible) = 0;     // Picture2
-    virtual void setAddEnabled(bool enabled) = 0;             // Command1
+    virtual void setStatus(const QString& text) = 0; // lblStatus
+    virtual void setStatusPanelVisible(bool visible) = 0; // Picture2
+    virtual void setAddEnabled(bool enabled) = 0; // Command1
 
     // The socket of the running fetch (hSock); 0 or less means none.
     virtual int hSock() const = 0;
@@ -69,17 +69,18 @@ bool hasPlayerMarker(const QString& reply);
 bool isEmptyReply(const QString& reply);
 
 enum class SearchOutcome {
-    EmptyAddress,  // a message box asked for an address
-    WrongSite,     // a message box said the address is not of the chosen site
+    EmptyAddress, // a message box asked for an address
+    WrongSite, // a message box said the address is not of the chosen site
     NotFound,
     Found,
 };
 
 // The click of the search button, with the clock installed for tests (or the platform's).
 SearchOutcome cmdGet_Click(SearchHost& host);
-SearchOutcome cmdGet_Click(SearchHost& host, const SearchClock& clock, int seconds = kSearchSeconds);
+SearchOutcome cmdGet_Click(
+    SearchHost& host, const SearchClock& clock, int seconds = kSearchSeconds);
 
 // Tests put their clock behind every search; nullptr restores the platform's.
 void setSearchClockForTesting(const SearchClock* clock);
 
-}  // namespace lookup
+} // namespace lookup

@@ -26,7 +26,7 @@ void BrowserPane::Navigate(const QString& address)
     if (url.isLocalFile())
         local = url.toLocalFile();
     else if (!address.startsWith(QLatin1String("http:"), Qt::CaseInsensitive)
-             && !address.startsWith(QLatin1String("https:"), Qt::CaseInsensitive))
+        && !address.startsWith(QLatin1String("https:"), Qt::CaseInsensitive))
         local = platform::nativePath(address);
     if (!local.isEmpty()) {
         showLocalPage(local);

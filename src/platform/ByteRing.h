@@ -13,7 +13,10 @@ namespace platform {
 // taken once, when it is made, and never grows.
 class ByteRing {
 public:
-    explicit ByteRing(std::size_t capacity) : data_(std::max<std::size_t>(capacity, 1)) {}
+    explicit ByteRing(std::size_t capacity)
+        : data_(std::max<std::size_t>(capacity, 1))
+    {
+    }
 
     std::size_t size() const { return size_; }
     std::size_t space() const { return data_.size() - size_; }
@@ -51,4 +54,4 @@ private:
     std::size_t size_ = 0;
 };
 
-}  // namespace platform
+} // namespace platform

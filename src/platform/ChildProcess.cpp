@@ -19,12 +19,12 @@ using LineReader = std::function<void(const QByteArray&)>;
 
 // Hands every complete line waiting on `channel` to `reader`; at the end, the rest too. A
 // line that outgrows the limit goes out in pieces rather than piling up.
-void handOverLines(QProcess& process, QProcess::ProcessChannel channel, const LineReader& reader,
-                   bool atEnd)
+void handOverLines(
+    QProcess& process, QProcess::ProcessChannel channel, const LineReader& reader, bool atEnd)
 {
     process.setReadChannel(channel);
     while (process.canReadLine() || process.bytesAvailable() >= kMaxChildLineBytes
-           || (atEnd && process.bytesAvailable() > 0)) {
+        || (atEnd && process.bytesAvailable() > 0)) {
         QByteArray line = process.readLine(kMaxChildLineBytes);
         if (line.endsWith('\n'))
             line.chop(1);
@@ -34,16 +34,16 @@ void handOverLines(QProcess& process, QProcess::ProcessChannel channel, const Li
     }
 }
 
-}  // namespace
+} // namespace
 
-ChildOutcome runChildWithEvents(const QString& program, const QStringList& arguments,
-                                qint64 timeoutMilliseconds)
+ChildOutcome runChildWithEvents(
+    const QString& program, const QStringList& arguments, qint64 timeoutMilliseconds)
 {
     return runChildWithEvents(program, arguments, timeoutMilliseconds, ChildLineReaders());
 }
 
 ChildOutcome runChildWithEvents(const QString& program, const QStringList& arguments,
-                                qint64 timeoutMilliseconds, const ChildLineReaders& readers)
+    qint64 timeoutMilliseconds, const ChildLineReaders& readers)
 {
     ChildOutcome outcome;
     QProcess process;
@@ -89,4 +89,4 @@ ChildOutcome runChildWithEvents(const QString& program, const QStringList& argum
     return outcome;
 }
 
-}  // namespace platform
+} // namespace platform

@@ -9,8 +9,8 @@
 namespace platform {
 
 struct ChildOutcome {
-    bool started = false;   // false: the program could not be started at all
-    bool timedOut = false;  // stopped after the time limit
+    bool started = false; // false: the program could not be started at all
+    bool timedOut = false; // stopped after the time limit
     bool crashed = false;
     int exitCode = -1;
 
@@ -21,21 +21,21 @@ struct ChildOutcome {
 // output discarded, and waits for it while the event loop keeps running, so the window
 // repaints and takes input meanwhile. A child still running after timeoutMilliseconds
 // (0: no limit) is killed. The child dies with this program, however this program ends.
-ChildOutcome runChildWithEvents(const QString& program, const QStringList& arguments,
-                                qint64 timeoutMilliseconds);
+ChildOutcome runChildWithEvents(
+    const QString& program, const QStringList& arguments, qint64 timeoutMilliseconds);
 
 // Where a child's output goes line by line, without the line end. A missing function
 // discards that stream. Nothing is kept once a line is handed over, and a line longer than
 // kMaxChildLineBytes reaches the function in pieces of that size, so a chatty child costs
 // no memory however long it runs.
 struct ChildLineReaders {
-    std::function<void(const QByteArray& line)> onOutputLine;  // standard output
-    std::function<void(const QByteArray& line)> onErrorLine;   // standard error
+    std::function<void(const QByteArray& line)> onOutputLine; // standard output
+    std::function<void(const QByteArray& line)> onErrorLine; // standard error
 };
 constexpr qint64 kMaxChildLineBytes = 64 * 1024;
 
 // The same, handing the child's output lines to `readers` as they arrive, on this thread.
 ChildOutcome runChildWithEvents(const QString& program, const QStringList& arguments,
-                                qint64 timeoutMilliseconds, const ChildLineReaders& readers);
+    qint64 timeoutMilliseconds, const ChildLineReaders& readers);
 
-}  // namespace platform
+} // namespace platform

@@ -11,4 +11,4 @@ std::uint32_t timeGetTime()
         std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
 }
 
-}  // namespace platform
+} // namespace platform

@@ -8,4 +8,4 @@ namespace platform {
 // original it wraps after about 49.7 days, so callers compare differences, never values.
 std::uint32_t timeGetTime();
 
-}  // namespace platform
+} // namespace platform

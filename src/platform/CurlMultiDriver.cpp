@@ -12,7 +12,8 @@ struct CurlMultiDriver::SocketWatch {
     std::unique_ptr<QSocketNotifier> write;
 };
 
-CurlMultiDriver::CurlMultiDriver(DoneHandler onDone) : onDone_(std::move(onDone))
+CurlMultiDriver::CurlMultiDriver(DoneHandler onDone)
+    : onDone_(std::move(onDone))
 {
     timer_.setSingleShot(true);
     timer_.setTimerType(Qt::PreciseTimer);
@@ -75,9 +76,9 @@ void CurlMultiDriver::watch(curl_socket_t socket, int what)
         entry->read = std::make_unique<QSocketNotifier>(socket, QSocketNotifier::Read);
         entry->write = std::make_unique<QSocketNotifier>(socket, QSocketNotifier::Write);
         QObject::connect(entry->read.get(), &QSocketNotifier::activated,
-                         [this, socket] { act(socket, CURL_CSELECT_IN); });
+            [this, socket] { act(socket, CURL_CSELECT_IN); });
         QObject::connect(entry->write.get(), &QSocketNotifier::activated,
-                         [this, socket] { act(socket, CURL_CSELECT_OUT); });
+            [this, socket] { act(socket, CURL_CSELECT_OUT); });
     }
     const bool active = what != CURL_POLL_REMOVE;
     entry->read->setEnabled(active && (what & CURL_POLL_IN));
@@ -102,4 +103,4 @@ void CurlMultiDriver::reportDone()
     }
 }
 
-}  // namespace platform
+} // namespace platform

@@ -55,4 +55,4 @@ private:
     std::map<curl_socket_t, std::unique_ptr<SocketWatch>> sockets_;
 };
 
-}  // namespace platform
+} // namespace platform

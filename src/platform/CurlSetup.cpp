@@ -16,7 +16,8 @@ void initialiseCurl()
 CurlRoute routeFor(const QString& address)
 {
     CurlRoute route;
-    const bool secure = address.trimmed().startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+    const bool secure
+        = address.trimmed().startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
     const QByteArray raw = proxyVariable(secure);
     if (raw.isEmpty())
         return route;
@@ -46,4 +47,4 @@ void applyCommonOptions(CURL* easy, const CurlRoute& route, long connectTimeoutM
     }
 }
 
-}  // namespace platform
+} // namespace platform

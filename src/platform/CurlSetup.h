@@ -34,4 +34,4 @@ CurlRoute routeFor(const QString& address);
 // libcurl would otherwise read the proxy variables itself.
 void applyCommonOptions(CURL* easy, const CurlRoute& route, long connectTimeoutMs);
 
-}  // namespace platform
+} // namespace platform

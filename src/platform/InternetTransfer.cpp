@@ -32,9 +32,10 @@ int atLeastOne(int milliseconds)
     return std::max(milliseconds, 1);
 }
 
-}  // namespace
+} // namespace
 
-InternetTransfer::InternetTransfer(QObject* parent) : QObject(parent)
+InternetTransfer::InternetTransfer(QObject* parent)
+    : QObject(parent)
 {
     initialiseCurl();
 }
@@ -54,8 +55,8 @@ QString InternetTransfer::fetchableAddress(const QString& address)
     for (int i = 0; hasScheme && i < mark; ++i) {
         const QChar c = text.at(i);
         hasScheme = c.unicode() < 128
-                    && (c.isLetterOrNumber() || c == QLatin1Char('+') || c == QLatin1Char('-')
-                        || c == QLatin1Char('.'));
+            && (c.isLetterOrNumber() || c == QLatin1Char('+') || c == QLatin1Char('-')
+                || c == QLatin1Char('.'));
     }
     if (!hasScheme)
         return QStringLiteral("http://") + text;
@@ -65,8 +66,8 @@ QString InternetTransfer::fetchableAddress(const QString& address)
     return text;
 }
 
-bool InternetTransfer::Execute(const QString& address, const QString& operation,
-                               const QString& requestHeaders)
+bool InternetTransfer::Execute(
+    const QString& address, const QString& operation, const QString& requestHeaders)
 {
     Cancel();
     if (operation.compare(QLatin1String("GET"), Qt::CaseInsensitive) != 0)
@@ -84,7 +85,7 @@ bool InternetTransfer::Execute(const QString& address, const QString& operation,
 
     auto request = std::make_shared<TransferRequest>(
         static_cast<std::size_t>(std::max<qint64>(bufferBytes_, 1)),
-        TransferBounds {connectTimeoutMs_, headTimeoutMs_, stallTimeoutMs_});
+        TransferBounds { connectTimeoutMs_, headTimeoutMs_, stallTimeoutMs_ });
     if (!request->start(setup))
         return false;
     request_ = std::move(request);
@@ -132,8 +133,8 @@ bool InternetTransfer::GetChunk(qint64 size, QByteArray& chunk)
     return gatherChunk(request_, size, chunk);
 }
 
-bool InternetTransfer::gatherChunk(std::shared_ptr<TransferRequest> request, qint64 size,
-                                   QByteArray& chunk)
+bool InternetTransfer::gatherChunk(
+    std::shared_ptr<TransferRequest> request, qint64 size, QByteArray& chunk)
 {
     chunk.reserve(static_cast<qsizetype>(std::min(size, kMostReservedPerChunk)));
     while (chunk.size() < size) {
@@ -192,4 +193,4 @@ void InternetTransfer::setStallTimeout(int milliseconds)
     stallTimeoutMs_ = atLeastOne(milliseconds);
 }
 
-}  // namespace platform
+} // namespace platform

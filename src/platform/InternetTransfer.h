@@ -49,7 +49,7 @@ public:
     // running, for another operation, an address that is not http or https, or when the
     // request cannot be set up.
     bool Execute(const QString& address = {}, const QString& operation = QStringLiteral("GET"),
-                 const QString& requestHeaders = {});
+        const QString& requestHeaders = {});
 
     // True from Execute until the response headers are in or the request has ended. A cheap
     // poll: the request moves on only while the owner gives its event loop a pass.
@@ -101,8 +101,8 @@ private:
     // The waiting part of GetChunk. It holds the request itself, not this transfer, so a slot
     // that cancels or replaces the request (or deletes the transfer) during a pass leaves
     // it something valid to look at.
-    static bool gatherChunk(std::shared_ptr<TransferRequest> request, qint64 size,
-                            QByteArray& chunk);
+    static bool gatherChunk(
+        std::shared_ptr<TransferRequest> request, qint64 size, QByteArray& chunk);
 
     QString url_;
     int connectTimeoutMs_ = kDefaultConnectTimeoutMs;
@@ -112,4 +112,4 @@ private:
     std::shared_ptr<TransferRequest> request_;
 };
 
-}  // namespace platform
+} // namespace platform

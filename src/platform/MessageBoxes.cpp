@@ -25,7 +25,7 @@ MessageBoxes*& installed()
     return boxes;
 }
 
-}  // namespace
+} // namespace
 
 void MsgBox(const QString& text, BoxIcon icon, const QString& title)
 {
@@ -39,4 +39,4 @@ void setMessageBoxes(MessageBoxes* boxes)
     installed() = boxes;
 }
 
-}  // namespace platform
+} // namespace platform

@@ -23,4 +23,4 @@ void MsgBox(const QString& text, BoxIcon icon = BoxIcon::Information, const QStr
 // ownership.
 void setMessageBoxes(MessageBoxes* boxes);
 
-}  // namespace platform
+} // namespace platform

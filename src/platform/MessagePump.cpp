@@ -43,4 +43,4 @@ void waitForMessages(int maxMilliseconds)
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
-}  // namespace platform
+} // namespace platform

@@ -15,4 +15,4 @@ void waitForMessages(int maxMilliseconds);
 // Tests count the passes of the loop; nullptr removes the observer.
 void setMessagePumpObserverForTesting(void (*observer)());
 
-}  // namespace platform
+} // namespace platform

@@ -16,4 +16,4 @@ void ModalMessageBoxes::show(const QString& text, BoxIcon icon, const QString& t
     box.exec();
 }
 
-}  // namespace platform
+} // namespace platform

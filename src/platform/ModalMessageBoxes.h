@@ -11,4 +11,4 @@ public:
     void show(const QString& text, BoxIcon icon, const QString& title) override;
 };
 
-}  // namespace platform
+} // namespace platform

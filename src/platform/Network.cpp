@@ -39,7 +39,7 @@ bool proxyConfigured()
     return !qgetenv("http_proxy").isEmpty() || !qgetenv("HTTP_PROXY").isEmpty();
 }
 
-}  // namespace
+} // namespace
 
 bool InternetGetConnectedState(std::uint32_t* flags)
 {
@@ -65,4 +65,4 @@ void setOnlineForTesting(int online)
     onlineOverride() = online;
 }
 
-}  // namespace platform
+} // namespace platform

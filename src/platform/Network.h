@@ -19,4 +19,4 @@ bool IsOnline();
 // Tests decide the answer: 1 online, 0 offline, -1 ask the system again.
 void setOnlineForTesting(int online);
 
-}  // namespace platform
+} // namespace platform

@@ -29,8 +29,8 @@ bool isWritableFolder(const QString& folder)
 // pages over look for an installed Tarnic in the user's data folder.
 bool isInstalledLayout(const QString& executableFolder)
 {
-    return QFileInfo::exists(executableFolder
-                             + QStringLiteral("/../share/applications/com.example.tarnic.desktop"));
+    return QFileInfo::exists(
+        executableFolder + QStringLiteral("/../share/applications/com.example.tarnic.desktop"));
 }
 
 QString userDataFolder()
@@ -45,13 +45,13 @@ QString userDataFolder()
     return folder;
 }
 
-}  // namespace
+} // namespace
 
 QString nativePath(const QString& windowsPath)
 {
     QString path = windowsPath;
     const bool hasDrive = path.size() >= 2 && path.at(0).isLetter() && path.at(0).unicode() < 128
-                          && path.at(1) == QLatin1Char(':');
+        && path.at(1) == QLatin1Char(':');
     if (hasDrive) {
         QString rest = path.mid(2);
         while (rest.startsWith(QLatin1Char('\\')) || rest.startsWith(QLatin1Char('/')))
@@ -83,4 +83,4 @@ void setProgramFolderForTesting(const QString& folder)
     programFolderOverride() = folder;
 }
 
-}  // namespace platform
+} // namespace platform

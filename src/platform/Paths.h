@@ -22,6 +22,9 @@ QString programFolderFor(const QString& executableFolder);
 void setProgramFolderForTesting(const QString& folder);
 
 // The fixed videos folder in the program's Windows form.
-inline QString videosFolder() { return QStringLiteral("c:\\Videolar\u0131m"); }
+inline QString videosFolder()
+{
+    return QStringLiteral("c:\\Videolar\u0131m");
+}
 
-}  // namespace platform
+} // namespace platform

@@ -68,4 +68,4 @@ bool RunAndWait(const QString& commandLine)
     return true;
 }
 
-}  // namespace platform
+} // namespace platform

@@ -16,4 +16,4 @@ QStringList splitCommandLine(const QString& commandLine);
 // true after it has ended (whatever its exit code).
 bool RunAndWait(const QString& commandLine);
 
-}  // namespace platform
+} // namespace platform

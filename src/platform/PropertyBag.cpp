@@ -17,8 +17,8 @@ QVariant PropertyBag::ReadProperty(const QString& name, const QVariant& defaultV
     return index < 0 ? defaultValue : entries_.at(index).second;
 }
 
-void PropertyBag::WriteProperty(const QString& name, const QVariant& value,
-                                const QVariant& defaultValue)
+void PropertyBag::WriteProperty(
+    const QString& name, const QVariant& value, const QVariant& defaultValue)
 {
     const int index = indexOf(name);
     if (defaultValue.isValid() && value == defaultValue) {
@@ -29,7 +29,7 @@ void PropertyBag::WriteProperty(const QString& name, const QVariant& value,
     if (index >= 0)
         entries_[index].second = value;
     else
-        entries_.append({name, value});
+        entries_.append({ name, value });
 }
 
 bool PropertyBag::contains(const QString& name) const
@@ -45,4 +45,4 @@ QStringList PropertyBag::names() const
     return result;
 }
 
-}  // namespace platform
+} // namespace platform

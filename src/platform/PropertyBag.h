@@ -16,8 +16,8 @@ class PropertyBag {
 public:
     QVariant ReadProperty(const QString& name, const QVariant& defaultValue = {}) const;
     // Stores the value, or removes the name when the value equals the default.
-    void WriteProperty(const QString& name, const QVariant& value,
-                       const QVariant& defaultValue = {});
+    void WriteProperty(
+        const QString& name, const QVariant& value, const QVariant& defaultValue = {});
 
     bool contains(const QString& name) const;
     // The stored names, in the order they were first written.
@@ -30,4 +30,4 @@ private:
     QList<QPair<QString, QVariant>> entries_;
 };
 
-}  // namespace platform
+} // namespace platform

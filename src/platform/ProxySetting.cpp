@@ -27,12 +27,12 @@ std::optional<int> portOf(const QByteArray& digits)
     return port;
 }
 
-}  // namespace
+} // namespace
 
 QString ProxyServer::hostPort() const
 {
-    const QString shownHost = host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']')
-                                                              : host;
+    const QString shownHost
+        = host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host;
     return shownHost + QLatin1Char(':') + QString::number(port);
 }
 
@@ -43,7 +43,7 @@ std::optional<ProxyServer> parseProxyAddress(const QByteArray& value)
     if (scheme >= 0)
         rest = rest.mid(scheme + 3);
     // The host part ends where a path, a query or a fragment begins.
-    for (const char end : {'/', '?', '#'}) {
+    for (const char end : { '/', '?', '#' }) {
         const int found = rest.indexOf(end);
         if (found >= 0)
             rest.truncate(found);
@@ -59,7 +59,8 @@ std::optional<ProxyServer> parseProxyAddress(const QByteArray& value)
         proxy.user = QString::fromUtf8(
             QByteArray::fromPercentEncoding(colon < 0 ? credentials : credentials.left(colon)));
         if (colon >= 0)
-            proxy.password = QString::fromUtf8(QByteArray::fromPercentEncoding(credentials.mid(colon + 1)));
+            proxy.password
+                = QString::fromUtf8(QByteArray::fromPercentEncoding(credentials.mid(colon + 1)));
     }
 
     QByteArray host = rest;
@@ -111,4 +112,4 @@ QByteArray noProxyVariable()
     return variable("no_proxy", "NO_PROXY");
 }
 
-}  // namespace platform
+} // namespace platform

@@ -10,7 +10,7 @@ namespace platform {
 // The proxy named by the environment, read in one place for the registry view (and so the
 // page fetch) and for the stream transfer, so both reach the same host and port.
 struct ProxyServer {
-    QString host;  // a name or an address; an IPv6 address without its brackets
+    QString host; // a name or an address; an IPv6 address without its brackets
     int port = 0;
     // Sent to the proxy by the transfer only; never shown, written or put into a text.
     QString user;
@@ -39,4 +39,4 @@ std::optional<ProxyServer> proxyFromEnvironment(bool secure);
 // The hosts that bypass the proxy (no_proxy, else NO_PROXY), as the variable holds them.
 QByteArray noProxyVariable();
 
-}  // namespace platform
+} // namespace platform

@@ -37,8 +37,7 @@ const RegistrySource& source()
     return testSource() ? *testSource() : environment;
 }
 
-
-}  // namespace
+} // namespace
 
 QByteArray proxyHostPort(const QByteArray& proxyAddress)
 {
@@ -55,7 +54,7 @@ QByteArray proxyHostPort(const QByteArray& proxyAddress)
     const int userInfo = rest.lastIndexOf('@');
     if (userInfo >= 0)
         rest = rest.mid(userInfo + 1);
-    for (const char end : {'/', '?', '#'}) {
+    for (const char end : { '/', '?', '#' }) {
         const int found = rest.indexOf(end);
         if (found >= 0)
             rest.truncate(found);
@@ -65,11 +64,12 @@ QByteArray proxyHostPort(const QByteArray& proxyAddress)
 
 bool EnvironmentRegistry::hasKey(HKEY root, const QString& path) const
 {
-    return root == HKEY_CURRENT_USER && path.compare(internetSettingsKey(), Qt::CaseInsensitive) == 0;
+    return root == HKEY_CURRENT_USER
+        && path.compare(internetSettingsKey(), Qt::CaseInsensitive) == 0;
 }
 
-std::optional<RegistryValue> EnvironmentRegistry::value(HKEY root, const QString& path,
-                                                        const QString& name) const
+std::optional<RegistryValue> EnvironmentRegistry::value(
+    HKEY root, const QString& path, const QString& name) const
 {
     if (!hasKey(root, path))
         return std::nullopt;
@@ -78,7 +78,7 @@ std::optional<RegistryValue> EnvironmentRegistry::value(HKEY root, const QString
         const std::uint32_t enabled = http.isEmpty() ? 0 : 1;
         QByteArray data(sizeof enabled, '\0');
         std::memcpy(data.data(), &enabled, sizeof enabled);
-        return RegistryValue{REG_DWORD, data};
+        return RegistryValue { REG_DWORD, data };
     }
     if (name.compare(QLatin1String("ProxyServer"), Qt::CaseInsensitive) == 0 && !http.isEmpty()) {
         QByteArray server = "http=" + proxyHostPort(http);
@@ -86,7 +86,7 @@ std::optional<RegistryValue> EnvironmentRegistry::value(HKEY root, const QString
         if (!https.isEmpty())
             server += ";https=" + proxyHostPort(https);
         server.append('\0');
-        return RegistryValue{REG_SZ, server};
+        return RegistryValue { REG_SZ, server };
     }
     return std::nullopt;
 }
@@ -104,19 +104,19 @@ long RegOpenKeyExA(HKEY root, const QString& subKey, std::uint32_t /*access*/, H
     if (!source().hasKey(root, subKey))
         return ERROR_FILE_NOT_FOUND;
     const HKEY handle = nextHandle++;
-    openKeys()[handle] = OpenKey{root, subKey};
+    openKeys()[handle] = OpenKey { root, subKey };
     *result = handle;
     return ERROR_SUCCESS;
 }
 
 long RegQueryValueExA(HKEY key, const QString& valueName, std::uint32_t* type, unsigned char* data,
-                      std::uint32_t* dataSize)
+    std::uint32_t* dataSize)
 {
     const auto open = openKeys().find(key);
     if (open == openKeys().end())
         return ERROR_INVALID_HANDLE;
-    const std::optional<RegistryValue> value =
-        source().value(open->second.root, open->second.path, valueName);
+    const std::optional<RegistryValue> value
+        = source().value(open->second.root, open->second.path, valueName);
     if (!value)
         return ERROR_FILE_NOT_FOUND;
     if (type)
@@ -143,4 +143,4 @@ long RegCloseKey(HKEY key)
     return openKeys().erase(key) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
 }
 
-}  // namespace platform
+} // namespace platform

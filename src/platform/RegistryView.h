@@ -41,7 +41,7 @@ long RegOpenKeyExA(HKEY root, const QString& subKey, std::uint32_t access, HKEY*
 // value when *dataSize is large enough, else reports the size needed and ERROR_MORE_DATA.
 // Strings are stored with their terminating NUL, counted in the size, as the system does.
 long RegQueryValueExA(HKEY key, const QString& valueName, std::uint32_t* type, unsigned char* data,
-                      std::uint32_t* dataSize);
+    std::uint32_t* dataSize);
 
 long RegCloseKey(HKEY key);
 
@@ -55,7 +55,8 @@ struct RegistryValue {
 class RegistryError : public std::runtime_error {
 public:
     RegistryError(int number, const QString& description)
-        : std::runtime_error(description.toStdString()), number(number)
+        : std::runtime_error(description.toStdString())
+        , number(number)
     {
     }
     int number;
@@ -67,8 +68,8 @@ class RegistrySource {
 public:
     virtual ~RegistrySource() = default;
     virtual bool hasKey(HKEY root, const QString& path) const = 0;
-    virtual std::optional<RegistryValue> value(HKEY root, const QString& path,
-                                               const QString& name) const = 0;
+    virtual std::optional<RegistryValue> value(
+        HKEY root, const QString& path, const QString& name) const = 0;
 };
 
 // HKCU\...\Internet Settings made from the environment:
@@ -78,8 +79,8 @@ public:
 class EnvironmentRegistry : public RegistrySource {
 public:
     bool hasKey(HKEY root, const QString& path) const override;
-    std::optional<RegistryValue> value(HKEY root, const QString& path,
-                                       const QString& name) const override;
+    std::optional<RegistryValue> value(
+        HKEY root, const QString& path, const QString& name) const override;
 };
 
 // HOST:PORT of a proxy address as the environment gives it, read as parseProxyAddress
@@ -91,4 +92,4 @@ QByteArray proxyHostPort(const QByteArray& proxyAddress);
 // Tests put their own values behind the view; nullptr restores the environment.
 void setRegistrySourceForTesting(const RegistrySource* source);
 
-}  // namespace platform
+} // namespace platform

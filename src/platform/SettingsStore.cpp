@@ -5,18 +5,18 @@
 namespace platform {
 
 QString GetSetting(const QString& application, const QString& section, const QString& key,
-                   const QString& defaultValue)
+    const QString& defaultValue)
 {
     QSettings settings(application, application);
     return settings.value(section + QLatin1Char('/') + key, defaultValue).toString();
 }
 
-void SaveSetting(const QString& application, const QString& section, const QString& key,
-                 const QString& value)
+void SaveSetting(
+    const QString& application, const QString& section, const QString& key, const QString& value)
 {
     QSettings settings(application, application);
     settings.setValue(section + QLatin1Char('/') + key, value);
     settings.sync();
 }
 
-}  // namespace platform
+} // namespace platform

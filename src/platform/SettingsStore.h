@@ -8,8 +8,8 @@ namespace platform {
 // QSettings under organisation and application name `application`, so the program's entry
 // lands in ~/.config/<application>/<application>.conf, group `section`.
 QString GetSetting(const QString& application, const QString& section, const QString& key,
-                   const QString& defaultValue = {});
-void SaveSetting(const QString& application, const QString& section, const QString& key,
-                 const QString& value);
+    const QString& defaultValue = {});
+void SaveSetting(
+    const QString& application, const QString& section, const QString& key, const QString& value);
 
-}  // namespace platform
+} // namespace platform

@@ -17,14 +17,14 @@ std::function<bool(const QString&)>& opener()
 
 bool isAddress(const QString& target)
 {
-    static const char* const schemes[] = {"http:", "https:", "mailto:", "ftp:", "file:"};
+    static const char* const schemes[] = { "http:", "https:", "mailto:", "ftp:", "file:" };
     for (const char* scheme : schemes)
         if (target.startsWith(QLatin1String(scheme), Qt::CaseInsensitive))
             return true;
     return false;
 }
 
-}  // namespace
+} // namespace
 
 bool ShellOpen(const QString& target)
 {
@@ -39,4 +39,4 @@ void setShellOpenerForTesting(std::function<bool(const QString&)> f)
     opener() = std::move(f);
 }
 
-}  // namespace platform
+} // namespace platform

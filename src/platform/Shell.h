@@ -13,4 +13,4 @@ bool ShellOpen(const QString& target);
 // Tests replace the desktop with a recorder; an empty function restores the desktop.
 void setShellOpenerForTesting(std::function<bool(const QString&)> opener);
 
-}  // namespace platform
+} // namespace platform

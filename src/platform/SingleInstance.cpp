@@ -19,4 +19,4 @@ SingleInstance::SingleInstance(const QString& name)
 
 SingleInstance::~SingleInstance() = default;
 
-}  // namespace platform
+} // namespace platform

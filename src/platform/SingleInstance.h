@@ -24,4 +24,4 @@ private:
     bool held_ = false;
 };
 
-}  // namespace platform
+} // namespace platform

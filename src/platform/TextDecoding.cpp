@@ -9,29 +9,29 @@ namespace {
 // Windows-1254 (Turkish) for 0x80 to 0xFF. It is Latin-1 from 0xA0 on except the six
 // Turkish letters; undefined bytes keep their C1 value.
 constexpr char16_t kHighHalf[128] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 80-87
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x008E, 0x008F,  // 88-8F
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90-97
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x009E, 0x0178,  // 98-9F
-    0x00A0, 0x00A1, 0x00A2, 0x00A3, 0x00A4, 0x00A5, 0x00A6, 0x00A7,  // A0-A7
-    0x00A8, 0x00A9, 0x00AA, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x00AF,  // A8-AF
-    0x00B0, 0x00B1, 0x00B2, 0x00B3, 0x00B4, 0x00B5, 0x00B6, 0x00B7,  // B0-B7
-    0x00B8, 0x00B9, 0x00BA, 0x00BB, 0x00BC, 0x00BD, 0x00BE, 0x00BF,  // B8-BF
-    0x00C0, 0x00C1, 0x00C2, 0x00C3, 0x00C4, 0x00C5, 0x00C6, 0x00C7,  // C0-C7
-    0x00C8, 0x00C9, 0x00CA, 0x00CB, 0x00CC, 0x00CD, 0x00CE, 0x00CF,  // C8-CF
-    0x011E, 0x00D1, 0x00D2, 0x00D3, 0x00D4, 0x00D5, 0x00D6, 0x00D7,  // D0-D7
-    0x00D8, 0x00D9, 0x00DA, 0x00DB, 0x00DC, 0x0130, 0x015E, 0x00DF,  // D8-DF
-    0x00E0, 0x00E1, 0x00E2, 0x00E3, 0x00E4, 0x00E5, 0x00E6, 0x00E7,  // E0-E7
-    0x00E8, 0x00E9, 0x00EA, 0x00EB, 0x00EC, 0x00ED, 0x00EE, 0x00EF,  // E8-EF
-    0x011F, 0x00F1, 0x00F2, 0x00F3, 0x00F4, 0x00F5, 0x00F6, 0x00F7,  // F0-F7
-    0x00F8, 0x00F9, 0x00FA, 0x00FB, 0x00FC, 0x0131, 0x015F, 0x00FF,  // F8-FF
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, // 80-87
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x008E, 0x008F, // 88-8F
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, // 90-97
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x009E, 0x0178, // 98-9F
+    0x00A0, 0x00A1, 0x00A2, 0x00A3, 0x00A4, 0x00A5, 0x00A6, 0x00A7, // A0-A7
+    0x00A8, 0x00A9, 0x00AA, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x00AF, // A8-AF
+    0x00B0, 0x00B1, 0x00B2, 0x00B3, 0x00B4, 0x00B5, 0x00B6, 0x00B7, // B0-B7
+    0x00B8, 0x00B9, 0x00BA, 0x00BB, 0x00BC, 0x00BD, 0x00BE, 0x00BF, // B8-BF
+    0x00C0, 0x00C1, 0x00C2, 0x00C3, 0x00C4, 0x00C5, 0x00C6, 0x00C7, // C0-C7
+    0x00C8, 0x00C9, 0x00CA, 0x00CB, 0x00CC, 0x00CD, 0x00CE, 0x00CF, // C8-CF
+    0x011E, 0x00D1, 0x00D2, 0x00D3, 0x00D4, 0x00D5, 0x00D6, 0x00D7, // D0-D7
+    0x00D8, 0x00D9, 0x00DA, 0x00DB, 0x00DC, 0x0130, 0x015E, 0x00DF, // D8-DF
+    0x00E0, 0x00E1, 0x00E2, 0x00E3, 0x00E4, 0x00E5, 0x00E6, 0x00E7, // E0-E7
+    0x00E8, 0x00E9, 0x00EA, 0x00EB, 0x00EC, 0x00ED, 0x00EE, 0x00EF, // E8-EF
+    0x011F, 0x00F1, 0x00F2, 0x00F3, 0x00F4, 0x00F5, 0x00F6, 0x00F7, // F0-F7
+    0x00F8, 0x00F9, 0x00FA, 0x00FB, 0x00FC, 0x0131, 0x015F, 0x00FF, // F8-FF
 };
 
 enum class Step { Complete, Incomplete, Invalid };
 
 struct Utf8Result {
     Step step;
-    int length;  // bytes of the character when Complete
+    int length; // bytes of the character when Complete
     char32_t codePoint;
 };
 
@@ -41,7 +41,7 @@ Utf8Result readUtf8(const unsigned char* p, qsizetype n)
 {
     const unsigned char lead = p[0];
     if (lead < 0x80)
-        return {Step::Complete, 1, lead};
+        return { Step::Complete, 1, lead };
     int length;
     unsigned char low = 0x80;
     unsigned char high = 0xBF;
@@ -53,30 +53,30 @@ Utf8Result readUtf8(const unsigned char* p, qsizetype n)
         length = 3;
         cp = lead & 0x0F;
         if (lead == 0xE0)
-            low = 0xA0;  // overlong below
+            low = 0xA0; // overlong below
         else if (lead == 0xED)
-            high = 0x9F;  // surrogates above
+            high = 0x9F; // surrogates above
     } else if (lead >= 0xF0 && lead <= 0xF4) {
         length = 4;
         cp = lead & 0x07;
         if (lead == 0xF0)
             low = 0x90;
         else if (lead == 0xF4)
-            high = 0x8F;  // beyond U+10FFFF above
+            high = 0x8F; // beyond U+10FFFF above
     } else {
-        return {Step::Invalid, 0, 0};
+        return { Step::Invalid, 0, 0 };
     }
     for (int i = 1; i < length; ++i) {
         if (i >= n)
-            return {Step::Incomplete, 0, 0};
+            return { Step::Incomplete, 0, 0 };
         const unsigned char c = p[i];
         if (c < low || c > high)
-            return {Step::Invalid, 0, 0};
+            return { Step::Invalid, 0, 0 };
         low = 0x80;
         high = 0xBF;
         cp = (cp << 6) | (c & 0x3F);
     }
-    return {Step::Complete, length, cp};
+    return { Step::Complete, length, cp };
 }
 
 char16_t* putCodePoint(char16_t* out, char32_t cp)
@@ -98,7 +98,7 @@ char16_t* putWindows1254(char16_t* out, const unsigned char* p, qsizetype n)
     return out;
 }
 
-}  // namespace
+} // namespace
 
 char16_t windows1254Char(unsigned char byte)
 {
@@ -109,7 +109,7 @@ QString fromWindows1254(QByteArrayView bytes)
 {
     QString text(bytes.size(), Qt::Uninitialized);
     putWindows1254(reinterpret_cast<char16_t*>(text.data()),
-                   reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+        reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
     return text;
 }
 
@@ -173,8 +173,7 @@ QString StreamTextDecoder::finish()
 {
     QString rest;
     if (heldCount_ > 0)
-        rest = fromWindows1254(
-            QByteArrayView(reinterpret_cast<const char*>(held_), heldCount_));
+        rest = fromWindows1254(QByteArrayView(reinterpret_cast<const char*>(held_), heldCount_));
     reset();
     return rest;
 }
@@ -193,4 +192,4 @@ QString decodeSystemText(QByteArrayView bytes)
     return text;
 }
 
-}  // namespace platform
+} // namespace platform

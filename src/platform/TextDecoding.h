@@ -45,4 +45,4 @@ private:
 // A whole text decoded by the same rule (one piece, then finish).
 QString decodeSystemText(QByteArrayView bytes);
 
-}  // namespace platform
+} // namespace platform

@@ -49,7 +49,7 @@ float systemTimeOfDay()
     return static_cast<float>(sinceMidnight.count());
 }
 
-}  // namespace
+} // namespace
 
 float timeOfDay()
 {
@@ -63,4 +63,4 @@ void setTimeOfDayForTesting(std::function<float()> source)
     testSource() = std::move(source);
 }
 
-}  // namespace platform
+} // namespace platform

@@ -13,4 +13,4 @@ float timeOfDay();
 // function restores the system clock.
 void setTimeOfDayForTesting(std::function<float()> source);
 
-}  // namespace platform
+} // namespace platform

@@ -32,15 +32,16 @@ int statusOfLine(const std::string& line)
     return code;
 }
 
-}  // namespace
+} // namespace
 
 TransferRequest::TransferRequest(std::size_t bufferBytes, const TransferBounds& bounds)
-    : bounds_(bounds), ring_(std::max(bufferBytes, kSmallestRing))
+    : bounds_(bounds)
+    , ring_(std::max(bufferBytes, kSmallestRing))
 {
     headBound_.setSingleShot(true);
     QObject::connect(&headBound_, &QTimer::timeout, [this] {
-        finish(CURLE_OPERATION_TIMEDOUT, "No response head within "
-                                             + std::to_string(bounds_.headMs) + " ms");
+        finish(CURLE_OPERATION_TIMEDOUT,
+            "No response head within " + std::to_string(bounds_.headMs) + " ms");
     });
     QObject::connect(&stallWatch_, &QTimer::timeout, [this] { checkStall(); });
 }
@@ -57,8 +58,7 @@ TransferRequest::~TransferRequest()
 
 bool TransferRequest::start(const RequestSetup& setup)
 {
-    driver_ = std::make_unique<CurlMultiDriver>(
-        [this](CURL*, CURLcode result) { onDone(result); });
+    driver_ = std::make_unique<CurlMultiDriver>([this](CURL*, CURLcode result) { onDone(result); });
     easy_ = curl_easy_init();
     if (!easy_ || !driver_->isValid())
         return false;
@@ -108,7 +108,7 @@ size_t TransferRequest::onBodyBytes(char* data, size_t size, size_t count, void*
 void TransferRequest::takeHeaderLine(const std::string& line)
 {
     if (headIn_)
-        return;  // trailers after a chunked body
+        return; // trailers after a chunked body
     if (line.rfind("HTTP/", 0) == 0) {
         block_.clear();
         blockStatus_ = statusOfLine(line);
@@ -117,7 +117,7 @@ void TransferRequest::takeHeaderLine(const std::string& line)
     if (line != "\r\n" && line != "\n")
         return;
     if (blockStatus_ >= 100 && blockStatus_ < 200) {
-        block_.clear();  // an interim answer; the real one follows
+        block_.clear(); // an interim answer; the real one follows
         return;
     }
     head_ = std::move(block_);
@@ -169,9 +169,9 @@ void TransferRequest::checkStall()
     if (++slicesSeen_ < kStallSlices)
         return;
     if (received_ - windowStart < kStallBytes)
-        finish(CURLE_OPERATION_TIMEDOUT, "The body stalled: fewer than "
-                                             + std::to_string(kStallBytes) + " bytes in "
-                                             + std::to_string(bounds_.stallMs) + " ms");
+        finish(CURLE_OPERATION_TIMEDOUT,
+            "The body stalled: fewer than " + std::to_string(kStallBytes) + " bytes in "
+                + std::to_string(bounds_.stallMs) + " ms");
 }
 
 void TransferRequest::waitForMore()
@@ -216,4 +216,4 @@ void TransferRequest::finish(CURLcode result, std::string error)
     }
 }
 
-}  // namespace platform
+} // namespace platform

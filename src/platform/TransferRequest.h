@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/ByteRing.h"
-#include "platform/CurlSetup.h"
 #include "platform/CurlMultiDriver.h"
+#include "platform/CurlSetup.h"
 
 #include <QTimer>
 
@@ -17,9 +17,9 @@ namespace platform {
 
 // How long each stage of a request may take, in milliseconds.
 struct TransferBounds {
-    int connectMs;  // the TCP connect (to the server or the proxy)
-    int headMs;  // from the start until the final response head is in
-    int stallMs;  // a body that brings fewer than kStallBytes in this time has stalled
+    int connectMs; // the TCP connect (to the server or the proxy)
+    int headMs; // from the start until the final response head is in
+    int stallMs; // a body that brings fewer than kStallBytes in this time has stalled
 };
 
 struct RequestSetup {
@@ -97,17 +97,17 @@ private:
     CURL* easy_ = nullptr;
     curl_slist* headers_ = nullptr;
     std::unique_ptr<CurlMultiDriver> driver_;
-    bool attached_ = false;  // easy_ is in the driver's multi handle
+    bool attached_ = false; // easy_ is in the driver's multi handle
     char errorBuffer_[CURL_ERROR_SIZE] = {};
 
-    std::string block_;  // the response head being received
+    std::string block_; // the response head being received
     int blockStatus_ = 0;
-    std::string head_;  // the final response head, once headIn_
+    std::string head_; // the final response head, once headIn_
     int status_ = 0;
     bool headIn_ = false;
 
-    bool paused_ = false;  // libcurl holds a delivery the ring had no room for
-    std::size_t resumeRoom_ = 0;  // free room wanted before libcurl goes on
+    bool paused_ = false; // libcurl holds a delivery the ring had no room for
+    std::size_t resumeRoom_ = 0; // free room wanted before libcurl goes on
 
     bool ended_ = false;
     bool cancelled_ = false;
@@ -125,4 +125,4 @@ private:
     int slicesSeen_ = 0;
 };
 
-}  // namespace platform
+} // namespace platform

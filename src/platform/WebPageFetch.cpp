@@ -8,20 +8,20 @@
 
 namespace platform {
 
-std::shared_ptr<WebPageFetch> WebPageFetch::start(const QString& address,
-                                                  const PageFetchLimits& limits,
-                                                  QObject* receiver, EndHandler onEnded)
+std::shared_ptr<WebPageFetch> WebPageFetch::start(
+    const QString& address, const PageFetchLimits& limits, QObject* receiver, EndHandler onEnded)
 {
     initialiseCurl();
     std::shared_ptr<WebPageFetch> fetch(new WebPageFetch(address, limits));
     // The worker reads only the fetch's own members, and the fetch waits for it on dropping.
-    fetch->worker_ = std::thread(&WebPageFetch::run, fetch.get(), QPointer<QObject>(receiver),
-                                 std::move(onEnded));
+    fetch->worker_ = std::thread(
+        &WebPageFetch::run, fetch.get(), QPointer<QObject>(receiver), std::move(onEnded));
     return fetch;
 }
 
 WebPageFetch::WebPageFetch(const QString& address, const PageFetchLimits& limits)
-    : address_(address), limits_(limits)
+    : address_(address)
+    , limits_(limits)
 {
 }
 
@@ -73,7 +73,7 @@ bool WebPageFetch::fetch()
     const CURLcode result = curl_easy_perform(curl);
     curl_easy_cleanup(curl);
     return result == CURLE_OK
-           || (result == CURLE_WRITE_ERROR && body_.size() >= limits_.largestPage);
+        || (result == CURLE_WRITE_ERROR && body_.size() >= limits_.largestPage);
 }
 
 size_t WebPageFetch::appendBody(char* data, size_t size, size_t count, void* self)
@@ -91,4 +91,4 @@ int WebPageFetch::checkCancelled(void* self, curl_off_t, curl_off_t, curl_off_t,
     return static_cast<WebPageFetch*>(self)->cancelled_.load() ? 1 : 0;
 }
 
-}  // namespace platform
+} // namespace platform

@@ -16,10 +16,10 @@ namespace platform {
 
 // Bounds of one page fetch.
 struct PageFetchLimits {
-    qint64 largestPage;  // the page is read up to this many bytes; the rest is left out
+    qint64 largestPage; // the page is read up to this many bytes; the rest is left out
     long connectTimeoutMs;
-    long totalTimeoutMs;  // the whole fetch, redirects included
-    long maxRedirects;  // followed over http and https only
+    long totalTimeoutMs; // the whole fetch, redirects included
+    long maxRedirects; // followed over http and https only
 };
 
 // One web page fetched by libcurl on a worker thread, so a slow or dead server never holds
@@ -33,8 +33,8 @@ class WebPageFetch : public std::enable_shared_from_this<WebPageFetch> {
 public:
     using EndHandler = std::function<void(WebPageFetch& fetch)>;
 
-    static std::shared_ptr<WebPageFetch> start(const QString& address, const PageFetchLimits& limits,
-                                               QObject* receiver, EndHandler onEnded);
+    static std::shared_ptr<WebPageFetch> start(const QString& address,
+        const PageFetchLimits& limits, QObject* receiver, EndHandler onEnded);
     ~WebPageFetch();
 
     WebPageFetch(const WebPageFetch&) = delete;
@@ -61,12 +61,12 @@ private:
 
     const QString address_;
     const PageFetchLimits limits_;
-    std::atomic<bool> cancelled_ {false};
-    std::atomic<bool> ended_ {false};
+    std::atomic<bool> cancelled_ { false };
+    std::atomic<bool> ended_ { false };
     // Written by the worker only; read on the window's thread once ended_ is set.
     QByteArray body_;
     bool arrived_ = false;
     std::thread worker_;
 };
 
-}  // namespace platform
+} // namespace platform

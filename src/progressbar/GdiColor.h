@@ -19,12 +19,24 @@ constexpr OleColor rgb(int red, int green, int blue)
 {
     return OleColor(red & 0xFF) | (OleColor(green & 0xFF) << 8) | (OleColor(blue & 0xFF) << 16);
 }
-constexpr int redOf(OleColor c) { return int(c & 0xFF); }
-constexpr int greenOf(OleColor c) { return int((c >> 8) & 0xFF); }
-constexpr int blueOf(OleColor c) { return int((c & 0xFF0000) / 65536); }
+constexpr int redOf(OleColor c)
+{
+    return int(c & 0xFF);
+}
+constexpr int greenOf(OleColor c)
+{
+    return int((c >> 8) & 0xFF);
+}
+constexpr int blueOf(OleColor c)
+{
+    return int((c & 0xFF0000) / 65536);
+}
 
 // Only the low three bytes count once a colour is resolved.
-inline QColor toQColor(OleColor c) { return QColor(redOf(c), greenOf(c), blueOf(c)); }
+inline QColor toQColor(OleColor c)
+{
+    return QColor(redOf(c), greenOf(c), blueOf(c));
+}
 
 // Nearest integer with halves going to the even neighbour, saturated to the 32-bit range: the
 // rounding every conversion of the bar uses.
@@ -65,4 +77,4 @@ OleColor LightenColor(OleColor c, int a);
 // Mixes a into b by alpha: 255 gives a, 0 gives b.
 OleColor BlendColor(OleColor a, OleColor b, int alpha, const SystemColors& system);
 
-}  // namespace progressbar
+} // namespace progressbar

@@ -22,8 +22,8 @@ QSize deviceSize(const QPainter& dc)
 GdiRect onSurface(const QPainter& dc, const GdiRect& rect)
 {
     const QSize size = deviceSize(dc);
-    return {std::max(rect.left, 0), std::max(rect.top, 0), std::min(rect.right, size.width()),
-            std::min(rect.bottom, size.height())};
+    return { std::max(rect.left, 0), std::max(rect.top, 0), std::min(rect.right, size.width()),
+        std::min(rect.bottom, size.height()) };
 }
 
 // Whole pixels only: the rectangle's corners are integers and the brush is opaque.
@@ -80,17 +80,17 @@ void drawSlantedLine(QPainter& dc, int x1, int y1, int x2, int y2, const QColor&
 uchar hatchBits(int style, int row)
 {
     static const uchar patterns[6][8] = {
-        {0xFF, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},  // horizontal
-        {0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80},  // vertical
-        {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01},  // forward diagonal, falling
-        {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80},  // backward diagonal, rising
-        {0xFF, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80},  // cross
-        {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81},  // diagonal cross
+        { 0xFF, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00 }, // horizontal
+        { 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80 }, // vertical
+        { 0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01 }, // forward diagonal, falling
+        { 0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80 }, // backward diagonal, rising
+        { 0xFF, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80 }, // cross
+        { 0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81 }, // diagonal cross
     };
     return patterns[style][row];
 }
 
-}  // namespace
+} // namespace
 
 void SetPixel(QPainter& dc, int x, int y, OleColor color)
 {
@@ -110,10 +110,10 @@ void FrameSolid(QPainter& dc, const GdiRect& rect, OleColor color)
     if (rect.isEmpty())
         return;
     const GdiRect& r = rect;
-    FillSolid(dc, {r.left, r.top, r.right, r.top + 1}, color);
-    FillSolid(dc, {r.left, r.bottom - 1, r.right, r.bottom}, color);
-    FillSolid(dc, {r.left, r.top, r.left + 1, r.bottom}, color);
-    FillSolid(dc, {r.right - 1, r.top, r.right, r.bottom}, color);
+    FillSolid(dc, { r.left, r.top, r.right, r.top + 1 }, color);
+    FillSolid(dc, { r.left, r.bottom - 1, r.right, r.bottom }, color);
+    FillSolid(dc, { r.left, r.top, r.left + 1, r.bottom }, color);
+    FillSolid(dc, { r.right - 1, r.top, r.right, r.bottom }, color);
 }
 
 void DrawLine(QPainter& dc, int x1, int y1, int x2, int y2, OleColor color)
@@ -134,17 +134,17 @@ void DrawLine(QPainter& dc, int x1, int y1, int x2, int y2, OleColor color)
 }
 
 void DrawGradient(QPainter& dc, OleColor startColor, OleColor endColor, int x, int y, int x2,
-                  int y2, bool horizontalRun, const SystemColors& system)
+    int y2, bool horizontalRun, const SystemColors& system)
 {
     startColor = ResolveColor(startColor, system);
     endColor = ResolveColor(endColor, system);
-    const int start[3] = {redOf(startColor), greenOf(startColor), blueOf(startColor)};
-    const int end[3] = {redOf(endColor), greenOf(endColor), blueOf(endColor)};
+    const int start[3] = { redOf(startColor), greenOf(startColor), blueOf(startColor) };
+    const int end[3] = { redOf(endColor), greenOf(endColor), blueOf(endColor) };
 
     const int n = horizontalRun ? x2 : y2;
     // The steps are single-precision, as the colours of the run always were; with n = 0 they
     // stay 0 and the one line is in the start colour.
-    float step[3] = {0, 0, 0};
+    float step[3] = { 0, 0, 0 };
     if (n != 0)
         for (int ch = 0; ch < 3; ++ch)
             step[ch] = float(double(end[ch] - start[ch]) / n);
@@ -166,8 +166,7 @@ void DrawGradient(QPainter& dc, OleColor startColor, OleColor endColor, int x, i
 
     const int lines = int(last - first + 1);
     const int span = spanLast - spanFirst + 1;
-    QImage strip(horizontalRun ? lines : span, horizontalRun ? span : lines,
-                 QImage::Format_RGB32);
+    QImage strip(horizontalRun ? lines : span, horizontalRun ? span : lines, QImage::Format_RGB32);
     if (strip.isNull())
         return;
     QRgb* pixels = reinterpret_cast<QRgb*>(strip.bits());
@@ -179,7 +178,7 @@ void DrawGradient(QPainter& dc, OleColor startColor, OleColor endColor, int x, i
             ch[k] = std::clamp(roundHalfEven(start[k] + double(step[k]) * double(i)), 0, 255);
         const QRgb color = qRgb(ch[0], ch[1], ch[2]);
         if (horizontalRun)
-            pixels[line] = color;  // the first row; the others are copies of it
+            pixels[line] = color; // the first row; the others are copies of it
         else
             std::fill(pixels + line * stride, pixels + line * stride + span, color);
     }
@@ -208,15 +207,14 @@ void DrawEdge(QPainter& dc, const GdiRect& rect, unsigned edge, const SystemColo
     else if (edge & kSunkenOuter)
         border(rect, kButtonShadow, kButtonHighlight);
 
-    const GdiRect inner{rect.left + 1, rect.top + 1, rect.right - 1, rect.bottom - 1};
+    const GdiRect inner { rect.left + 1, rect.top + 1, rect.right - 1, rect.bottom - 1 };
     if (edge & kRaisedInner)
         border(inner, kButtonHighlight, kButtonShadow);
     else if (edge & kSunkenInner)
         border(inner, kDarkShadow3D, kLight3D);
 }
 
-void FillHatch(QPainter& dc, const GdiRect& rect, int style, OleColor foreColor,
-               OleColor backColor)
+void FillHatch(QPainter& dc, const GdiRect& rect, int style, OleColor foreColor, OleColor backColor)
 {
     const GdiRect r = onSurface(dc, rect);
     if (rect.isEmpty() || r.isEmpty() || style < kHatchHorizontal || style > kHatchDiagonalCross)
@@ -239,8 +237,9 @@ void FillPattern(QPainter& dc, int x, int y, int width, int height, const QImage
 {
     if (picture.isNull() || width <= 0 || height <= 0)
         return;
-    const GdiRect r = onSurface(dc, {x, y, int(std::min<int64_t>(int64_t(x) + width, INT32_MAX)),
-                                     int(std::min<int64_t>(int64_t(y) + height, INT32_MAX))});
+    const GdiRect r = onSurface(dc,
+        { x, y, int(std::min<int64_t>(int64_t(x) + width, INT32_MAX)),
+            int(std::min<int64_t>(int64_t(y) + height, INT32_MAX)) });
     if (r.isEmpty())
         return;
     dc.save();
@@ -249,4 +248,4 @@ void FillPattern(QPainter& dc, int x, int y, int width, int height, const QImage
     dc.restore();
 }
 
-}  // namespace progressbar
+} // namespace progressbar

@@ -57,7 +57,7 @@ void DrawLine(QPainter& dc, int x1, int y1, int x2, int y2, OleColor color);
 // x + i from y to y2 (horizontalRun) or a row at y + i from x to x2, in startColor moved i
 // steps towards endColor. n = 0 draws one line in startColor, n < 0 nothing.
 void DrawGradient(QPainter& dc, OleColor startColor, OleColor endColor, int x, int y, int x2,
-                  int y2, bool horizontalRun, const SystemColors& system);
+    int y2, bool horizontalRun, const SystemColors& system);
 
 // A three-dimensional edge on all four sides of the rectangle: the outer part on its outermost
 // pixels, the inner part one pixel further in.
@@ -65,11 +65,11 @@ void DrawEdge(QPainter& dc, const GdiRect& rect, unsigned edge, const SystemColo
 
 // An 8 × 8 hatch in foreColor on backColor, aligned to the surface's origin. A style outside
 // the six hatch patterns makes no brush, so nothing is drawn.
-void FillHatch(QPainter& dc, const GdiRect& rect, int style, OleColor foreColor,
-               OleColor backColor);
+void FillHatch(
+    QPainter& dc, const GdiRect& rect, int style, OleColor foreColor, OleColor backColor);
 
 // The picture repeated from the surface's origin, painting the block at (x, y) of the given
 // size; a null picture or an empty block draws nothing.
 void FillPattern(QPainter& dc, int x, int y, int width, int height, const QImage& picture);
 
-}  // namespace progressbar
+} // namespace progressbar

@@ -15,21 +15,21 @@ constexpr OleColor kWhite = rgb(255, 255, 255);
 constexpr OleColor kSilver = rgb(192, 192, 192);
 
 // Left-aligned on one line from the rectangle's top left, clipped to the rectangle.
-void drawTextIn(QPainter& dc, const QFont& font, const QString& text, const GdiRect& rect,
-                OleColor color)
+void drawTextIn(
+    QPainter& dc, const QFont& font, const QString& text, const GdiRect& rect, OleColor color)
 {
     if (rect.isEmpty())
         return;
     dc.save();
     dc.setClipRect(QRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top),
-                   Qt::IntersectClip);
+        Qt::IntersectClip);
     dc.setFont(font);
     dc.setPen(toQColor(color));
     dc.drawText(QPoint(rect.left, rect.top + QFontMetrics(font, dc.device()).ascent()), text);
     dc.restore();
 }
 
-}  // namespace
+} // namespace
 
 QString ProgressBarRenderer::text(const ProgressBarLook& look)
 {
@@ -62,16 +62,32 @@ void ProgressBarRenderer::paint(QPainter& dc, const ProgressBarLook& look, QSize
     dc.setRenderHint(QPainter::TextAntialiasing, false);
     dc.setClipRect(QRect(0, 0, w, h), Qt::IntersectClip);
 
-    FillSolid(dc, {0, 0, w, h}, look.scrolling == 6 ? kBlack : kWhite);
+    FillSolid(dc, { 0, 0, w, h }, look.scrolling == 6 ? kBlack : kWhite);
     switch (look.scrolling) {
-    case 3: paintStyle3(dc, look, w, h); break;
-    case 4: paintStyle4(dc, look, w, h); break;
-    case 5: paintStyle5(dc, look, w, h); break;
-    case 6: paintStyle6(dc, look, w, h); break;
-    case 7: paintStyle7(dc, look, w, h); break;
-    case 8: paintStyle8(dc, look, w, h); break;
-    case 9: paintStyle9(dc, look, w, h); break;
-    default: paintTube(dc, look, w, h); break;
+    case 3:
+        paintStyle3(dc, look, w, h);
+        break;
+    case 4:
+        paintStyle4(dc, look, w, h);
+        break;
+    case 5:
+        paintStyle5(dc, look, w, h);
+        break;
+    case 6:
+        paintStyle6(dc, look, w, h);
+        break;
+    case 7:
+        paintStyle7(dc, look, w, h);
+        break;
+    case 8:
+        paintStyle8(dc, look, w, h);
+        break;
+    case 9:
+        paintStyle9(dc, look, w, h);
+        break;
+    default:
+        paintTube(dc, look, w, h);
+        break;
     }
     paintText(dc, look, w, h);
     dc.restore();
@@ -79,23 +95,23 @@ void ProgressBarRenderer::paint(QPainter& dc, const ProgressBarLook& look, QSize
 
 void ProgressBarRenderer::paintStyle3(QPainter& dc, const ProgressBarLook& look, int w, int h)
 {
-    FrameSolid(dc, {0, 0, w, h}, LightenColor(look.color, 100));
+    FrameSolid(dc, { 0, 0, w, h }, LightenColor(look.color, 100));
     const int xf = roundHalfEven(look.position / 100.0 * w);
-    FillSolid(dc, {1, 1, xf, h - 1}, LightenColor(look.color, 180));
+    FillSolid(dc, { 1, 1, xf, h - 1 }, LightenColor(look.color, 180));
 }
 
 void ProgressBarRenderer::paintStyle4(QPainter& dc, const ProgressBarLook& look, int w, int h)
 {
-    DrawEdge(dc, {0, 0, w, h}, kEdgeEtched, look.system);
+    DrawEdge(dc, { 0, 0, w, h }, kEdgeEtched, look.system);
     const int g = roundHalfEven(look.position / 100.0 * (w - 4));
     DrawGradient(dc, LightenColor(look.color, 140), LightenColor(look.color, 200), 2, 2, g, h - 3,
-                 true, look.system);
+        true, look.system);
 }
 
 void ProgressBarRenderer::paintStyle5(QPainter& dc, const ProgressBarLook& look, int w, int h)
 {
     const OleColor c = look.color;
-    FrameSolid(dc, {0, 0, w, h}, LightenColor(c, 10));
+    FrameSolid(dc, { 0, 0, w, h }, LightenColor(c, 10));
     const int xf = roundHalfEven(look.position / 101.0 * w);
     DrawGradient(dc, c, LightenColor(c, 100), 2, 2, w - 2, h - 5, false, look.system);
     DrawGradient(dc, LightenColor(c, 250), c, 3, 3, xf, h - 6, false, look.system);
@@ -104,7 +120,7 @@ void ProgressBarRenderer::paintStyle5(QPainter& dc, const ProgressBarLook& look,
 
 void ProgressBarRenderer::paintStyle6(QPainter& dc, const ProgressBarLook& look, int w, int h)
 {
-    FrameSolid(dc, {0, 0, w, h}, BlendColor(look.color, kBlack, 200, look.system));
+    FrameSolid(dc, { 0, 0, w, h }, BlendColor(look.color, kBlack, 200, look.system));
     const int g = roundHalfEven(look.position / 100.0 * (w - 5));
     const OleColor dark = LightenColor(BlendColor(look.color, kBlack, 100, look.system), 10);
     DrawGradient(dc, kBlack, dark, 2, 2, g, h - 2, true, look.system);
@@ -112,14 +128,14 @@ void ProgressBarRenderer::paintStyle6(QPainter& dc, const ProgressBarLook& look,
 
 void ProgressBarRenderer::paintStyle7(QPainter& dc, const ProgressBarLook& look, int w, int h)
 {
-    DrawEdge(dc, {0, 0, w, h}, kEdgeBump, look.system);
+    DrawEdge(dc, { 0, 0, w, h }, kEdgeBump, look.system);
     const int xf = roundHalfEven(look.position / 101.0 * w);
-    FillHatch(dc, {2, 2, xf, h - 2}, look.brushStyle, look.color, LightenColor(look.color, 140));
+    FillHatch(dc, { 2, 2, xf, h - 2 }, look.brushStyle, look.color, LightenColor(look.color, 140));
 }
 
 void ProgressBarRenderer::paintStyle8(QPainter& dc, const ProgressBarLook& look, int w, int h)
 {
-    DrawEdge(dc, {0, 0, w, h}, kSunkenOuter, look.system);
+    DrawEdge(dc, { 0, 0, w, h }, kSunkenOuter, look.system);
     const int xf = roundHalfEven(look.position / 101.0 * w);
     FillPattern(dc, 2, 2, xf, h - 4, look.image);
 }
@@ -132,8 +148,8 @@ void ProgressBarRenderer::paintStyle9(QPainter& dc, const ProgressBarLook& look,
     const int k = roundHalfEven((h - 3) / 2.0);
     DrawGradient(dc, kWhite, kSilver, 2, 2, w - 3, k, false, system);
     DrawGradient(dc, kSilver, kSilver, 2, k, w - 3, k, false, system);
-    DrawGradient(dc, LightenColor(c, 150), BlendColor(c, kBlack, 180, system), 2, 2, xf, k, false,
-                 system);
+    DrawGradient(
+        dc, LightenColor(c, 150), BlendColor(c, kBlack, 180, system), 2, 2, xf, k, false, system);
     DrawGradient(dc, BlendColor(c, kBlack, 190, system), c, 2, k, xf, k, false, system);
     paintXpFrame(dc, w, h);
 }
@@ -167,4 +183,4 @@ void ProgressBarRenderer::paintText(QPainter& dc, const ProgressBarLook& look, i
     }
 }
 
-}  // namespace progressbar
+} // namespace progressbar

@@ -32,4 +32,4 @@ private:
     static void paintText(QPainter& dc, const ProgressBarLook& look, int w, int h);
 };
 
-}  // namespace progressbar
+} // namespace progressbar

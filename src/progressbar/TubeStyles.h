@@ -13,4 +13,4 @@ void paintTube(QPainter& dc, const ProgressBarLook& look, int w, int h);
 // The XP-looking frame of the default styles and style 9, corner pixels included.
 void paintXpFrame(QPainter& dc, int w, int h);
 
-}  // namespace progressbar
+} // namespace progressbar

@@ -21,7 +21,7 @@ OleColor colorFrom(const QVariant& value)
     return OleColor(quint64(value.toLongLong()) & 0xFFFFFFFFu);
 }
 
-}  // namespace
+} // namespace
 
 XP_ProgressBar::XP_ProgressBar(QWidget* parent)
     : QWidget(parent)
@@ -133,7 +133,7 @@ int XP_ProgressBar::Value() const
 void XP_ProgressBar::setValue(int cValue)
 {
     if (max_ == 0)
-        return;  // no position follows from a range of nothing; the bar stays as it is
+        return; // no position follows from a range of nothing; the bar stays as it is
     position_ = roundHalfEven(double(cValue) * 100.0 / max_ + min_);
     DrawProgressBar();
 }
@@ -222,20 +222,20 @@ void XP_ProgressBar::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
 }
 
-void XP_ProgressBar::DrawLine(int X, int Y, int Width, int Height, QPainter& cHdc,
-                              OleColor Color) const
+void XP_ProgressBar::DrawLine(
+    int X, int Y, int Width, int Height, QPainter& cHdc, OleColor Color) const
 {
     progressbar::DrawLine(cHdc, X, Y, Width, Height, ResolveColor(Color, systemColors()));
 }
 
 void XP_ProgressBar::DrawGradient(OleColor lEndColor, OleColor lStartcolor, int X, int Y, int X2,
-                                  int Y2, QPainter& hdc, bool bH) const
+    int Y2, QPainter& hdc, bool bH) const
 {
     progressbar::DrawGradient(hdc, lEndColor, lStartcolor, X, Y, X2, Y2, bH, systemColors());
 }
 
-void XP_ProgressBar::pDraw(QPainter& hdc, int xSrc, int ySrc, int WidthSrc, int HeightSrc,
-                           int xDst, int yDst) const
+void XP_ProgressBar::pDraw(
+    QPainter& hdc, int xSrc, int ySrc, int WidthSrc, int HeightSrc, int xDst, int yDst) const
 {
     if (!hasSurface())
         return;
@@ -258,7 +258,7 @@ bool XP_ProgressBar::EnsureSurface(int w, int h)
     FreeSurface();
     QImage made(w, h, QImage::Format_RGB32);
     if (made.isNull())
-        return false;  // drawing goes straight to the widget from now on
+        return false; // drawing goes straight to the widget from now on
     made.fill(Qt::black);
     surface_ = std::move(made);
     return true;

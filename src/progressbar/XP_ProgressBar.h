@@ -28,21 +28,21 @@ public:
 
     // Properties. Writes that change the picture redraw at once unless said otherwise.
     int BrushStyle() const { return brushStyle_; }
-    void setBrushStyle(int style);  // the hatch of style 7; no redraw
+    void setBrushStyle(int style); // the hatch of style 7; no redraw
     OleColor Color() const { return color_; }
-    void setColor(OleColor lColor);  // resolved before it is kept
+    void setColor(OleColor lColor); // resolved before it is kept
     QFont Font() const { return font(); }
     // The font is the widget's own (QWidget::setFont); a change waits for the next redraw.
     QWidget* hwnd() const;
-    void setHwnd(QWidget* chWnd);  // the widget whose size is drawn; null means this one
-    QPaintDevice* hdc();           // the off-screen surface, or the widget when there is none
-    void setHdc(QPaintDevice* ignored);  // only makes the surface fit the current size again
+    void setHwnd(QWidget* chWnd); // the widget whose size is drawn; null means this one
+    QPaintDevice* hdc(); // the off-screen surface, or the widget when there is none
+    void setHdc(QPaintDevice* ignored); // only makes the surface fit the current size again
     QImage Image() const { return image_; }
-    void setImage(const QImage& handle);  // the pattern of style 8
+    void setImage(const QImage& handle); // the pattern of style 8
     int Min() const { return min_; }
-    void setMin(int cMin);  // no redraw: the next Value write uses it
+    void setMin(int cMin); // no redraw: the next Value write uses it
     int Max() const { return max_; }
-    void setMax(int cMax);  // no redraw: the next Value write uses it
+    void setMax(int cMax); // no redraw: the next Value write uses it
     int Orientation() const { return orientation_; }
     void setOrientation(int cOrientation);
     int Scrolling() const { return scrolling_; }
@@ -63,11 +63,11 @@ public:
     // Drawing operations, on any painter; colours may be system colours.
     void DrawLine(int X, int Y, int Width, int Height, QPainter& cHdc, OleColor Color) const;
     void DrawGradient(OleColor lEndColor, OleColor lStartcolor, int X, int Y, int X2, int Y2,
-                      QPainter& hdc, bool bH) const;
+        QPainter& hdc, bool bH) const;
     // Copies a block of the off-screen surface; a width or height of 0 or less means the
     // surface's full width or height.
-    void pDraw(QPainter& hdc, int xSrc, int ySrc, int WidthSrc, int HeightSrc, int xDst,
-               int yDst) const;
+    void pDraw(
+        QPainter& hdc, int xSrc, int ySrc, int WidthSrc, int HeightSrc, int xDst, int yDst) const;
 
     // The off-screen surface: made for a size, grown when a larger one is asked for, never
     // shrunk. Returns whether a surface exists afterwards; without one the bar draws straight

@@ -17,7 +17,7 @@ std::optional<qint64> clockTimeMicroseconds(const QByteArray& text)
     if (!match.hasMatch())
         return std::nullopt;
     const qint64 seconds = match.captured(2).toLongLong() * 3600
-                           + match.captured(3).toLongLong() * 60 + match.captured(4).toLongLong();
+        + match.captured(3).toLongLong() * 60 + match.captured(4).toLongLong();
     // The fraction's digits are read as microseconds: ".5" is half a second.
     const QString fraction = (match.captured(5) + QStringLiteral("000000")).left(6);
     const qint64 total = seconds * kMicrosecondsPerSecond + fraction.toLongLong();
@@ -36,7 +36,7 @@ std::optional<qint64> valueAfter(const QByteArray& line, const QByteArray& key, 
     return isNumber ? std::optional<qint64>(number) : std::nullopt;
 }
 
-}  // namespace
+} // namespace
 
 std::optional<qint64> durationFromLine(const QByteArray& line)
 {

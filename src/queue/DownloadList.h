@@ -10,7 +10,10 @@ class FlexGrid;
 // views may stand over the same table.
 class DownloadList {
 public:
-    explicit DownloadList(FlexGrid& grid) : grid_(grid) { }
+    explicit DownloadList(FlexGrid& grid)
+        : grid_(grid)
+    {
+    }
 
     // Counts the header row too: the data rows are 1 to Rows() - 1, and the next row
     // appended gets the number Rows() had just before.

@@ -15,7 +15,7 @@ bool validColumn(int column)
     return column >= 0 && column < DownloadListModel::kColumns;
 }
 
-}  // namespace
+} // namespace
 
 DownloadListModel::DownloadListModel(QObject* parent)
     : QAbstractTableModel(parent)
@@ -84,7 +84,7 @@ void DownloadListModel::setText(int row, int column, const QString& text)
         return;
     QString& cell = row == 0 ? header_[column] : rows_[row - 1][column];
     if (cell == text)
-        return;  // the queue rewrites the status at every chunk; unchanged text costs nothing
+        return; // the queue rewrites the status at every chunk; unchanged text costs nothing
     cell = text;
     if (row == 0 && column > 0)
         emit headerDataChanged(Qt::Horizontal, column - 1, column - 1);

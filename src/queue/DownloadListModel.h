@@ -55,5 +55,5 @@ private:
     QStringList header_;
     QList<QStringList> rows_;
     QList<int> columnWidthTwips_;
-    QList<int> rowHeightTwips_;  // grid rows; grows with the rows
+    QList<int> rowHeightTwips_; // grid rows; grows with the rows
 };

@@ -15,8 +15,8 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <algorithm>
 #include <QTimer>
+#include <algorithm>
 
 using namespace downloadlist;
 
@@ -27,21 +27,22 @@ QString cellTrimmed(const DownloadList& list, int row, int column)
     return list.TextMatrix(row, column).trimmed();
 }
 
-}  // namespace
+} // namespace
 
-DownloadQueue::DownloadQueue(FlexGrid& grid, DownLoadControl& control, QueueHost& host,
-                             QObject* parent)
+DownloadQueue::DownloadQueue(
+    FlexGrid& grid, DownLoadControl& control, QueueHost& host, QObject* parent)
     : QObject(parent)
     , list_(grid)
     , control_(control)
     , host_(host)
 {
     connect(&control_, &DownLoadControl::Percent, this, &DownloadQueue::onPercent,
-            Qt::DirectConnection);
+        Qt::DirectConnection);
     connect(&control_, &DownLoadControl::DLComplete, this, &DownloadQueue::onComplete,
-            Qt::DirectConnection);
-    connect(&control_, &DownLoadControl::DLECode, this, [this](int code) { lastCode_ = code; },
-            Qt::DirectConnection);
+        Qt::DirectConnection);
+    connect(
+        &control_, &DownLoadControl::DLECode, this, [this](int code) { lastCode_ = code; },
+        Qt::DirectConnection);
     // Once the event loop runs the window has its language, so the warning is readable.
     QTimer::singleShot(0, this, [this] { checkEncoder(); });
 }
@@ -55,8 +56,8 @@ bool DownloadQueue::checkEncoder()
 
 QString DownloadQueue::downloadFileOf(const QString& tmpfile)
 {
-    return platform::nativePath(platform::programFolder() + QLatin1Char('\\') + tmpfile
-                                + QStringLiteral(".flv"));
+    return platform::nativePath(
+        platform::programFolder() + QLatin1Char('\\') + tmpfile + QStringLiteral(".flv"));
 }
 
 qint64 DownloadQueue::encoderTimeLimitMilliseconds(qint64 inputBytes)
@@ -75,7 +76,8 @@ void DownloadQueue::setEncoderTimeLimit(std::function<qint64(qint64)> limit)
 
 qint64 DownloadQueue::encoderTimeLimit(qint64 inputBytes) const
 {
-    return encoderTimeLimit_ ? encoderTimeLimit_(inputBytes) : encoderTimeLimitMilliseconds(inputBytes);
+    return encoderTimeLimit_ ? encoderTimeLimit_(inputBytes)
+                             : encoderTimeLimitMilliseconds(inputBytes);
 }
 
 QString DownloadQueue::freeStamp(const QString& stamp, const QString& format)
@@ -83,7 +85,7 @@ QString DownloadQueue::freeStamp(const QString& stamp, const QString& format)
     const QString folder = platform::programFolder() + QLatin1Char('\\');
     const auto taken = [&](const QString& candidate) {
         return QFileInfo::exists(platform::nativePath(folder + candidate + QStringLiteral(".flv")))
-               || QFileInfo::exists(platform::nativePath(folder + candidate + format));
+            || QFileInfo::exists(platform::nativePath(folder + candidate + format));
     };
     if (!taken(stamp))
         return stamp;
@@ -140,7 +142,7 @@ void DownloadQueue::runRow(int row)
         list_.setTextMatrix(row, ColStamp, usable);
     control_.setURL(list_.TextMatrix(row, ColStreamAddress));
     control_.setSaveLocation(platform::programFolder() + QLatin1Char('\\')
-                             + list_.TextMatrix(row, ColStamp) + QStringLiteral(".flv"));
+        + list_.TextMatrix(row, ColStamp) + QStringLiteral(".flv"));
     ++transferDepth_;
     lastCode_ = 0;
     control_.GetFileInformation();
@@ -189,8 +191,8 @@ void DownloadQueue::onComplete()
     list_.setStatus(row, host_.convertingText());
     platform::processPendingMessagesOnce();
 
-    const QString target = platform::nativePath(cellTrimmed(list_, row, ColFolder)
-                                                + cellTrimmed(list_, row, ColFileName));
+    const QString target = platform::nativePath(
+        cellTrimmed(list_, row, ColFolder) + cellTrimmed(list_, row, ColFileName));
     const QString stamp = cellTrimmed(list_, row, ColStamp);
     const QString size = cellTrimmed(list_, row, ColFrameSize);
     const QString sound = cellTrimmed(list_, row, ColSound);
@@ -202,13 +204,13 @@ void DownloadQueue::onComplete()
 
     const QString downloaded = downloadFileOf(stamp);
     const QString converted = platform::nativePath(folder + QLatin1Char('\\') + stamp + format);
-    const EncoderInvocation encoder =
-        encoderInvocation(encoderCommandLine(folder, stamp, size, sound, format), folder);
+    const EncoderInvocation encoder
+        = encoderInvocation(encoderCommandLine(folder, stamp, size, sound, format), folder);
     // Only output that this run's encoder wrote may be removed after a failure; a file that
     // was there before belongs to someone else.
     const bool outputWasThere = QFileInfo::exists(converted);
-    const platform::ChildOutcome outcome =
-        runEncoder(row, encoder.program, encoder.arguments, QFileInfo(downloaded).size());
+    const platform::ChildOutcome outcome
+        = runEncoder(row, encoder.program, encoder.arguments, QFileInfo(downloaded).size());
     if (!outcome.succeeded() || QFileInfo(converted).size() <= 0) {
         // A broken or partial output is no video; the download stays for another try.
         if (!outputWasThere)
@@ -233,8 +235,8 @@ void DownloadQueue::onComplete()
     endSequence();
 }
 
-platform::ChildOutcome DownloadQueue::runEncoder(int row, const QString& program,
-                                                 const QStringList& arguments, qint64 inputBytes)
+platform::ChildOutcome DownloadQueue::runEncoder(
+    int row, const QString& program, const QStringList& arguments, qint64 inputBytes)
 {
     // The status and the bar follow the encoder's own account of its progress, redrawn at
     // most ten times a second however often it reports.
@@ -260,8 +262,8 @@ platform::ChildOutcome DownloadQueue::runEncoder(int row, const QString& program
         progress.readOutputLine(line);
         redraw(progress.ended());
     };
-    return platform::runChildWithEvents(program, progressReportArguments() + arguments,
-                                        encoderTimeLimit(inputBytes), readers);
+    return platform::runChildWithEvents(
+        program, progressReportArguments() + arguments, encoderTimeLimit(inputBytes), readers);
 }
 
 void DownloadQueue::setResumeDelay(int milliseconds)
@@ -327,8 +329,7 @@ void DownloadQueue::failRow(int row, const QString& keptFile)
     if (!keptFile.isEmpty()) {
         const QString description = list_.TextMatrix(row, ColDescription);
         list_.setTextMatrix(row, ColDescription,
-                            description + QLatin1Char('\r')
-                                + QStringLiteral("D\u00f6n\u00fc\u015ft\u00fcr\u00fclen dosya: ")
-                                + keptFile);
+            description + QLatin1Char('\r')
+                + QStringLiteral("D\u00f6n\u00fc\u015ft\u00fcr\u00fclen dosya: ") + keptFile);
     }
 }

@@ -26,8 +26,8 @@ class QueueHost;
 class DownloadQueue : public QObject {
     Q_OBJECT
 public:
-    DownloadQueue(FlexGrid& grid, DownLoadControl& control, QueueHost& host,
-                  QObject* parent = nullptr);
+    DownloadQueue(
+        FlexGrid& grid, DownLoadControl& control, QueueHost& host, QObject* parent = nullptr);
 
     // Starts the first waiting row if no row is in progress; otherwise does nothing.
     void indir();
@@ -77,14 +77,14 @@ private:
     bool waitBeforeResume(int row);
     qint64 encoderTimeLimit(qint64 inputBytes) const;
     // Runs the encoder with its progress shown in the row's status and on the bar.
-    platform::ChildOutcome runEncoder(int row, const QString& program,
-                                      const QStringList& arguments, qint64 inputBytes);
+    platform::ChildOutcome runEncoder(
+        int row, const QString& program, const QStringList& arguments, qint64 inputBytes);
 
     DownloadList list_;
     DownLoadControl& control_;
     QueueHost& host_;
     int transferDepth_ = 0;
-    int lastCode_ = 0;  // the control's last DLECode during the running row
+    int lastCode_ = 0; // the control's last DLECode during the running row
     int resumeDelayMs_ = kDefaultResumeDelayMs;
     int lastPercent_ = -1;
     int lastPercentRow_ = -1;

@@ -23,7 +23,7 @@ void modernizeAudioBitRate(QStringList& arguments)
     }
 }
 
-}  // namespace
+} // namespace
 
 QString soundOption(const QString& soundFlag)
 {
@@ -32,16 +32,16 @@ QString soundOption(const QString& soundFlag)
 }
 
 QString encoderCommandLine(const QString& programFolder, const QString& tmpfile,
-                           const QString& size, const QString& soundFlag, const QString& format)
+    const QString& size, const QString& soundFlag, const QString& format)
 {
     return programFolder + kEncoderName + QStringLiteral("  -i ") + tmpfile
-           + QStringLiteral(".flv -r 25  -s ") + size + QStringLiteral("  ")
-           + soundOption(soundFlag) + tmpfile + format;
+        + QStringLiteral(".flv -r 25  -s ") + size + QStringLiteral("  ") + soundOption(soundFlag)
+        + tmpfile + format;
 }
 
 QString locateEncoder(const QString& programFolder)
 {
-    for (const char* name : {"ffmpeg.exe", "ffmpeg"}) {
+    for (const char* name : { "ffmpeg.exe", "ffmpeg" }) {
         const QFileInfo local(programFolder + QLatin1Char('/') + QLatin1String(name));
         if (local.isFile() && local.isExecutable())
             return local.absoluteFilePath();
@@ -57,7 +57,7 @@ QString findEncoder(const QString& programFolder)
 
 QStringList progressReportArguments()
 {
-    return {QStringLiteral("-progress"), QStringLiteral("pipe:1"), QStringLiteral("-nostats")};
+    return { QStringLiteral("-progress"), QStringLiteral("pipe:1"), QStringLiteral("-nostats") };
 }
 
 EncoderInvocation encoderInvocation(const QString& commandLine, const QString& programFolder)

@@ -7,7 +7,7 @@
 // P + "\ffmpeg.exe  -i " + T + ".flv -r 25  -s " + S + "  " + A + T + F, where A is the
 // sound option (" -ab 128 -ar 44100 -ac 2 " or " -an ").
 QString encoderCommandLine(const QString& programFolder, const QString& tmpfile,
-                           const QString& size, const QString& soundFlag, const QString& format);
+    const QString& size, const QString& soundFlag, const QString& format);
 
 // The sound option for a row's sound flag: "1" keeps the sound, anything else drops it.
 QString soundOption(const QString& soundFlag);

@@ -6,7 +6,7 @@ namespace {
 
 constexpr int kFixedColumnTwips = 240;
 
-}  // namespace
+} // namespace
 
 FlexGrid::FlexGrid()
 {

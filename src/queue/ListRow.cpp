@@ -5,18 +5,16 @@ namespace downloadlist {
 QString description(const ListRow& row)
 {
     const QChar cr(13);
-    return QStringLiteral("Dosya ismi: ") + row.fileName + cr
-           + QStringLiteral("Kay\u0131t yeri: ") + row.folder + cr
-           + QStringLiteral("Kaynak ba\u011flant\u0131:") + row.pageAddress + cr
-           + QStringLiteral("Bi\u00e7im: ") + row.format + QStringLiteral(" Boyut: ")
-           + row.frameSize + QStringLiteral(" Ses: ") + row.sound;
+    return QStringLiteral("Dosya ismi: ") + row.fileName + cr + QStringLiteral("Kay\u0131t yeri: ")
+        + row.folder + cr + QStringLiteral("Kaynak ba\u011flant\u0131:") + row.pageAddress + cr
+        + QStringLiteral("Bi\u00e7im: ") + row.format + QStringLiteral(" Boyut: ") + row.frameSize
+        + QStringLiteral(" Ses: ") + row.sound;
 }
 
 QStringList cells(const ListRow& row)
 {
-    return {QString(),         description(row), QString(),  row.fileName,
-            row.folder,        row.pageAddress,  row.streamAddress, row.format,
-            row.stamp,         row.index,        row.frameSize, row.sound};
+    return { QString(), description(row), QString(), row.fileName, row.folder, row.pageAddress,
+        row.streamAddress, row.format, row.stamp, row.index, row.frameSize, row.sound };
 }
 
 QString rowText(const QStringList& cells)
@@ -51,4 +49,4 @@ bool isWaitingStatus(const QString& status)
     return QString::fromUtf8(kWaitingTexts).contains(status, Qt::CaseSensitive);
 }
 
-}  // namespace downloadlist
+} // namespace downloadlist

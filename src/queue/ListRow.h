@@ -27,15 +27,15 @@ constexpr int kColumnCount = 12;
 
 // What a new row records. The description and the status are derived or written later.
 struct ListRow {
-    QString fileName;       // target file name with extension, no folder
-    QString folder;         // target folder, ending in a backslash
-    QString pageAddress;    // the video's web page
-    QString streamAddress;  // the FLV stream to download
-    QString format;         // ".mpeg", ".avi", ".wmv" or ".swf"
-    QString stamp;          // "yyyymmdd-hhmmss", stem of the row's temporary files
-    QString index;          // the row's own number in decimal
-    QString frameSize;      // "160x120" ... "800x600"
-    QString sound;          // "1" or "0"
+    QString fileName; // target file name with extension, no folder
+    QString folder; // target folder, ending in a backslash
+    QString pageAddress; // the video's web page
+    QString streamAddress; // the FLV stream to download
+    QString format; // ".mpeg", ".avi", ".wmv" or ".swf"
+    QString stamp; // "yyyymmdd-hhmmss", stem of the row's temporary files
+    QString index; // the row's own number in decimal
+    QString frameSize; // "160x120" ... "800x600"
+    QString sound; // "1" or "0"
 };
 
 // Four lines separated by a carriage return alone, with Turkish labels in every language.
@@ -53,8 +53,9 @@ QString rowText(const QStringList& cells);
 // The waiting texts of the five languages, in the order of the language index. The waiting
 // test searches the status in this text, so a row queued before a language switch still waits.
 inline constexpr const char* kWaitingTexts = "bekliyor,attesa,el esperar,Aufwartung,waiting";
-inline constexpr const char* kConvertingTexts =
-    "\xC3\xA7" "evriliyor..,convertirsi..,el convertir..,Umwandeln..,converting..";
+inline constexpr const char* kConvertingTexts
+    = "\xC3\xA7"
+      "evriliyor..,convertirsi..,el convertir..,Umwandeln..,converting..";
 inline constexpr const char* kFinishedTexts = "Bitti.,Rifinito.,Acabado.,Beendet,Finished.";
 
 // Written once the converted file is in place, the same in every language.
@@ -67,4 +68,4 @@ QString percentText(int percent);
 // between its append and its waiting text) counts as waiting.
 bool isWaitingStatus(const QString& status);
 
-}  // namespace downloadlist
+} // namespace downloadlist

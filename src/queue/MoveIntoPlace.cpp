@@ -33,11 +33,12 @@ bool copyThroughSaveFile(const QString& source, const QString& target)
     return output.commit();
 }
 
-}  // namespace
+} // namespace
 
 bool moveIntoPlace(const QString& source, const QString& target)
 {
-    if (std::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) == 0)
+    if (std::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData())
+        == 0)
         return true;
     if (errno != EXDEV)
         return false;

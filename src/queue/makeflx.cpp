@@ -2,8 +2,8 @@
 
 #include "queue/FlexGrid.h"
 
-const char* const kInitialListHeader =
-    "|Dosya listesi|Durum|Dosya \xC4\xB0smi|Kay\xC4\xB1t yeri|ALink|blink|format|tmpfile|dwnindex|size|ses";
+const char* const kInitialListHeader = "|Dosya listesi|Durum|Dosya \xC4\xB0smi|Kay\xC4\xB1t "
+                                       "yeri|ALink|blink|format|tmpfile|dwnindex|size|ses";
 
 void setUpDownloadListTable(FlexGrid& grid)
 {

@@ -48,20 +48,20 @@ TEST(AdPaneUpkeep, SendsThePaneWhereItBelongs)
         QString expected;
     };
     const Case cases[] = {
-        {"online, blank at start", true, "about:blank", remote},
-        {"online, on the ad page", true, remote, remote},
-        {"online, elsewhere on the maker's site", true, site + "/tarnic/vivuvedu.htm",
-         site + "/tarnic/vivuvedu.htm"},
-        {"online, an advertiser's site", true, "http://shop.example.org/offer", remote},
-        {"online, the local copy", true, local, remote},
-        {"online, the site address in other case", true, site.toUpper() + "/tarnic/adpage.htm",
-         remote},
-        {"offline, on the ad page", false, remote, local},
-        {"offline, blank", false, "about:blank", "about:blank"},
-        {"offline, an advertiser's site", false, "http://shop.example.org/offer",
-         "http://shop.example.org/offer"},
-        {"offline, the ad page with a query", false, remote + "?x=1", remote + "?x=1"},
-        {"offline, the local copy", false, local, local},
+        { "online, blank at start", true, "about:blank", remote },
+        { "online, on the ad page", true, remote, remote },
+        { "online, elsewhere on the maker's site", true, site + "/tarnic/vivuvedu.htm",
+            site + "/tarnic/vivuvedu.htm" },
+        { "online, an advertiser's site", true, "http://shop.example.org/offer", remote },
+        { "online, the local copy", true, local, remote },
+        { "online, the site address in other case", true, site.toUpper() + "/tarnic/adpage.htm",
+            remote },
+        { "offline, on the ad page", false, remote, local },
+        { "offline, blank", false, "about:blank", "about:blank" },
+        { "offline, an advertiser's site", false, "http://shop.example.org/offer",
+            "http://shop.example.org/offer" },
+        { "offline, the ad page with a query", false, remote + "?x=1", remote + "?x=1" },
+        { "offline, the local copy", false, local, local },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -138,8 +138,9 @@ TEST(WebPagePane, ShowsAFetchedPageWithoutHoldingTheWindow)
     support::HttpTestServer server([](const support::Request& request) {
         if (request.target == "/tr")
             return support::Reply::http(200, "<p>Reklam: \xfd\xf0\xfe</p>");
-        return support::Reply::http(200, "<html><body><p>Tarnic reklam</p>"
-                                         "<a href=\"/tr\">next</a></body></html>");
+        return support::Reply::http(200,
+            "<html><body><p>Tarnic reklam</p>"
+            "<a href=\"/tr\">next</a></body></html>");
     });
     WebPagePane pane;
     ShownPages shown(pane);
@@ -223,7 +224,7 @@ TEST(WebPagePane, DeletingThePaneStopsAFetchThatNeverEnds)
         pane.Navigate(QString::fromStdString(server.url("/")));
         ASSERT_TRUE(server.waitForRequests(1, std::chrono::seconds(5)));
     }
-    platform::waitForMessages(10);  // the worker's queued report finds the pane gone
+    platform::waitForMessages(10); // the worker's queued report finds the pane gone
     EXPECT_LT(clock.elapsed(), 15000) << "the fetch was not stopped";
 }
 
@@ -237,17 +238,16 @@ TEST(WebPagePane, APageFromTheWebNeverOpensALocalFile)
     file.write("<p>private notes</p>");
     file.close();
 
-    support::HttpTestServer server([](const support::Request&) {
-        return support::Reply::http(200, "<p>Tarnic reklam</p>");
-    });
+    support::HttpTestServer server(
+        [](const support::Request&) { return support::Reply::http(200, "<p>Tarnic reklam</p>"); });
     WebPagePane pane;
     ShownPages shown(pane);
     const QString address = QString::fromStdString(server.url("/tarnic/adpage.htm"));
     pane.Navigate(address);
     ASSERT_TRUE(waitUntil([&] { return shown.count == 1; }));
 
-    const QUrl links[] = {QUrl::fromLocalFile(secret), QUrl("file:///dev/zero"),
-                          QUrl("file:" + secret)};
+    const QUrl links[]
+        = { QUrl::fromLocalFile(secret), QUrl("file:///dev/zero"), QUrl("file:" + secret) };
     for (const QUrl& link : links) {
         SCOPED_TRACE(link.toString().toStdString());
         emit pane.anchorClicked(link);
@@ -281,15 +281,15 @@ TEST(BrowserPane, ShowsOnlyPlainLocalFilesOfAPagesSize)
     struct Case {
         const char* name;
         QString path;
-        const char* shownText;  // nullptr: the pane is left empty
+        const char* shownText; // nullptr: the pane is left empty
     };
     const Case cases[] = {
-        {"a small page", small, "yerel sayfa"},
-        {"a page over the size limit", large, nullptr},
-        {"a device that never ends", "/dev/zero", nullptr},
-        {"a named pipe", pipe, nullptr},
-        {"a folder", folder.path(), nullptr},
-        {"a missing file", folder.filePath("none.htm"), nullptr},
+        { "a small page", small, "yerel sayfa" },
+        { "a page over the size limit", large, nullptr },
+        { "a device that never ends", "/dev/zero", nullptr },
+        { "a named pipe", pipe, nullptr },
+        { "a folder", folder.path(), nullptr },
+        { "a missing file", folder.filePath("none.htm"), nullptr },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -304,4 +304,4 @@ TEST(BrowserPane, ShowsOnlyPlainLocalFilesOfAPagesSize)
     }
 }
 
-}  // namespace
+} // namespace

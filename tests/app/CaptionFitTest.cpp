@@ -52,14 +52,14 @@ QString describe(const QList<Misfit>& misfits)
 }
 
 void checkLine(const QString& name, const QString& text, const QFont& font, const QSize& room,
-               QList<Misfit>& misfits)
+    QList<Misfit>& misfits)
 {
     if (text.isEmpty())
         return;
     const QFontMetrics fm(font);
     const QSize needed(fm.horizontalAdvance(text), fm.height());
     if (needed.width() > room.width() || needed.height() > room.height())
-        misfits << Misfit{name, text, needed, room};
+        misfits << Misfit { name, text, needed, room };
 }
 
 void checkLabel(const QLabel& label, QList<Misfit>& misfits)
@@ -74,10 +74,10 @@ void checkLabel(const QLabel& label, QList<Misfit>& misfits)
     }
     // A wrapped line may still be too long when a single word is wider than the label.
     const QFontMetrics fm(label.font());
-    const QRect used = fm.boundingRect(QRect(0, 0, room.width(), 100000),
-                                       int(label.alignment()) | Qt::TextWordWrap, label.text());
+    const QRect used = fm.boundingRect(
+        QRect(0, 0, room.width(), 100000), int(label.alignment()) | Qt::TextWordWrap, label.text());
     if (used.width() > room.width() || used.height() > room.height())
-        misfits << Misfit{label.objectName(), label.text(), used.size(), room.size()};
+        misfits << Misfit { label.objectName(), label.text(), used.size(), room.size() };
 }
 
 QStyleOptionButton buttonOption(const QAbstractButton& button)
@@ -106,9 +106,10 @@ void checkButton(const QAbstractButton& button, QList<Misfit>& misfits)
         const QRect captionRoom = wrapping->captionRect();
         const QFontMetrics fm(button.font());
         const QRect used = fm.boundingRect(QRect(0, 0, captionRoom.width(), 100000),
-                                           Qt::AlignLeft | Qt::TextWordWrap, button.text());
+            Qt::AlignLeft | Qt::TextWordWrap, button.text());
         if (used.width() > captionRoom.width() || used.height() > captionRoom.height())
-            misfits << Misfit{button.objectName(), button.text(), used.size(), captionRoom.size()};
+            misfits << Misfit { button.objectName(), button.text(), used.size(),
+                captionRoom.size() };
         return;
     }
     if (qobject_cast<const QCheckBox*>(&button)) {
@@ -118,7 +119,7 @@ void checkButton(const QAbstractButton& button, QList<Misfit>& misfits)
         room.rwidth() -= style->pixelMetric(QStyle::PM_ButtonMargin, &option, &button);
     }
     checkLine(button.objectName(), QString(button.text()).remove(QLatin1Char('&')), button.font(),
-              room, misfits);
+        room, misfits);
 }
 
 void checkComboBox(const QComboBox& combo, QList<Misfit>& misfits)
@@ -127,10 +128,10 @@ void checkComboBox(const QComboBox& combo, QList<Misfit>& misfits)
     option.initFrom(&combo);
     option.editable = combo.isEditable();
     option.frame = combo.hasFrame();
-    QSize room = combo.style()
-                     ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField,
-                                      &combo)
-                     .size();
+    QSize room
+        = combo.style()
+              ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &combo)
+              .size();
     QStringList texts;
     for (int i = 0; i < combo.count(); ++i)
         texts << combo.itemText(i);
@@ -154,8 +155,8 @@ bool insideList(const QWidget* widget, const QWidget* top)
 // Every shown label, button, check box and drop-down under `top`, or only those named in
 // `only` when it is not empty, less those named in `except`; the download list's own header
 // and cells are its business and are left out.
-QList<Misfit> misfitsUnder(const QWidget& top, const QStringList& except = {},
-                           const QStringList& only = {})
+QList<Misfit> misfitsUnder(
+    const QWidget& top, const QStringList& except = {}, const QStringList& only = {})
 {
     QList<Misfit> misfits;
     for (const QWidget* widget : top.findChildren<QWidget*>()) {
@@ -185,7 +186,7 @@ int countMeasured(const QWidget& top)
     return count;
 }
 
-class CaptionFitInLanguage : public testing::TestWithParam<int> {};
+class CaptionFitInLanguage : public testing::TestWithParam<int> { };
 
 TEST_P(CaptionFitInLanguage, EveryCaptionOfTheWindowFitsItsControl)
 {
@@ -196,8 +197,8 @@ TEST_P(CaptionFitInLanguage, EveryCaptionOfTheWindowFitsItsControl)
     ASSERT_GT(countMeasured(window), 10);
 
     const QList<Misfit> misfits = misfitsUnder(window);
-    EXPECT_TRUE(misfits.isEmpty()) << "language " << GetParam() << ":"
-                                   << describe(misfits).toStdString();
+    EXPECT_TRUE(misfits.isEmpty())
+        << "language " << GetParam() << ":" << describe(misfits).toStdString();
 }
 
 // The status line shows every message of the lookup, word-wrapped in its fixed box.
@@ -206,20 +207,19 @@ TEST_P(CaptionFitInLanguage, EveryStatusMessageFitsTheStatusLine)
     frmMain2 window;
     window.endProgram = [] {};
     switchLanguage(window, GetParam());
-    const QStringList messages = {window.enterAddressText, window.badAddressText,
-                                  window.foundText,        window.searchingText,
-                                  window.notFoundText};
+    const QStringList messages = { window.enterAddressText, window.badAddressText, window.foundText,
+        window.searchingText, window.notFoundText };
     QList<Misfit> misfits;
     for (const QString& message : messages) {
         window.lblStatus->setText(message);
         checkLabel(*window.lblStatus, misfits);
     }
-    EXPECT_TRUE(misfits.isEmpty()) << "language " << GetParam() << ":"
-                                   << describe(misfits).toStdString();
+    EXPECT_TRUE(misfits.isEmpty())
+        << "language " << GetParam() << ":" << describe(misfits).toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(AllLanguages, CaptionFitInLanguage,
-                         testing::Range(0, languages::kLanguageCount));
+INSTANTIATE_TEST_SUITE_P(
+    AllLanguages, CaptionFitInLanguage, testing::Range(0, languages::kLanguageCount));
 
 TEST(CaptionFit, EveryCaptionOfTheDownloadPropertyPageFitsItsControl)
 {
@@ -232,4 +232,4 @@ TEST(CaptionFit, EveryCaptionOfTheDownloadPropertyPageFitsItsControl)
     EXPECT_TRUE(misfits.isEmpty()) << describe(misfits).toStdString();
 }
 
-}  // namespace
+} // namespace

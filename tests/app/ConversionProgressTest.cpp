@@ -23,7 +23,7 @@ public:
     {
         QFile script(path_);
         written_ = script.open(QIODevice::WriteOnly)
-                   && script.write("#!/bin/sh\nfor last; do :; done\n" + body) > 0;
+            && script.write("#!/bin/sh\nfor last; do :; done\n" + body) > 0;
         script.close();
         written_ = written_ && script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
     }
@@ -37,18 +37,18 @@ private:
 
 // What the encoder reports for a ten-second input: the length on standard error, then the
 // output time in each of its forms, with pauses longer than the status's redraw interval.
-const char* const kReportingEncoder =
-    "echo '  Duration: 00:00:10.00, start: 0.000000, bitrate: 9 kb/s' >&2\n"
-    "for t in out_time_us=0 out_time_ms=2500000 out_time=00:00:05.000000 "
-    "out_time_us=7500000 out_time_us=10000000; do\n"
-    "  echo frame=1; echo $t; echo progress=continue; sleep 0.2\n"
-    "done\n"
-    "echo progress=end\n"
-    "echo video > \"$last\"\n";
+const char* const kReportingEncoder
+    = "echo '  Duration: 00:00:10.00, start: 0.000000, bitrate: 9 kb/s' >&2\n"
+      "for t in out_time_us=0 out_time_ms=2500000 out_time=00:00:05.000000 "
+      "out_time_us=7500000 out_time_us=10000000; do\n"
+      "  echo frame=1; echo $t; echo progress=continue; sleep 0.2\n"
+      "done\n"
+      "echo progress=end\n"
+      "echo video > \"$last\"\n";
 
 struct ConversionStep {
     QString status;
-    int bar;  // the bar's value when the status was written
+    int bar; // the bar's value when the status was written
 };
 
 class ConversionProgressTest : public MainRoadFixture {
@@ -59,7 +59,7 @@ protected:
         std::vector<ConversionStep> steps;
         onStatus = [&](int row, const QString& text) {
             if (row == 1)
-                steps.push_back({text, window.XP_ProgressBar1->Value()});
+                steps.push_back({ text, window.XP_ProgressBar1->Value() });
         };
         const QString address = youtubeVideo(title, videoId);
         EXPECT_TRUE(search(0, address));
@@ -86,11 +86,10 @@ TEST_F(ConversionProgressTest, StatusCountsThePercentagesUpAndTheBarRunsAgain)
 
     ASSERT_EQ(rows(), 2);
     EXPECT_TRUE(converted("Ilerleme"));
-    auto converting = std::find_if(steps.begin(), steps.end(), [&](const ConversionStep& s) {
-        return s.status == window.convertingText;
-    });
+    auto converting = std::find_if(steps.begin(), steps.end(),
+        [&](const ConversionStep& s) { return s.status == window.convertingText; });
     ASSERT_NE(converting, steps.end());
-    EXPECT_EQ(converting->bar, 100);  // the download's bar, full
+    EXPECT_EQ(converting->bar, 100); // the download's bar, full
     std::vector<int> percents;
     for (auto step = converting + 1; step != steps.end(); ++step) {
         const int percent = convertingPercent(step->status);
@@ -153,7 +152,7 @@ TEST_F(ConversionProgressTest, AnInputOfUnknownLengthShowsTheConvertingTextAlone
     const int converting = statuses.indexOf(window.convertingText);
     ASSERT_GE(converting, 0);
     EXPECT_EQ(statuses.mid(converting),
-              QStringList({window.convertingText, readyText(), window.finishedText}));
+        QStringList({ window.convertingText, readyText(), window.finishedText }));
 }
 
 TEST_F(ConversionProgressTest, MissingEncoderFailsTheRowBeforeItsDownloadUntilOneIsInstalled)
@@ -161,8 +160,8 @@ TEST_F(ConversionProgressTest, MissingEncoderFailsTheRowBeforeItsDownloadUntilOn
     ASSERT_FALSE(QFile::exists(platform::nativePath(platform::programFolder()) + "/ffmpeg"));
     const QString first = youtubeVideo("Kodlayicisiz", "noenc1");
     QTemporaryDir emptyFolder;
-    auto path = std::make_unique<EnvironmentVariable>("PATH",
-                                                      QFile::encodeName(emptyFolder.path()));
+    auto path
+        = std::make_unique<EnvironmentVariable>("PATH", QFile::encodeName(emptyFolder.path()));
     ASSERT_TRUE(search(0, first));
     add();
 
@@ -172,8 +171,8 @@ TEST_F(ConversionProgressTest, MissingEncoderFailsTheRowBeforeItsDownloadUntilOn
     for (const Request& request : proxy.requests())
         EXPECT_EQ(request.target.find("get_video"), std::string::npos) << request.target;
     EXPECT_EQ(window.lblStatus->text(),
-              QString::fromUtf8("FFmpeg bulunamad\xC4\xB1: videolar d\xC3\xB6n\xC3\xBC\xC5\x9Ft"
-                                "\xC3\xBCr\xC3\xBClemez"));
+        QString::fromUtf8("FFmpeg bulunamad\xC4\xB1: videolar d\xC3\xB6n\xC3\xBC\xC5\x9Ft"
+                          "\xC3\xBCr\xC3\xBClemez"));
     EXPECT_TRUE(window.Picture2->isVisible());
     // The warning speaks the window's language.
     const QString table = QString::fromUtf8(languages::kEncoderMissingTexts);
@@ -199,4 +198,4 @@ TEST_F(ConversionProgressTest, MissingEncoderFailsTheRowBeforeItsDownloadUntilOn
     EXPECT_EQ(window.DownLoad1->Tag(), "");
 }
 
-}  // namespace
+} // namespace

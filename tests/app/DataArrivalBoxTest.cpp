@@ -46,4 +46,4 @@ TEST(DataArrivalBox, KeepsTheReplyExactlyAndShowsItWhenAsked)
     EXPECT_TRUE(edit.toPlainText().isEmpty());
 }
 
-}  // namespace
+} // namespace

@@ -39,12 +39,12 @@ protected:
 
     std::vector<QString> replies;
     std::vector<QString> entries;
-    HandOverPickup pickup{[this](const QString& text) { replies.push_back(text); },
-                          [this](const QString& arg) {
-                              // The file is already gone when the entry runs.
-                              EXPECT_FALSE(QFileInfo::exists(SideLinks::handOverFile()));
-                              entries.push_back(arg);
-                          }};
+    HandOverPickup pickup { [this](const QString& text) { replies.push_back(text); },
+        [this](const QString& arg) {
+            // The file is already gone when the entry runs.
+            EXPECT_FALSE(QFileInfo::exists(SideLinks::handOverFile()));
+            entries.push_back(arg);
+        } };
 };
 
 TEST_F(HandOverPickupTest, NoFileDoesNothing)
@@ -64,9 +64,9 @@ TEST_F(HandOverPickupTest, FileIsLoadedDeletedAndEnteredInWebMode)
         QByteArray bytes;
     };
     const Case cases[] = {
-        {"with both tags", page},
-        {"without tags", "<html><title>no tags here</title></html>"},
-        {"empty", ""},
+        { "with both tags", page },
+        { "without tags", "<html><title>no tags here</title></html>" },
+        { "empty", "" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -76,7 +76,7 @@ TEST_F(HandOverPickupTest, FileIsLoadedDeletedAndEnteredInWebMode)
         pickup.Run();
         ASSERT_EQ(replies.size(), 1u);
         EXPECT_EQ(replies[0], QString::fromUtf8(c.bytes));
-        EXPECT_EQ(entries, std::vector<QString>{"web"});
+        EXPECT_EQ(entries, std::vector<QString> { "web" });
         EXPECT_FALSE(QFileInfo::exists(SideLinks::handOverFile()));
         pickup.Run();
         EXPECT_EQ(entries.size(), 1u) << "a consumed file is not entered twice";
@@ -97,7 +97,7 @@ TEST_F(HandOverPickupTest, OtherNamesAndFoldersDoNotCount)
     QFile::remove(folder + "/videolink.txt.part");
     QDir(folder + "/sub").removeRecursively();
 
-    QDir().mkpath(SideLinks::handOverFile());  // a folder of that name
+    QDir().mkpath(SideLinks::handOverFile()); // a folder of that name
     pickup.Run();
     EXPECT_TRUE(entries.empty());
     EXPECT_TRUE(RecordingMessageBoxes::current().boxes.empty());
@@ -109,9 +109,9 @@ TEST_F(HandOverPickupTest, UndeletableFileIsEnteredOnceUntilItChanges)
 {
     writeFile(SideLinks::handOverFile(), "<title>first</title>");
     // The fixture's entry checks that the file is gone; this one stays.
-    HandOverPickup stuck{[this](const QString& text) { replies.push_back(text); },
-                         [this](const QString& arg) { entries.push_back(arg); },
-                         [](const QString&) { return false; }};
+    HandOverPickup stuck { [this](const QString& text) { replies.push_back(text); },
+        [this](const QString& arg) { entries.push_back(arg); },
+        [](const QString&) { return false; } };
 
     stuck.Run();
     ASSERT_EQ(entries.size(), 1u);
@@ -138,12 +138,12 @@ TEST_F(HandOverPickupTest, UndeletableFileIsEnteredOnceUntilItChanges)
 TEST_F(HandOverPickupTest, FileAlreadyGoneAtDeleteIsNoError)
 {
     // Someone else removes it between the read and the delete.
-    HandOverPickup p{[this](const QString& text) { replies.push_back(text); },
-                     [this](const QString& arg) { entries.push_back(arg); },
-                     [](const QString& path) {
-                         QFile::remove(path);
-                         return false;
-                     }};
+    HandOverPickup p { [this](const QString& text) { replies.push_back(text); },
+        [this](const QString& arg) { entries.push_back(arg); },
+        [](const QString& path) {
+            QFile::remove(path);
+            return false;
+        } };
     writeFile(SideLinks::handOverFile(), "<title>x</title>");
     p.Run();
     EXPECT_EQ(entries.size(), 1u);
@@ -176,11 +176,11 @@ TEST_F(HandOverPickupTest, TickInsideTheReadsMessageBoxDoesNotPickUpAgain)
         void show(const QString&, platform::BoxIcon, const QString&) override
         {
             ++shown;
-            pickup->Run();  // the timer's tick while the box is up
+            pickup->Run(); // the timer's tick while the box is up
         }
     } nesting;
-    HandOverPickup p{[this](const QString& text) { replies.push_back(text); },
-                     [this](const QString& arg) { entries.push_back(arg); }};
+    HandOverPickup p { [this](const QString& text) { replies.push_back(text); },
+        [this](const QString& arg) { entries.push_back(arg); } };
     nesting.pickup = &p;
     platform::setMessageBoxes(&nesting);
     Module1::setFileFaultsForTesting(true, false);
@@ -191,4 +191,4 @@ TEST_F(HandOverPickupTest, TickInsideTheReadsMessageBoxDoesNotPickUpAgain)
     EXPECT_EQ(entries.size(), 1u);
 }
 
-}  // namespace
+} // namespace

@@ -1,9 +1,9 @@
 #include "app/frmMain2.h"
 
 #include "app/ClickLabel.h"
+#include "app/DownloadListView.h"
 #include "platform/SettingsStore.h"
 #include "queue/DownloadList.h"
-#include "app/DownloadListView.h"
 #include "queue/ListRow.h"
 #include "support/StartedWindow.h"
 
@@ -31,8 +31,8 @@ void storeLanguage(const char* value)
 
 QString storedLanguage()
 {
-    return platform::GetSetting(QStringLiteral("dedividizorariri"), QStringLiteral("Settings"),
-                                QStringLiteral("Language"));
+    return platform::GetSetting(
+        QStringLiteral("dedividizorariri"), QStringLiteral("Settings"), QStringLiteral("Language"));
 }
 
 using LoadedWindow = support::StartedWindow;
@@ -42,9 +42,9 @@ void clickFlag(frmMain2& window, int index)
     ClickLabel* flag = window.Image1[index];
     const QPointF centre(flag->width() / 2.0, flag->height() / 2.0);
     QMouseEvent press(QEvent::MouseButtonPress, centre, flag->mapToGlobal(centre), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
+        Qt::LeftButton, Qt::NoModifier);
     QMouseEvent release(QEvent::MouseButtonRelease, centre, flag->mapToGlobal(centre),
-                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(flag, &press);
     QCoreApplication::sendEvent(flag, &release);
 }
@@ -54,7 +54,7 @@ QColor addressColor(const frmMain2& window)
     return window.txtURL->palette().color(QPalette::Text);
 }
 
-}  // namespace
+} // namespace
 
 TEST(LanguageSwitch, FirstStartIsTurkishAndRemembersIt)
 {
@@ -66,7 +66,7 @@ TEST(LanguageSwitch, FirstStartIsTurkishAndRemembersIt)
     EXPECT_EQ(w.window.Check1->text(), QStringLiteral("Ses"));
     EXPECT_EQ(w.window.waitingText, QStringLiteral("bekliyor"));
     EXPECT_EQ(w.window.txtURL->text(), QStringLiteral("adresi buraya giriniz..."));
-    EXPECT_EQ(addressColor(w.window), frmMain2::addressTextColor());  // black until left empty
+    EXPECT_EQ(addressColor(w.window), frmMain2::addressTextColor()); // black until left empty
     EXPECT_EQ(w.window.MSFlexGrid1->grid().TextMatrix(0, 1), QStringLiteral("Dosya listesi"));
     EXPECT_EQ(storedLanguage(), QStringLiteral("0"));
 }
@@ -101,7 +101,7 @@ TEST(LanguageSwitch, EnglishFlagSwitchesEverythingAndTheNextStartComesUpInEnglis
         EXPECT_EQ(win.MSFlexGrid1->grid().TextMatrix(0, 10), QStringLiteral("size"));
         EXPECT_EQ(win.MSFlexGrid1->grid().TextMatrix(0, 11), QStringLiteral("ses"));
         EXPECT_EQ(win.MSFlexGrid1->grid().columnCount(), 12);
-        EXPECT_NEAR(win.MSFlexGrid1->grid().colWidth(1), 6800, 15);  // whole pixels
+        EXPECT_NEAR(win.MSFlexGrid1->grid().colWidth(1), 6800, 15); // whole pixels
         EXPECT_EQ(win.MSFlexGrid1->grid().colWidth(11), 0);
         EXPECT_EQ(win.languageIndex, 4);
         EXPECT_EQ(storedLanguage(), QStringLiteral("4"));
@@ -118,13 +118,15 @@ TEST(LanguageSwitch, EachFlagPicksItsLanguage)
 {
     storeLanguage(nullptr);
     LoadedWindow w;
-    const char* const searchCaptions[] = {"Ara!", "Ricerca ", "B\xC3\xBAsqueda", "Suche", "Search"};
-    const char* const statusTitles[] = {"Durum", "Condizione", "Estado", "Status", "Status"};
-    for (int i : {2, 0, 3, 1, 4}) {
+    const char* const searchCaptions[]
+        = { "Ara!", "Ricerca ", "B\xC3\xBAsqueda", "Suche", "Search" };
+    const char* const statusTitles[] = { "Durum", "Condizione", "Estado", "Status", "Status" };
+    for (int i : { 2, 0, 3, 1, 4 }) {
         SCOPED_TRACE(i);
         clickFlag(w.window, i);
         EXPECT_EQ(w.window.cmdGet->text(), QString::fromUtf8(searchCaptions[i]));
-        EXPECT_EQ(w.window.MSFlexGrid1->grid().TextMatrix(0, 2), QString::fromUtf8(statusTitles[i]));
+        EXPECT_EQ(
+            w.window.MSFlexGrid1->grid().TextMatrix(0, 2), QString::fromUtf8(statusTitles[i]));
         EXPECT_EQ(storedLanguage(), QString::number(i));
     }
     storeLanguage(nullptr);
@@ -135,7 +137,7 @@ TEST(LanguageSwitch, TypedAddressIsReplacedByTheBlackPlaceholderAndAddIsDisabled
     storeLanguage(nullptr);
     LoadedWindow w;
     w.window.txtURL->setText(QStringLiteral("http://www.youtube.com/watch?v=abc"));
-    w.window.Command1->setEnabled(true);  // as after a successful search
+    w.window.Command1->setEnabled(true); // as after a successful search
     w.window.Image1_Click(4);
     EXPECT_EQ(w.window.txtURL->text(), QStringLiteral("Enter the address here...."));
     EXPECT_EQ(addressColor(w.window), frmMain2::addressTextColor());
@@ -160,7 +162,7 @@ TEST(LanguageSwitch, SameLanguageAgainStillDisablesAdd)
 {
     storeLanguage(nullptr);
     LoadedWindow w;
-    w.window.Command1->setEnabled(true);  // the box already shows this placeholder
+    w.window.Command1->setEnabled(true); // the box already shows this placeholder
     w.window.Image1_Click(0);
     EXPECT_FALSE(w.window.Command1->isEnabled());
     storeLanguage(nullptr);
@@ -188,14 +190,14 @@ TEST(LanguageSwitch, RowsKeepTheirTextsAndATurkishRowStillWaits)
 
 TEST(LanguageSwitch, StoredValueFromOutsideFallsBackToTurkish)
 {
-    for (const char* stored : {"9", "English", "-1"}) {
+    for (const char* stored : { "9", "English", "-1" }) {
         SCOPED_TRACE(stored);
         storeLanguage(stored);
         LoadedWindow w;
         ASSERT_TRUE(w.loaded);
         EXPECT_EQ(w.window.cmdGet->text(), QStringLiteral("Ara!"));
         EXPECT_EQ(w.window.waitingText, QStringLiteral("bekliyor"));
-        EXPECT_EQ(storedLanguage(), QStringLiteral("0"));  // the start's switch rewrites it
+        EXPECT_EQ(storedLanguage(), QStringLiteral("0")); // the start's switch rewrites it
     }
     storeLanguage(nullptr);
 }

@@ -24,7 +24,7 @@ void clearStore()
     QSettings(QStringLiteral("dedividizorariri"), QStringLiteral("dedividizorariri")).clear();
 }
 
-}  // namespace
+} // namespace
 
 TEST(Languages, Itemgetir)
 {
@@ -34,10 +34,15 @@ TEST(Languages, Itemgetir)
         const char* item;
     };
     const Case cases[] = {
-        {"a,b,", 0, "a"}, {"a,b,", 1, "b"}, {"a,b,", 2, ""},
-        {" a , b", 1, " b"},  // blanks belong to the items
-        {"a,,c", 1, ""},      {"a,,c", 2, "c"},
-        {"abc", 0, "abc"},    {"abc", 1, ""},   {"a,b", -1, ""},
+        { "a,b,", 0, "a" },
+        { "a,b,", 1, "b" },
+        { "a,b,", 2, "" },
+        { " a , b", 1, " b" }, // blanks belong to the items
+        { "a,,c", 1, "" },
+        { "a,,c", 2, "c" },
+        { "abc", 0, "abc" },
+        { "abc", 1, "" },
+        { "a,b", -1, "" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.source) + " #" + std::to_string(c.index));
@@ -49,11 +54,21 @@ TEST(Languages, Itemgetir)
 TEST(Languages, EveryTableHoldsFiveVersions)
 {
     const char* const tables[] = {
-        languages::kLabel3Caption,    languages::kLabel1Caption,     languages::kLabel4Caption,
-        languages::kLabel2Caption,    languages::kCmdGetCaption,     languages::kLabel9Caption,
-        languages::kCommand1Caption,  languages::kCheck1Caption,     languages::kFinishedTexts,
-        languages::kListHeaders,      languages::kWaitingTexts,      languages::kConvertingTexts,
-        languages::kEnterAddressTexts, languages::kBadAddressTexts,  languages::kSearchingTexts,
+        languages::kLabel3Caption,
+        languages::kLabel1Caption,
+        languages::kLabel4Caption,
+        languages::kLabel2Caption,
+        languages::kCmdGetCaption,
+        languages::kLabel9Caption,
+        languages::kCommand1Caption,
+        languages::kCheck1Caption,
+        languages::kFinishedTexts,
+        languages::kListHeaders,
+        languages::kWaitingTexts,
+        languages::kConvertingTexts,
+        languages::kEnterAddressTexts,
+        languages::kBadAddressTexts,
+        languages::kSearchingTexts,
     };
     for (const char* table : tables) {
         SCOPED_TRACE(table);
@@ -63,7 +78,7 @@ TEST(Languages, EveryTableHoldsFiveVersions)
             EXPECT_FALSE(version.isEmpty());
     }
     // These two end with a comma: an empty sixth item that is never used.
-    for (const char* table : {languages::kFoundTexts, languages::kNotFoundTexts}) {
+    for (const char* table : { languages::kFoundTexts, languages::kNotFoundTexts }) {
         SCOPED_TRACE(table);
         const QStringList versions = QString::fromUtf8(table).split(QLatin1Char(','));
         ASSERT_EQ(versions.size(), 6);
@@ -79,35 +94,39 @@ TEST(Languages, TextsAsWritten)
         const char* text;
     };
     const Case cases[] = {
-        {languages::kCmdGetCaption, 0, "Ara!"},
-        {languages::kCmdGetCaption, 1, "Ricerca "},  // the blank belongs to the caption
-        {languages::kCmdGetCaption, 2, "B\xC3\xBAsqueda"},
-        {languages::kCommand1Caption, 4, "Add to List"},
-        {languages::kCommand1Caption, 3, "Liste Hinzuf\xC3\xBCgen"},
-        {languages::kLabel2Caption, 0, "Web Sayfas\xC4\xB1na git !"},
-        {languages::kLabel2Caption, 4, "Go to HomaPage"},
-        {languages::kLabel4Caption, 0, "Bi\xC3\xA7im:"},
-        {languages::kLabel9Caption, 2, "tama\xC3\xB1o video:"},
-        {languages::kCheck1Caption, 3, "Ton"},
-        {languages::kFinishedTexts, 3, "Beendet"},
-        {languages::kWaitingTexts, 2, "el esperar"},
-        {languages::kConvertingTexts, 0, "\xC3\xA7" "evriliyor.."},
-        {languages::kEnterAddressTexts, 0, "adresi buraya giriniz..."},
-        {languages::kEnterAddressTexts, 1, "Entrare nell'indirizzo qui.."},
-        {languages::kEnterAddressTexts, 4, "Enter the address here...."},
-        {languages::kBadAddressTexts, 2, "los adresses video son inv\xC3\xA1lidos "},
-        {languages::kBadAddressTexts, 3, "die videoadresses ist unzul\xC3\xA4ssig "},
-        {languages::kBadAddressTexts, 4, "the video adresses is not valid"},
-        {languages::kFoundTexts, 1, "La lima \xC3\xA8 trovata.Aggiungere la lista."},
-        {languages::kFoundTexts, 3, "Akte wird gefunden.Die Liste addieren. "},
-        {languages::kSearchingTexts, 0, "Dosya aran\xC4\xB1yor.."},
-        {languages::kNotFoundTexts, 0,
-         "Dosya Bulunamad\xC4\xB1 yada ba\xC4\x9Flant\xC4\xB1 kesildi.Tekrar deneyiniz"},
-        {languages::kNotFoundTexts, 4, "file not found.Retry"},
-        {languages::kListHeaders, 0,
-         "|Dosya listesi|Durum|Dosya \xC4\xB0smi|Kay\xC4\xB1t yeri|ALink|blink|format|tmpfile|dwnindex"},
-        {languages::kListHeaders, 4,
-         "|File List|Status|Dosya \xC4\xB0smi|Kay\xC4\xB1t yeri|ALink|blink|format|tmpfile|dwnindex"},
+        { languages::kCmdGetCaption, 0, "Ara!" },
+        { languages::kCmdGetCaption, 1, "Ricerca " }, // the blank belongs to the caption
+        { languages::kCmdGetCaption, 2, "B\xC3\xBAsqueda" },
+        { languages::kCommand1Caption, 4, "Add to List" },
+        { languages::kCommand1Caption, 3, "Liste Hinzuf\xC3\xBCgen" },
+        { languages::kLabel2Caption, 0, "Web Sayfas\xC4\xB1na git !" },
+        { languages::kLabel2Caption, 4, "Go to HomaPage" },
+        { languages::kLabel4Caption, 0, "Bi\xC3\xA7im:" },
+        { languages::kLabel9Caption, 2, "tama\xC3\xB1o video:" },
+        { languages::kCheck1Caption, 3, "Ton" },
+        { languages::kFinishedTexts, 3, "Beendet" },
+        { languages::kWaitingTexts, 2, "el esperar" },
+        { languages::kConvertingTexts, 0,
+            "\xC3\xA7"
+            "evriliyor.." },
+        { languages::kEnterAddressTexts, 0, "adresi buraya giriniz..." },
+        { languages::kEnterAddressTexts, 1, "Entrare nell'indirizzo qui.." },
+        { languages::kEnterAddressTexts, 4, "Enter the address here...." },
+        { languages::kBadAddressTexts, 2, "los adresses video son inv\xC3\xA1lidos " },
+        { languages::kBadAddressTexts, 3, "die videoadresses ist unzul\xC3\xA4ssig " },
+        { languages::kBadAddressTexts, 4, "the video adresses is not valid" },
+        { languages::kFoundTexts, 1, "La lima \xC3\xA8 trovata.Aggiungere la lista." },
+        { languages::kFoundTexts, 3, "Akte wird gefunden.Die Liste addieren. " },
+        { languages::kSearchingTexts, 0, "Dosya aran\xC4\xB1yor.." },
+        { languages::kNotFoundTexts, 0,
+            "Dosya Bulunamad\xC4\xB1 yada ba\xC4\x9Flant\xC4\xB1 kesildi.Tekrar deneyiniz" },
+        { languages::kNotFoundTexts, 4, "file not found.Retry" },
+        { languages::kListHeaders, 0,
+            "|Dosya listesi|Durum|Dosya \xC4\xB0smi|Kay\xC4\xB1t "
+            "yeri|ALink|blink|format|tmpfile|dwnindex" },
+        { languages::kListHeaders, 4,
+            "|File List|Status|Dosya \xC4\xB0smi|Kay\xC4\xB1t "
+            "yeri|ALink|blink|format|tmpfile|dwnindex" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -129,9 +148,19 @@ TEST(Languages, StoredValue)
         int index;
     };
     const Case cases[] = {
-        {"0", 0}, {"1", 1}, {"2", 2}, {"3", 3}, {"4", 4},
+        { "0", 0 },
+        { "1", 1 },
+        { "2", 2 },
+        { "3", 3 },
+        { "4", 4 },
         // Only the switch writes the entry; anything else came from outside: Turkish.
-        {"5", 0}, {"-1", 0}, {"", 0}, {"abc", 0}, {" 4", 0}, {"4.0", 0}, {"04", 0},
+        { "5", 0 },
+        { "-1", 0 },
+        { "", 0 },
+        { "abc", 0 },
+        { " 4", 0 },
+        { "4.0", 0 },
+        { "04", 0 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
@@ -142,18 +171,18 @@ TEST(Languages, StoredValue)
 TEST(Languages, SettingsStoreEntry)
 {
     clearStore();
-    EXPECT_EQ(languages::savedLanguageIndex(), 0);  // nothing stored: Turkish
+    EXPECT_EQ(languages::savedLanguageIndex(), 0); // nothing stored: Turkish
 
     languages::saveLanguageIndex(3);
     EXPECT_EQ(platform::GetSetting(QStringLiteral("dedividizorariri"), QStringLiteral("Settings"),
-                                   QStringLiteral("Language")),
-              QStringLiteral("3"));
+                  QStringLiteral("Language")),
+        QStringLiteral("3"));
     EXPECT_EQ(languages::savedLanguageIndex(), 3);
-    EXPECT_TRUE(QFile::exists(QDir::homePath()
-                              + "/.config/dedividizorariri/dedividizorariri.conf"));
+    EXPECT_TRUE(
+        QFile::exists(QDir::homePath() + "/.config/dedividizorariri/dedividizorariri.conf"));
 
     platform::SaveSetting(QStringLiteral("dedividizorariri"), QStringLiteral("Settings"),
-                          QStringLiteral("Language"), QStringLiteral("7"));
+        QStringLiteral("Language"), QStringLiteral("7"));
     EXPECT_EQ(languages::savedLanguageIndex(), 0);
     clearStore();
 }

@@ -1,10 +1,10 @@
 #include "app/frmMain2.h"
 
 #include "app/DataArrivalBox.h"
+#include "app/DownloadListView.h"
 #include "app/SidePane.h"
 #include "platform/Paths.h"
 #include "queue/DownloadList.h"
-#include "app/DownloadListView.h"
 #include "queue/ListRow.h"
 #include "support/RecordingMessageBoxes.h"
 #include "support/StartedWindow.h"
@@ -43,10 +43,10 @@ struct LoadedWindow : ClearedSettings, support::StartedWindow {
         // The queue takes a new row at once, so its first status is read from the record of
         // the status texts written, not from the cell.
         QObject::connect(&window.MSFlexGrid1->grid().model(), &DownloadListModel::cellTextChanged,
-                         [this](int row, int column) {
-                             if (column == ColStatus && row > 0)
-                                 statuses << window.MSFlexGrid1->grid().TextMatrix(row, ColStatus);
-                         });
+            [this](int row, int column) {
+                if (column == ColStatus && row > 0)
+                    statuses << window.MSFlexGrid1->grid().TextMatrix(row, ColStatus);
+            });
     }
     // The row starts with an empty status for an instant; the first text written follows.
     QString firstStatus() const
@@ -59,12 +59,13 @@ struct LoadedWindow : ClearedSettings, support::StartedWindow {
     QStringList statuses;
 };
 
-const char* const kIzlesenePage =
-    "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<html><head><TITLE>Kedim: B\xC3\xB6l\xC3\xBCm 1"
-    "</TITLE></head><body><object><param name=\"movie\" value=\"http://www.izlesene.com/"
-    "player2.swf?izle=video/2008/kedi.flv&r=1\" /></object></body></html>";
+const char* const kIzlesenePage
+    = "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<html><head><TITLE>Kedim: "
+      "B\xC3\xB6l\xC3\xBCm 1"
+      "</TITLE></head><body><object><param name=\"movie\" value=\"http://www.izlesene.com/"
+      "player2.swf?izle=video/2008/kedi.flv&r=1\" /></object></body></html>";
 
-}  // namespace
+} // namespace
 
 TEST(ListEntryWindow, AddButtonPutsTheFoundVideoOnTheList)
 {
@@ -77,7 +78,7 @@ TEST(ListEntryWindow, AddButtonPutsTheFoundVideoOnTheList)
     win.Check1->setChecked(false);
     win.txtURL->setText(QStringLiteral("http://www.izlesene.com/video/kedi/123"));
     win.replyBox().setText(QString::fromUtf8(kIzlesenePage));
-    win.Picture2->hide();              // as after a successful search
+    win.Picture2->hide(); // as after a successful search
     win.Command1->setEnabled(true);
 
     win.Command1->click();
@@ -93,11 +94,13 @@ TEST(ListEntryWindow, AddButtonPutsTheFoundVideoOnTheList)
     EXPECT_EQ(w.cell(1, ColSound), QStringLiteral("0"));
     EXPECT_EQ(w.firstStatus(), QStringLiteral("bekliyor"));
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{8}-\\d{6}$"))
-                    .match(w.cell(1, ColStamp)).hasMatch());
+                    .match(w.cell(1, ColStamp))
+                    .hasMatch());
     EXPECT_EQ(win.entryStamp, w.cell(1, ColStamp));
     const QStringList lines = w.cell(1, ColDescription).split(QChar(13));
     ASSERT_EQ(lines.size(), 4);
-    EXPECT_EQ(lines[2], QStringLiteral("Kaynak ba\u011flant\u0131:http://www.izlesene.com/video/kedi/123"));
+    EXPECT_EQ(lines[2],
+        QStringLiteral("Kaynak ba\u011flant\u0131:http://www.izlesene.com/video/kedi/123"));
     EXPECT_EQ(lines[3], QStringLiteral("Bi\u00e7im: .wmv Boyut: 800x600 Ses: 0"));
 
     EXPECT_TRUE(win.txtURL->text().isEmpty());
@@ -127,7 +130,8 @@ TEST(ListEntryWindow, HandedOverPageResetsTheOptionsButNotTheSound)
     EXPECT_EQ(win.Combo2->currentText(), QStringLiteral("320x240"));
     EXPECT_FALSE(win.Check1->isChecked());
     EXPECT_EQ(w.cell(1, ColPageAddress), QStringLiteral("http://www.pikniktube.com/v/77"));
-    EXPECT_EQ(w.cell(1, ColStreamAddress), QStringLiteral("http://media.pikniktube.com/video/77ab.flv"));
+    EXPECT_EQ(
+        w.cell(1, ColStreamAddress), QStringLiteral("http://media.pikniktube.com/video/77ab.flv"));
     EXPECT_EQ(w.cell(1, ColFileName), QStringLiteral("Piknik.mpeg"));
     EXPECT_EQ(w.firstStatus(), QStringLiteral("waiting"));
 }
@@ -148,7 +152,7 @@ TEST(ListEntryWindow, MissingEndMarkerExplainsItselfInTheStatusLine)
 
     EXPECT_EQ(win.MSFlexGrid1->grid().Rows(), 1);
     EXPECT_EQ(win.lblStatus->text(),
-              QStringLiteral("The video link was not found in the page. Search again."));
+        QStringLiteral("The video link was not found in the page. Search again."));
     EXPECT_FALSE(win.Picture2->isHidden());
     EXPECT_TRUE(win.cmdGet->isEnabled());
     EXPECT_TRUE(win.Command1->isEnabled());
@@ -164,7 +168,7 @@ TEST(ListEntryWindow, EmptyTitleShowsTheMessageBox)
     w.window.addlist(QString());
     ASSERT_EQ(support::RecordingMessageBoxes::current().boxes.size(), 1u);
     EXPECT_EQ(support::RecordingMessageBoxes::current().boxes[0].text,
-              QStringLiteral("Dosya ismi bo\u015f olamaz."));
+        QStringLiteral("Dosya ismi bo\u015f olamaz."));
     EXPECT_EQ(w.window.MSFlexGrid1->grid().Rows(), 1);
     EXPECT_TRUE(w.window.cmdGet->isEnabled());
 }
@@ -180,8 +184,8 @@ TEST(ListEntryWindow, SiteKeysOfTheSiteListAllHaveARule)
         w.window.replyBox().setText(QStringLiteral("<title>Kedim</title>"));
         w.window.addlist(QString());
         EXPECT_EQ(w.window.lblStatus->text(),
-                  QStringLiteral("Sayfada video ba\u011flant\u0131s\u0131 bulunamad\u0131. "
-                                 "Tekrar arat\u0131n\u0131z."));
+            QStringLiteral("Sayfada video ba\u011flant\u0131s\u0131 bulunamad\u0131. "
+                           "Tekrar arat\u0131n\u0131z."));
     }
 }
 

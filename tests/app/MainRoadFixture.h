@@ -8,16 +8,16 @@
 #include "app/frmMain2.h"
 
 #include "app/DataArrivalBox.h"
+#include "app/DownloadListView.h"
 #include "lookup/LCWinsock.h"
 #include "platform/MessagePump.h"
 #include "platform/Paths.h"
 #include "queue/DownloadList.h"
-#include "app/DownloadListView.h"
 #include "queue/ListRow.h"
+#include "support/EnvironmentGuard.h"
 #include "support/FlvFixture.h"
 #include "support/HttpTestServer.h"
 #include "support/RecordingMessageBoxes.h"
-#include "support/EnvironmentGuard.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -47,25 +47,25 @@ using namespace downloadlist;
 using support::Reply;
 using support::Request;
 
-
-
 // One video page of each site, with the player marker the search looks for and the stream
 // address the site's rule cuts out of it.
 struct SitePage {
-    int site;  // index in the site list
-    const char* address;  // typed into the address box
-    std::string page;  // the page's HTML, served for `address`
-    const char* streamRequest;  // what the proxy is asked for the stream
-    const char* title;  // the converted file's name
+    int site; // index in the site list
+    const char* address; // typed into the address box
+    std::string page; // the page's HTML, served for `address`
+    const char* streamRequest; // what the proxy is asked for the stream
+    const char* title; // the converted file's name
 };
 
 inline SitePage youtubePage(const std::string& title, const std::string& videoId)
 {
-    return {0, nullptr,
-            "<html><head><title>" + title + "</title></head><body><embed src=\"/player2.swf?"
-            "video_id=" + videoId + "\"><script>var swfArgs = {hl:'en',video_id:'" + videoId
-                + "',l:'213',t:'TOKEN1',sk:'q'};</script></body></html>",
-            nullptr, nullptr};
+    return { 0, nullptr,
+        "<html><head><title>" + title
+            + "</title></head><body><embed src=\"/player2.swf?"
+              "video_id="
+            + videoId + "\"><script>var swfArgs = {hl:'en',video_id:'" + videoId
+            + "',l:'213',t:'TOKEN1',sk:'q'};</script></body></html>",
+        nullptr, nullptr };
 }
 
 inline std::vector<SitePage> fourSites()
@@ -79,19 +79,19 @@ inline std::vector<SitePage> fourSites()
         youtube,
         // The rule gives the raw value after "?izle=", a relative path; fetched as it stands
         // with http:// in front, its first part becomes the host name.
-        {1, "http://www.izlesene.com/video/kedi/123",
-         "<html><head><TITLE>Kedi Izlesene</TITLE></head><body><object><param name=\"movie\" "
-         "value=\"http://www.izlesene.com/player2.swf?izle=video/2008/kedi.flv&r=1\" />"
-         "</object></body></html>",
-         "http://video/2008/kedi.flv&r=1", "Kedi Izlesene"},
-        {2, "http://www.pikniktube.com/v/77",
-         "<html><head><title>Kedi Piknik</title></head><body><embed src=\"videoplayer2.swf\">"
-         "<script>so.addVariable(\"xml\",\"/getxml.asp?q=8ab3f&a=1\");</script></body></html>",
-         "http://media.pikniktube.com/video/8ab3f.flv", "Kedi Piknik"},
-        {3, "http://www.trtube.com/video/1234",
-         "<html><head><title>Kedi TrTube</title></head><body><embed src=\"/flvplayer.swf?"
-         "file=http://video.trtube.com/vid/1234.flv&image=a.jpg\" /></body></html>",
-         "http://video.trtube.com/vid/1234.flv", "Kedi TrTube"},
+        { 1, "http://www.izlesene.com/video/kedi/123",
+            "<html><head><TITLE>Kedi Izlesene</TITLE></head><body><object><param name=\"movie\" "
+            "value=\"http://www.izlesene.com/player2.swf?izle=video/2008/kedi.flv&r=1\" />"
+            "</object></body></html>",
+            "http://video/2008/kedi.flv&r=1", "Kedi Izlesene" },
+        { 2, "http://www.pikniktube.com/v/77",
+            "<html><head><title>Kedi Piknik</title></head><body><embed src=\"videoplayer2.swf\">"
+            "<script>so.addVariable(\"xml\",\"/getxml.asp?q=8ab3f&a=1\");</script></body></html>",
+            "http://media.pikniktube.com/video/8ab3f.flv", "Kedi Piknik" },
+        { 3, "http://www.trtube.com/video/1234",
+            "<html><head><title>Kedi TrTube</title></head><body><embed src=\"/flvplayer.swf?"
+            "file=http://video.trtube.com/vid/1234.flv&image=a.jpg\" /></body></html>",
+            "http://video.trtube.com/vid/1234.flv", "Kedi TrTube" },
     };
 }
 
@@ -110,8 +110,8 @@ class MainRoadFixture : public ::testing::Test {
 protected:
     MainRoadFixture()
         : proxy([this](const Request& request) { return serve(request); })
-        , proxyVariable("http_proxy", QByteArray("http://127.0.0.1:")
-                                          + QByteArray::number(proxy.port()) + "/")
+        , proxyVariable("http_proxy",
+              QByteArray("http://127.0.0.1:") + QByteArray::number(proxy.port()) + "/")
         , noProxy("no_proxy", QByteArray())
     {
         QSettings(QStringLiteral("dedividizorariri"), QStringLiteral("dedividizorariri")).clear();
@@ -128,16 +128,15 @@ protected:
         QDir().mkpath(videos());
         programFilesBefore = programFolderFiles();
         QObject::connect(&window.MSFlexGrid1->grid().model(), &DownloadListModel::cellTextChanged,
-                         [this](int row, int column) {
-                             if (column != ColStatus || row < 1)
-                                 return;
-                             const QString text = window.MSFlexGrid1->grid().TextMatrix(row, ColStatus);
-                             if (writes.empty() || writes.back().row != row
-                                 || writes.back().text != text)
-                                 writes.push_back({row, text});
-                             if (onStatus)
-                                 onStatus(row, text);
-                         });
+            [this](int row, int column) {
+                if (column != ColStatus || row < 1)
+                    return;
+                const QString text = window.MSFlexGrid1->grid().TextMatrix(row, ColStatus);
+                if (writes.empty() || writes.back().row != row || writes.back().text != text)
+                    writes.push_back({ row, text });
+                if (onStatus)
+                    onStatus(row, text);
+            });
     }
 
     void TearDown() override
@@ -154,14 +153,15 @@ protected:
         std::lock_guard<std::mutex> lock(pagesMutex);
         for (const SitePage& page : pages)
             if (page.address && request.target == page.address)
-                return Reply::http(200, page.page, {{"Content-Type", "text/html"}}, "HTTP/1.0");
+                return Reply::http(200, page.page, { { "Content-Type", "text/html" } }, "HTTP/1.0");
         if (request.target.find("missing") != std::string::npos) {
             // Answered only once the test opens the gate again, so that a row can be entered
             // while this one waits.
             Reply reply;
             reply.waitFor(missingAnswer, ++missingRequests)
-                .send(support::httpHead(404, {{"Content-Length", "8"}, {"Connection", "close"}})
-                      + "not here");
+                .send(
+                    support::httpHead(404, { { "Content-Length", "8" }, { "Connection", "close" } })
+                    + "not here");
             return reply;
         }
         if (request.target.find(".flv") != std::string::npos
@@ -212,7 +212,7 @@ protected:
         QElapsedTimer clock;
         clock.start();
         while ((!window.DownLoad1->Tag().isEmpty() || list.firstWaitingRow() != 0)
-               && clock.elapsed() < 60000)
+            && clock.elapsed() < 60000)
             platform::waitForMessages(20);
     }
 
@@ -222,8 +222,8 @@ protected:
     {
         window.Combo1->setCurrentIndex(0);
         window.txtURL->setText(address);
-        window.replyBox().setText(QString::fromStdString(
-            support::httpHead(200, {}, "HTTP/1.0") + page));
+        window.replyBox().setText(
+            QString::fromStdString(support::httpHead(200, {}, "HTTP/1.0") + page));
         window.Command1->setEnabled(true);
         window.Command1->click();
     }
@@ -246,7 +246,7 @@ protected:
     frmMain2 window;
     std::mutex pagesMutex;
     std::vector<SitePage> pages;
-    std::vector<std::string> addresses;  // keeps the addresses of youtubeVideo's pages
+    std::vector<std::string> addresses; // keeps the addresses of youtubeVideo's pages
     QStringList programFilesBefore;
     std::vector<StatusWrite> writes;
     std::function<void(int row, const QString& text)> onStatus;
@@ -256,7 +256,7 @@ protected:
     // Opened by a test to let the answer to a "missing" stream request go; each such request
     // waits for one more opening.
     std::shared_ptr<support::Gate> missingAnswer = std::make_shared<support::Gate>();
-    int missingRequests = 0;  // guarded by pagesMutex
+    int missingRequests = 0; // guarded by pagesMutex
 };
 
-}  // namespace mainroad
+} // namespace mainroad

@@ -9,7 +9,7 @@ namespace {
 
 using namespace mainroad;
 
-class MainRoadTest : public MainRoadFixture {};
+class MainRoadTest : public MainRoadFixture { };
 
 TEST_F(MainRoadTest, EachSiteFromPageAddressToConvertedVideo)
 {
@@ -43,19 +43,19 @@ TEST_F(MainRoadTest, RowsAddedWhileTheFirstDownloadsFollowInOrder)
         if (added)
             return;
         added = true;
-        enterWhileDownloading("http://www.youtube.com/watch?v=v2",
-                              youtubePage("Ikinci", "v2").page);
-        enterWhileDownloading("http://www.youtube.com/watch?v=v3",
-                              youtubePage("Ucuncu", "v3").page);
-        enterWhileDownloading("http://www.youtube.com/watch?v=v4",
-                              youtubePage("Dorduncu", "v4").page);
+        enterWhileDownloading(
+            "http://www.youtube.com/watch?v=v2", youtubePage("Ikinci", "v2").page);
+        enterWhileDownloading(
+            "http://www.youtube.com/watch?v=v3", youtubePage("Ucuncu", "v3").page);
+        enterWhileDownloading(
+            "http://www.youtube.com/watch?v=v4", youtubePage("Dorduncu", "v4").page);
         EXPECT_EQ(window.DownLoad1->Tag(), "1");
     });
     ASSERT_TRUE(search(0, first));
     add();
 
     ASSERT_EQ(rows(), 5);
-    for (const char* title : {"Birinci", "Ikinci", "Ucuncu", "Dorduncu"})
+    for (const char* title : { "Birinci", "Ikinci", "Ucuncu", "Dorduncu" })
         EXPECT_TRUE(converted(title)) << title;
     for (int row = 1; row <= 4; ++row)
         EXPECT_EQ(status(row), window.finishedText) << "row " << row;
@@ -85,8 +85,8 @@ TEST_F(MainRoadTest, RowQueuedInTurkishIsTakenAfterASwitchToEnglish)
         if (added)
             return;
         added = true;
-        enterWhileDownloading("http://www.youtube.com/watch?v=en2",
-                              youtubePage("Sonra", "en2").page);
+        enterWhileDownloading(
+            "http://www.youtube.com/watch?v=en2", youtubePage("Sonra", "en2").page);
         queuedStatus = status(2);
         window.Image1_Click(4);
         statusAfterSwitch = status(2);
@@ -105,7 +105,7 @@ TEST_F(MainRoadTest, RowQueuedInTurkishIsTakenAfterASwitchToEnglish)
 
 TEST_F(MainRoadTest, MissingStreamFailsItsRowAndTheNextIsConverted)
 {
-    for (int language : {0, 4}) {
+    for (int language : { 0, 4 }) {
         SCOPED_TRACE(language);
         window.Image1_Click(language);
         const std::string suffix = std::to_string(language);
@@ -156,12 +156,11 @@ TEST_F(MainRoadTest, TargetFolderRemovedBeforeTheCopyKeepsTheConvertedFile)
     ASSERT_EQ(rows(), 2);
     EXPECT_EQ(status(1), window.failedText);
     const QString kept = platform::nativePath(platform::programFolder() + "\\"
-                                              + window.MSFlexGrid1->grid().TextMatrix(1, ColStamp)
-                                              + ".mpeg");
+        + window.MSFlexGrid1->grid().TextMatrix(1, ColStamp) + ".mpeg");
     EXPECT_GT(QFileInfo(kept).size(), 0);
     EXPECT_TRUE(window.MSFlexGrid1->grid().TextMatrix(1, ColDescription).contains(kept));
     EXPECT_EQ(window.DownLoad1->Tag(), "");
     QFile::remove(kept);
 }
 
-}  // namespace
+} // namespace

@@ -3,9 +3,9 @@
 #include "app/ClickLabel.h"
 #include "platform/BrowserPane.h"
 
+#include "app/DownloadListView.h"
 #include "platform/MessagePump.h"
 #include "platform/Paths.h"
-#include "app/DownloadListView.h"
 #include "support/RecordingMessageBoxes.h"
 #include "support/StartedWindow.h"
 
@@ -43,29 +43,44 @@ TEST(MainWindow, CaptionCarriesTheVersion)
 
 struct PlaceCase {
     const char* name;
-    int left, top, width, height;  // twips
+    int left, top, width, height; // twips
 };
 
 TEST(MainWindow, ControlsSitAtTheirPlacesAndSizesInTwips)
 {
     StartedWindow w;
     const PlaceCase cases[] = {
-        {"Picture3", 8340, 5730, 540, 1560}, {"Webadw", 180, 5985, 8445, 1170},
-        {"Picture2", 240, 1800, 6315, 450},  {"lblStatus", 105, 90, 6285, 375},
-        {"Combo2", 4515, 1875, 1110, 285},   {"Check1", 5670, 1875, 855, 255},
-        {"cmbbic", 2595, 1860, 855, 285},    {"Combo1", 180, 1410, 1560, 315},
-        {"Picture1", -30, -30, 8940, 1080},  {"lblHome", 6825, 810, 1590, 195},
-        {"Label7", 7380, 585, 1005, 195},    {"Label6", 6345, 345, 2055, 195},
-        {"Image1(0)", 6750, 105, 270, 180},  {"Image1(4)", 8145, 105, 270, 180},
-        {"Command1", 6600, 1815, 1755, 375}, {"cmdGet", 6600, 1365, 1740, 375},
-        {"txtURL", 1785, 1410, 4755, 330},   {"MSFlexGrid1", 180, 2265, 8160, 3435},
-        {"DataArrival", 570, 3165, 6285, 1395}, {"Image3", 165, 7260, 240, 240},
-        {"Label11", 450, 7260, 3405, 195},   {"Label10", 315, 1890, 765, 240},
-        {"Image2", 5490, 7230, 240, 240},    {"Label8", 5790, 7230, 720, 195},
-        {"Label9", 3555, 1920, 900, 165},    {"Label4", 1815, 1920, 675, 165},
-        {"Label2", 6855, 7230, 1410, 195},   {"Label1", 1800, 1140, 1125, 195},
-        {"XP_ProgressBar1", 180, 5730, 8160, 210},
-        {"lblhttp", 180, 5175, 3975, 195},   {"Label3", 165, 1140, 1515, 195},
+        { "Picture3", 8340, 5730, 540, 1560 },
+        { "Webadw", 180, 5985, 8445, 1170 },
+        { "Picture2", 240, 1800, 6315, 450 },
+        { "lblStatus", 105, 90, 6285, 375 },
+        { "Combo2", 4515, 1875, 1110, 285 },
+        { "Check1", 5670, 1875, 855, 255 },
+        { "cmbbic", 2595, 1860, 855, 285 },
+        { "Combo1", 180, 1410, 1560, 315 },
+        { "Picture1", -30, -30, 8940, 1080 },
+        { "lblHome", 6825, 810, 1590, 195 },
+        { "Label7", 7380, 585, 1005, 195 },
+        { "Label6", 6345, 345, 2055, 195 },
+        { "Image1(0)", 6750, 105, 270, 180 },
+        { "Image1(4)", 8145, 105, 270, 180 },
+        { "Command1", 6600, 1815, 1755, 375 },
+        { "cmdGet", 6600, 1365, 1740, 375 },
+        { "txtURL", 1785, 1410, 4755, 330 },
+        { "MSFlexGrid1", 180, 2265, 8160, 3435 },
+        { "DataArrival", 570, 3165, 6285, 1395 },
+        { "Image3", 165, 7260, 240, 240 },
+        { "Label11", 450, 7260, 3405, 195 },
+        { "Label10", 315, 1890, 765, 240 },
+        { "Image2", 5490, 7230, 240, 240 },
+        { "Label8", 5790, 7230, 720, 195 },
+        { "Label9", 3555, 1920, 900, 165 },
+        { "Label4", 1815, 1920, 675, 165 },
+        { "Label2", 6855, 7230, 1410, 195 },
+        { "Label1", 1800, 1140, 1125, 195 },
+        { "XP_ProgressBar1", 180, 5730, 8160, 210 },
+        { "lblhttp", 180, 5175, 3975, 195 },
+        { "Label3", 165, 1140, 1515, 195 },
     };
     for (const PlaceCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -148,8 +163,8 @@ TEST(MainWindow, ListHeaderRowStaysAtTheTopWhileTheRowsScroll)
     EXPECT_EQ(header.model()->headerData(1, Qt::Horizontal).toString(), "Durum");
     // On screen, the top of the list is the header in the button colour, not a data row.
     const QImage shot = view.grab().toImage();
-    const QPoint inHeader = header.geometry().topLeft()
-                            + QPoint(header.sectionViewportPosition(0) + 3, 3);
+    const QPoint inHeader
+        = header.geometry().topLeft() + QPoint(header.sectionViewportPosition(0) + 3, 3);
     EXPECT_EQ(shot.pixelColor(inHeader), header.palette().color(QPalette::Button));
     const QPoint inFirstCell = view.viewport()->geometry().topLeft() + QPoint(3, 3);
     EXPECT_EQ(shot.pixelColor(inFirstCell), view.cellBackColor());
@@ -161,7 +176,8 @@ TEST(MainWindow, ListKeepsItsColumnsInsideTheViewWithoutSideScrolling)
         int rows;
         bool verticalBar;
     };
-    for (const Case c : {Case{0, false}, Case{2, false}, Case{8, true}, Case{30, true}}) {
+    for (const Case c :
+        { Case { 0, false }, Case { 2, false }, Case { 8, true }, Case { 30, true } }) {
         SCOPED_TRACE(testing::Message() << c.rows << " rows");
         ShownListWindow w(c.rows);
         DownloadListView& view = w.view();
@@ -207,11 +223,11 @@ TEST(MainWindow, AddressBoxPlaceholderRules)
         bool emptiedOnFocus;
     };
     const Case cases[] = {
-        {"the whole placeholder", f.enterAddressText, true},
-        {"a piece of the placeholder", "giriniz", true},
-        {"the empty box", "", true},
-        {"an address", "http://www.youtube.com/watch?v=x", false},
-        {"the placeholder in other case", "ADRESI", false},
+        { "the whole placeholder", f.enterAddressText, true },
+        { "a piece of the placeholder", "giriniz", true },
+        { "the empty box", "", true },
+        { "an address", "http://www.youtube.com/watch?v=x", false },
+        { "the placeholder in other case", "ADRESI", false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -245,34 +261,33 @@ TEST(MainWindow, BekleEndsAtTheFirstPassThatFindsNothingPending)
 {
     StartedWindow w;
     // Settle whatever the start left pending, so each row counts only its own work.
-    while (platform::processPendingMessagesOnce()) {
-    }
+    while (platform::processPendingMessagesOnce()) { }
     platform::setMessagePumpObserverForTesting([] { ++pumpPasses; });
     struct Case {
         const char* name;
         int n;
-        int postedCalls;  // single-shot calls queued before the pause
+        int postedCalls; // single-shot calls queued before the pause
         int expectedPasses;
     };
     const Case cases[] = {
-        {"n below 1 makes no pass", 0, 0, 0},
-        {"negative n makes no pass", -2, 3, 0},
-        {"nothing pending: one pass that finds nothing", 10, 0, 1},
-        {"pending work: passes until a pass finds nothing", 10, 1, 2},
-        {"never more than n x n passes", 1, 3, 1},
+        { "n below 1 makes no pass", 0, 0, 0 },
+        { "negative n makes no pass", -2, 3, 0 },
+        { "nothing pending: one pass that finds nothing", 10, 0, 1 },
+        { "pending work: passes until a pass finds nothing", 10, 1, 2 },
+        { "never more than n x n passes", 1, 3, 1 },
     };
     for (const Case& c : cases) {
         int handled = 0;
         for (int i = 0; i < c.postedCalls; ++i)
-            QMetaObject::invokeMethod(&w.window, [&handled] { ++handled; }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                &w.window, [&handled] { ++handled; }, Qt::QueuedConnection);
         pumpPasses = 0;
         w.window.bekle(c.n);
         EXPECT_EQ(pumpPasses, c.expectedPasses) << c.name;
         if (c.n > 0 && c.postedCalls > 0 && c.n * c.n > 1) {
             EXPECT_EQ(handled, c.postedCalls) << c.name;
         }
-        while (platform::processPendingMessagesOnce()) {
-        }
+        while (platform::processPendingMessagesOnce()) { }
     }
     platform::setMessagePumpObserverForTesting(nullptr);
 }
@@ -340,7 +355,7 @@ TEST(MainWindowProgram, SecondCopyEndsSilently)
     ASSERT_TRUE(home.isValid());
     QDir().mkpath(home.path() + "/run");
     QFile::setPermissions(home.path() + "/run",
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("HOME", home.path());
     env.insert("XDG_RUNTIME_DIR", home.path() + "/run");
@@ -370,4 +385,4 @@ TEST(MainWindowProgram, SecondCopyEndsSilently)
     first.waitForFinished(5000);
 }
 
-}  // namespace
+} // namespace

@@ -47,11 +47,14 @@ TEST_F(ReadFileTextTest, ReadsTheWholeFileInTheRightEncoding)
         QString text;
     };
     const Case cases[] = {
-        {"empty file", "", ""},
-        {"plain ASCII with line ends", "<PURL>http://x/</PURL>\r\nline 2\n", "<PURL>http://x/</PURL>\r\nline 2\n"},
-        {"UTF-8 Turkish", "Kedim: B\xc3\xb6l\xc3\xbcm \xc4\xb1\xc4\x9f\xc5\x9f", QString::fromUtf8("Kedim: Bölüm ığş")},
-        {"Windows-1254 Turkish", "Kedim: B\xf6l\xfcm \xfd\xf0\xfe\xdd", QString::fromUtf8("Kedim: Bölüm ığşİ")},
-        {"NUL bytes kept", QByteArray("a\0b", 3), QString::fromUtf8("a\0b", 3)},
+        { "empty file", "", "" },
+        { "plain ASCII with line ends", "<PURL>http://x/</PURL>\r\nline 2\n",
+            "<PURL>http://x/</PURL>\r\nline 2\n" },
+        { "UTF-8 Turkish", "Kedim: B\xc3\xb6l\xc3\xbcm \xc4\xb1\xc4\x9f\xc5\x9f",
+            QString::fromUtf8("Kedim: Bölüm ığş") },
+        { "Windows-1254 Turkish", "Kedim: B\xf6l\xfcm \xfd\xf0\xfe\xdd",
+            QString::fromUtf8("Kedim: Bölüm ığşİ") },
+        { "NUL bytes kept", QByteArray("a\0b", 3), QString::fromUtf8("a\0b", 3) },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -73,7 +76,7 @@ TEST_F(ReadFileTextTest, LargeFileIsReadWhole)
 
 TEST_F(ReadFileTextTest, MissingFileShowsTheSorryBoxOnce)
 {
-    for (const QString& path : {dir.path() + "/missing.txt", dir.path()}) {
+    for (const QString& path : { dir.path() + "/missing.txt", dir.path() }) {
         SCOPED_TRACE(path.toStdString());
         RecordingMessageBoxes::current().boxes.clear();
         EXPECT_EQ(Module1::ReadFileText(path), "");
@@ -124,7 +127,7 @@ TEST_F(ReadFileTextTest, FileTooLargeToHoldGivesNothing)
     const QString path = dir.path() + "/huge.txt";
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    ASSERT_TRUE(f.resize(Module1::kLargestReadableFile + 10));  // sparse: no disk used
+    ASSERT_TRUE(f.resize(Module1::kLargestReadableFile + 10)); // sparse: no disk used
     f.close();
     EXPECT_EQ(Module1::ReadFileText(path), "");
     EXPECT_TRUE(boxes().empty());
@@ -143,4 +146,4 @@ TEST(FileIsPresent, TrueForAnyFileFalseForTheRest)
     EXPECT_FALSE(Module1::FileIsPresent("/dev/null")) << "a device is not a file to read";
 }
 
-}  // namespace
+} // namespace

@@ -17,11 +17,12 @@ namespace {
 
 int startFetch(const HttpTestServer& server)
 {
-    return LCWinsock::SendHttpRequest(QString::fromStdString(server.url("/page")),
-                                      QStringLiteral("GET"), [] {}, QString(), QString());
+    return LCWinsock::SendHttpRequest(
+        QString::fromStdString(server.url("/page")), QStringLiteral("GET"), [] {}, QString(),
+        QString());
 }
 
-}  // namespace
+} // namespace
 
 TEST(PageFetchClose, ClosingTheWindowDropsTheRunningFetch)
 {

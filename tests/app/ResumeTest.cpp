@@ -32,7 +32,8 @@ protected:
         streamReply = [ending, rangeAnswer](const Request& request) {
             if (request.hasHeader("Range"))
                 return rangeAnswer(request);
-            Reply reply = Reply::ranged(request, support::BodySource::fromString(support::flvFixture()));
+            Reply reply
+                = Reply::ranged(request, support::BodySource::fromString(support::flvFixture()));
             reply.cutAfterBodyBytes(half()).endWith(ending);
             return reply;
         };
@@ -41,8 +42,8 @@ protected:
     static std::uint64_t half() { return support::flvFixture().size() / 2; }
     static Reply whole(const Request& request, bool ignoreRange)
     {
-        return Reply::ranged(request, support::BodySource::fromString(support::flvFixture()),
-                             ignoreRange);
+        return Reply::ranged(
+            request, support::BodySource::fromString(support::flvFixture()), ignoreRange);
     }
 
     std::vector<Request> streamRequests() const
@@ -67,9 +68,9 @@ TEST_F(ResumeTest, ABrokenOffStreamIsContinuedAndTheRowConverted)
         const char* name;
         Reply::Ending ending;
     } cases[] = {
-        {"closed at half", Reply::Ending::Close},
-        {"reset at half", Reply::Ending::Reset},
-        {"stalled at half", Reply::Ending::HoldOpen},
+        { "closed at half", Reply::Ending::Close },
+        { "reset at half", Reply::Ending::Reset },
+        { "stalled at half", Reply::Ending::HoldOpen },
     };
     int caseIndex = 0;
     for (const auto& c : cases) {
@@ -182,4 +183,4 @@ TEST_F(ResumeTest, ACancelDuringThePauseEndsTheTriesAtOnce)
     EXPECT_EQ(window.DownLoad1->Tag(), "");
 }
 
-}  // namespace
+} // namespace

@@ -5,8 +5,8 @@
 
 #include "MainRoadFixture.h"
 
-#include "app/SidePane.h"
 #include "app/SideLinks.h"
+#include "app/SidePane.h"
 #include "platform/InternetTransfer.h"
 #include "queue/DownloadQueue.h"
 
@@ -18,16 +18,15 @@
 #include <cstdlib>
 #include <memory>
 
-#include <unistd.h>
 #include <fstream>
+#include <unistd.h>
 
 namespace {
 
 using namespace mainroad;
 
 // Waits in the event loop until the condition holds or the bound passes.
-template <typename Condition>
-bool waitFor(Condition condition, int boundMilliseconds = 20000)
+template <typename Condition> bool waitFor(Condition condition, int boundMilliseconds = 20000)
 {
     QElapsedTimer clock;
     clock.start();
@@ -91,14 +90,14 @@ protected:
     }
 
     // The whole FLV, but only `bytesPerSend` every `pause`: a download that takes a while.
-    static Reply trickle(const Request& request, std::size_t bytesPerSend,
-                         std::chrono::milliseconds pause)
+    static Reply trickle(
+        const Request& request, std::size_t bytesPerSend, std::chrono::milliseconds pause)
     {
-        Reply reply = Reply::ranged(request, support::BodySource::fromString(support::flvFixture()));
+        Reply reply
+            = Reply::ranged(request, support::BodySource::fromString(support::flvFixture()));
         reply.throttle(bytesPerSend, pause);
         return reply;
     }
-
 };
 
 TEST_F(RoughRoadTest, HandOversArePickedUpWhileAHandedOverDownloadTrickles)
@@ -147,7 +146,7 @@ TEST_F(RoughRoadTest, HandOversArePickedUpWhileAHandedOverDownloadTrickles)
     EXPECT_GE(blinksDuringFirstRow, 2);
     for (int row = 1; row <= 3; ++row)
         EXPECT_EQ(status(row), window.finishedText) << "row " << row;
-    for (const char* title : {"Yavas", "Ikinci", "Ucuncu"})
+    for (const char* title : { "Yavas", "Ikinci", "Ucuncu" })
         EXPECT_TRUE(converted(title)) << title;
 }
 
@@ -158,17 +157,21 @@ TEST_F(RoughRoadTest, AFailingStreamFailsItsRowAndTheNextRowIsConverted)
         std::function<Reply(const Request&)> brokenStream;
     };
     const Case cases[] = {
-        {"stalls after half its body, and so does every resume",
-         [](const Request& request) {
-             Reply reply =
-                 Reply::ranged(request, support::BodySource::fromString(support::flvFixture()));
-             reply.cutAfterBodyBytes(request.hasHeader("Range") ? 0 : support::flvFixture().size() / 2)
-                 .endWith(Reply::Ending::HoldOpen);
-             return reply;
-         }},
-        {"a proxy that never answers the head", [](const Request&) { return Reply::never(); }},
-        {"trickles a byte now and then",
-         [](const Request& request) { return trickle(request, 1, std::chrono::milliseconds(40)); }},
+        { "stalls after half its body, and so does every resume",
+            [](const Request& request) {
+                Reply reply = Reply::ranged(
+                    request, support::BodySource::fromString(support::flvFixture()));
+                reply
+                    .cutAfterBodyBytes(
+                        request.hasHeader("Range") ? 0 : support::flvFixture().size() / 2)
+                    .endWith(Reply::Ending::HoldOpen);
+                return reply;
+            } },
+        { "a proxy that never answers the head", [](const Request&) { return Reply::never(); } },
+        { "trickles a byte now and then",
+            [](const Request& request) {
+                return trickle(request, 1, std::chrono::milliseconds(40));
+            } },
     };
     window.DownLoad1->I1().setHeadTimeout(400);
     window.DownLoad1->I1().setStallTimeout(400);
@@ -239,8 +242,8 @@ TEST_F(RoughRoadTest, AnEncoderThatHangsIsStoppedAtItsLimitAndTheNextRowIsConver
         if (added)
             return;
         added = true;
-        enterWhileDownloading("http://www.youtube.com/watch?v=hang2",
-                              youtubePage("Sonraki", "hang2").page);
+        enterWhileDownloading(
+            "http://www.youtube.com/watch?v=hang2", youtubePage("Sonraki", "hang2").page);
     });
     ASSERT_TRUE(search(0, first));
     add();
@@ -262,11 +265,11 @@ TEST_F(RoughRoadTest, FilesKeptByAnEarlierRowOfTheSameSecondSurvive)
 {
     struct Case {
         const char* name;
-        const char* keptSuffix;  // the kept file: the row's stamp followed by this
+        const char* keptSuffix; // the kept file: the row's stamp followed by this
     };
     const Case cases[] = {
-        {"a converted video whose copy failed", ".mpeg"},
-        {"a download left for another try", ".flv"},
+        { "a converted video whose copy failed", ".mpeg" },
+        { "a download left for another try", ".flv" },
     };
     int caseIndex = 0;
     for (const Case& c : cases) {
@@ -277,8 +280,8 @@ TEST_F(RoughRoadTest, FilesKeptByAnEarlierRowOfTheSameSecondSurvive)
         // The queue has not started yet: the row's files are named after its stamp.
         const int row = rows() - 1;
         const QString stamp = window.MSFlexGrid1->grid().TextMatrix(row, ColStamp);
-        const QString kept =
-            platform::nativePath(platform::programFolder() + "\\" + stamp + c.keptSuffix);
+        const QString kept
+            = platform::nativePath(platform::programFolder() + "\\" + stamp + c.keptSuffix);
         {
             QFile file(kept);
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -318,13 +321,14 @@ TEST_F(RoughRoadTest, AnExistingTargetIsReplacedOnlyByTheWholeVideoAndNoPartFile
     EXPECT_EQ(part.readAll(), "the user's own file");
     // Nothing but the video and that file is in the folder: no temporary file left.
     EXPECT_EQ(QDir(videos()).entryList(QDir::Files | QDir::Hidden),
-              QStringList({title + ".mpeg", title + ".mpeg.part"}));
+        QStringList({ title + ".mpeg", title + ".mpeg.part" }));
 }
 
 TEST_F(RoughRoadTest, APageWithoutEndIsCutAndTheVideoStillFound)
 {
     constexpr std::uint64_t kPageBytes = 100ull * 1024 * 1024;
-    const std::string head = support::httpHead(200, {{"Content-Type", "text/html"}}, "HTTP/1.0");
+    const std::string head
+        = support::httpHead(200, { { "Content-Type", "text/html" } }, "HTTP/1.0");
     const std::string start = youtubePage("Uzun", "long1").page;
     proxy.setHandler([&](const Request& request) {
         if (request.target != "http://www.youtube.com/watch?v=long1")
@@ -363,14 +367,14 @@ TEST_F(RoughRoadTest, EveryProxyFormCarriesBothTheSearchAndTheDownload)
         support::HttpTestServer* server;
     };
     std::vector<Case> cases = {
-        {"scheme, host and port", "http://127.0.0.1:" + port, &proxy},
-        {"with a trailing slash", "http://127.0.0.1:" + port + "/", &proxy},
-        {"host and port alone", "127.0.0.1:" + port, &proxy},
-        {"with user and password", "http://user:secret@127.0.0.1:" + port, &proxy},
+        { "scheme, host and port", "http://127.0.0.1:" + port, &proxy },
+        { "with a trailing slash", "http://127.0.0.1:" + port + "/", &proxy },
+        { "host and port alone", "127.0.0.1:" + port, &proxy },
+        { "with user and password", "http://user:secret@127.0.0.1:" + port, &proxy },
     };
     if (proxy6)
-        cases.push_back({"an IPv6 address", "http://[::1]:" + QByteArray::number(proxy6->port()),
-                         proxy6.get()});
+        cases.push_back({ "an IPv6 address", "http://[::1]:" + QByteArray::number(proxy6->port()),
+            proxy6.get() });
     int caseIndex = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -481,4 +485,4 @@ TEST_F(ClosingTest, ClosingDuringAConversionEndsTheProgramAndLeavesNoEncoderRunn
         << "the encoder outlived the program";
 }
 
-}  // namespace
+} // namespace

@@ -8,10 +8,10 @@
 
 #include "lookup/FakeResolver.h"
 #include "lookup/LCWinsock.h"
-#include "support/EnvironmentGuard.h"
 #include "lookup/ReplyReceiver.h"
 #include "lookup/VideoProbe.h"
 #include "platform/MessagePump.h"
+#include "support/EnvironmentGuard.h"
 #include "support/HttpTestServer.h"
 #include "support/RecordingMessageBoxes.h"
 #include "support/SearchClocks.h"
@@ -112,10 +112,10 @@ protected:
     }
 
     // No proxy unless a test sets one.
-    support::EnvironmentGuard environment{support::kProxyVariables};
+    support::EnvironmentGuard environment { support::kProxyVariables };
     support::FakeResolver names;
     frmMain2 window;
-    QStringList countdown;  // the status line at each sleep of the wait
+    QStringList countdown; // the status line at each sleep of the wait
 };
 
 TEST_F(SearchTest, EachPlayerMarkerIsFound)
@@ -124,12 +124,13 @@ TEST_F(SearchTest, EachPlayerMarkerIsFound)
         const char* what;
         std::string reply;
     } const cases[] = {
-        {"?izle=", support::httpHead(200, {}, "HTTP/1.0") + "<a href=\"/video?izle=77\">"},
-        {"videoplayer2.swf", support::httpHead(200, {}) + "<embed src=\"videoplayer2.swf\">"},
-        {"swf?file=", support::httpHead(200, {}) + "<embed src=\"/flvplayer.swf?file=a.flv\">"},
-        {"player2.swf?", support::httpHead(200, {}) + "<embed src=\"/player2.swf?video_id=1\">"},
-        {"player2.swf? only in a header line",
-         support::httpHead(302, {{"Location", "http://www.youtube.com/player2.swf?v=1"}}) + "moved"},
+        { "?izle=", support::httpHead(200, {}, "HTTP/1.0") + "<a href=\"/video?izle=77\">" },
+        { "videoplayer2.swf", support::httpHead(200, {}) + "<embed src=\"videoplayer2.swf\">" },
+        { "swf?file=", support::httpHead(200, {}) + "<embed src=\"/flvplayer.swf?file=a.flv\">" },
+        { "player2.swf?", support::httpHead(200, {}) + "<embed src=\"/player2.swf?video_id=1\">" },
+        { "player2.swf? only in a header line",
+            support::httpHead(302, { { "Location", "http://www.youtube.com/player2.swf?v=1" } })
+                + "moved" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -152,11 +153,11 @@ TEST_F(SearchTest, RepliesWithoutAMarkerAreNotFound)
         const char* what;
         std::string reply;
     } const cases[] = {
-        {"page without a player", support::httpHead(200, {}) + "<html><p>Merhaba</p></html>"},
-        {"marker in other letter case", support::httpHead(200, {}) + "PLAYER2.SWF?v=1"},
-        {"blanks only", "        "},
-        {"a line end and blanks", "   \r\n   "},
-        {"nothing at all", ""},
+        { "page without a player", support::httpHead(200, {}) + "<html><p>Merhaba</p></html>" },
+        { "marker in other letter case", support::httpHead(200, {}) + "PLAYER2.SWF?v=1" },
+        { "blanks only", "        " },
+        { "a line end and blanks", "   \r\n   " },
+        { "nothing at all", "" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -178,8 +179,8 @@ TEST_F(SearchTest, AServerThatAnswersAtOnceEndsTheWaitEarly)
         EXPECT_EQ(line, kCountdownPrefix + "10");
     ASSERT_EQ(server.requests().size(), 1u);
     EXPECT_EQ(server.requests()[0].raw,
-              "GET /watch?v=abc&s=youtube.com HTTP/1.0\r\nAccept: */*\r\nUser-Agent: Tarnic\r\n"
-              "Host: 127.0.0.1\r\n\r\n");
+        "GET /watch?v=abc&s=youtube.com HTTP/1.0\r\nAccept: */*\r\nUser-Agent: Tarnic\r\n"
+        "Host: 127.0.0.1\r\n\r\n");
 }
 
 TEST_F(SearchTest, ASilentServerIsGivenTenSecondsThenLeft)
@@ -200,7 +201,7 @@ TEST_F(SearchTest, ASilentServerIsGivenTenSecondsThenLeft)
         expected << kCountdownPrefix + QString::number(remaining);
     EXPECT_EQ(countdown, expected);
     EXPECT_TRUE(notFound());
-    EXPECT_GT(window.hSock, 0);  // keeps its number until the next search
+    EXPECT_GT(window.hSock, 0); // keeps its number until the next search
     EXPECT_FALSE(LCWinsock::isOpenSocket(window.hSock));
     EXPECT_TRUE(server.waitForClientCloses(1, 5s));
     for (int i = 0; i < 20; ++i)
@@ -227,8 +228,8 @@ TEST_F(SearchTest, AnUnreachableAddressEndsAtOnce)
 TEST_F(SearchTest, AddressIsMatchedInLowerCaseAndSentAsTyped)
 {
     HttpTestServer server([](const Request&) { return Reply::bytes("swf?file=x.flv"); });
-    const QString address = QStringLiteral("http://127.0.0.1:%1/Izle/IZLESENE.COM/Kedim")
-                                .arg(server.port());
+    const QString address
+        = QStringLiteral("http://127.0.0.1:%1/Izle/IZLESENE.COM/Kedim").arg(server.port());
     searchUntilTheFetchEnds(address, 1);
     EXPECT_TRUE(found());
     ASSERT_EQ(server.requests().size(), 1u);
@@ -238,8 +239,7 @@ TEST_F(SearchTest, AddressIsMatchedInLowerCaseAndSentAsTyped)
 TEST_F(SearchTest, TheSiteKeyMayStandOnlyInTheQuery)
 {
     HttpTestServer server([](const Request&) { return Reply::bytes("?izle=1"); });
-    searchUntilTheFetchEnds(
-        QString::fromStdString(server.url("/video/123?from=trtube.com")), 3);
+    searchUntilTheFetchEnds(QString::fromStdString(server.url("/video/123?from=trtube.com")), 3);
     EXPECT_TRUE(found());
 }
 
@@ -247,8 +247,7 @@ TEST_F(SearchTest, GoesThroughTheProxyOfTheEnvironment)
 {
     HttpTestServer proxy([](const Request&) { return Reply::bytes("videoplayer2.swf"); });
     environment.set("http_proxy",
-                    QByteArray("http://kullanici:gizli@127.0.0.1:")
-                                       + QByteArray::number(proxy.port()) + "/");
+        QByteArray("http://kullanici:gizli@127.0.0.1:") + QByteArray::number(proxy.port()) + "/");
 
     searchUntilTheFetchEnds(QStringLiteral("www.youtube.com/watch?v=Kedim"));
 
@@ -267,7 +266,7 @@ TEST_F(SearchTest, GoesThroughTheProxyOfTheEnvironment)
 TEST_F(SearchTest, InputProblemsAreShownInTheCurrentLanguage)
 {
     HttpTestServer server;
-    for (int language : {0, 4}) {
+    for (int language : { 0, 4 }) {
         window.Image1_Click(language);
         struct Case {
             const char* what;
@@ -275,11 +274,11 @@ TEST_F(SearchTest, InputProblemsAreShownInTheCurrentLanguage)
             int site;
             QString text;
         } const cases[] = {
-            {"empty address", QString(), 0, window.enterAddressText},
-            {"address of another site",
-             QString::fromStdString(server.url("/watch?v=1&youtube.com")), 1,
-             window.badAddressText},
-            {"the placeholder", window.enterAddressText, 0, window.badAddressText},
+            { "empty address", QString(), 0, window.enterAddressText },
+            { "address of another site",
+                QString::fromStdString(server.url("/watch?v=1&youtube.com")), 1,
+                window.badAddressText },
+            { "the placeholder", window.enterAddressText, 0, window.badAddressText },
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.what) + ", language " + std::to_string(language));
@@ -303,8 +302,8 @@ TEST_F(SearchTest, InputProblemsAreShownInTheCurrentLanguage)
 TEST_F(SearchTest, ANewSearchCoversTheOptionsAgain)
 {
     HttpTestServer server([](const Request& request) {
-        return Reply::bytes(request.target.find("first") != std::string::npos ? "player2.swf?"
-                                                                               : "nothing");
+        return Reply::bytes(
+            request.target.find("first") != std::string::npos ? "player2.swf?" : "nothing");
     });
     searchUntilTheFetchEnds(QString::fromStdString(server.url("/first?youtube.com")));
     ASSERT_TRUE(found());
@@ -319,12 +318,13 @@ TEST_F(SearchTest, APageWithoutEndIsCutAtTheLimitAndStillSearched)
     const std::uint64_t size = 100ull << 20;
     const std::string head = support::httpHead(200, {}, "HTTP/1.0");
     const std::string marker = "<embed src=\"/player2.swf?video_id=1\">";
-    const support::BodySource page{size, [&marker](std::uint64_t offset, char* buffer, std::size_t count) {
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::uint64_t at = offset + i;
-            buffer[i] = at >= 500 && at < 500 + marker.size() ? marker[at - 500] : 'x';
-        }
-    }};
+    const support::BodySource page { size,
+        [&marker](std::uint64_t offset, char* buffer, std::size_t count) {
+            for (std::size_t i = 0; i < count; ++i) {
+                const std::uint64_t at = offset + i;
+                buffer[i] = at >= 500 && at < 500 + marker.size() ? marker[at - 500] : 'x';
+            }
+        } };
     HttpTestServer server([&](const Request&) { return Reply().send(head).stream(page, 0, size); });
     const bool peakReset = resetPeakMemory();
     const qint64 before = peakMemory();
@@ -356,9 +356,9 @@ TEST_F(SearchTest, ClosingTheWindowWhileTheSearchConnectsEndsIt)
 
     EXPECT_TRUE(ended);
     EXPECT_LT(clock.elapsed(), LCWinsock::connectTimeout() / 4);
-    EXPECT_EQ(silent.asked(), QStringList{QStringLiteral("www.youtube.com")});
+    EXPECT_EQ(silent.asked(), QStringList { QStringLiteral("www.youtube.com") });
     EXPECT_TRUE(notFound());
     EXPECT_EQ(window.hSock, -1);
 }
 
-}  // namespace
+} // namespace

@@ -1,15 +1,15 @@
+#include "app/SidePane.h"
 #include "app/ClickLabel.h"
 #include "app/DataArrivalBox.h"
 #include "app/SideLinks.h"
-#include "app/SidePane.h"
 #include "app/frmMain2.h"
 
+#include "app/DownloadListView.h"
 #include "platform/BrowserPane.h"
 #include "platform/MessagePump.h"
 #include "platform/Network.h"
 #include "platform/Paths.h"
 #include "platform/Shell.h"
-#include "app/DownloadListView.h"
 #include "support/HttpTestServer.h"
 
 #include <QDir>
@@ -43,24 +43,24 @@ TEST(SidePane, LinkLabelsOpenTheirTargets)
     QStringList opened;
     platform::setShellOpenerForTesting([&](const QString& target) {
         opened << target;
-        return false;  // a target that cannot be opened is not reported
+        return false; // a target that cannot be opened is not reported
     });
     struct Case {
         ClickLabel* label;
         QString target;
     };
     const Case cases[] = {
-        {w.window.Label11, "http://www.tarnic.example.com/tarnic/vivuvedu.htm"},
-        {w.window.Label2, "http://www.tarnic.example.com/tarnic"},
-        {w.window.Label6, "mailto:destek@tarnic.example.com"},
-        {w.window.Label8, QString::fromUtf8("c:\\Videolarım")},
-        {w.window.lblhttp, "http://www.youtube.com/watch?v=TarnicDemo0"},
+        { w.window.Label11, "http://www.tarnic.example.com/tarnic/vivuvedu.htm" },
+        { w.window.Label2, "http://www.tarnic.example.com/tarnic" },
+        { w.window.Label6, "mailto:destek@tarnic.example.com" },
+        { w.window.Label8, QString::fromUtf8("c:\\Videolarım") },
+        { w.window.lblhttp, "http://www.youtube.com/watch?v=TarnicDemo0" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label->objectName().toStdString());
         opened.clear();
         emit c.label->Click();
-        EXPECT_EQ(opened, QStringList{c.target});
+        EXPECT_EQ(opened, QStringList { c.target });
         EXPECT_EQ(c.label->cursor().shape(), Qt::BitmapCursor) << "the custom link pointer";
     }
     platform::setShellOpenerForTesting({});
@@ -71,7 +71,7 @@ TEST(SidePane, VideosFolderOpensAsTheHomeFolderPath)
 {
     // The shell maps the program's Windows-form folder onto the user's home.
     EXPECT_EQ(platform::nativePath(SideLinks::videosFolder()),
-              QDir::homePath() + QString::fromUtf8("/Videolarım"));
+        QDir::homePath() + QString::fromUtf8("/Videolarım"));
 }
 
 TEST(SidePane, TimersDriveTheServices)
@@ -87,8 +87,8 @@ TEST(SidePane, TimersDriveTheServices)
     QElapsedTimer clock;
     clock.start();
     while ((w.window.Webadw->LocationURL() != SideLinks::remoteAdPage()
-            || w.window.Label10->isHidden() == wasHidden)
-           && clock.elapsed() < 3000)
+               || w.window.Label10->isHidden() == wasHidden)
+        && clock.elapsed() < 3000)
         platform::waitForMessages(20);
     w.window.Timer1->stop();
     w.window.Timer2->stop();
@@ -150,7 +150,7 @@ TEST_F(WindowHandOver, DroppedFileReachesTheReplyBoxAndTheEntryWithinATick)
         entries << arg;
         replyAtEntry = w.window.replyBox().text();
     };
-    w.window.show();  // the timers start with the window
+    w.window.show(); // the timers start with the window
     const QByteArray page = "<title>Kedim</title>\r\n<PURL>http://www.youtube.com/watch?v=k"
                             "</PURL><VISERVER>youtube.com</VISERVER>";
     QFile f(SideLinks::handOverFile());
@@ -162,7 +162,7 @@ TEST_F(WindowHandOver, DroppedFileReachesTheReplyBoxAndTheEntryWithinATick)
     clock.start();
     while (entries.isEmpty() && clock.elapsed() < 3000)
         platform::waitForMessages(100);
-    ASSERT_EQ(entries, QStringList{"web"}) << "not picked up within a tick of 2 s";
+    ASSERT_EQ(entries, QStringList { "web" }) << "not picked up within a tick of 2 s";
     EXPECT_EQ(replyAtEntry, QString::fromLatin1(page));
     EXPECT_FALSE(QFileInfo::exists(SideLinks::handOverFile()));
 }
@@ -197,4 +197,4 @@ TEST_F(WindowHandOver, DroppedFileAddsItsRowWithinAboutTwoSecondsAndIsRemoved)
     w.window.Timer2->stop();
 }
 
-}  // namespace
+} // namespace

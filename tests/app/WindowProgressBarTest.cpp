@@ -25,7 +25,7 @@ TEST(WindowProgressBar, TheBarUnderTheListHasTheDarkLookWithItsPercentage)
     StartedWindowWithBar w;
     XP_ProgressBar& bar = w.bar();
     EXPECT_EQ(bar.Scrolling(), 6);
-    EXPECT_EQ(bar.Color(), 33023u);  // orange, 0x0080FF in the blue-green-red order
+    EXPECT_EQ(bar.Color(), 33023u); // orange, 0x0080FF in the blue-green-red order
     EXPECT_EQ(bar.BrushStyle(), 0);
     EXPECT_TRUE(bar.ShowText());
     EXPECT_EQ(bar.Orientation(), 0);
@@ -44,8 +44,8 @@ TEST(WindowProgressBar, APercentageFromTheDownloadingRowReachesTheBar)
     FlexGrid& list = w.list();
     list.setRows(2);
     list.setTextMatrix(1, ColStatus, QStringLiteral("waiting"));
-    w.window.DownLoad1->setTag(QStringLiteral("1"));  // row 1 is downloading
-    for (int percent : {0, 1, 37, 99, 100}) {
+    w.window.DownLoad1->setTag(QStringLiteral("1")); // row 1 is downloading
+    for (int percent : { 0, 1, 37, 99, 100 }) {
         SCOPED_TRACE(percent);
         w.window.downloadQueue().onPercent(percent);
         EXPECT_EQ(w.bar().Value(), percent);
@@ -54,4 +54,4 @@ TEST(WindowProgressBar, APercentageFromTheDownloadingRowReachesTheBar)
     w.window.DownLoad1->setTag(QString());
 }
 
-}  // namespace
+} // namespace

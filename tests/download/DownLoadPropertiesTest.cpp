@@ -39,37 +39,35 @@ struct WriterCase {
     const char* notifiedAs;
 };
 
-class PropertyWriterTest : public ::testing::TestWithParam<WriterCase> {};
+class PropertyWriterTest : public ::testing::TestWithParam<WriterCase> { };
 
 TEST_P(PropertyWriterTest, StoresTheValueAndNotifiesByName)
 {
     DownLoad control;
     QStringList changed;
     QObject::connect(&control, &DownLoadControl::PropertyChanged,
-                     [&changed](const QString& name) { changed << name; });
+        [&changed](const QString& name) { changed << name; });
     GetParam().write(control);
     EXPECT_TRUE(GetParam().readsBack(control));
-    EXPECT_EQ(changed, QStringList({GetParam().notifiedAs}));
+    EXPECT_EQ(changed, QStringList({ GetParam().notifiedAs }));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Writers, PropertyWriterTest,
-    ::testing::Values(
-        WriterCase {"URL", [](auto& c) { c.setURL("http://h/x.flv"); },
-                    [](const auto& c) { return c.URL() == "http://h/x.flv"; }, "Url"},
+INSTANTIATE_TEST_SUITE_P(Writers, PropertyWriterTest,
+    ::testing::Values(WriterCase { "URL", [](auto& c) { c.setURL("http://h/x.flv"); },
+                          [](const auto& c) { return c.URL() == "http://h/x.flv"; }, "Url" },
         // The writers check nothing: a chunk size of 0 is kept as given.
-        WriterCase {"CHUNK", [](auto& c) { c.setCHUNK(0); },
-                    [](const auto& c) { return c.CHUNK() == 0; }, "CHUNK"},
-        WriterCase {"SaveLocation", [](auto& c) { c.setSaveLocation("C:\\a.flv"); },
-                    [](const auto& c) { return c.SaveLocation() == "C:\\a.flv"; }, "SaveLocation"},
-        WriterCase {"KeepType", [](auto& c) { c.setKeepType(true); },
-                    [](const auto& c) { return c.KeepType(); }, "KeepType"},
-        WriterCase {"OnlineCheck", [](auto& c) { c.setOnlineCheck(true); },
-                    [](const auto& c) { return c.OnlineCheck(); }, "OnlineCheck"},
-        WriterCase {"PromptOverwrite", [](auto& c) { c.setPromptOverwrite(true); },
-                    [](const auto& c) { return c.PromptOverwrite(); }, "PromptOverwrite"},
-        WriterCase {"ROLLBACK", [](auto& c) { c.setROLLBACK(-7); },
-                    [](const auto& c) { return c.ROLLBACK() == -7; }, "ROLLBACK"}),
+        WriterCase { "CHUNK", [](auto& c) { c.setCHUNK(0); },
+            [](const auto& c) { return c.CHUNK() == 0; }, "CHUNK" },
+        WriterCase { "SaveLocation", [](auto& c) { c.setSaveLocation("C:\\a.flv"); },
+            [](const auto& c) { return c.SaveLocation() == "C:\\a.flv"; }, "SaveLocation" },
+        WriterCase { "KeepType", [](auto& c) { c.setKeepType(true); },
+            [](const auto& c) { return c.KeepType(); }, "KeepType" },
+        WriterCase { "OnlineCheck", [](auto& c) { c.setOnlineCheck(true); },
+            [](const auto& c) { return c.OnlineCheck(); }, "OnlineCheck" },
+        WriterCase { "PromptOverwrite", [](auto& c) { c.setPromptOverwrite(true); },
+            [](const auto& c) { return c.PromptOverwrite(); }, "PromptOverwrite" },
+        WriterCase { "ROLLBACK", [](auto& c) { c.setROLLBACK(-7); },
+            [](const auto& c) { return c.ROLLBACK() == -7; }, "ROLLBACK" }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DownLoadStorage, StoresOnlyValuesThatDifferFromTheirDefaultsInTheFixedOrder)
@@ -88,8 +86,9 @@ TEST(DownLoadStorage, StoresOnlyValuesThatDifferFromTheirDefaultsInTheFixedOrder
     control.setROLLBACK(3);
     platform::PropertyBag bag;
     control.WriteProperties(bag);
-    EXPECT_EQ(bag.names(), QStringList({"URL", "CHUNK", "SaveLocation", "KeepType", "OnlineCheck",
-                                        "PromptOverwrite"}));
+    EXPECT_EQ(bag.names(),
+        QStringList(
+            { "URL", "CHUNK", "SaveLocation", "KeepType", "OnlineCheck", "PromptOverwrite" }));
 
     DownLoad loaded;
     loaded.ReadProperties(bag);
@@ -159,12 +158,13 @@ TEST(DownLoadControl, CancelAndPauseOnlySetFlagsAndReport)
     EXPECT_TRUE(log.lines.isEmpty()) << "a pause request raises nothing by itself";
 
     control.Pause(false);
-    control.Pause(false);  // also when no pause is in force
+    control.Pause(false); // also when no pause is in force
     control.Cancel();
     EXPECT_FALSE(control.CPause());
     EXPECT_TRUE(control.CCancel());
-    EXPECT_EQ(log.lines, QStringList({"StatusChange: Unpausing", "StatusChange: Unpausing",
-                                      "StatusChange: Cancelling.."}));
+    EXPECT_EQ(log.lines,
+        QStringList({ "StatusChange: Unpausing", "StatusChange: Unpausing",
+            "StatusChange: Cancelling.." }));
 }
 
 TEST(DownLoadControl, TagIsKeptForTheHost)
@@ -174,4 +174,4 @@ TEST(DownLoadControl, TagIsKeptForTheHost)
     EXPECT_EQ(control.Tag(), QString("3"));
 }
 
-}  // namespace
+} // namespace

@@ -31,8 +31,8 @@ void setAll(DownLoadControl& c, bool booleans)
 struct ChangeLog {
     explicit ChangeLog(DownLoadControl& c)
     {
-        QObject::connect(&c, &DownLoadControl::PropertyChanged,
-                         [this](const QString& name) { names << name; });
+        QObject::connect(
+            &c, &DownLoadControl::PropertyChanged, [this](const QString& name) { names << name; });
     }
     QStringList names;
 };
@@ -48,17 +48,17 @@ TEST(DownLoadPropertyPage, ControlsSitAtTheirPlacesWithTheirCaptions)
         const char* text;
     };
     const Case cases[] = {
-        {"lblUrl", 120, 120, 2775, 255, "Url Of File:"},
-        {"txtUrl", 120, 360, 5535, 375, ""},
-        {"lblCHUNK(0)", 120, 840, 2775, 255, "CHUNK SIZE:"},
-        {"ChunkCombo", 120, 1080, 2655, 315, nullptr},
-        {"Chkpreserve", 3120, 1080, 2535, 375, "Check to preserve file extension."},
-        {"lblSaveLocation", 120, 1440, 2775, 255, "Save Location:"},
-        {"txtSaveLocation", 120, 1680, 5535, 375, ""},
-        {"CSD", 5640, 1800, 255, 255, "..."},
-        {"ChkOC", 120, 2160, 2055, 615, "Check to test Internet Connection before downloading."},
-        {"ChkPC", 3120, 2160, 2415, 375,
-         "Check to prompt user if (s)he would like to overwrite file(s)."},
+        { "lblUrl", 120, 120, 2775, 255, "Url Of File:" },
+        { "txtUrl", 120, 360, 5535, 375, "" },
+        { "lblCHUNK(0)", 120, 840, 2775, 255, "CHUNK SIZE:" },
+        { "ChunkCombo", 120, 1080, 2655, 315, nullptr },
+        { "Chkpreserve", 3120, 1080, 2535, 375, "Check to preserve file extension." },
+        { "lblSaveLocation", 120, 1440, 2775, 255, "Save Location:" },
+        { "txtSaveLocation", 120, 1680, 5535, 375, "" },
+        { "CSD", 5640, 1800, 255, 255, "..." },
+        { "ChkOC", 120, 2160, 2055, 615, "Check to test Internet Connection before downloading." },
+        { "ChkPC", 3120, 2160, 2415, 375,
+            "Check to prompt user if (s)he would like to overwrite file(s)." },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -103,7 +103,7 @@ TEST(DownLoadPropertyPage, SelectionShowsTheFirstSelectedControl)
     setAll(first, true);
     second.setURL("http://other.example.com/");
     DownLoad_Properties page;
-    page.setSelectedControls({&first, &second});
+    page.setSelectedControls({ &first, &second });
     page.SelectionChanged();
     EXPECT_EQ(page.txtUrl->text(), "http://files.example.com/a.flv");
     EXPECT_EQ(page.txtSaveLocation->text(), "c:\\kayit\\a.flv");
@@ -123,9 +123,9 @@ TEST(DownLoadPropertyPage, SelectingAControlWithFalseBooleansLeavesTheBoxesAlone
     setAll(control, false);
     DownLoad_Properties page;
     int clicks = 0;
-    for (QCheckBox* box : {page.Chkpreserve, page.ChkOC, page.ChkPC})
+    for (QCheckBox* box : { page.Chkpreserve, page.ChkOC, page.ChkPC })
         QObject::connect(box, &QCheckBox::toggled, [&] { ++clicks; });
-    page.setSelectedControls({&control});
+    page.setSelectedControls({ &control });
     page.SelectionChanged();
     EXPECT_EQ(clicks, 0);
     EXPECT_FALSE(page.Chkpreserve->isChecked());
@@ -136,9 +136,9 @@ TEST(DownLoadPropertyPage, SelectingAControlWithFalseBooleansLeavesTheBoxesAlone
     // Going from a control with true Booleans back to this one clears them again.
     DownLoad on;
     setAll(on, true);
-    page.setSelectedControls({&on});
+    page.setSelectedControls({ &on });
     page.SelectionChanged();
-    page.setSelectedControls({&control});
+    page.setSelectedControls({ &control });
     page.SelectionChanged();
     EXPECT_FALSE(page.pendingKeepType());
     EXPECT_FALSE(page.pendingOnlineCheck());
@@ -152,13 +152,14 @@ TEST(DownLoadPropertyPage, EveryEditMarksThePageChanged)
         std::function<void(DownLoad_Properties&)> edit;
     };
     const Case cases[] = {
-        {"address typed", [](DownLoad_Properties& p) { p.txtUrl->setText("http://x/"); }},
-        {"save place typed", [](DownLoad_Properties& p) { p.txtSaveLocation->setText("c:\\y"); }},
-        {"chunk typed", [](DownLoad_Properties& p) { p.ChunkCombo->setEditText("4096"); }},
-        {"chunk picked from the list", [](DownLoad_Properties& p) { p.ChunkCombo->setCurrentIndex(1); }},
-        {"preserve ticked", [](DownLoad_Properties& p) { p.Chkpreserve->click(); }},
-        {"online test ticked", [](DownLoad_Properties& p) { p.ChkOC->click(); }},
-        {"overwrite prompt ticked", [](DownLoad_Properties& p) { p.ChkPC->click(); }},
+        { "address typed", [](DownLoad_Properties& p) { p.txtUrl->setText("http://x/"); } },
+        { "save place typed", [](DownLoad_Properties& p) { p.txtSaveLocation->setText("c:\\y"); } },
+        { "chunk typed", [](DownLoad_Properties& p) { p.ChunkCombo->setEditText("4096"); } },
+        { "chunk picked from the list",
+            [](DownLoad_Properties& p) { p.ChunkCombo->setCurrentIndex(1); } },
+        { "preserve ticked", [](DownLoad_Properties& p) { p.Chkpreserve->click(); } },
+        { "online test ticked", [](DownLoad_Properties& p) { p.ChkOC->click(); } },
+        { "overwrite prompt ticked", [](DownLoad_Properties& p) { p.ChkPC->click(); } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -241,7 +242,7 @@ TEST(DownLoadPropertyPage, ApplyWritesAllSixInTheWrittenOrder)
     DownLoad control;
     setAll(control, true);
     DownLoad_Properties page;
-    page.setSelectedControls({&control});
+    page.setSelectedControls({ &control });
     page.SelectionChanged();
     page.txtUrl->setText("http://new.example.com/b.flv");
     page.ChunkCombo->setEditText(" 512 ");
@@ -249,8 +250,9 @@ TEST(DownLoadPropertyPage, ApplyWritesAllSixInTheWrittenOrder)
 
     ChangeLog log(control);
     page.ApplyChanges();
-    EXPECT_EQ(log.names, QStringList({"SaveLocation", "CHUNK", "Url", "KeepType", "OnlineCheck",
-                                      "PromptOverwrite"}));
+    EXPECT_EQ(log.names,
+        QStringList(
+            { "SaveLocation", "CHUNK", "Url", "KeepType", "OnlineCheck", "PromptOverwrite" }));
     EXPECT_EQ(control.URL(), "http://new.example.com/b.flv");
     EXPECT_EQ(control.SaveLocation(), "c:\\kayit\\a.flv") << "untouched, written all the same";
     EXPECT_EQ(control.CHUNK(), 512);
@@ -264,7 +266,7 @@ TEST(DownLoadPropertyPage, ApplyWritesOnlyTheFirstSelectedControl)
     DownLoad first;
     DownLoad second;
     DownLoad_Properties page;
-    page.setSelectedControls({&first, &second});
+    page.setSelectedControls({ &first, &second });
     page.SelectionChanged();
     page.txtUrl->setText("http://only.example.com/");
     ChangeLog secondLog(second);
@@ -281,17 +283,21 @@ TEST(DownLoadPropertyPage, ChunkTextThatIsNoWholeNumberIsNotApplied)
         int chunk;
     };
     const Case cases[] = {
-        {"Select Chunk Size*", false, 0}, {"", false, 0},       {"12ab", false, 0},
-        {"1024.5", false, 0},             {"99999999999", false, 0}, {"2048", true, 2048},
-        {"  256", true, 256},
+        { "Select Chunk Size*", false, 0 },
+        { "", false, 0 },
+        { "12ab", false, 0 },
+        { "1024.5", false, 0 },
+        { "99999999999", false, 0 },
+        { "2048", true, 2048 },
+        { "  256", true, 256 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         RecordingMessageBoxes::current().boxes.clear();
         DownLoad control;
         control.setCHUNK(1024);
-        DownLoad_Properties page;  // never shown a control: the chunk text is as created
-        page.setSelectedControls({&control});
+        DownLoad_Properties page; // never shown a control: the chunk text is as created
+        page.setSelectedControls({ &control });
         page.txtUrl->setText("http://a.example.com/");
         page.ChunkCombo->setEditText(c.text);
         ChangeLog log(control);
@@ -314,11 +320,11 @@ TEST(DownLoadPropertyPage, NoSelectionOrAGoneControlIsLeftAlone)
     page.SelectionChanged();
     page.ApplyChanges();
     auto* control = new DownLoad;
-    page.setSelectedControls({control});
+    page.setSelectedControls({ control });
     delete control;
     page.SelectionChanged();
     page.ApplyChanges();
     EXPECT_EQ(page.firstSelectedControl(), nullptr);
 }
 
-}  // namespace
+} // namespace

@@ -6,8 +6,8 @@
 #include "download/DownLoad.h"
 #include "platform/InternetTransfer.h"
 #include "platform/TimeOfDay.h"
-#include "support/HttpTestServer.h"
 #include "support/EnvironmentGuard.h"
+#include "support/HttpTestServer.h"
 #include "support/Pattern.h"
 
 #include <QFile>
@@ -74,7 +74,7 @@ protected:
     QString url() const { return QString::fromStdString(server.url("/part.flv")); }
 
     // The control goes straight to the test server, whatever proxy the environment names.
-    support::EnvironmentGuard noProxy{"http_proxy", "HTTP_PROXY", "no_proxy", "NO_PROXY"};
+    support::EnvironmentGuard noProxy { "http_proxy", "HTTP_PROXY", "no_proxy", "NO_PROXY" };
     HttpTestServer server;
     QTemporaryDir dir;
     DownLoad control;
@@ -83,9 +83,8 @@ protected:
 
 TEST_F(DownLoadResumeAnswer, PartialContentFromTheFilesEndIsAppended)
 {
-    resumeWith([](const Request& request) {
-        return Reply::ranged(request, BodySource::pattern(kSize));
-    });
+    resumeWith(
+        [](const Request& request) { return Reply::ranged(request, BodySource::pattern(kSize)); });
     ASSERT_EQ(server.requests().size(), 2u);
     EXPECT_EQ(server.requests().back().header("Range"), "bytes=1000-");
     EXPECT_EQ(readAll(target()), pattern(0, kSize));
@@ -103,37 +102,36 @@ TEST_F(DownLoadResumeAnswer, AnyOtherAnswerFailsAndLeavesThePartialFileAlone)
     const std::string whole = pattern(0, kSize).toStdString();
     const std::string tail = pattern(kPartial, kSize - kPartial).toStdString();
     const Case cases[] = {
-        {"200 with the whole body",
-         [](const Request& request) {
-             return Reply::ranged(request, BodySource::pattern(kSize), /*ignoreRange=*/true);
-         }},
-        {"416", [](const Request&) {
-             return Reply::http(416, "", {{"Content-Range", "bytes */5000"}});
-         }},
-        {"206 from the start of the file",
-         [whole](const Request&) {
-             return Reply::http(206, whole, {{"Content-Range", "bytes 0-4999/5000"}});
-         }},
-        {"206 from a later offset",
-         [](const Request&) {
-             return Reply::http(206, pattern(2000, 3000).toStdString(),
-                                {{"Content-Range", "bytes 2000-4999/5000"}});
-         }},
-        {"206 without Content-Range",
-         [tail](const Request&) { return Reply::http(206, tail); }},
-        {"206 whose range has another unit",
-         [tail](const Request&) {
-             return Reply::http(206, tail, {{"Content-Range", "items 1000-4999/5000"}});
-         }},
-        {"hang-up before the head", [](const Request&) { return Reply::hangUp(); }},
+        { "200 with the whole body",
+            [](const Request& request) {
+                return Reply::ranged(request, BodySource::pattern(kSize), /*ignoreRange=*/true);
+            } },
+        { "416",
+            [](const Request&) {
+                return Reply::http(416, "", { { "Content-Range", "bytes */5000" } });
+            } },
+        { "206 from the start of the file",
+            [whole](const Request&) {
+                return Reply::http(206, whole, { { "Content-Range", "bytes 0-4999/5000" } });
+            } },
+        { "206 from a later offset",
+            [](const Request&) {
+                return Reply::http(206, pattern(2000, 3000).toStdString(),
+                    { { "Content-Range", "bytes 2000-4999/5000" } });
+            } },
+        { "206 without Content-Range", [tail](const Request&) { return Reply::http(206, tail); } },
+        { "206 whose range has another unit",
+            [tail](const Request&) {
+                return Reply::http(206, tail, { { "Content-Range", "items 1000-4999/5000" } });
+            } },
+        { "hang-up before the head", [](const Request&) { return Reply::hangUp(); } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         resumeWith(c.answer);
         EXPECT_EQ(log.lines,
-                  QStringList({"DLError: Error Downloading File from : " + url(),
-                               "StatusChange: Download Aborted Due To Error In Download!",
-                               "DLECode: 1"}));
+            QStringList({ "DLError: Error Downloading File from : " + url(),
+                "StatusChange: Download Aborted Due To Error In Download!", "DLECode: 1" }));
         EXPECT_EQ(readAll(target()), pattern(0, kPartial));
         EXPECT_FALSE(control.InDL());
         // The next case starts from a fresh log on the same partial file.
@@ -142,4 +140,4 @@ TEST_F(DownLoadResumeAnswer, AnyOtherAnswerFailsAndLeavesThePartialFileAlone)
     }
 }
 
-}  // namespace
+} // namespace

@@ -4,8 +4,8 @@
 #include "platform/InternetTransfer.h"
 #include "platform/Network.h"
 #include "platform/TimeOfDay.h"
-#include "support/HttpTestServer.h"
 #include "support/EnvironmentGuard.h"
+#include "support/HttpTestServer.h"
 #include "support/Pattern.h"
 
 #include <QFile>
@@ -45,10 +45,10 @@ void writeFile(const QString& path, const QByteArray& bytes)
 using support::pattern;
 
 std::string head(int status, const std::string& version = "HTTP/1.1",
-                 const std::string& extra = "Connection: close\r\n")
+    const std::string& extra = "Connection: close\r\n")
 {
     return version + " " + std::to_string(status) + " " + support::reasonPhrase(status) + "\r\n"
-           + extra + "\r\n";
+        + extra + "\r\n";
 }
 
 // A control wired to a log, saving into a temporary folder, with a time of day the test
@@ -91,7 +91,8 @@ protected:
     }
 
     // Cleared: the test program may point them at a dead port.
-    support::EnvironmentGuard proxyVariables{"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "no_proxy", "NO_PROXY"};
+    support::EnvironmentGuard proxyVariables { "http_proxy", "HTTP_PROXY", "https_proxy",
+        "HTTPS_PROXY", "no_proxy", "NO_PROXY" };
     HttpTestServer server;
     QTemporaryDir dir;
     DownLoad control;
@@ -107,17 +108,16 @@ TEST_F(DownLoadTransfer, WholeFileGivesItsEventsInOrderAndTheExactBytes)
 
     EXPECT_EQ(readAll(target()), body);
     // The clock stands still one second after the start, so the rate is the byte count.
-    const QStringList chunk1 = {"Rate: 1 KB/S", "TimeLeft: 2 saniye", "RecievedBytes: 1024",
-                                "Percent: 34", "StatusChange: Recieving File, Inputting DATA to File."};
-    const QStringList chunk2 = {"Rate: 2 KB/S", "TimeLeft: 0 saniye", "RecievedBytes: 2048",
-                                "Percent: 68", "StatusChange: Recieving File, Inputting DATA to File."};
-    const QStringList lastBytes = {"Rate: 2.93 KB/S", "TimeLeft: 0 saniye", "RecievedBytes: 3000",
-                                   "Percent: 100",
-                                   "StatusChange: Recieving File, Inputting DATA to File."};
-    QStringList expected = {"StatusChange: Initiating Connection.",
-                            "StatusChange: Connection Accepted, Retrieving File Information.",
-                            "StatusChange: Retrieving File Information Complete!",
-                            "StatusChange: Opening " + target() + " For DATA Input."};
+    const QStringList chunk1 = { "Rate: 1 KB/S", "TimeLeft: 2 saniye", "RecievedBytes: 1024",
+        "Percent: 34", "StatusChange: Recieving File, Inputting DATA to File." };
+    const QStringList chunk2 = { "Rate: 2 KB/S", "TimeLeft: 0 saniye", "RecievedBytes: 2048",
+        "Percent: 68", "StatusChange: Recieving File, Inputting DATA to File." };
+    const QStringList lastBytes = { "Rate: 2.93 KB/S", "TimeLeft: 0 saniye", "RecievedBytes: 3000",
+        "Percent: 100", "StatusChange: Recieving File, Inputting DATA to File." };
+    QStringList expected = { "StatusChange: Initiating Connection.",
+        "StatusChange: Connection Accepted, Retrieving File Information.",
+        "StatusChange: Retrieving File Information Complete!",
+        "StatusChange: Opening " + target() + " For DATA Input." };
     // The third chunk holds 952 bytes, so the loop reads once more and gets the empty end.
     expected << chunk1 << chunk2 << lastBytes << lastBytes << "DLComplete"
              << "StatusChange: Download Successful!";
@@ -132,9 +132,8 @@ TEST_F(DownLoadTransfer, WholeFileGivesItsEventsInOrderAndTheExactBytes)
 TEST_F(DownLoadTransfer, LargeFileWithBigChunksArrivesWholeWithRisingPercentages)
 {
     constexpr std::uint64_t size = 6 * 1024 * 1024 + 123;
-    server.setHandler([](const Request& request) {
-        return Reply::ranged(request, BodySource::pattern(size));
-    });
+    server.setHandler(
+        [](const Request& request) { return Reply::ranged(request, BodySource::pattern(size)); });
     platform::setTimeOfDayForTesting({});
     control.setCHUNK(65536);
     fetch();
@@ -168,7 +167,7 @@ struct RefusalCase {
 };
 
 class DownLoadRefusal : public DownLoadTransfer,
-                        public ::testing::WithParamInterface<RefusalCase> {};
+                        public ::testing::WithParamInterface<RefusalCase> { };
 
 TEST_P(DownLoadRefusal, RaisesItsGroupAndSetsTheFlags)
 {
@@ -183,8 +182,8 @@ TEST_P(DownLoadRefusal, RaisesItsGroupAndSetsTheFlags)
     server.setHandler([&c](const Request&) { return Reply::http(c.status, "refused page"); });
     log.clear();
     control.GetFileInformation();
-    QStringList expected = {"StatusChange: Initiating Connection.",
-                            "StatusChange: Connection Accepted, Retrieving File Information."};
+    QStringList expected = { "StatusChange: Initiating Connection.",
+        "StatusChange: Connection Accepted, Retrieving File Information." };
     expected << c.events;
     EXPECT_EQ(log.lines, expected);
     EXPECT_EQ(control.FileExists(), c.fileExists);
@@ -195,28 +194,26 @@ TEST_P(DownLoadRefusal, RaisesItsGroupAndSetsTheFlags)
     // The refused request was dropped: a DownLoad that follows fails with code 1.
     log.clear();
     control.DownLoad();
-    EXPECT_EQ(log.of("DLECode"), QStringList({"1"}));
+    EXPECT_EQ(log.of("DLECode"), QStringList({ "1" }));
     EXPECT_EQ(readAll(target()), QByteArray());
     EXPECT_TRUE(control.InDL()) << "InDL stays true after a failure";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Answers, DownLoadRefusal,
-    ::testing::Values(
-        RefusalCase {"Unauthorized", 401,
-                     {"StatusChange: Unauthorized Access, Download Terminated!", "DLECode: 401",
-                      "DLError: Unauthorized Access!"},
-                     true, false},
-        RefusalCase {"Forbidden", 403,
-                     {"StatusChange: Access Denied, Download Terminated!", "DLECode: 403",
-                      "DLError: Access Denied!"},
-                     true, false},
-        RefusalCase {"NotFound", 404,
-                     {"DLError: File Not Found!", "StatusChange: File Not Found!", "DLECode: 2"},
-                     false, true}),
+INSTANTIATE_TEST_SUITE_P(Answers, DownLoadRefusal,
+    ::testing::Values(RefusalCase { "Unauthorized", 401,
+                          { "StatusChange: Unauthorized Access, Download Terminated!",
+                              "DLECode: 401", "DLError: Unauthorized Access!" },
+                          true, false },
+        RefusalCase { "Forbidden", 403,
+            { "StatusChange: Access Denied, Download Terminated!", "DLECode: 403",
+                "DLError: Access Denied!" },
+            true, false },
+        RefusalCase { "NotFound", 404,
+            { "DLError: File Not Found!", "StatusChange: File Not Found!", "DLECode: 2" }, false,
+            true }),
     [](const auto& info) { return std::string(info.param.name); });
 
-class DownLoadOtherAnswer : public DownLoadTransfer, public ::testing::WithParamInterface<int> {};
+class DownLoadOtherAnswer : public DownLoadTransfer, public ::testing::WithParamInterface<int> { };
 
 TEST_P(DownLoadOtherAnswer, CountsAsSuccessAndItsBodyBecomesTheFile)
 {
@@ -235,10 +232,11 @@ TEST_F(DownLoadTransfer, AnswerWithoutContentLengthReportsCode3AfterSettingTheFl
     server.setHandler([](const Request&) { return Reply::bytes(head(200) + "body bytes"); });
     control.setURL(QString::fromStdString(server.url("/x.flv")));
     control.GetFileInformation();
-    EXPECT_EQ(log.lines, QStringList({"StatusChange: Initiating Connection.",
-                                      "StatusChange: Connection Accepted, Retrieving File Information.",
-                                      "DLError: Error Reading File Headers.",
-                                      "StatusChange: Error Reading File Headers!", "DLECode: 3"}));
+    EXPECT_EQ(log.lines,
+        QStringList({ "StatusChange: Initiating Connection.",
+            "StatusChange: Connection Accepted, Retrieving File Information.",
+            "DLError: Error Reading File Headers.", "StatusChange: Error Reading File Headers!",
+            "DLECode: 3" }));
     EXPECT_TRUE(control.FileExists());
     EXPECT_TRUE(control.ResumeSupported());
     EXPECT_EQ(control.Filesize(), 0);
@@ -248,11 +246,10 @@ TEST_F(DownLoadTransfer, AnswerWithoutContentLengthReportsCode3AfterSettingTheFl
     log.clear();
     control.DownLoad();
     EXPECT_EQ(log.lines,
-              QStringList({"StatusChange: Opening " + target() + " For DATA Input.",
-                           "Rate: 10 Bytes/S", "TimeLeft: -1 saat 0 dakika", "RecievedBytes: 10",
-                           "DLError: Error Downloading File from : " + control.URL(),
-                           "StatusChange: Download Aborted Due To Error In Download!",
-                           "DLECode: 1"}));
+        QStringList({ "StatusChange: Opening " + target() + " For DATA Input.", "Rate: 10 Bytes/S",
+            "TimeLeft: -1 saat 0 dakika", "RecievedBytes: 10",
+            "DLError: Error Downloading File from : " + control.URL(),
+            "StatusChange: Download Aborted Due To Error In Download!", "DLECode: 1" }));
     EXPECT_EQ(readAll(target()), QByteArray("body bytes"));
 }
 
@@ -262,7 +259,7 @@ TEST_F(DownLoadTransfer, EmptyBodyFailsWithCode1AndLeavesAnEmptyFile)
     fetch();
     EXPECT_EQ(control.Filesize(), 0);
     EXPECT_EQ(log.of("Rate").size(), 0) << "the remaining-time division fails before any event";
-    EXPECT_EQ(log.of("DLECode"), QStringList({"1"}));
+    EXPECT_EQ(log.of("DLECode"), QStringList({ "1" }));
     EXPECT_TRUE(QFile::exists(target()));
     EXPECT_EQ(readAll(target()), QByteArray());
 }
@@ -273,7 +270,7 @@ TEST_F(DownLoadTransfer, OneByteFinalChunkEndsTheLoopAfterBeingWritten)
     serve(body);
     fetch();
     EXPECT_EQ(readAll(target()), body);
-    EXPECT_EQ(log.of("RecievedBytes"), QStringList({"1024", "2048", "2049"}));
+    EXPECT_EQ(log.of("RecievedBytes"), QStringList({ "1024", "2048", "2049" }));
     EXPECT_EQ(log.of("DLComplete").size(), 1);
 }
 
@@ -283,7 +280,7 @@ TEST_F(DownLoadTransfer, ServerHangingUpMidBodyGivesCode1AndKeepsTheBytesSoFar)
         return Reply::ranged(request, BodySource::pattern(10000)).cutAfterBodyBytes(5000);
     });
     fetch();
-    EXPECT_EQ(log.of("DLECode"), QStringList({"1"}));
+    EXPECT_EQ(log.of("DLECode"), QStringList({ "1" }));
     EXPECT_EQ(log.of("DLComplete").size(), 0);
     EXPECT_EQ(readAll(target()), pattern(0, 5000));
     EXPECT_TRUE(control.InDL());
@@ -292,17 +289,17 @@ TEST_F(DownLoadTransfer, ServerHangingUpMidBodyGivesCode1AndKeepsTheBytesSoFar)
 TEST_F(DownLoadTransfer, BodyThatStallsFailsWithCode1AfterTheBytesThatCame)
 {
     server.setHandler([](const Request&) {
-        return Reply::bytes(head(200, "HTTP/1.1", "Content-Length: 5000\r\n") + std::string(100, 'x'))
+        return Reply::bytes(
+            head(200, "HTTP/1.1", "Content-Length: 5000\r\n") + std::string(100, 'x'))
             .endWith(Reply::Ending::HoldOpen);
     });
     control.I1().setStallTimeout(200);
     fetch();
     // The 100 bytes that came are written and reported; then the stall is the failure.
-    EXPECT_EQ(log.of("RecievedBytes"), QStringList({"100"}));
+    EXPECT_EQ(log.of("RecievedBytes"), QStringList({ "100" }));
     EXPECT_EQ(log.lines.mid(log.lines.size() - 3),
-              QStringList({"DLError: Error Downloading File from : " + control.URL(),
-                           "StatusChange: Download Aborted Due To Error In Download!",
-                           "DLECode: 1"}));
+        QStringList({ "DLError: Error Downloading File from : " + control.URL(),
+            "StatusChange: Download Aborted Due To Error In Download!", "DLECode: 1" }));
     EXPECT_EQ(log.of("DLComplete").size(), 0);
     EXPECT_EQ(readAll(target()), QByteArray(100, 'x'));
 }
@@ -313,19 +310,19 @@ TEST_F(DownLoadTransfer, HeadThatNeverComesGivesCode3ThenTheBodyGivesCode1)
     control.I1().setHeadTimeout(200);
     control.setURL(QString::fromStdString(server.url("/x.flv")));
     control.GetFileInformation();
-    EXPECT_EQ(log.lines, QStringList({"StatusChange: Initiating Connection.",
-                                      "StatusChange: Connection Accepted, Retrieving File Information.",
-                                      "DLError: Error Reading File Headers.",
-                                      "StatusChange: Error Reading File Headers!", "DLECode: 3"}));
+    EXPECT_EQ(log.lines,
+        QStringList({ "StatusChange: Initiating Connection.",
+            "StatusChange: Connection Accepted, Retrieving File Information.",
+            "DLError: Error Reading File Headers.", "StatusChange: Error Reading File Headers!",
+            "DLECode: 3" }));
     EXPECT_EQ(control.Filesize(), 0);
 
     log.clear();
     control.DownLoad();
     EXPECT_EQ(log.lines,
-              QStringList({"StatusChange: Opening " + target() + " For DATA Input.",
-                           "DLError: Error Downloading File from : " + control.URL(),
-                           "StatusChange: Download Aborted Due To Error In Download!",
-                           "DLECode: 1"}));
+        QStringList({ "StatusChange: Opening " + target() + " For DATA Input.",
+            "DLError: Error Downloading File from : " + control.URL(),
+            "StatusChange: Download Aborted Due To Error In Download!", "DLECode: 1" }));
 }
 
 TEST_F(DownLoadTransfer, CancelFromATimerWhileTheBodyIsSlowIsHonouredAfterThatChunk)
@@ -337,8 +334,9 @@ TEST_F(DownLoadTransfer, CancelFromATimerWhileTheBodyIsSlowIsHonouredAfterThatCh
     auto timerFired = std::make_shared<support::Gate>();
     server.setHandler([timerFired](const Request&) {
         const BodySource body = BodySource::pattern(size);
-        return Reply::bytes(head(200, "HTTP/1.1",
-                                 "Content-Length: " + std::to_string(size) + "\r\nConnection: close\r\n"))
+        return Reply::bytes(
+            head(200, "HTTP/1.1",
+                "Content-Length: " + std::to_string(size) + "\r\nConnection: close\r\n"))
             .stream(body, 0, 1024)
             .waitFor(timerFired)
             .stream(body, 1024, size - 1024);
@@ -356,11 +354,11 @@ TEST_F(DownLoadTransfer, CancelFromATimerWhileTheBodyIsSlowIsHonouredAfterThatCh
     control.DownLoad();
 
     EXPECT_EQ(log.lines.mid(log.lines.size() - 2),
-              QStringList({"DLECode: 4", "StatusChange: Cancelled."}));
+        QStringList({ "DLECode: 4", "StatusChange: Cancelled." }));
     const int cancelling = log.lines.indexOf("StatusChange: Cancelling..");
     EXPECT_GT(cancelling, log.lines.indexOf("RecievedBytes: 1024"));
     EXPECT_LT(cancelling, log.lines.indexOf("RecievedBytes: 2048"));
-    EXPECT_EQ(log.of("RecievedBytes"), QStringList({"1024", "2048"}));
+    EXPECT_EQ(log.of("RecievedBytes"), QStringList({ "1024", "2048" }));
     EXPECT_EQ(readAll(target()), pattern(0, 2048));
     EXPECT_EQ(timerFired->expiredCount(), 0);
 }
@@ -400,10 +398,10 @@ TEST_F(DownLoadTransfer, CancelDuringTheRequestWaitIsReportedAsLowerCaseCancelle
         cancelled->open();
     });
     control.GetFileInformation();
-    EXPECT_EQ(log.lines, QStringList({"StatusChange: Initiating Connection.",
-                                      "StatusChange: Cancelling..",
-                                      "StatusChange: Connection Accepted, Retrieving File Information.",
-                                      "DLECode: 4", "StatusChange: cancelled."}));
+    EXPECT_EQ(log.lines,
+        QStringList({ "StatusChange: Initiating Connection.", "StatusChange: Cancelling..",
+            "StatusChange: Connection Accepted, Retrieving File Information.", "DLECode: 4",
+            "StatusChange: cancelled." }));
     EXPECT_FALSE(control.CCancel());
     EXPECT_FALSE(control.FileExists());
 }
@@ -413,15 +411,15 @@ TEST_F(DownLoadTransfer, CancelDuringTheRequestWaitIsReportedAsLowerCaseCancelle
 // body is never handed out, so the end cannot look complete).
 TEST_F(DownLoadTransfer, BodyCutAnywhereLeavesExactlyTheBytesThatCame)
 {
-    for (const std::size_t cut : {std::size_t(1), std::size_t(65535), std::size_t(65536),
-                                  std::size_t(65537), std::size_t(150001)}) {
+    for (const std::size_t cut : { std::size_t(1), std::size_t(65535), std::size_t(65536),
+             std::size_t(65537), std::size_t(150001) }) {
         SCOPED_TRACE(cut);
         server.setHandler([cut](const Request& request) {
             return Reply::ranged(request, BodySource::pattern(200000)).cutAfterBodyBytes(cut);
         });
         log.clear();
         fetch();
-        EXPECT_EQ(log.of("DLECode"), QStringList({"1"}));
+        EXPECT_EQ(log.of("DLECode"), QStringList({ "1" }));
         const QStringList reported = log.of("RecievedBytes");
         const std::size_t held = reported.isEmpty() ? 0 : reported.last().toULongLong();
         EXPECT_GE(held + 1, cut);
@@ -435,7 +433,7 @@ TEST_F(DownLoadTransfer, WhilePausedTheFileHoldsEveryByteReceived)
     control.setCHUNK(4096);
     qint64 received = 0;
     QObject::connect(&control, &DownLoadControl::RecievedBytes, &control,
-                     [&](qint64 bytes) { received = bytes; });
+        [&](qint64 bytes) { received = bytes; });
     bool paused = false;
     QObject::connect(&control, &DownLoadControl::RecievedBytes, &control, [&](qint64 bytes) {
         if (bytes == 8192 && !paused) {
@@ -469,10 +467,10 @@ TEST_F(DownLoadTransfer, CancelDuringTheChunkLoopIsReportedAsCancelled)
     });
     fetch();
     EXPECT_EQ(log.lines.mid(log.lines.size() - 5),
-              QStringList({"StatusChange: Cancelling..", "Percent: 20",
-                           "StatusChange: Recieving File, Inputting DATA to File.", "DLECode: 4",
-                           "StatusChange: Cancelled."}));
-    EXPECT_EQ(log.of("DLECode"), QStringList({"4"}));
+        QStringList({ "StatusChange: Cancelling..", "Percent: 20",
+            "StatusChange: Recieving File, Inputting DATA to File.", "DLECode: 4",
+            "StatusChange: Cancelled." }));
+    EXPECT_EQ(log.of("DLECode"), QStringList({ "4" }));
     EXPECT_EQ(log.of("DLComplete").size(), 0);
     EXPECT_TRUE(control.InDL());
     EXPECT_FALSE(control.CCancel());
@@ -525,7 +523,8 @@ TEST_F(DownLoadTransfer, KeepTypeSavesUnderTheAddressExtension)
     fetch("/video.flv");
     EXPECT_EQ(readAll(target("clip.flv")), QByteArray("flv bytes"));
     EXPECT_FALSE(QFile::exists(target("clip.tmp")));
-    EXPECT_TRUE(log.lines.contains("StatusChange: Opening " + target("clip.flv") + " For DATA Input."));
+    EXPECT_TRUE(
+        log.lines.contains("StatusChange: Opening " + target("clip.flv") + " For DATA Input."));
 }
 
 TEST_F(DownLoadTransfer, KeepTypeFailureTouchesNoFile)
@@ -534,8 +533,8 @@ TEST_F(DownLoadTransfer, KeepTypeFailureTouchesNoFile)
     writeFile(target("clip.tmp"), "old");
     control.setSaveLocation(target("clip.tmp"));
     control.setKeepType(true);
-    fetch("/video");  // no dot among the last six characters: the "extension" has a ":"
-    EXPECT_EQ(log.of("DLECode"), QStringList({"1"}));
+    fetch("/video"); // no dot among the last six characters: the "extension" has a ":"
+    EXPECT_EQ(log.of("DLECode"), QStringList({ "1" }));
     EXPECT_TRUE(log.of("StatusChange").filter("Opening").isEmpty());
     EXPECT_EQ(readAll(target("clip.tmp")), QByteArray("old"));
     EXPECT_FALSE(control.InDL());
@@ -548,17 +547,18 @@ TEST_F(DownLoadTransfer, WindowsFormSaveLocationIsWrittenUnderTheNativePath)
     control.setSaveLocation(dir.path() + "\\row1.flv");
     fetch();
     EXPECT_EQ(readAll(target("row1.flv")), QByteArray("data"));
-    EXPECT_TRUE(log.lines.contains("StatusChange: Opening " + dir.path() + "\\row1.flv For DATA Input."));
+    EXPECT_TRUE(
+        log.lines.contains("StatusChange: Opening " + dir.path() + "\\row1.flv For DATA Input."));
 }
 
 struct ClockCase {
     const char* name;
-    float atRequest;  // time of day when the headers are read
-    float atChunks;  // time of day during the chunk loop
-    QStringList events;  // from the first chunk on
+    float atRequest; // time of day when the headers are read
+    float atChunks; // time of day during the chunk loop
+    QStringList events; // from the first chunk on
 };
 
-class DownLoadClock : public DownLoadTransfer, public ::testing::WithParamInterface<ClockCase> {};
+class DownLoadClock : public DownLoadTransfer, public ::testing::WithParamInterface<ClockCase> { };
 
 TEST_P(DownLoadClock, TimeOfDayDrivesTheRateAndTimeLeft)
 {
@@ -577,21 +577,19 @@ TEST_P(DownLoadClock, TimeOfDayDrivesTheRateAndTimeLeft)
 
 const QString kReceiving = "StatusChange: Recieving File, Inputting DATA to File.";
 
-INSTANTIATE_TEST_SUITE_P(
-    Clock, DownLoadClock,
+INSTANTIATE_TEST_SUITE_P(Clock, DownLoadClock,
     ::testing::Values(
         // Across midnight the elapsed time is negative: no rate text, hours going backwards.
-        ClockCase {"AcrossMidnight", 86399.5f, 5.0f,
-                   {"Rate: ", "TimeLeft: -24 saat 0 dakika", "RecievedBytes: 1024", "Percent: 50",
-                    kReceiving, "Rate: ", "TimeLeft: 0 saniye", "RecievedBytes: 2048",
-                    "Percent: 100", kReceiving, "Rate: ", "TimeLeft: 0 saniye",
-                    "RecievedBytes: 2048", "Percent: 100", kReceiving, "DLComplete",
-                    "StatusChange: Download Successful!"}},
+        ClockCase { "AcrossMidnight", 86399.5f, 5.0f,
+            { "Rate: ", "TimeLeft: -24 saat 0 dakika", "RecievedBytes: 1024", "Percent: 50",
+                kReceiving, "Rate: ", "TimeLeft: 0 saniye", "RecievedBytes: 2048", "Percent: 100",
+                kReceiving, "Rate: ", "TimeLeft: 0 saniye", "RecievedBytes: 2048", "Percent: 100",
+                kReceiving, "DLComplete", "StatusChange: Download Successful!" } },
         // The start time is one second before the headers; the same time again means no
         // time has passed and the rate divides by zero.
-        ClockCase {"NoTimeElapsed", 100.0f, 99.0f,
-                   {"DLError: Error Downloading File from : %URL%",
-                    "StatusChange: Download Aborted Due To Error In Download!", "DLECode: 1"}}),
+        ClockCase { "NoTimeElapsed", 100.0f, 99.0f,
+            { "DLError: Error Downloading File from : %URL%",
+                "StatusChange: Download Aborted Due To Error In Download!", "DLECode: 1" } }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DownLoadTransfer, FileAddressIsRefused)
@@ -599,11 +597,12 @@ TEST_F(DownLoadTransfer, FileAddressIsRefused)
     writeFile(target("secret.txt"), "secret");
     control.setURL("file://" + target("secret.txt"));
     control.GetFileInformation();
-    EXPECT_EQ(log.lines, QStringList({"DLError: Error Reading File Headers.",
-                                      "StatusChange: Error Reading File Headers!", "DLECode: 3"}));
+    EXPECT_EQ(log.lines,
+        QStringList({ "DLError: Error Reading File Headers.",
+            "StatusChange: Error Reading File Headers!", "DLECode: 3" }));
     log.clear();
     control.DownLoad();
-    EXPECT_EQ(log.of("DLECode"), QStringList({"1"}));
+    EXPECT_EQ(log.of("DLECode"), QStringList({ "1" }));
     EXPECT_EQ(readAll(target()), QByteArray());
 }
 
@@ -622,8 +621,8 @@ TEST_F(DownLoadTransfer, OfflineCheckStopsBothStepsWithCode5)
     serve("x");
     control.setOnlineCheck(true);
     fetch();
-    const QStringList group = {"DLECode: 5", "DLError: No Connection Found!",
-                               "StatusChange: Download aborted, no connection present!"};
+    const QStringList group = { "DLECode: 5", "DLError: No Connection Found!",
+        "StatusChange: Download aborted, no connection present!" };
     EXPECT_EQ(log.lines, group + group);
     EXPECT_FALSE(control.Connected());
     EXPECT_EQ(server.requests().size(), 0u);
@@ -640,8 +639,9 @@ TEST_F(DownLoadTransfer, OnlineCheckReportsEachKindOfConnectionInOrder)
     control.setURL(QString::fromStdString(server.url("/clip.flv")));
     control.GetFileInformation();
     control.DownLoad();
-    EXPECT_EQ(log.lines.mid(0, 2), QStringList({"ConnectionState: Connected Via LAN.",
-                                                "ConnectionState: Connected Through A Proxy."}));
+    EXPECT_EQ(log.lines.mid(0, 2),
+        QStringList({ "ConnectionState: Connected Via LAN.",
+            "ConnectionState: Connected Through A Proxy." }));
     EXPECT_TRUE(control.Connected());
     EXPECT_EQ(readAll(target()), QByteArray("through the proxy"));
     ASSERT_EQ(server.requests().size(), 1u);
@@ -666,15 +666,16 @@ TEST_F(DownLoadTransfer, NextTransferStartedFromDLCompleteRunsNestedInside)
     EXPECT_EQ(readAll(target()), pattern(0, 3000));
     EXPECT_EQ(readAll(target("second.flv")), pattern(0, 3000));
     const QStringList ends = log.lines.filter(QRegularExpression("DLComplete|Successful"));
-    EXPECT_EQ(ends, QStringList({"DLComplete", "DLComplete", "StatusChange: Download Successful!",
-                                 "StatusChange: Download Successful!"}));
+    EXPECT_EQ(ends,
+        QStringList({ "DLComplete", "DLComplete", "StatusChange: Download Successful!",
+            "StatusChange: Download Successful!" }));
     EXPECT_EQ(log.lines.last(), "StatusChange: Download Successful!");
 }
 
 class DownLoadResume : public DownLoadTransfer {
 protected:
     void prepare(std::uint64_t size, std::uint64_t partial, bool ignoreRange,
-                 const std::string& version = "HTTP/1.1")
+        const std::string& version = "HTTP/1.1")
     {
         server.setHandler([size, ignoreRange, version](const Request& request) {
             return Reply::ranged(request, BodySource::pattern(size), ignoreRange, {}, version);
@@ -708,8 +709,9 @@ TEST_F(DownLoadResume, MissingPartialFileGivesCode6)
     prepare(5000, 0, false);
     QFile::remove(target());
     control.DLResume();
-    EXPECT_EQ(log.lines, QStringList({"DLError: Resume File Not Found!", "DLECode: 6",
-                                      "StatusChange: Resume File Not Found, Aborting Download!"}));
+    EXPECT_EQ(log.lines,
+        QStringList({ "DLError: Resume File Not Found!", "DLECode: 6",
+            "StatusChange: Resume File Not Found, Aborting Download!" }));
     EXPECT_EQ(server.requests().size(), 1u);
 }
 
@@ -717,8 +719,9 @@ TEST_F(DownLoadResume, UnsupportedResumeGivesCode7)
 {
     prepare(5000, 1000, false, "HTTP/1.0");
     control.DLResume();
-    EXPECT_EQ(log.lines, QStringList({"DLError: Resume Not Supported!", "DLECode: 7",
-                                      "StatusChange: Resume NotSupported, Aborting Download!"}));
+    EXPECT_EQ(log.lines,
+        QStringList({ "DLError: Resume Not Supported!", "DLECode: 7",
+            "StatusChange: Resume NotSupported, Aborting Download!" }));
     EXPECT_EQ(readAll(target()), pattern(0, 1000));
 }
 
@@ -726,9 +729,8 @@ TEST_F(DownLoadResume, SizesBeyondTwoGibibytesCountIn64Bits)
 {
     constexpr std::uint64_t size = 3'000'000'000ULL;
     constexpr std::uint64_t partial = size - 3000;
-    server.setHandler([](const Request& request) {
-        return Reply::ranged(request, BodySource::pattern(size));
-    });
+    server.setHandler(
+        [](const Request& request) { return Reply::ranged(request, BodySource::pattern(size)); });
     // A sparse partial file: only the last 3000 bytes travel.
     {
         QFile file(target());
@@ -750,4 +752,4 @@ TEST_F(DownLoadResume, SizesBeyondTwoGibibytesCountIn64Bits)
     EXPECT_EQ(file.readAll(), pattern(partial, 3000));
 }
 
-}  // namespace
+} // namespace

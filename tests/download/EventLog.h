@@ -12,22 +12,21 @@ public:
     {
         QObject::connect(&control, &DownLoadControl::DLComplete, [this] { lines << "DLComplete"; });
         QObject::connect(&control, &DownLoadControl::DLError,
-                         [this](const QString& text) { lines << "DLError: " + text; });
+            [this](const QString& text) { lines << "DLError: " + text; });
         QObject::connect(&control, &DownLoadControl::DLECode,
-                         [this](int code) { lines << "DLECode: " + QString::number(code); });
-        QObject::connect(&control, &DownLoadControl::RecievedBytes, [this](qint64 bytes) {
-            lines << "RecievedBytes: " + QString::number(bytes);
-        });
+            [this](int code) { lines << "DLECode: " + QString::number(code); });
+        QObject::connect(&control, &DownLoadControl::RecievedBytes,
+            [this](qint64 bytes) { lines << "RecievedBytes: " + QString::number(bytes); });
         QObject::connect(&control, &DownLoadControl::Percent,
-                         [this](int percent) { lines << "Percent: " + QString::number(percent); });
+            [this](int percent) { lines << "Percent: " + QString::number(percent); });
         QObject::connect(&control, &DownLoadControl::StatusChange,
-                         [this](const QString& text) { lines << "StatusChange: " + text; });
+            [this](const QString& text) { lines << "StatusChange: " + text; });
         QObject::connect(&control, &DownLoadControl::Rate,
-                         [this](const QString& text) { lines << "Rate: " + text; });
+            [this](const QString& text) { lines << "Rate: " + text; });
         QObject::connect(&control, &DownLoadControl::TimeLeft,
-                         [this](const QString& text) { lines << "TimeLeft: " + text; });
+            [this](const QString& text) { lines << "TimeLeft: " + text; });
         QObject::connect(&control, &DownLoadControl::ConnectionState,
-                         [this](const QString& text) { lines << "ConnectionState: " + text; });
+            [this](const QString& text) { lines << "ConnectionState: " + text; });
     }
 
     // The lines of one event kind, arguments only.

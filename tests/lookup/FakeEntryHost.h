@@ -28,7 +28,7 @@ struct FakeEntryHost : lookup::ListEntryHost {
     QDateTime clock = QDateTime(QDate(2024, 1, 31), QTime(14, 30, 5));
 
     FlexGrid grid;
-    DownloadList list{grid};
+    DownloadList list { grid };
     std::function<void()> duringPass;
 
     // What the entry did.

@@ -18,17 +18,17 @@ public:
 
     void setString(const QString& name, const QByteArray& textWithTerminator)
     {
-        values[name.toLower()] = {platform::REG_SZ, textWithTerminator};
+        values[name.toLower()] = { platform::REG_SZ, textWithTerminator };
     }
     void setDword(const QString& name, std::uint32_t number)
     {
         QByteArray data(4, '\0');
         std::memcpy(data.data(), &number, 4);
-        values[name.toLower()] = {platform::REG_DWORD, data};
+        values[name.toLower()] = { platform::REG_DWORD, data };
     }
     void setBinary(const QString& name, const QByteArray& bytes)
     {
-        values[name.toLower()] = {platform::REG_BINARY, bytes};
+        values[name.toLower()] = { platform::REG_BINARY, bytes };
     }
 
     bool hasKey(platform::HKEY root, const QString& path) const override
@@ -36,8 +36,8 @@ public:
         return root == platform::HKEY_CURRENT_USER
             && path.compare(platform::internetSettingsKey(), Qt::CaseInsensitive) == 0;
     }
-    std::optional<platform::RegistryValue> value(platform::HKEY root, const QString& path,
-                                                 const QString& name) const override
+    std::optional<platform::RegistryValue> value(
+        platform::HKEY root, const QString& path, const QString& name) const override
     {
         if (!hasKey(root, path))
             return std::nullopt;
@@ -53,4 +53,4 @@ public:
     QString faulty;
 };
 
-}  // namespace support
+} // namespace support

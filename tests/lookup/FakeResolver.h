@@ -18,25 +18,27 @@ namespace support {
 class FakeResolver {
 public:
     enum class Mode {
-        AnswerAtOnce,  // names of the table get their addresses, any other is not found
-        NeverAnswer,  // no lookup is ever answered (unless answerLate is called)
+        AnswerAtOnce, // names of the table get their addresses, any other is not found
+        NeverAnswer, // no lookup is ever answered (unless answerLate is called)
     };
 
     explicit FakeResolver(Mode mode = Mode::AnswerAtOnce)
-        : previous_(LCWinsock::nameResolver()), state_(std::make_shared<State>())
+        : previous_(LCWinsock::nameResolver())
+        , state_(std::make_shared<State>())
     {
         state_->mode = mode;
-        add("localhost", {"127.0.0.1"});
-        LCWinsock::setNameResolver([state = state_](const QString& name, LCWinsock::ResolveDone done) {
-            std::lock_guard<std::mutex> lock(state->mutex);
-            state->asked << name;
-            if (state->mode == Mode::NeverAnswer) {
-                state->waiting.push_back(std::move(done));
-                return;
-            }
-            const auto found = state->table.find(name);
-            done(found == state->table.end() ? LCWinsock::HostAddresses() : found->second);
-        });
+        add("localhost", { "127.0.0.1" });
+        LCWinsock::setNameResolver(
+            [state = state_](const QString& name, LCWinsock::ResolveDone done) {
+                std::lock_guard<std::mutex> lock(state->mutex);
+                state->asked << name;
+                if (state->mode == Mode::NeverAnswer) {
+                    state->waiting.push_back(std::move(done));
+                    return;
+                }
+                const auto found = state->table.find(name);
+                done(found == state->table.end() ? LCWinsock::HostAddresses() : found->second);
+            });
     }
     ~FakeResolver() { LCWinsock::setNameResolver(previous_); }
 
@@ -67,7 +69,7 @@ public:
             waiting.swap(state_->waiting);
         }
         for (const LCWinsock::ResolveDone& done : waiting)
-            done(parse({address}));
+            done(parse({ address }));
         return static_cast<int>(waiting.size());
     }
 
@@ -94,4 +96,4 @@ private:
     std::shared_ptr<State> state_;
 };
 
-}  // namespace support
+} // namespace support

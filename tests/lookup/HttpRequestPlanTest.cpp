@@ -11,11 +11,11 @@ namespace {
 
 QByteArray getRequest(const char* target, const char* host)
 {
-    return QByteArray("GET ") + target + " HTTP/1.0\r\nAccept: */*\r\nUser-Agent: Tarnic\r\nHost: "
-        + host + "\r\n\r\n";
+    return QByteArray("GET ") + target
+        + " HTTP/1.0\r\nAccept: */*\r\nUser-Agent: Tarnic\r\nHost: " + host + "\r\n\r\n";
 }
 
-}  // namespace
+} // namespace
 
 TEST(HttpRequestPlan, SplitsAddresses)
 {
@@ -28,28 +28,28 @@ TEST(HttpRequestPlan, SplitsAddresses)
         const char* target;
     };
     const Case cases[] = {
-        {"bare host goes to port 80 with target /", "H", "", "H", 80, "/"},
-        {"host and path", "H/x/y.htm?a=1", "", "H", 80, "/x/y.htm?a=1"},
-        {"host:port/path", "H:8080/x", "", "H", 8080, "/x"},
-        {"host:port without path", "H:8080", "", "H", 8080, "/"},
-        {"scheme removed, port kept", "http://H:81/x", "", "H", 81, "/x"},
-        {"scheme in capitals removed", "HTTP://H/x", "", "H", 80, "/x"},
-        {"https is fetched as plain HTTP on port 80", "https://H/x", "", "H", 80, "/x"},
-        {"proxy gets the whole address with http:// in front", "H/x", "Q:3128", "Q", 3128,
-         "http://H/x"},
-        {"proxy: address with scheme kept", "http://H/x", "Q:3128", "Q", 3128, "http://H/x"},
-        {"proxy: trailing / added after a bare host", "http://H", "Q:3128", "Q", 3128,
-         "http://H/"},
-        {"proxy: trailing / added to an address that had no scheme", "H", "Q:3128", "Q", 3128,
-         "http://H/"},
-        {"proxy: https address kept as it is, / added", "https://H", "Q:8080", "Q", 8080,
-         "https://H/"},
-        {"proxy: blanks around the port allowed", "H/x", "Q: 3128 ", "Q", 3128, "http://H/x"},
+        { "bare host goes to port 80 with target /", "H", "", "H", 80, "/" },
+        { "host and path", "H/x/y.htm?a=1", "", "H", 80, "/x/y.htm?a=1" },
+        { "host:port/path", "H:8080/x", "", "H", 8080, "/x" },
+        { "host:port without path", "H:8080", "", "H", 8080, "/" },
+        { "scheme removed, port kept", "http://H:81/x", "", "H", 81, "/x" },
+        { "scheme in capitals removed", "HTTP://H/x", "", "H", 80, "/x" },
+        { "https is fetched as plain HTTP on port 80", "https://H/x", "", "H", 80, "/x" },
+        { "proxy gets the whole address with http:// in front", "H/x", "Q:3128", "Q", 3128,
+            "http://H/x" },
+        { "proxy: address with scheme kept", "http://H/x", "Q:3128", "Q", 3128, "http://H/x" },
+        { "proxy: trailing / added after a bare host", "http://H", "Q:3128", "Q", 3128,
+            "http://H/" },
+        { "proxy: trailing / added to an address that had no scheme", "H", "Q:3128", "Q", 3128,
+            "http://H/" },
+        { "proxy: https address kept as it is, / added", "https://H", "Q:8080", "Q", 8080,
+            "https://H/" },
+        { "proxy: blanks around the port allowed", "H/x", "Q: 3128 ", "Q", 3128, "http://H/x" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto plan = planHttpRequest(QString::fromUtf8(c.address), QStringLiteral("GET"),
-                                          QString::fromUtf8(c.proxy), QString());
+            QString::fromUtf8(c.proxy), QString());
         ASSERT_TRUE(plan.has_value());
         EXPECT_EQ(plan->host, QString::fromUtf8(c.host));
         EXPECT_EQ(plan->port, c.port);
@@ -65,37 +65,38 @@ TEST(HttpRequestPlan, PortThatIsNotANumberFails)
         const char* proxy;
     };
     const Case cases[] = {
-        {"H/x", "Q"},  // proxy without a port
-        {"H/x", "Q:"},  // empty port
-        {"H/x", "Q:abc"},  // letters after ":"
-        {"H/x", "Q:3128abc"},  // digits then letters: not a number
-        {"H/x", "Q:65536"},  // not a port
-        {"H/x", "Q:0"},
-        {"H:abc/x", ""},
-        {"H:/x", ""},
-        {"H:-80/x", ""},
-        {"http://H:x", ""},
+        { "H/x", "Q" }, // proxy without a port
+        { "H/x", "Q:" }, // empty port
+        { "H/x", "Q:abc" }, // letters after ":"
+        { "H/x", "Q:3128abc" }, // digits then letters: not a number
+        { "H/x", "Q:65536" }, // not a port
+        { "H/x", "Q:0" },
+        { "H:abc/x", "" },
+        { "H:/x", "" },
+        { "H:-80/x", "" },
+        { "http://H:x", "" },
     };
     for (const Case& c : cases)
         EXPECT_FALSE(planHttpRequest(QString::fromUtf8(c.address), QStringLiteral("GET"),
-                                     QString::fromUtf8(c.proxy), QString())
+            QString::fromUtf8(c.proxy), QString())
                          .has_value())
             << c.address << " proxy " << c.proxy;
 }
 
 TEST(HttpRequestPlan, PostCarriesItsBodyWithTheByteCount)
 {
-    const auto plan = planHttpRequest(QStringLiteral("H/form"), QStringLiteral("POST"), QString(),
-                                      QStringLiteral("ad=şule&x=1"));
+    const auto plan = planHttpRequest(
+        QStringLiteral("H/form"), QStringLiteral("POST"), QString(), QStringLiteral("ad=şule&x=1"));
     ASSERT_TRUE(plan.has_value());
     EXPECT_EQ(plan->request,
-              QByteArray("POST /form HTTP/1.0\r\nAccept: */*\r\nUser-Agent: Tarnic\r\nHost: H\r\n"
-                         "Content-Type: application/x-www-form-urlencoded\r\n"
-                         "Content-Length: 12\r\n\r\nad=\xC5\x9Fule&x=1"));
+        QByteArray("POST /form HTTP/1.0\r\nAccept: */*\r\nUser-Agent: Tarnic\r\nHost: H\r\n"
+                   "Content-Type: application/x-www-form-urlencoded\r\n"
+                   "Content-Length: 12\r\n\r\nad=\xC5\x9Fule&x=1"));
     // Only exactly "POST" carries a body.
-    const auto lower = planHttpRequest(QStringLiteral("H/form"), QStringLiteral("post"),
-                                       QString(), QStringLiteral("ignored"));
+    const auto lower = planHttpRequest(
+        QStringLiteral("H/form"), QStringLiteral("post"), QString(), QStringLiteral("ignored"));
     ASSERT_TRUE(lower.has_value());
-    EXPECT_EQ(lower->request, QByteArray("post /form HTTP/1.0\r\nAccept: */*\r\nUser-Agent: "
-                                         "Tarnic\r\nHost: H\r\n\r\n"));
+    EXPECT_EQ(lower->request,
+        QByteArray("post /form HTTP/1.0\r\nAccept: */*\r\nUser-Agent: "
+                   "Tarnic\r\nHost: H\r\n\r\n"));
 }

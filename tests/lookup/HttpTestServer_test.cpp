@@ -32,7 +32,7 @@ public:
     explicit RawClient(int port)
     {
         fd_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
+        sockaddr_in address {};
         address.sin_family = AF_INET;
         address.sin_port = htons(static_cast<uint16_t>(port));
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -52,7 +52,7 @@ public:
     // One receive; "" with timedOut set when nothing came within `wait`.
     std::string receiveOnce(std::chrono::milliseconds wait, bool* timedOut = nullptr)
     {
-        pollfd fds{fd_, POLLIN, 0};
+        pollfd fds { fd_, POLLIN, 0 };
         const bool ready = poll(&fds, 1, static_cast<int>(wait.count())) > 0;
         if (timedOut)
             *timedOut = !ready;
@@ -87,7 +87,7 @@ std::string bodyOf(const std::string& response)
     return end == std::string::npos ? std::string() : response.substr(end + 4);
 }
 
-}  // namespace
+} // namespace
 
 TEST(HttpTestServer, ParsesAbsoluteFormRequestWithBodyAndRecordsIt)
 {
@@ -115,11 +115,12 @@ TEST(HttpTestServer, ParsesAbsoluteFormRequestWithBodyAndRecordsIt)
 TEST(HttpTestServer, GatedPiecesComeOneAtATimeAsTheGateOpens)
 {
     auto gate = std::make_shared<Gate>();
-    HttpTestServer server(
-        [gate](const Request&) { return Reply::gatedPieces({"first|", "second|", "third"}, gate); });
+    HttpTestServer server([gate](const Request&) {
+        return Reply::gatedPieces({ "first|", "second|", "third" }, gate);
+    });
     RawClient client(server.port());
     client.send("GET / HTTP/1.0\r\n\r\n");
-    for (const char* piece : {"first|", "second|"}) {
+    for (const char* piece : { "first|", "second|" }) {
         SCOPED_TRACE(piece);
         EXPECT_EQ(client.receiveOnce(5s), piece);
         // The server stands at the gate with the next piece: nothing more is on its way.
@@ -167,8 +168,9 @@ TEST(HttpTestServer, GateThatIsNeverOpenedEndsTheReplyAtItsBound)
 
 TEST(HttpTestServer, PiecesWithPausesArriveWholeAndInOrder)
 {
-    HttpTestServer server(
-        [](const Request&) { return Reply::pieces({"first|", "second|", "third"}, 20ms); });
+    HttpTestServer server([](const Request&) {
+        return Reply::pieces({ "first|", "second|", "third" }, 20ms);
+    });
     RawClient client(server.port());
     client.send("GET / HTTP/1.0\r\n\r\n");
     EXPECT_EQ(client.receiveAll(), "first|second|third");
@@ -180,9 +182,9 @@ struct HeldReply {
     std::function<Reply(const std::shared_ptr<Gate>&)> make;
 };
 const HeldReply kHeldReplies[] = {
-    {"a reply that never comes", [](const std::shared_ptr<Gate>&) { return Reply::never(); }},
-    {"a reply waiting at a gate",
-     [](const std::shared_ptr<Gate>& gate) { return Reply().waitFor(gate).send("late"); }},
+    { "a reply that never comes", [](const std::shared_ptr<Gate>&) { return Reply::never(); } },
+    { "a reply waiting at a gate",
+        [](const std::shared_ptr<Gate>& gate) { return Reply().waitFor(gate).send("late"); } },
 };
 
 TEST(HttpTestServer, HeldReplyKeepsTheConnectionUntilTheClientLeaves)
@@ -209,12 +211,12 @@ TEST(HttpTestServer, StopsAtOnceWhileAReplyIsHeld)
     for (const HeldReply& held : kHeldReplies) {
         SCOPED_TRACE(held.what);
         auto gate = std::make_shared<Gate>(60s);
-        auto server =
-            std::make_unique<HttpTestServer>([&](const Request&) { return held.make(gate); });
+        auto server
+            = std::make_unique<HttpTestServer>([&](const Request&) { return held.make(gate); });
         RawClient client(server->port());
         client.send("GET / HTTP/1.0\r\n\r\n");
         ASSERT_TRUE(server->waitForRequests(1, 5s));
-        RawClient silent(server->port());  // connected, never sends a request
+        RawClient silent(server->port()); // connected, never sends a request
         const auto start = std::chrono::steady_clock::now();
         server.reset();
         const auto stopping = std::chrono::steady_clock::now() - start;
@@ -235,39 +237,40 @@ TEST(HttpTestServer, HangUpClosesAfterThePartialReply)
 
 TEST(HttpTestServer, HttpHelperBuildsAComplete11Response)
 {
-    const Reply reply = Reply::http(404, "nope", {{"X-A", "b"}});
+    const Reply reply = Reply::http(404, "nope", { { "X-A", "b" } });
     ASSERT_EQ(reply.steps.size(), 1u);
-    EXPECT_EQ(reply.steps[0].data, "HTTP/1.1 404 Not Found\r\nX-A: b\r\nContent-Length: 4\r\n"
-                                   "Connection: close\r\n\r\nnope");
+    EXPECT_EQ(reply.steps[0].data,
+        "HTTP/1.1 404 Not Found\r\nX-A: b\r\nContent-Length: 4\r\n"
+        "Connection: close\r\n\r\nnope");
     EXPECT_EQ(Reply::http(200, "", {}, "HTTP/1.0").steps[0].data,
-              "HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\n");
+        "HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\n");
 }
 
 TEST(HttpTestServer, RangedReplies)
 {
     struct Case {
         const char* name;
-        const char* rangeHeader;  // nullptr: none
+        const char* rangeHeader; // nullptr: none
         bool ignoreRange;
         const char* method;
         std::string expected;
     };
     const Case cases[] = {
-        {"no range gives the whole body", nullptr, false, "GET",
-         "HTTP/1.1 200 OK\r\nContent-Length: 10\r\nConnection: close\r\n\r\n0123456789"},
-        {"open range resumes", "bytes=4-", false, "GET",
-         "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 4-9/10\r\nContent-Length: 6\r\n"
-         "Connection: close\r\n\r\n456789"},
-        {"closed range", "bytes=2-3", false, "GET",
-         "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 2-3/10\r\nContent-Length: 2\r\n"
-         "Connection: close\r\n\r\n23"},
-        {"ignored range gives everything", "bytes=4-", true, "GET",
-         "HTTP/1.1 200 OK\r\nContent-Length: 10\r\nConnection: close\r\n\r\n0123456789"},
-        {"start past the end", "bytes=10-", false, "GET",
-         "HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */10\r\n"
-         "Content-Length: 0\r\nConnection: close\r\n\r\n"},
-        {"head only for HEAD", nullptr, false, "HEAD",
-         "HTTP/1.1 200 OK\r\nContent-Length: 10\r\nConnection: close\r\n\r\n"},
+        { "no range gives the whole body", nullptr, false, "GET",
+            "HTTP/1.1 200 OK\r\nContent-Length: 10\r\nConnection: close\r\n\r\n0123456789" },
+        { "open range resumes", "bytes=4-", false, "GET",
+            "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 4-9/10\r\nContent-Length: 6\r\n"
+            "Connection: close\r\n\r\n456789" },
+        { "closed range", "bytes=2-3", false, "GET",
+            "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 2-3/10\r\nContent-Length: 2\r\n"
+            "Connection: close\r\n\r\n23" },
+        { "ignored range gives everything", "bytes=4-", true, "GET",
+            "HTTP/1.1 200 OK\r\nContent-Length: 10\r\nConnection: close\r\n\r\n0123456789" },
+        { "start past the end", "bytes=10-", false, "GET",
+            "HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */10\r\n"
+            "Content-Length: 0\r\nConnection: close\r\n\r\n" },
+        { "head only for HEAD", nullptr, false, "HEAD",
+            "HTTP/1.1 200 OK\r\nContent-Length: 10\r\nConnection: close\r\n\r\n" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -312,7 +315,7 @@ TEST(HttpTestServer, WaitForRequestsTimesOutWhenNoneArrive)
 {
     HttpTestServer server;
     RawClient client(server.port());
-    client.send("GET / HTTP/1.0\r\n");  // head not finished: not a request yet
+    client.send("GET / HTTP/1.0\r\n"); // head not finished: not a request yet
     EXPECT_FALSE(server.waitForRequests(1, 100ms));
     client.send("\r\n");
     EXPECT_TRUE(server.waitForRequests(1, 5s));

@@ -1,8 +1,8 @@
 // The page fetch over loopback: the bytes it sends, how the reply handler collects the
 // answer from its notifications, and how connections end.
 
-#include "FakeResolver.h"
 #include "lookup/LCWinsock.h"
+#include "FakeResolver.h"
 #include "lookup/ReplyReceiver.h"
 #include "platform/MessagePump.h"
 #include "platform/TextDecoding.h"
@@ -36,8 +36,7 @@ using support::Request;
 namespace {
 
 // Hands control to the event loop until `done` holds; false when `limit` ms pass first.
-template <class Condition>
-bool pumpUntil(Condition done, qint64 limit = 5000)
+template <class Condition> bool pumpUntil(Condition done, qint64 limit = 5000)
 {
     QElapsedTimer clock;
     clock.start();
@@ -60,12 +59,15 @@ protected:
     }
 
     int send(const QString& address, const QString& proxy = QString(),
-             const QString& method = QStringLiteral("GET"), const QString& body = QString())
+        const QString& method = QStringLiteral("GET"), const QString& body = QString())
     {
         hSock = LCWinsock::SendHttpRequest(address, method, notification(), proxy, body);
         return hSock;
     }
-    bool waitForClose() { return pumpUntil([this] { return hSock == 0; }); }
+    bool waitForClose()
+    {
+        return pumpUntil([this] { return hSock == 0; });
+    }
 
     // The reply handler as the window registers it, and after each notification whose
     // receive took bytes off the socket one opening of `pieceRead`: a server that sends its
@@ -89,7 +91,7 @@ protected:
     int hSock = 0;
     lookup::ReplyText box;
     int repaints = 0;
-    lookup::ReplyReceiver receiver{hSock, box, [this] { ++repaints; }};
+    lookup::ReplyReceiver receiver { hSock, box, [this] { ++repaints; } };
     std::shared_ptr<support::Gate> pieceRead = std::make_shared<support::Gate>();
 };
 
@@ -115,7 +117,7 @@ public:
     UnansweredPort()
     {
         listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
+        sockaddr_in address {};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof address;
@@ -127,7 +129,7 @@ public:
         // The one connection the queue takes.
         filler_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         connect(filler_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        pollfd wait{filler_, POLLOUT, 0};
+        pollfd wait { filler_, POLLOUT, 0 };
         int error = -1;
         socklen_t size = sizeof error;
         full_ = poll(&wait, 1, 2000) == 1
@@ -151,7 +153,8 @@ private:
 // Puts a resolver in place for one test and the one before back afterwards.
 class ResolverInPlace {
 public:
-    explicit ResolverInPlace(LCWinsock::NameResolver resolver) : previous_(LCWinsock::nameResolver())
+    explicit ResolverInPlace(LCWinsock::NameResolver resolver)
+        : previous_(LCWinsock::nameResolver())
     {
         LCWinsock::setNameResolver(std::move(resolver));
     }
@@ -163,7 +166,7 @@ private:
 
 LCWinsock::HostAddresses loopbackAddress()
 {
-    return {*LCWinsock::literalAddress(QStringLiteral("127.0.0.1"))};
+    return { *LCWinsock::literalAddress(QStringLiteral("127.0.0.1")) };
 }
 
 QString local(const HttpTestServer& server, const char* rest = "")
@@ -171,7 +174,7 @@ QString local(const HttpTestServer& server, const char* rest = "")
     return QString::fromStdString(server.hostPort()) + QString::fromUtf8(rest);
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(Fetch, SendsTheExactRequestBytes)
 {
@@ -187,18 +190,18 @@ TEST_F(Fetch, SendsTheExactRequestBytes)
     };
     const std::string tail = " HTTP/1.0\r\nAccept: */*\r\nUser-Agent: Tarnic\r\nHost: ";
     const Case cases[] = {
-        {"host:port/path", "127.0.0.1:" + port + "/watch?v=abc", "", "GET", "",
-         "GET /watch?v=abc" + tail + "127.0.0.1\r\n\r\n"},
-        {"scheme and host name, no path", "http://localhost:" + port, "", "GET", "",
-         "GET /" + tail + "localhost\r\n\r\n"},
-        {"through a proxy, no scheme", "www.izlesene.com/video/x", "127.0.0.1:" + port, "GET", "",
-         "GET http://www.izlesene.com/video/x" + tail + "127.0.0.1\r\n\r\n"},
-        {"through a proxy, scheme and no path", "http://www.trtube.com", "localhost:" + port,
-         "GET", "", "GET http://www.trtube.com/" + tail + "localhost\r\n\r\n"},
-        {"POST with its body", "127.0.0.1:" + port + "/form", "", "POST", "a=1&b=2",
-         "POST /form" + tail
-             + "127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\n"
-               "Content-Length: 7\r\n\r\na=1&b=2"},
+        { "host:port/path", "127.0.0.1:" + port + "/watch?v=abc", "", "GET", "",
+            "GET /watch?v=abc" + tail + "127.0.0.1\r\n\r\n" },
+        { "scheme and host name, no path", "http://localhost:" + port, "", "GET", "",
+            "GET /" + tail + "localhost\r\n\r\n" },
+        { "through a proxy, no scheme", "www.izlesene.com/video/x", "127.0.0.1:" + port, "GET", "",
+            "GET http://www.izlesene.com/video/x" + tail + "127.0.0.1\r\n\r\n" },
+        { "through a proxy, scheme and no path", "http://www.trtube.com", "localhost:" + port,
+            "GET", "", "GET http://www.trtube.com/" + tail + "localhost\r\n\r\n" },
+        { "POST with its body", "127.0.0.1:" + port + "/form", "", "POST", "a=1&b=2",
+            "POST /form" + tail
+                + "127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+                  "Content-Length: 7\r\n\r\na=1&b=2" },
     };
     std::size_t received = 0;
     for (const Case& c : cases) {
@@ -216,20 +219,21 @@ TEST_F(Fetch, SendsTheExactRequestBytes)
 TEST_F(Fetch, AppendsAReplyInSeveralPiecesInOrderAndEndsOnClose)
 {
     HttpTestServer server([this](const Request&) {
-        return Reply::gatedPieces({"HTTP/1.0 200 OK\r\n", "Content-Type: text/html\r\n\r\n",
-                                   "<html>first|", "second|", "last</html>\r\n"},
-                                  pieceRead);
+        return Reply::gatedPieces({ "HTTP/1.0 200 OK\r\n", "Content-Type: text/html\r\n\r\n",
+                                      "<html>first|", "second|", "last</html>\r\n" },
+            pieceRead);
     });
     const int socket = send(local(server, "/page"));
     ASSERT_GT(socket, 0);
     ASSERT_TRUE(waitForClose());
-    EXPECT_EQ(box.text(), QStringLiteral("HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n"
-                                         "<html>first|second|last</html>\r\n"));
+    EXPECT_EQ(box.text(),
+        QStringLiteral("HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n"
+                       "<html>first|second|last</html>\r\n"));
     // The close notification closed the socket and shut the layer down.
     EXPECT_FALSE(LCWinsock::isOpenSocket(socket));
     EXPECT_FALSE(LCWinsock::winsockStarted());
-    EXPECT_GE(repaints, 6);  // at least one per piece and one for the close
-    EXPECT_GE(pieceRead->openCount(), 5);  // each piece came in a receive of its own
+    EXPECT_GE(repaints, 6); // at least one per piece and one for the close
+    EXPECT_GE(pieceRead->openCount(), 5); // each piece came in a receive of its own
 }
 
 TEST_F(Fetch, DecodesTheReplyAsOneStream)
@@ -240,21 +244,20 @@ TEST_F(Fetch, DecodesTheReplyAsOneStream)
         QString expected;
     };
     const Case cases[] = {
-        {"UTF-8 character split between two pieces", {"ba\xC5", "\x9F\xC4", "\xB1k"},
-         QStringLiteral("başık")},
-        {"Windows-1254 page", {"<title>\xDD\x7A\x6C\x65", "\xFE\x65n \xE7\xF6p</title>"},
-         QStringLiteral("<title>İzleşen çöp</title>")},
-        {"a four-byte character in single bytes", {"\xF0", "\x9F", "\x98", "\x80"},
-         QStringLiteral("😀")},
-        {"an unfinished character at the close", {"ok\xE2\x82"}, QStringLiteral("okâ‚")},
+        { "UTF-8 character split between two pieces", { "ba\xC5", "\x9F\xC4", "\xB1k" },
+            QStringLiteral("başık") },
+        { "Windows-1254 page", { "<title>\xDD\x7A\x6C\x65", "\xFE\x65n \xE7\xF6p</title>" },
+            QStringLiteral("<title>İzleşen çöp</title>") },
+        { "a four-byte character in single bytes", { "\xF0", "\x9F", "\x98", "\x80" },
+            QStringLiteral("😀") },
+        { "an unfinished character at the close", { "ok\xE2\x82" }, QStringLiteral("okâ‚") },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto pieces = c.pieces;
         pieceRead = std::make_shared<support::Gate>();
-        HttpTestServer server([pieces, gate = pieceRead](const Request&) {
-            return Reply::gatedPieces(pieces, gate);
-        });
+        HttpTestServer server([pieces, gate = pieceRead](
+                                  const Request&) { return Reply::gatedPieces(pieces, gate); });
         box.setText(QString());
         ASSERT_GT(send(local(server)), 0);
         ASSERT_TRUE(waitForClose());
@@ -272,8 +275,8 @@ TEST_F(Fetch, CollectsALargePageInFullAndInOrder)
     ASSERT_GT(send(local(server)), 0);
     ASSERT_TRUE(waitForClose());
     const std::string whole = support::patternBytes(0, size);
-    EXPECT_TRUE(box.text()
-                == platform::decodeSystemText(QByteArrayView(whole.data(), qsizetype(size))));
+    EXPECT_TRUE(
+        box.text() == platform::decodeSystemText(QByteArrayView(whole.data(), qsizetype(size))));
 }
 
 TEST_F(Fetch, NotificationAfterTheFieldWasClearedReadsNothingAndOnlyRepaints)
@@ -304,8 +307,9 @@ TEST_F(Fetch, NotificationAfterTheFieldWasClearedReadsNothingAndOnlyRepaints)
 
 TEST_F(Fetch, AbandonedFetchKeepsWhatArrivedAndIsClosedByCloseWinsock)
 {
-    HttpTestServer server(
-        [](const Request&) { return Reply::bytes("half a ch\xC3").endWith(Reply::Ending::HoldOpen); });
+    HttpTestServer server([](const Request&) {
+        return Reply::bytes("half a ch\xC3").endWith(Reply::Ending::HoldOpen);
+    });
     const int socket = send(local(server));
     ASSERT_GT(socket, 0);
     ASSERT_TRUE(pumpUntil([this] { return box.text() == QStringLiteral("half a ch"); }));
@@ -314,7 +318,7 @@ TEST_F(Fetch, AbandonedFetchKeepsWhatArrivedAndIsClosedByCloseWinsock)
     EXPECT_EQ(box.text(), QStringLiteral("half a chÃ"));
     EXPECT_EQ(LCWinsock::closesocket(hSock), 0);
     EXPECT_TRUE(server.waitForClientCloses(1, 5s));
-    EXPECT_GT(hSock, 0);  // the field keeps its value until the next search
+    EXPECT_GT(hSock, 0); // the field keeps its value until the next search
 
     // Shutting the layer down ends every connection the module still has.
     const int second = send(local(server));
@@ -329,7 +333,7 @@ TEST_F(Fetch, FailuresGiveMinusOneAndShutTheLayerDown)
 {
     // A port nothing listens on: bound, so no one else takes it while the test runs.
     const int bound = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
+    sockaddr_in address {};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
@@ -343,11 +347,11 @@ TEST_F(Fetch, FailuresGiveMinusOneAndShutTheLayerDown)
         QString proxy;
     };
     const Case cases[] = {
-        {"host not found", "nosuchhost.invalid/x", ""},
-        {"connection refused", refused, ""},
-        {"proxy not found", "H/x", "nosuchproxy.invalid:3128"},
-        {"proxy without a port", "H/x", "127.0.0.1"},
-        {"proxy port with letters", "H/x", "127.0.0.1:80abc"},
+        { "host not found", "nosuchhost.invalid/x", "" },
+        { "connection refused", refused, "" },
+        { "proxy not found", "H/x", "nosuchproxy.invalid:3128" },
+        { "proxy without a port", "H/x", "127.0.0.1" },
+        { "proxy port with letters", "H/x", "127.0.0.1:80abc" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -360,31 +364,31 @@ TEST_F(Fetch, FailuresGiveMinusOneAndShutTheLayerDown)
         EXPECT_LT(clock.elapsed(), LCWinsock::connectTimeout() / 4);
     }
     close(bound);
-    EXPECT_EQ(names.asked(), QStringList({"nosuchhost.invalid", "nosuchproxy.invalid"}));
+    EXPECT_EQ(names.asked(), QStringList({ "nosuchhost.invalid", "nosuchproxy.invalid" }));
 }
 
 TEST_F(Fetch, ResolveHostGivesTheIPv4AddressInNetworkOrder)
 {
-    names.add("dual.test", {"::1", "127.0.0.2"});
-    names.add("ipv6only.test", {"::1"});
+    names.add("dual.test", { "::1", "127.0.0.2" });
+    names.add("ipv6only.test", { "::1" });
     struct Case {
         const char* host;
         std::int32_t expected;
     };
     const Case cases[] = {
-        {"127.0.0.1", static_cast<std::int32_t>(htonl(INADDR_LOOPBACK))},
-        {"localhost", static_cast<std::int32_t>(htonl(INADDR_LOOPBACK))},
-        {"dual.test", static_cast<std::int32_t>(htonl(0x7F000002))},
-        {"ipv6only.test", -1},
-        {"::1", -1},
-        {"nosuchhost.invalid", -1},
-        {"", -1},
+        { "127.0.0.1", static_cast<std::int32_t>(htonl(INADDR_LOOPBACK)) },
+        { "localhost", static_cast<std::int32_t>(htonl(INADDR_LOOPBACK)) },
+        { "dual.test", static_cast<std::int32_t>(htonl(0x7F000002)) },
+        { "ipv6only.test", -1 },
+        { "::1", -1 },
+        { "nosuchhost.invalid", -1 },
+        { "", -1 },
     };
     for (const Case& c : cases)
         EXPECT_EQ(LCWinsock::ResolveHost(QString::fromLatin1(c.host)), c.expected) << c.host;
     // Addresses are never looked up.
     EXPECT_EQ(names.asked(),
-              QStringList({"localhost", "dual.test", "ipv6only.test", "nosuchhost.invalid"}));
+        QStringList({ "localhost", "dual.test", "ipv6only.test", "nosuchhost.invalid" }));
 }
 
 TEST_F(Fetch, ConnectsOverIPv4AndIPv6AndTriesEachAddressInTurn)
@@ -399,8 +403,8 @@ TEST_F(Fetch, ConnectsOverIPv4AndIPv6AndTriesEachAddressInTurn)
     }
     // Nothing listens on the other family's loopback at these ports, so the first address
     // of each name is refused.
-    names.add("v6-then-v4.test", {"::1", "127.0.0.1"});
-    names.add("v4-then-v6.test", {"127.0.0.1", "::1"});
+    names.add("v6-then-v4.test", { "::1", "127.0.0.1" });
+    names.add("v4-then-v6.test", { "127.0.0.1", "::1" });
     struct Case {
         const char* what;
         QString proxy;
@@ -410,10 +414,10 @@ TEST_F(Fetch, ConnectsOverIPv4AndIPv6AndTriesEachAddressInTurn)
     const QString p4 = QString::number(v4.port());
     const QString p6 = QString::number(v6->port());
     const Case cases[] = {
-        {"IPv4 address", "127.0.0.1:" + p4, &v4, "127.0.0.1"},
-        {"IPv6 address", "[::1]:" + p6, v6.get(), "[::1]"},
-        {"IPv6 refused, then IPv4", "v6-then-v4.test:" + p4, &v4, "v6-then-v4.test"},
-        {"IPv4 refused, then IPv6", "v4-then-v6.test:" + p6, v6.get(), "v4-then-v6.test"},
+        { "IPv4 address", "127.0.0.1:" + p4, &v4, "127.0.0.1" },
+        { "IPv6 address", "[::1]:" + p6, v6.get(), "[::1]" },
+        { "IPv6 refused, then IPv4", "v6-then-v4.test:" + p4, &v4, "v6-then-v4.test" },
+        { "IPv4 refused, then IPv6", "v4-then-v6.test:" + p6, v6.get(), "v4-then-v6.test" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -434,8 +438,8 @@ struct Stall {
     support::FakeResolver::Mode resolver;
 };
 const Stall kStalls[] = {
-    {"name lookup never answered", "stalled.test", support::FakeResolver::Mode::NeverAnswer},
-    {"connect never answered", "127.0.0.1", support::FakeResolver::Mode::AnswerAtOnce},
+    { "name lookup never answered", "stalled.test", support::FakeResolver::Mode::NeverAnswer },
+    { "connect never answered", "127.0.0.1", support::FakeResolver::Mode::AnswerAtOnce },
 };
 
 TEST_F(Fetch, StalledConnectGivesUpAtTheBoundWhileTheLoopRuns)
@@ -449,9 +453,9 @@ TEST_F(Fetch, StalledConnectGivesUpAtTheBoundWhileTheLoopRuns)
         Ticker ticker;
         QElapsedTimer clock;
         clock.start();
-        EXPECT_EQ(LCWinsock::ConnectSocket(QString::fromLatin1(stall.host), unanswered.port(),
-                                           receiver.notifyTarget()),
-                  -1);
+        EXPECT_EQ(LCWinsock::ConnectSocket(
+                      QString::fromLatin1(stall.host), unanswered.port(), receiver.notifyTarget()),
+            -1);
         EXPECT_GE(clock.elapsed(), 390);
         EXPECT_LT(clock.elapsed(), 3000);
         EXPECT_GE(ticker.ticks, 5);
@@ -479,9 +483,9 @@ TEST_F(Fetch, ShuttingTheLayerDownEndsAStalledConnectAtOnce)
         QElapsedTimer clock;
         clock.start();
         connecting = true;
-        EXPECT_EQ(LCWinsock::ConnectSocket(QString::fromLatin1(stall.host), unanswered.port(),
-                                           receiver.notifyTarget()),
-                  -1);
+        EXPECT_EQ(LCWinsock::ConnectSocket(
+                      QString::fromLatin1(stall.host), unanswered.port(), receiver.notifyTarget()),
+            -1);
         connecting = false;
         EXPECT_TRUE(shutDownWhileConnecting);
         EXPECT_LT(clock.elapsed(), LCWinsock::connectTimeout() / 4);
@@ -551,26 +555,27 @@ TEST_F(Fetch, ReplyStopsAtTheLimitAsIfTheServerHadClosed)
     const std::uint64_t size = 100ull << 20;
     struct Case {
         const char* what;
-        char lastByteKept;  // the byte at limit - 1
+        char lastByteKept; // the byte at limit - 1
         QChar lastCharacter;
     };
     const Case cases[] = {
-        {"letters", char('a' + (limit - 1) % 26), QLatin1Char(char('a' + (limit - 1) % 26))},
+        { "letters", char('a' + (limit - 1) % 26), QLatin1Char(char('a' + (limit - 1) % 26)) },
         // The lead byte of a two-byte character, its second byte beyond the limit: held
         // back by the decoder, then handed out as the cut reply ends.
-        {"a character cut by the limit", '\xC5', QChar(0x00C5)},
+        { "a character cut by the limit", '\xC5', QChar(0x00C5) },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const char last = c.lastByteKept;
-        const support::BodySource page{size, [last](std::uint64_t offset, char* buffer, std::size_t count) {
-            for (std::size_t i = 0; i < count; ++i) {
-                const std::uint64_t at = offset + i;
-                buffer[i] = at == std::uint64_t(limit - 1) ? last
-                    : at == std::uint64_t(limit)          ? '\x9F'
-                                                          : char('a' + at % 26);
-            }
-        }};
+        const support::BodySource page { size,
+            [last](std::uint64_t offset, char* buffer, std::size_t count) {
+                for (std::size_t i = 0; i < count; ++i) {
+                    const std::uint64_t at = offset + i;
+                    buffer[i] = at == std::uint64_t(limit - 1) ? last
+                        : at == std::uint64_t(limit)           ? '\x9F'
+                                                               : char('a' + at % 26);
+                }
+            } };
         HttpTestServer server([&](const Request&) { return Reply().stream(page, 0, size); });
         box.setText(QString());
         const int socket = send(local(server));
@@ -580,7 +585,7 @@ TEST_F(Fetch, ReplyStopsAtTheLimitAsIfTheServerHadClosed)
         const QString text = box.text();
         ASSERT_EQ(text.size(), limit);
         EXPECT_EQ(text.back(), c.lastCharacter);
-        for (const qint64 at : {qint64(0), limit / 2, limit - 2})
+        for (const qint64 at : { qint64(0), limit / 2, limit - 2 })
             EXPECT_EQ(text.at(at), QLatin1Char(char('a' + at % 26))) << at;
         EXPECT_FALSE(LCWinsock::isOpenSocket(socket));
         EXPECT_FALSE(LCWinsock::winsockStarted());
@@ -599,27 +604,27 @@ TEST_F(Fetch, LeavesHandlesThatAreNotItsSocketsAlone)
     EXPECT_EQ(LCWinsock::SendData(pipeEnds[1], QByteArray("data")), -1);
     EXPECT_EQ(LCWinsock::closesocket(pipeEnds[0]), -1);
     hSock = pipeEnds[0];
-    receiver.MouseUp();  // reads nothing from the pipe, ends the fetch
+    receiver.MouseUp(); // reads nothing from the pipe, ends the fetch
     EXPECT_EQ(hSock, 0);
 
     char byte = 0;
-    EXPECT_EQ(read(pipeEnds[0], &byte, 1), 1);  // still open, its byte still there
+    EXPECT_EQ(read(pipeEnds[0], &byte, 1), 1); // still open, its byte still there
     EXPECT_EQ(byte, 'x');
     close(pipeEnds[0]);
     close(pipeEnds[1]);
 
-    EXPECT_EQ(LCWinsock::SendData(5, QByteArray()), 0);  // nothing to send
+    EXPECT_EQ(LCWinsock::SendData(5, QByteArray()), 0); // nothing to send
 }
 
 TEST(LCWinsockProcess, RunAndWaitReportsWhetherTheProgramStartedAndWaitsForIt)
 {
     EXPECT_FALSE(LCWinsock::RunAndWait(QStringLiteral("/no/such/program --option")));
 
-    const QString marker = QDir::temp().filePath(QStringLiteral("tarnic-runandwait-%1")
-                                                     .arg(QCoreApplication::applicationPid()));
+    const QString marker = QDir::temp().filePath(
+        QStringLiteral("tarnic-runandwait-%1").arg(QCoreApplication::applicationPid()));
     QFile::remove(marker);
     EXPECT_TRUE(LCWinsock::RunAndWait(
         QStringLiteral("/bin/sh -c \"sleep 0.2; echo done > '%1'\"").arg(marker)));
-    EXPECT_TRUE(QFile::exists(marker));  // written just before the program ended
+    EXPECT_TRUE(QFile::exists(marker)); // written just before the program ended
     QFile::remove(marker);
 }

@@ -23,14 +23,51 @@ namespace {
 
 // Pieces that steer random pages into every branch of the entry and its site rules.
 const char* const kPieces[] = {
-    "<title>", "</title>", "<TITLE>", "</TiTlE>", "<PURL>", "</PURL>", "<VISERVER>",
-    "</VISERVER>", "youtube.com", "izlesene.com", "pikniktube.com", "trtube.com", "video_id:'",
-    "',", "t:'", "\"><PARAM", "?izle=", "\" />", "/getxml.asp?q=", "&a=", "&amp", "file=http://",
-    "flv&", "..", "/", "\\", ".", ":", "\"", "\t", "\r\n", "\r", " ", "Kedim", "\xC4\xB0", "\xC4\xB1",
-    "\xC3\xB6", "\xF0\x9F\x90\xB1", "c:\\", "~", "%00", "&#47;",
+    "<title>",
+    "</title>",
+    "<TITLE>",
+    "</TiTlE>",
+    "<PURL>",
+    "</PURL>",
+    "<VISERVER>",
+    "</VISERVER>",
+    "youtube.com",
+    "izlesene.com",
+    "pikniktube.com",
+    "trtube.com",
+    "video_id:'",
+    "',",
+    "t:'",
+    "\"><PARAM",
+    "?izle=",
+    "\" />",
+    "/getxml.asp?q=",
+    "&a=",
+    "&amp",
+    "file=http://",
+    "flv&",
+    "..",
+    "/",
+    "\\",
+    ".",
+    ":",
+    "\"",
+    "\t",
+    "\r\n",
+    "\r",
+    " ",
+    "Kedim",
+    "\xC4\xB0",
+    "\xC4\xB1",
+    "\xC3\xB6",
+    "\xF0\x9F\x90\xB1",
+    "c:\\",
+    "~",
+    "%00",
+    "&#47;",
 };
 
-const char* const kSiteKeys[] = {"youtube.com", "izlesene.com", "pikniktube.com", "trtube.com"};
+const char* const kSiteKeys[] = { "youtube.com", "izlesene.com", "pikniktube.com", "trtube.com" };
 
 QString randomPage(std::mt19937& random)
 {
@@ -48,7 +85,7 @@ QString randomPage(std::mt19937& random)
         else if (k < 8)
             page += QChar(char16_t(ascii(random)));
         else
-            page += QChar(char16_t(unit(random)));  // lone surrogates and all
+            page += QChar(char16_t(unit(random))); // lone surrogates and all
     }
     return page;
 }
@@ -68,8 +105,8 @@ QString mutatedGoodPage(std::mt19937& random, int site)
     std::uniform_int_distribution<int> unit(0, 0xFFFF);
     QString page = QStringLiteral("<PURL>http://x/v</PURL><VISERVER>%1</VISERVER><title>%2</title>")
                        .arg(QLatin1String(site < 4 ? kSiteKeys[site] : "example.com"),
-                            randomPage(random).left(90))
-                   + QString::fromUtf8(kGoodBodies[site % 4]);
+                           randomPage(random).left(90))
+        + QString::fromUtf8(kGoodBodies[site % 4]);
     const int count = mutations(random);
     for (int m = 0; m < count; ++m) {
         std::uniform_int_distribution<int> at(0, int(page.size()));
@@ -99,7 +136,7 @@ void checkRow(const FakeEntryHost& host, int row)
     ASSERT_FALSE(fileName.contains(QChar(0)));
     const QFileInfo target(platform::nativePath(folder + fileName));
     ASSERT_EQ(QDir::cleanPath(target.absolutePath()),
-              QDir::cleanPath(platform::nativePath(platform::videosFolder())));
+        QDir::cleanPath(platform::nativePath(platform::videosFolder())));
     ASSERT_NE(target.fileName(), QStringLiteral("."));
     ASSERT_NE(target.fileName(), QStringLiteral(".."));
     ASSERT_TRUE(fileName.endsWith(host.list.TextMatrix(row, ColFormat)));
@@ -108,7 +145,7 @@ void checkRow(const FakeEntryHost& host, int row)
     ASSERT_FALSE(host.list.status(row).isEmpty());
 }
 
-}  // namespace
+} // namespace
 
 TEST(ListEntryFuzz, RandomPagesNeverCrashOrLeaveTheVideosFolder)
 {
@@ -116,22 +153,23 @@ TEST(ListEntryFuzz, RandomPagesNeverCrashOrLeaveTheVideosFolder)
     std::uniform_int_distribution<int> siteChoice(0, 4);
     // TARNIC_FUZZ_PAGES runs a longer loop by hand; the default keeps the suite quick.
     const int pages = qEnvironmentVariableIsSet("TARNIC_FUZZ_PAGES")
-                          ? qEnvironmentVariableIntValue("TARNIC_FUZZ_PAGES")
-                          : 20000;
+        ? qEnvironmentVariableIntValue("TARNIC_FUZZ_PAGES")
+        : 20000;
     auto hostHolder = std::make_unique<FakeEntryHost>();
     int added = 0;
     QElapsedTimer timer;
     timer.start();
     for (int i = 0; i < pages; ++i) {
         if (i % 1000 == 999)
-            hostHolder = std::make_unique<FakeEntryHost>();  // keeps the table small
+            hostHolder = std::make_unique<FakeEntryHost>(); // keeps the table small
         FakeEntryHost& host = *hostHolder;
         const int site = siteChoice(random);
         host.page = (i % 4) < 2 ? randomPage(random) : mutatedGoodPage(random, site);
         host.site = QLatin1String(site < 4 ? kSiteKeys[site] : "example.com");
         const bool web = (i % 2) == 1;
         const int rowsBefore = host.list.Rows();
-        const lookup::EntryResult result = lookup::addlist(host, web ? QStringLiteral("web") : QString());
+        const lookup::EntryResult result
+            = lookup::addlist(host, web ? QStringLiteral("web") : QString());
         if (result == lookup::EntryResult::Added) {
             ASSERT_EQ(host.list.Rows(), rowsBefore + 1) << host.page.toStdString();
             checkRow(host, rowsBefore);
@@ -148,5 +186,5 @@ TEST(ListEntryFuzz, RandomPagesNeverCrashOrLeaveTheVideosFolder)
     // Enough pages get through to exercise the row building, not only the refusals.
     EXPECT_GT(added, pages / 20);
     std::printf("%d random pages, %d rows added, %lld ms\n", pages, added,
-                static_cast<long long>(timer.elapsed()));
+        static_cast<long long>(timer.elapsed()));
 }

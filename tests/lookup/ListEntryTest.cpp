@@ -21,9 +21,9 @@ const QString kFolder = QStringLiteral("c:\\Videolar\u0131m\\");
 QString youtubePage(const QString& title)
 {
     return QStringLiteral("HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<html><head><title>")
-           + title
-           + QStringLiteral("</title></head><script>var swfArgs = {hl:'en',video_id:'abc123',"
-                            "l:'213',t:'TOKEN9',sk:'q'};</script></html>");
+        + title
+        + QStringLiteral("</title></head><script>var swfArgs = {hl:'en',video_id:'abc123',"
+                         "l:'213',t:'TOKEN9',sk:'q'};</script></html>");
 }
 
 QString videosFolderNative()
@@ -42,7 +42,7 @@ struct VideosFolder {
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST(ListEntry, AddsOneRowOfTwelveCellsAndStartsTheQueue)
 {
@@ -59,16 +59,17 @@ TEST(ListEntry, AddsOneRowOfTwelveCellsAndStartsTheQueue)
     EXPECT_EQ(cell(ColFileName), QStringLiteral("Kedim.avi"));
     EXPECT_EQ(cell(ColFolder), kFolder);
     EXPECT_EQ(cell(ColPageAddress), QStringLiteral("http://www.youtube.com/watch?v=abc"));
-    EXPECT_EQ(cell(ColStreamAddress), QStringLiteral("www.youtube.com/get_video?video_id=abc123&t=TOKEN9"));
+    EXPECT_EQ(cell(ColStreamAddress),
+        QStringLiteral("www.youtube.com/get_video?video_id=abc123&t=TOKEN9"));
     EXPECT_EQ(cell(ColFormat), QStringLiteral(".avi"));
     EXPECT_EQ(cell(ColStamp), QStringLiteral("20240131-143005"));
     EXPECT_EQ(cell(ColIndex), QStringLiteral("1"));
     EXPECT_EQ(cell(ColFrameSize), QStringLiteral("640x480"));
     EXPECT_EQ(cell(ColSound), QStringLiteral("1"));
     EXPECT_EQ(cell(ColDescription),
-              QStringLiteral("Dosya ismi: Kedim.avi\rKay\u0131t yeri: ") + kFolder
-                  + QStringLiteral("\rKaynak ba\u011flant\u0131:http://www.youtube.com/watch?v=abc"
-                                   "\rBi\u00e7im: .avi Boyut: 640x480 Ses: 1"));
+        QStringLiteral("Dosya ismi: Kedim.avi\rKay\u0131t yeri: ") + kFolder
+            + QStringLiteral("\rKaynak ba\u011flant\u0131:http://www.youtube.com/watch?v=abc"
+                             "\rBi\u00e7im: .avi Boyut: 640x480 Ses: 1"));
 
     // The status is empty during the one pass of message processing, then waiting.
     EXPECT_EQ(host.passes, 1);
@@ -125,27 +126,27 @@ TEST(ListEntry, FileNameFromTheTitle)
     struct Case {
         const char* name;
         QString page;
-        QString existing;  // a file already in the videos folder
+        QString existing; // a file already in the videos folder
         QString fileName;
     };
     const Case cases[] = {
-        {"the ten characters removed",
-         youtubePage(QStringLiteral("Kedim: B\u00f6l\u00fcm 1/2 (s\u00fcr\u00fcm 1.0)")), QString(),
-         QStringLiteral("Kedim B\u00f6l\u00fcm 12 (s\u00fcr\u00fcm 10).avi")},
-        {"capital tags, own case kept",
-         QStringLiteral("<HTML><TITLE>KeDiM</TITLE>{video_id:'a',t:'b',}"), QString(),
-         QStringLiteral("KeDiM.avi")},
-        {"80 characters cut to 60", youtubePage(eighty), QString(), eighty.left(60) + ".avi"},
-        {"existing file gets the time suffix", youtubePage(QStringLiteral("Kedim")),
-         QStringLiteral("Kedim.avi"), QStringLiteral("Kedim-143005.avi")},
-        {"another format is no clash", youtubePage(QStringLiteral("Kedim")),
-         QStringLiteral("Kedim.mpeg"), QStringLiteral("Kedim.avi")},
-        {"suffix after 60 characters makes 67", youtubePage(eighty), eighty.left(60) + ".avi",
-         eighty.left(60) + "-143005.avi"},
-        {"blanks at the ends stay", youtubePage(QStringLiteral(" Kedim ")), QString(),
-         QStringLiteral(" Kedim .avi")},
-        {"a title that climbs out stays inside", youtubePage(QStringLiteral("../../etc/passwd")),
-         QString(), QStringLiteral("etcpasswd.avi")},
+        { "the ten characters removed",
+            youtubePage(QStringLiteral("Kedim: B\u00f6l\u00fcm 1/2 (s\u00fcr\u00fcm 1.0)")),
+            QString(), QStringLiteral("Kedim B\u00f6l\u00fcm 12 (s\u00fcr\u00fcm 10).avi") },
+        { "capital tags, own case kept",
+            QStringLiteral("<HTML><TITLE>KeDiM</TITLE>{video_id:'a',t:'b',}"), QString(),
+            QStringLiteral("KeDiM.avi") },
+        { "80 characters cut to 60", youtubePage(eighty), QString(), eighty.left(60) + ".avi" },
+        { "existing file gets the time suffix", youtubePage(QStringLiteral("Kedim")),
+            QStringLiteral("Kedim.avi"), QStringLiteral("Kedim-143005.avi") },
+        { "another format is no clash", youtubePage(QStringLiteral("Kedim")),
+            QStringLiteral("Kedim.mpeg"), QStringLiteral("Kedim.avi") },
+        { "suffix after 60 characters makes 67", youtubePage(eighty), eighty.left(60) + ".avi",
+            eighty.left(60) + "-143005.avi" },
+        { "blanks at the ends stay", youtubePage(QStringLiteral(" Kedim ")), QString(),
+            QStringLiteral(" Kedim .avi") },
+        { "a title that climbs out stays inside", youtubePage(QStringLiteral("../../etc/passwd")),
+            QString(), QStringLiteral("etcpasswd.avi") },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -164,8 +165,8 @@ TEST(ListEntry, FileNameFromTheTitle)
 TEST(ListEntry, EmptyNameShowsTheMessageAndAddsNothing)
 {
     VideosFolder folder;
-    folder.touch(QStringLiteral(".avi"));  // even then the empty name is no name
-    const char* titles[] = {"", "   ", "...", " / : ? * < > | \" \\ ", "\t\r\n"};
+    folder.touch(QStringLiteral(".avi")); // even then the empty name is no name
+    const char* titles[] = { "", "   ", "...", " / : ? * < > | \" \\ ", "\t\r\n" };
     for (const char* title : titles) {
         SCOPED_TRACE(title);
         support::RecordingMessageBoxes::current().boxes.clear();
@@ -178,7 +179,7 @@ TEST(ListEntry, EmptyNameShowsTheMessageAndAddsNothing)
         EXPECT_EQ(boxes[0].icon, platform::BoxIcon::Information);
         EXPECT_EQ(host.list.Rows(), 1);
         EXPECT_TRUE(host.searchEnabled);
-        EXPECT_FALSE(host.addDisabled);  // the add button stays as it was
+        EXPECT_FALSE(host.addDisabled); // the add button stays as it was
         EXPECT_EQ(host.queueStarts, 0);
         EXPECT_TRUE(host.stamp.isEmpty());
     }
@@ -187,20 +188,20 @@ TEST(ListEntry, EmptyNameShowsTheMessageAndAddsNothing)
 namespace {
 
 // The status line texts as the user reads them, Turkish first, then English.
-const char* const kTitleMissingTr =
-    "Sayfada video ba\xC5\x9Fl\xC4\xB1\xC4\x9F\xC4\xB1 bulunamad\xC4\xB1. Listeye eklenmedi.";
+const char* const kTitleMissingTr
+    = "Sayfada video ba\xC5\x9Fl\xC4\xB1\xC4\x9F\xC4\xB1 bulunamad\xC4\xB1. Listeye eklenmedi.";
 const char* const kTitleMissingEn = "The page title was not found. Not added to the list.";
-const char* const kStreamMissingTr =
-    "Sayfada video ba\xC4\x9Flant\xC4\xB1s\xC4\xB1 bulunamad\xC4\xB1. Tekrar arat\xC4\xB1n\xC4\xB1z.";
+const char* const kStreamMissingTr = "Sayfada video ba\xC4\x9Flant\xC4\xB1s\xC4\xB1 "
+                                     "bulunamad\xC4\xB1. Tekrar arat\xC4\xB1n\xC4\xB1z.";
 const char* const kStreamMissingEn = "The video link was not found in the page. Search again.";
-const char* const kUnknownSiteTr =
-    "Aktar\xC4\xB1lan sayfan\xC4\xB1n video sitesi desteklenmiyor. Listeye eklenmedi.";
-const char* const kUnknownSiteEn =
-    "The handed-over page names no supported video site. Not added to the list.";
-const char* const kPageAddressMissingTr =
-    "Aktar\xC4\xB1lan sayfada video adresi bulunamad\xC4\xB1. Listeye eklenmedi.";
+const char* const kUnknownSiteTr
+    = "Aktar\xC4\xB1lan sayfan\xC4\xB1n video sitesi desteklenmiyor. Listeye eklenmedi.";
+const char* const kUnknownSiteEn
+    = "The handed-over page names no supported video site. Not added to the list.";
+const char* const kPageAddressMissingTr
+    = "Aktar\xC4\xB1lan sayfada video adresi bulunamad\xC4\xB1. Listeye eklenmedi.";
 
-}  // namespace
+} // namespace
 
 TEST(ListEntry, MissingMarkerAddsNoRowAndSaysWhy)
 {
@@ -213,22 +214,22 @@ TEST(ListEntry, MissingMarkerAddsNoRowAndSaysWhy)
         const char* english;
     };
     const Case cases[] = {
-        {"no title", "youtube.com", "<html>{video_id:'a',t:'b',}", EntryResult::TitleMissing,
-         kTitleMissingTr, kTitleMissingEn},
-        {"title not closed", "youtube.com", "<title>Kedim {video_id:'a',t:'b',}",
-         EntryResult::TitleMissing, kTitleMissingTr, kTitleMissingEn},
-        {"site rule start marker missing", "izlesene.com",
-         "<title>Kedim</title><param value=\"/p.swf\" />", EntryResult::StreamMissing,
-         kStreamMissingTr, kStreamMissingEn},
-        {"site rule end marker missing", "trtube.com",
-         "<title>Kedim</title>file=http://v.trtube.com/1.mp4", EntryResult::StreamMissing,
-         kStreamMissingTr, kStreamMissingEn},
-        {"unknown site key", "vimeo.com", "<title>Kedim</title>", EntryResult::UnknownSite,
-         kUnknownSiteTr, kUnknownSiteEn},
+        { "no title", "youtube.com", "<html>{video_id:'a',t:'b',}", EntryResult::TitleMissing,
+            kTitleMissingTr, kTitleMissingEn },
+        { "title not closed", "youtube.com", "<title>Kedim {video_id:'a',t:'b',}",
+            EntryResult::TitleMissing, kTitleMissingTr, kTitleMissingEn },
+        { "site rule start marker missing", "izlesene.com",
+            "<title>Kedim</title><param value=\"/p.swf\" />", EntryResult::StreamMissing,
+            kStreamMissingTr, kStreamMissingEn },
+        { "site rule end marker missing", "trtube.com",
+            "<title>Kedim</title>file=http://v.trtube.com/1.mp4", EntryResult::StreamMissing,
+            kStreamMissingTr, kStreamMissingEn },
+        { "unknown site key", "vimeo.com", "<title>Kedim</title>", EntryResult::UnknownSite,
+            kUnknownSiteTr, kUnknownSiteEn },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (int language : {0, 4}) {
+        for (int language : { 0, 4 }) {
             support::RecordingMessageBoxes::current().boxes.clear();
             FakeEntryHost host;
             host.site = QString::fromLatin1(c.site);
@@ -248,8 +249,8 @@ TEST(ListEntry, MissingMarkerAddsNoRowAndSaysWhy)
 
 TEST(ListEntry, ProblemTextsExistInEveryLanguageAndDiffer)
 {
-    const EntryResult problems[] = {EntryResult::TitleMissing, EntryResult::PageAddressMissing,
-                                    EntryResult::UnknownSite, EntryResult::StreamMissing};
+    const EntryResult problems[] = { EntryResult::TitleMissing, EntryResult::PageAddressMissing,
+        EntryResult::UnknownSite, EntryResult::StreamMissing };
     for (EntryResult problem : problems) {
         QStringList versions;
         for (int language = 0; language < 5; ++language) {
@@ -260,35 +261,36 @@ TEST(ListEntry, ProblemTextsExistInEveryLanguageAndDiffer)
         }
     }
     EXPECT_EQ(lookup::entryProblemText(EntryResult::StreamMissing, 4),
-              QStringLiteral("The video link was not found in the page. Search again."));
+        QStringLiteral("The video link was not found in the page. Search again."));
 }
 
 TEST(ListEntry, EachSiteInOrdinaryAndWebMode)
 {
     struct Case {
         const char* name;
-        const char* site;  // selected in the site box (ordinary) or named by <VISERVER> (web)
+        const char* site; // selected in the site box (ordinary) or named by <VISERVER> (web)
         bool web;
         const char* body;
         const char* stream;
     };
     const Case cases[] = {
-        {"YouTube reply", "youtube.com", false, "{video_id:'v1',l:'2',t:'tk',sk:'x'}",
-         "www.youtube.com/get_video?video_id=v1&t=tk"},
-        {"YouTube handed over", "youtube.com", true,
-         "VALUE=\"video_id:'v1',t:'tk\"><PARAM NAME=\"q\">", "www.youtube.com/get_video?video_id=v1&t=tk"},
-        {"Izlesene reply", "izlesene.com", false, "<param value=\"/p.swf?izle=v/k.flv&r=1\" />",
-         "v/k.flv&r=1"},
-        {"Izlesene handed over", "izlesene.com", true,
-         "<PARAM VALUE=\"/p.swf?izle=v/k.flv\"><PARAM NAME=\"q\">", "v/k.flv"},
-        {"PiknikTube reply", "pikniktube.com", false, "\"/getxml.asp?q=k7&a=1\"",
-         "http://media.pikniktube.com/video/k7.flv"},
-        {"PiknikTube handed over", "pikniktube.com", true, "\"/getxml.asp?q=k7&amp;a=1\"",
-         "http://media.pikniktube.com/video/k7.flv"},
-        {"TrTube reply", "trtube.com", false, "file=http://v.trtube.com/9.flv&i=1",
-         "v.trtube.com/9.flv"},
-        {"TrTube handed over", "trtube.com", true, "file=http://v.trtube.com/9.flv&amp;i=1",
-         "v.trtube.com/9.flv"},
+        { "YouTube reply", "youtube.com", false, "{video_id:'v1',l:'2',t:'tk',sk:'x'}",
+            "www.youtube.com/get_video?video_id=v1&t=tk" },
+        { "YouTube handed over", "youtube.com", true,
+            "VALUE=\"video_id:'v1',t:'tk\"><PARAM NAME=\"q\">",
+            "www.youtube.com/get_video?video_id=v1&t=tk" },
+        { "Izlesene reply", "izlesene.com", false, "<param value=\"/p.swf?izle=v/k.flv&r=1\" />",
+            "v/k.flv&r=1" },
+        { "Izlesene handed over", "izlesene.com", true,
+            "<PARAM VALUE=\"/p.swf?izle=v/k.flv\"><PARAM NAME=\"q\">", "v/k.flv" },
+        { "PiknikTube reply", "pikniktube.com", false, "\"/getxml.asp?q=k7&a=1\"",
+            "http://media.pikniktube.com/video/k7.flv" },
+        { "PiknikTube handed over", "pikniktube.com", true, "\"/getxml.asp?q=k7&amp;a=1\"",
+            "http://media.pikniktube.com/video/k7.flv" },
+        { "TrTube reply", "trtube.com", false, "file=http://v.trtube.com/9.flv&i=1",
+            "v.trtube.com/9.flv" },
+        { "TrTube handed over", "trtube.com", true, "file=http://v.trtube.com/9.flv&amp;i=1",
+            "v.trtube.com/9.flv" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -296,23 +298,23 @@ TEST(ListEntry, EachSiteInOrdinaryAndWebMode)
         QString page = QStringLiteral("<title>Kedim</title>") + QString::fromUtf8(c.body);
         if (c.web)
             page = QStringLiteral("<PURL>http://www.") + QLatin1String(c.site)
-                   + QStringLiteral("/v/1</PURL><VISERVER>") + QLatin1String(c.site)
-                   + QStringLiteral("</VISERVER>") + page;
+                + QStringLiteral("/v/1</PURL><VISERVER>") + QLatin1String(c.site)
+                + QStringLiteral("</VISERVER>") + page;
         else
             host.site = QString::fromLatin1(c.site);
         host.page = page;
         host.sound = false;
-        ASSERT_EQ(lookup::addlist(host, c.web ? QStringLiteral("web") : QString()),
-                  EntryResult::Added);
+        ASSERT_EQ(
+            lookup::addlist(host, c.web ? QStringLiteral("web") : QString()), EntryResult::Added);
         EXPECT_EQ(host.list.TextMatrix(1, ColStreamAddress), QString::fromUtf8(c.stream));
         EXPECT_EQ(host.webDefaultsSelected, c.web);
         if (c.web) {
             EXPECT_EQ(host.list.TextMatrix(1, ColPageAddress),
-                      QStringLiteral("http://www.") + QLatin1String(c.site) + QStringLiteral("/v/1"));
+                QStringLiteral("http://www.") + QLatin1String(c.site) + QStringLiteral("/v/1"));
             EXPECT_EQ(host.list.TextMatrix(1, ColFormat), QStringLiteral(".mpeg"));
             EXPECT_EQ(host.list.TextMatrix(1, ColFileName), QStringLiteral("Kedim.mpeg"));
             EXPECT_EQ(host.list.TextMatrix(1, ColFrameSize), QStringLiteral("320x240"));
-            EXPECT_EQ(host.list.TextMatrix(1, ColSound), QStringLiteral("0"));  // untouched
+            EXPECT_EQ(host.list.TextMatrix(1, ColSound), QStringLiteral("0")); // untouched
             EXPECT_EQ(host.site, QLatin1String(c.site));
         }
     }
@@ -324,24 +326,24 @@ TEST(ListEntry, WebModeTagProblems)
         const char* name;
         const char* tags;
         EntryResult result;
-        const char* status;  // Turkish, the language of a new host
+        const char* status; // Turkish, the language of a new host
     };
     const Case cases[] = {
-        {"no page address", "<VISERVER>youtube.com</VISERVER>", EntryResult::PageAddressMissing,
-         kPageAddressMissingTr},
-        {"page address not closed", "<PURL>http://x<VISERVER>youtube.com</VISERVER>",
-         EntryResult::PageAddressMissing, kPageAddressMissingTr},
-        {"no site key", "<PURL>http://x</PURL>", EntryResult::UnknownSite, kUnknownSiteTr},
-        {"site key not closed", "<PURL>http://x</PURL><VISERVER>youtube.com",
-         EntryResult::UnknownSite, kUnknownSiteTr},
-        {"site key none of the four", "<PURL>http://x</PURL><VISERVER>vimeo.com</VISERVER>",
-         EntryResult::UnknownSite, kUnknownSiteTr},
+        { "no page address", "<VISERVER>youtube.com</VISERVER>", EntryResult::PageAddressMissing,
+            kPageAddressMissingTr },
+        { "page address not closed", "<PURL>http://x<VISERVER>youtube.com</VISERVER>",
+            EntryResult::PageAddressMissing, kPageAddressMissingTr },
+        { "no site key", "<PURL>http://x</PURL>", EntryResult::UnknownSite, kUnknownSiteTr },
+        { "site key not closed", "<PURL>http://x</PURL><VISERVER>youtube.com",
+            EntryResult::UnknownSite, kUnknownSiteTr },
+        { "site key none of the four", "<PURL>http://x</PURL><VISERVER>vimeo.com</VISERVER>",
+            EntryResult::UnknownSite, kUnknownSiteTr },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FakeEntryHost host;
         host.page = QString::fromUtf8(c.tags)
-                    + QStringLiteral("<title>Kedim</title>{video_id:'v',t:'t',}");
+            + QStringLiteral("<title>Kedim</title>{video_id:'v',t:'t',}");
         EXPECT_EQ(lookup::addlist(host, QStringLiteral("web")), c.result);
         EXPECT_EQ(host.list.Rows(), 1);
         EXPECT_EQ(host.status, QString::fromUtf8(c.status));
@@ -367,9 +369,10 @@ TEST(ListEntry, LineBreaksAndTabsInAddressesCannotBreakTheRow)
                                "<VISERVER>youtube.com</VISERVER><title>Kedim</title>"
                                "{video_id:'v\t1',t:'t\n2',}");
     ASSERT_EQ(lookup::addlist(host, QStringLiteral("web")), EntryResult::Added);
-    EXPECT_EQ(host.list.TextMatrix(1, ColPageAddress), QStringLiteral("http://www.youtube.com/watch"));
+    EXPECT_EQ(
+        host.list.TextMatrix(1, ColPageAddress), QStringLiteral("http://www.youtube.com/watch"));
     EXPECT_EQ(host.list.TextMatrix(1, ColStreamAddress),
-              QStringLiteral("www.youtube.com/get_video?video_id=v1&t=t2"));
+        QStringLiteral("www.youtube.com/get_video?video_id=v1&t=t2"));
     EXPECT_EQ(host.list.TextMatrix(1, ColFormat), QStringLiteral(".mpeg"));
     EXPECT_EQ(host.list.TextMatrix(1, ColDescription).split(QChar(13)).size(), 4);
 }
@@ -379,14 +382,22 @@ TEST(ListEntry, TitleLettersComeOutRightInBothPageEncodings)
     // The reply reaches the entry through the platform's one decoding rule.
     const QByteArray tail = "</title>{video_id:'a',t:'b',}";
     const QByteArray pages[] = {
-        QByteArray("<title>") + "\xC5\x9E" "ark\xC4\xB1 \xC3\x96\xC4\x9F" "ren \xC4\xB0\xC3\xA7in" + tail,
-        QByteArray("<title>") + "\xDE" "ark\xFD \xD6\xF0" "ren \xDD\xE7in" + tail,  // Windows-1254
+        QByteArray("<title>")
+            + "\xC5\x9E"
+              "ark\xC4\xB1 \xC3\x96\xC4\x9F"
+              "ren \xC4\xB0\xC3\xA7in"
+            + tail,
+        QByteArray("<title>")
+            + "\xDE"
+              "ark\xFD \xD6\xF0"
+              "ren \xDD\xE7in"
+            + tail, // Windows-1254
     };
     for (const QByteArray& bytes : pages) {
         FakeEntryHost host;
         host.page = platform::decodeSystemText(bytes);
         ASSERT_EQ(lookup::addlist(host, QString()), EntryResult::Added);
         EXPECT_EQ(host.list.TextMatrix(1, ColFileName),
-                  QStringLiteral("\u015eark\u0131 \u00d6\u011fren \u0130\u00e7in.avi"));
+            QStringLiteral("\u015eark\u0131 \u00d6\u011fren \u0130\u00e7in.avi"));
     }
 }

@@ -22,4 +22,4 @@ public:
 [[maybe_unused]] ::testing::Environment* const environment
     = ::testing::AddGlobalTestEnvironment(new NoNameLookups);
 
-}  // namespace
+} // namespace

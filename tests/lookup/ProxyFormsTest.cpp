@@ -2,11 +2,11 @@
 // fetch's (registry view, GetProxy, the request plan) and the stream transfer's
 // (platform::proxyFromEnvironment), and a user name or password shows on neither.
 
-#include "support/EnvironmentGuard.h"
 #include "lookup/GetProxy.h"
 #include "lookup/HttpRequestPlan.h"
 #include "lookup/Registry.h"
 #include "platform/ProxySetting.h"
+#include "support/EnvironmentGuard.h"
 #include "support/RecordingMessageBoxes.h"
 
 #include <gtest/gtest.h>
@@ -21,19 +21,19 @@ TEST(ProxyForms, PageFetchAndTransferReachTheSameProxy)
         int port;
     };
     const Form forms[] = {
-        {"http://proxy.test:3128", "proxy.test", 3128},
-        {"http://proxy.test:3128/", "proxy.test", 3128},
-        {"proxy.test:3128", "proxy.test", 3128},
-        {"http://kullanici:gizli@proxy.test:3128", "proxy.test", 3128},
-        {"http://proxy.test", "proxy.test", 1080},
-        {"http://[::1]:3128", "::1", 3128},
-        {"http://kullanici:gizli@[::1]", "::1", 1080},
+        { "http://proxy.test:3128", "proxy.test", 3128 },
+        { "http://proxy.test:3128/", "proxy.test", 3128 },
+        { "proxy.test:3128", "proxy.test", 3128 },
+        { "http://kullanici:gizli@proxy.test:3128", "proxy.test", 3128 },
+        { "http://proxy.test", "proxy.test", 1080 },
+        { "http://[::1]:3128", "::1", 3128 },
+        { "http://kullanici:gizli@[::1]", "::1", 1080 },
     };
     support::RecordingMessageBoxes::current().boxes.clear();
-    for (const char* variable : {"http_proxy", "HTTP_PROXY"}) {
+    for (const char* variable : { "http_proxy", "HTTP_PROXY" }) {
         for (const Form& form : forms) {
             SCOPED_TRACE(std::string(variable) + "=" + form.value);
-            support::EnvironmentGuard environment{support::kProxyVariables};
+            support::EnvironmentGuard environment { support::kProxyVariables };
             environment.setOrUnset(variable, form.value);
 
             const auto transfer = platform::proxyFromEnvironment(false);
@@ -42,20 +42,20 @@ TEST(ProxyForms, PageFetchAndTransferReachTheSameProxy)
             EXPECT_EQ(transfer->port, form.port);
 
             const QString server = Registry::GetRegValue(platform::HKEY_CURRENT_USER,
-                                                         platform::internetSettingsKey(),
-                                                         QStringLiteral("ProxyServer"),
-                                                         QStringLiteral("String"))
+                platform::internetSettingsKey(), QStringLiteral("ProxyServer"),
+                QStringLiteral("String"))
                                        .toString();
             const QString proxy = lookup::GetProxy();
             EXPECT_EQ(server, QLatin1String("http=") + proxy);
-            const auto plan = LCWinsock::planHttpRequest(QStringLiteral("www.youtube.com/watch?v=1"),
-                                                         QStringLiteral("GET"), proxy, QString());
+            const auto plan
+                = LCWinsock::planHttpRequest(QStringLiteral("www.youtube.com/watch?v=1"),
+                    QStringLiteral("GET"), proxy, QString());
             ASSERT_TRUE(plan.has_value());
             EXPECT_EQ(plan->host, transfer->host);
             EXPECT_EQ(plan->port, transfer->port);
             EXPECT_EQ(plan->target, QStringLiteral("http://www.youtube.com/watch?v=1"));
 
-            for (const char* secret : {"kullanici", "gizli", "@"}) {
+            for (const char* secret : { "kullanici", "gizli", "@" }) {
                 EXPECT_FALSE(server.contains(QLatin1String(secret))) << secret;
                 EXPECT_FALSE(plan->request.contains(secret)) << secret;
             }
@@ -64,4 +64,4 @@ TEST(ProxyForms, PageFetchAndTransferReachTheSameProxy)
     EXPECT_TRUE(support::RecordingMessageBoxes::current().boxes.empty());
 }
 
-}  // namespace
+} // namespace

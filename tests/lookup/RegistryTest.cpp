@@ -83,13 +83,13 @@ TEST_F(RegistryTest, WhatCannotBeReadIsEmpty)
         QString name;
         QString typeName;
     } const cases[] = {
-        {"missing value", internetSettingsKey(), "Absent", "String"},
-        {"missing key", "Software\\Nowhere", "Text", "String"},
-        {"string read as Dword", internetSettingsKey(), "Text", "Dword"},
-        {"number read as String", internetSettingsKey(), "Number", "String"},
-        {"number read as Binary", internetSettingsKey(), "Number", "Binary"},
-        {"type name in other letter case", internetSettingsKey(), "Text", "string"},
-        {"unknown type name", internetSettingsKey(), "Text", "Qword"},
+        { "missing value", internetSettingsKey(), "Absent", "String" },
+        { "missing key", "Software\\Nowhere", "Text", "String" },
+        { "string read as Dword", internetSettingsKey(), "Text", "Dword" },
+        { "number read as String", internetSettingsKey(), "Number", "String" },
+        { "number read as Binary", internetSettingsKey(), "Number", "Binary" },
+        { "type name in other letter case", internetSettingsKey(), "Text", "string" },
+        { "unknown type name", internetSettingsKey(), "Text", "Qword" },
     };
     for (const Case& c : cases)
         EXPECT_FALSE(Registry::GetRegValue(HKEY_CURRENT_USER, c.key, c.name, c.typeName).isValid())
@@ -99,9 +99,9 @@ TEST_F(RegistryTest, WhatCannotBeReadIsEmpty)
 TEST_F(RegistryTest, ValueNamesAndKeyPathIgnoreLetterCase)
 {
     registry.setDword("ProxyEnable", 1);
-    EXPECT_EQ(Registry::GetRegValue(HKEY_CURRENT_USER, internetSettingsKey().toUpper(),
-                                    "proxyenable", "Dword"),
-              QVariant(1));
+    EXPECT_EQ(Registry::GetRegValue(
+                  HKEY_CURRENT_USER, internetSettingsKey().toUpper(), "proxyenable", "Dword"),
+        QVariant(1));
 }
 
 TEST_F(RegistryTest, QueryOnAKeyThatIsNotOpenIsEmpty)
@@ -125,4 +125,4 @@ TEST_F(RegistryTest, UnexpectedFaultShowsAWarningAndGivesEmpty)
     boxes.clear();
 }
 
-}  // namespace
+} // namespace

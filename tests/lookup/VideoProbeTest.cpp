@@ -5,10 +5,10 @@
 #include "lookup/VideoProbe.h"
 
 #include "FakeResolver.h"
-#include "support/EnvironmentGuard.h"
 #include "lookup/LCWinsock.h"
 #include "lookup/ReplyReceiver.h"
 #include "lookup/ReplyTextBox.h"
+#include "support/EnvironmentGuard.h"
 #include "support/HttpTestServer.h"
 #include "support/RecordingMessageBoxes.h"
 #include "support/SearchClocks.h"
@@ -58,7 +58,7 @@ public:
     bool addEnabled = true;
     int socket = 0;
     lookup::ReplyText box;
-    lookup::ReplyReceiver receiver{socket, box, {}};
+    lookup::ReplyReceiver receiver { socket, box, {} };
 };
 
 QStringList countdown(const QStringList& statuses)
@@ -92,7 +92,7 @@ protected:
     }
 
     // No proxy unless a test sets one.
-    support::EnvironmentGuard environment{support::kProxyVariables};
+    support::EnvironmentGuard environment { support::kProxyVariables };
     support::FakeResolver names;
     RecordingHost host;
 };
@@ -103,16 +103,16 @@ TEST(PlayerMarkers, AnyOfTheFourInExactLetterCase)
         const char* reply;
         bool found;
     } const cases[] = {
-        {"<a href=\"/watch?izle=12\">", true},
-        {"<embed src=\"videoplayer2.swf\">", true},
-        {"player.swf?file=/v/1.flv", true},
-        {"/player2.swf?id=9", true},
-        {"X-Player: player2.swf?v=1\r\n\r\n<html></html>", true},
-        {"<html>no player here</html>", false},
-        {"VIDEOPLAYER2.SWF ?IZLE= SWF?FILE= PLAYER2.SWF?", false},
-        {"player2.swf", false},
-        {"izle=", false},
-        {"", false},
+        { "<a href=\"/watch?izle=12\">", true },
+        { "<embed src=\"videoplayer2.swf\">", true },
+        { "player.swf?file=/v/1.flv", true },
+        { "/player2.swf?id=9", true },
+        { "X-Player: player2.swf?v=1\r\n\r\n<html></html>", true },
+        { "<html>no player here</html>", false },
+        { "VIDEOPLAYER2.SWF ?IZLE= SWF?FILE= PLAYER2.SWF?", false },
+        { "player2.swf", false },
+        { "izle=", false },
+        { "", false },
     };
     for (const Case& c : cases)
         EXPECT_EQ(lookup::hasPlayerMarker(QString::fromLatin1(c.reply)), c.found) << c.reply;
@@ -184,7 +184,7 @@ TEST_F(VideoProbeTest, SleepsUntilTheNextSecondAtMost)
 
     lookup::cmdGet_Click(host, time.clock(), 3);
 
-    EXPECT_EQ(sleeps, (std::vector<int>{1000, 1000, 1000}));
+    EXPECT_EQ(sleeps, (std::vector<int> { 1000, 1000, 1000 }));
 }
 
 TEST_F(VideoProbeTest, StepsOfAFoundSearchInOrder)
@@ -200,13 +200,13 @@ TEST_F(VideoProbeTest, StepsOfAFoundSearchInOrder)
     EXPECT_FALSE(time.gaveUp());
     ASSERT_GE(host.statuses.size(), 2);
     EXPECT_EQ(host.statuses.first(),
-              QStringLiteral("Ba\u011flant\u0131 kurulmaya \u00e7al\u0131\u015f\u0131yor...."));
+        QStringLiteral("Ba\u011flant\u0131 kurulmaya \u00e7al\u0131\u015f\u0131yor...."));
     EXPECT_EQ(host.statuses.last(), QStringLiteral("Bulundu"));
     for (const QString& line : countdown(host.statuses))
         EXPECT_EQ(line, countdownLine(10));
     EXPECT_TRUE(host.addEnabled);
     EXPECT_FALSE(host.panelVisible);
-    EXPECT_EQ(host.socket, 0);  // the server closed; the reply handler dropped it
+    EXPECT_EQ(host.socket, 0); // the server closed; the reply handler dropped it
     EXPECT_TRUE(host.box.text().startsWith(QStringLiteral("HTTP/1.0 200 OK\r\n")));
 
     ASSERT_EQ(server.requests().size(), 1u);
@@ -236,11 +236,11 @@ TEST_F(VideoProbeTest, InputProblemsStopBeforeAnyConnection)
         QString expectedBox;
         SearchOutcome outcome;
     } const cases[] = {
-        {"empty address", QString(), QStringLiteral("Adres girin"), SearchOutcome::EmptyAddress},
-        {"other site", addressOn(server, "/izlesene.com/x"), QStringLiteral("Yanl\u0131\u015f adres"),
-         SearchOutcome::WrongSite},
-        {"blank is not empty", QStringLiteral(" "), QStringLiteral("Yanl\u0131\u015f adres"),
-         SearchOutcome::WrongSite},
+        { "empty address", QString(), QStringLiteral("Adres girin"), SearchOutcome::EmptyAddress },
+        { "other site", addressOn(server, "/izlesene.com/x"),
+            QStringLiteral("Yanl\u0131\u015f adres"), SearchOutcome::WrongSite },
+        { "blank is not empty", QStringLiteral(" "), QStringLiteral("Yanl\u0131\u015f adres"),
+            SearchOutcome::WrongSite },
     };
     auto& boxes = support::RecordingMessageBoxes::current().boxes;
     for (const Case& c : cases) {
@@ -300,13 +300,13 @@ TEST_F(VideoProbeTest, SearchGoesThroughTheProxyInEveryForm)
     };
     const std::string p4 = std::to_string(v4.port());
     std::vector<Case> cases = {
-        {"http://127.0.0.1:" + p4, &v4, "127.0.0.1"},
-        {"http://127.0.0.1:" + p4 + "/", &v4, "127.0.0.1"},
-        {"127.0.0.1:" + p4, &v4, "127.0.0.1"},
-        {"http://kullanici:gizli@127.0.0.1:" + p4, &v4, "127.0.0.1"},
+        { "http://127.0.0.1:" + p4, &v4, "127.0.0.1" },
+        { "http://127.0.0.1:" + p4 + "/", &v4, "127.0.0.1" },
+        { "127.0.0.1:" + p4, &v4, "127.0.0.1" },
+        { "http://kullanici:gizli@127.0.0.1:" + p4, &v4, "127.0.0.1" },
     };
     if (v6)
-        cases.push_back({"http://[::1]:" + std::to_string(v6->port()), v6.get(), "[::1]"});
+        cases.push_back({ "http://[::1]:" + std::to_string(v6->port()), v6.get(), "[::1]" });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
         environment.setOrUnset("http_proxy", c.value.c_str());
@@ -337,4 +337,4 @@ TEST_F(VideoProbeTest, UnusableProxyEndsAtOnce)
     EXPECT_EQ(time.sleeps, 0);
 }
 
-}  // namespace
+} // namespace

@@ -42,4 +42,4 @@ TEST(ProgramFolder, AnotherProgramsDesktopEntryDoesNotCount)
     EXPECT_EQ(platform::programFolderFor(bin), bin);
 }
 
-}  // namespace
+} // namespace

@@ -1,10 +1,10 @@
 #include "platform/InternetTransfer.h"
 #include "platform/MessagePump.h"
 #include "platform/TimeOfDay.h"
-#include "support/HttpTestServer.h"
 #include "support/EnvironmentGuard.h"
-#include "support/WaitUntil.h"
+#include "support/HttpTestServer.h"
 #include "support/Pattern.h"
+#include "support/WaitUntil.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -98,32 +98,31 @@ bool resetPeakMemory()
 struct AddressCase {
     const char* name;
     const char* address;
-    const char* fetched;  // "" when refused
+    const char* fetched; // "" when refused
 };
 
-class FetchableAddress : public ::testing::TestWithParam<AddressCase> {};
+class FetchableAddress : public ::testing::TestWithParam<AddressCase> { };
 
 TEST_P(FetchableAddress, KeepsHttpAddsHttpOrRefuses)
 {
-    EXPECT_EQ(InternetTransfer::fetchableAddress(GetParam().address).toStdString(),
-              GetParam().fetched);
+    EXPECT_EQ(
+        InternetTransfer::fetchableAddress(GetParam().address).toStdString(), GetParam().fetched);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Addresses, FetchableAddress,
-    ::testing::Values(AddressCase {"Http", "http://h/x.flv", "http://h/x.flv"},
-                      AddressCase {"HttpsAnyCase", "HTTPS://h/x", "HTTPS://h/x"},
-                      AddressCase {"NoScheme", "h.example:8080/x.flv", "http://h.example:8080/x.flv"},
-                      AddressCase {"SchemeLikeTextInThePath", "h/a://b", "http://h/a://b"},
-                      AddressCase {"File", "file:///etc/passwd", ""},
-                      AddressCase {"Ftp", "ftp://h/x", ""},
-                      AddressCase {"Empty", "", ""}),
+INSTANTIATE_TEST_SUITE_P(Addresses, FetchableAddress,
+    ::testing::Values(AddressCase { "Http", "http://h/x.flv", "http://h/x.flv" },
+        AddressCase { "HttpsAnyCase", "HTTPS://h/x", "HTTPS://h/x" },
+        AddressCase { "NoScheme", "h.example:8080/x.flv", "http://h.example:8080/x.flv" },
+        AddressCase { "SchemeLikeTextInThePath", "h/a://b", "http://h/a://b" },
+        AddressCase { "File", "file:///etc/passwd", "" }, AddressCase { "Ftp", "ftp://h/x", "" },
+        AddressCase { "Empty", "", "" }),
     [](const auto& info) { return std::string(info.param.name); });
 
 class InternetTransferTest : public ::testing::Test {
 protected:
     // Cleared: the test program may point them at a dead port.
-    support::EnvironmentGuard proxyVariables{"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "no_proxy", "NO_PROXY"};
+    support::EnvironmentGuard proxyVariables { "http_proxy", "HTTP_PROXY", "https_proxy",
+        "HTTPS_PROXY", "no_proxy", "NO_PROXY" };
     HttpTestServer server;
     InternetTransfer transfer;
 };
@@ -143,10 +142,9 @@ TEST_F(InternetTransferTest, RefusedRequestRunsNothing)
 TEST_F(InternetTransferTest, BodyPassesThroughASmallBufferInExactChunks)
 {
     constexpr std::uint64_t size = 1'000'000;
-    server.setHandler([](const Request& request) {
-        return Reply::ranged(request, BodySource::pattern(size));
-    });
-    transfer.setBufferCapacity(1);  // the smallest buffer: one libcurl delivery, 16 KiB
+    server.setHandler(
+        [](const Request& request) { return Reply::ranged(request, BodySource::pattern(size)); });
+    transfer.setBufferCapacity(1); // the smallest buffer: one libcurl delivery, 16 KiB
     transfer.setURL(address(server));
     ASSERT_TRUE(transfer.Execute());
     waitForHead(transfer);
@@ -178,9 +176,8 @@ TEST_F(InternetTransferTest, BodyPassesThroughASmallBufferInExactChunks)
 
 TEST_F(InternetTransferTest, BufferedBytesAreHandedOutWithoutAPassOfTheLoop)
 {
-    server.setHandler([](const Request& request) {
-        return Reply::ranged(request, BodySource::pattern(50000));
-    });
+    server.setHandler(
+        [](const Request& request) { return Reply::ranged(request, BodySource::pattern(50000)); });
     ASSERT_TRUE(transfer.Execute(address(server)));
     ASSERT_TRUE(pumpUntil([&] { return transfer.bufferedBytes() == 50000; }));
 
@@ -204,9 +201,8 @@ TEST_F(InternetTransferTest, BufferedBytesAreHandedOutWithoutAPassOfTheLoop)
 
 TEST_F(InternetTransferTest, RequestHeaderLinesAreSent)
 {
-    server.setHandler([](const Request& request) {
-        return Reply::ranged(request, BodySource::pattern(100));
-    });
+    server.setHandler(
+        [](const Request& request) { return Reply::ranged(request, BodySource::pattern(100)); });
     ASSERT_TRUE(transfer.Execute(address(server), "GET", "Range: bytes=60-\r\n"));
     waitForHead(transfer);
     EXPECT_EQ(transfer.ResponseCode(), 206);
@@ -296,7 +292,9 @@ TEST_F(InternetTransferTest, HeadArrivalEndsTheEventLoopWait)
     // The body is sent only once the wait for the head has ended.
     auto headTaken = std::make_shared<support::Gate>();
     server.setHandler([headTaken](const Request&) {
-        return Reply::bytes("HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\n").waitFor(headTaken).send("x");
+        return Reply::bytes("HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\n")
+            .waitFor(headTaken)
+            .send("x");
     });
     ASSERT_TRUE(transfer.Execute(address(server)));
     QElapsedTimer clock;
@@ -318,8 +316,8 @@ TEST_F(InternetTransferTest, HeadArrivalEndsTheEventLoopWait)
 
 struct ProxyCase {
     const char* name;
-    const char* variable;  // %P is the proxy's port
-    const char* authorization;  // the Proxy-Authorization the proxy must see, "" for none
+    const char* variable; // %P is the proxy's port
+    const char* authorization; // the Proxy-Authorization the proxy must see, "" for none
 };
 
 class InternetTransferProxy : public InternetTransferTest,
@@ -364,12 +362,11 @@ TEST_P(InternetTransferProxy, EachFormOfTheVariableReachesTheProxy)
     EXPECT_FALSE(QByteArray::fromStdString(request.target).contains("user"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Forms, InternetTransferProxy,
-    ::testing::Values(ProxyCase {"HostAndPort", "127.0.0.1:%P", ""},
-                      ProxyCase {"SchemeAndSlash", "http://127.0.0.1:%P/", ""},
-                      // "user:secret" in base64
-                      ProxyCase {"Credentials", "http://user:secret@127.0.0.1:%P", "Basic dXNlcjpzZWNyZXQ="}),
+INSTANTIATE_TEST_SUITE_P(Forms, InternetTransferProxy,
+    ::testing::Values(ProxyCase { "HostAndPort", "127.0.0.1:%P", "" },
+        ProxyCase { "SchemeAndSlash", "http://127.0.0.1:%P/", "" },
+        // "user:secret" in base64
+        ProxyCase { "Credentials", "http://user:secret@127.0.0.1:%P", "Basic dXNlcjpzZWNyZXQ=" }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(InternetTransferTest, NoProxyListedHostGoesDirect)
@@ -390,7 +387,7 @@ TEST_F(InternetTransferTest, NoProxyListedHostGoesDirect)
 
 TEST_F(InternetTransferTest, UnreadableProxyValueFailsInsteadOfGoingDirect)
 {
-    qputenv("http_proxy", "http://127.0.0.1:99999");  // no such port
+    qputenv("http_proxy", "http://127.0.0.1:99999"); // no such port
     ASSERT_TRUE(transfer.Execute(address(server)));
     waitForHead(transfer);
     EXPECT_FALSE(transfer.GetHeader().has_value());
@@ -441,7 +438,7 @@ public:
                 return;
             fillers_.push_back(filler);
             connect(filler, reinterpret_cast<sockaddr*>(&where), sizeof where);
-            pollfd answer {filler, POLLOUT, 0};
+            pollfd answer { filler, POLLOUT, 0 };
             hanging_ = poll(&answer, 1, 200) == 0;
         }
     }
@@ -486,7 +483,7 @@ struct StallCase {
 };
 
 class InternetTransferStall : public InternetTransferTest,
-                              public ::testing::WithParamInterface<StallCase> {};
+                              public ::testing::WithParamInterface<StallCase> { };
 
 TEST_P(InternetTransferStall, BodyFailsAtTheStallBoundAfterHandingOutWhatCame)
 {
@@ -505,21 +502,20 @@ TEST_P(InternetTransferStall, BodyFailsAtTheStallBoundAfterHandingOutWhatCame)
     EXPECT_FALSE(transfer.errorText().isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Bodies, InternetTransferStall,
-    ::testing::Values(
-        StallCase {"StopsAfterHalf",
-                   [](const Request& request) {
-                       return Reply::ranged(request, BodySource::pattern(100'000))
-                           .cutAfterBodyBytes(50'000)
-                           .endWith(Reply::Ending::HoldOpen);
-                   }},
+INSTANTIATE_TEST_SUITE_P(Bodies, InternetTransferStall,
+    ::testing::Values(StallCase { "StopsAfterHalf",
+                          [](const Request& request) {
+                              return Reply::ranged(request, BodySource::pattern(100'000))
+                                  .cutAfterBodyBytes(50'000)
+                                  .endWith(Reply::Ending::HoldOpen);
+                          } },
         // One byte every 5 ms: some bytes in every window, far fewer than 1 KiB. The whole
         // body would take 10 s, so a reader that waits for it fails the time check.
-        StallCase {"Trickles", [](const Request& request) {
-                       return Reply::ranged(request, BodySource::pattern(2000))
-                           .throttle(1, milliseconds(5));
-                   }}),
+        StallCase { "Trickles",
+            [](const Request& request) {
+                return Reply::ranged(request, BodySource::pattern(2000))
+                    .throttle(1, milliseconds(5));
+            } }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(InternetTransferTest, SlowSteadyBodyOutlastsTheStallBound)
@@ -542,9 +538,8 @@ TEST_F(InternetTransferTest, SlowSteadyBodyOutlastsTheStallBound)
 TEST_F(InternetTransferTest, TimeTheReaderLeavesTheBufferFullIsNoStall)
 {
     constexpr std::uint64_t size = 200'000;
-    server.setHandler([](const Request& request) {
-        return Reply::ranged(request, BodySource::pattern(size));
-    });
+    server.setHandler(
+        [](const Request& request) { return Reply::ranged(request, BodySource::pattern(size)); });
     transfer.setBufferCapacity(16 * 1024);
     transfer.setStallTimeout(200);
     ASSERT_TRUE(transfer.Execute(address(server)));
@@ -583,7 +578,8 @@ TEST_F(InternetTransferTest, TimersOfTheWindowFireWhileAReadWaits)
     reading = false;
     ASSERT_TRUE(read);
     EXPECT_EQ(chunk, pattern(0, size));
-    EXPECT_GE(ticksDuringRead, 3) << "the body takes about 200 ms; a 5 ms timer must fire meanwhile";
+    EXPECT_GE(ticksDuringRead, 3)
+        << "the body takes about 200 ms; a 5 ms timer must fire meanwhile";
 }
 
 struct SlotCase {
@@ -592,15 +588,16 @@ struct SlotCase {
     std::function<void(std::unique_ptr<InternetTransfer>& transfer, HttpTestServer& server)> act;
 };
 
-class InternetTransferSlot : public ::testing::TestWithParam<SlotCase> {};
+class InternetTransferSlot : public ::testing::TestWithParam<SlotCase> { };
 
 TEST_P(InternetTransferSlot, EndingTheRequestDuringTheWaitMakesTheReadFail)
 {
     // Cleared: the test program may point them at a dead port.
-    support::EnvironmentGuard proxyVariables{"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "no_proxy", "NO_PROXY"};
+    support::EnvironmentGuard proxyVariables { "http_proxy", "HTTP_PROXY", "https_proxy",
+        "HTTPS_PROXY", "no_proxy", "NO_PROXY" };
     HttpTestServer server([](const Request& request) {
         if (request.target == "/held")
-            return Reply::bytes(support::httpHead(200, {{"Content-Length", "1000"}}))
+            return Reply::bytes(support::httpHead(200, { { "Content-Length", "1000" } }))
                 .endWith(Reply::Ending::HoldOpen);
         return Reply::ranged(request, BodySource::pattern(100));
     });
@@ -616,21 +613,19 @@ TEST_P(InternetTransferSlot, EndingTheRequestDuringTheWaitMakesTheReadFail)
     EXPECT_TRUE(server.waitForClientCloses(1, std::chrono::seconds(10)));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Slots, InternetTransferSlot,
-    ::testing::Values(
-        SlotCase {"CancelsIt",
-                  [](std::unique_ptr<InternetTransfer>& transfer, HttpTestServer&) {
-                      transfer->Cancel();
-                  }},
-        SlotCase {"StartsAnotherRequestOnIt",
-                  [](std::unique_ptr<InternetTransfer>& transfer, HttpTestServer& server) {
-                      transfer->Execute(address(server, "/other"));
-                  }},
-        SlotCase {"DeletesTheTransfer",
-                  [](std::unique_ptr<InternetTransfer>& transfer, HttpTestServer&) {
-                      transfer.reset();
-                  }}),
+INSTANTIATE_TEST_SUITE_P(Slots, InternetTransferSlot,
+    ::testing::Values(SlotCase { "CancelsIt",
+                          [](std::unique_ptr<InternetTransfer>& transfer, HttpTestServer&) {
+                              transfer->Cancel();
+                          } },
+        SlotCase { "StartsAnotherRequestOnIt",
+            [](std::unique_ptr<InternetTransfer>& transfer, HttpTestServer& server) {
+                transfer->Execute(address(server, "/other"));
+            } },
+        SlotCase { "DeletesTheTransfer",
+            [](std::unique_ptr<InternetTransfer>& transfer, HttpTestServer&) {
+                transfer.reset();
+            } }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(InternetTransferTest, WholeTransferOnAnotherObjectRunsInsideTheWait)
@@ -643,8 +638,9 @@ TEST_F(InternetTransferTest, WholeTransferOnAnotherObjectRunsInsideTheWait)
         if (request.target == "/inner")
             return Reply::ranged(request, BodySource::pattern(200'000));
         const BodySource outer = BodySource::pattern(outerSize);
-        return Reply::bytes(support::httpHead(200, {{"Content-Length", std::to_string(outerSize)},
-                                                    {"Connection", "close"}}))
+        return Reply::bytes(
+            support::httpHead(200,
+                { { "Content-Length", std::to_string(outerSize) }, { "Connection", "close" } }))
             .stream(outer, 0, 1000)
             .waitFor(innerDone)
             .stream(outer, 1000, outerSize - 1000);
@@ -682,9 +678,8 @@ TEST_F(InternetTransferTest, WholeTransferOnAnotherObjectRunsInsideTheWait)
 TEST_F(InternetTransferTest, LargeBodyKeepsMemoryAtTheBuffer)
 {
     constexpr std::uint64_t size = 64ULL * 1024 * 1024;
-    server.setHandler([](const Request& request) {
-        return Reply::ranged(request, BodySource::pattern(size));
-    });
+    server.setHandler(
+        [](const Request& request) { return Reply::ranged(request, BodySource::pattern(size)); });
     if (!resetPeakMemory())
         GTEST_SKIP() << "the peak resident size cannot be reset here";
     const long before = statusKiB("VmHWM");
@@ -717,7 +712,7 @@ TEST(TimeOfDay, TestsCanSetItAndTheClockReturns)
     platform::setTimeOfDayForTesting({});
     const float now = platform::timeOfDay();
     EXPECT_GE(now, 0.0f);
-    EXPECT_LT(now, 86401.0f);  // a day with a leap second
+    EXPECT_LT(now, 86401.0f); // a day with a leap second
 }
 
-}  // namespace
+} // namespace

@@ -11,21 +11,22 @@ namespace {
 struct PathCase {
     const char* name;
     const char* given;
-    const char* expected;  // "~" stands for the home folder
+    const char* expected; // "~" stands for the home folder
 };
 
 TEST(NativePath, MapsDrivesToHomeAndBackslashesToSlashes)
 {
     const PathCase cases[] = {
-        {"videos folder", "c:\\Videolar\xc4\xb1m", "~/Videolar\xc4\xb1m"},
-        {"file in videos folder", "c:\\Videolar\xc4\xb1m\\Kedim.avi", "~/Videolar\xc4\xb1m/Kedim.avi"},
-        {"upper-case drive", "C:\\a\\b", "~/a/b"},
-        {"other drive letter", "d:\\x", "~/x"},
-        {"bare drive", "c:\\", "~"},
-        {"drive without backslash", "c:", "~"},
-        {"native path unchanged", "/tmp/a b/c", "/tmp/a b/c"},
-        {"native folder joined with a backslash", "/opt/t\\20261215-101010.flv",
-         "/opt/t/20261215-101010.flv"},
+        { "videos folder", "c:\\Videolar\xc4\xb1m", "~/Videolar\xc4\xb1m" },
+        { "file in videos folder", "c:\\Videolar\xc4\xb1m\\Kedim.avi",
+            "~/Videolar\xc4\xb1m/Kedim.avi" },
+        { "upper-case drive", "C:\\a\\b", "~/a/b" },
+        { "other drive letter", "d:\\x", "~/x" },
+        { "bare drive", "c:\\", "~" },
+        { "drive without backslash", "c:", "~" },
+        { "native path unchanged", "/tmp/a b/c", "/tmp/a b/c" },
+        { "native folder joined with a backslash", "/opt/t\\20261215-101010.flv",
+            "/opt/t/20261215-101010.flv" },
     };
     for (const PathCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -55,8 +56,8 @@ TEST(ProgramFolder, IsTheExecutableFolderWhenWritableElseUserData)
     const QString fallback = platform::programFolderFor(readOnly.path());
     EXPECT_TRUE(fallback.endsWith("/tarnic")) << fallback.toStdString();
     EXPECT_TRUE(QFileInfo(fallback).isDir());
-    QFile::setPermissions(readOnly.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                               | QFileDevice::ExeOwner);
+    QFile::setPermissions(
+        readOnly.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 TEST(ProgramFolder, MissingExecutableFolderFallsBack)
@@ -66,4 +67,4 @@ TEST(ProgramFolder, MissingExecutableFolderFallsBack)
     EXPECT_TRUE(QFileInfo(fallback).isDir());
 }
 
-}  // namespace
+} // namespace

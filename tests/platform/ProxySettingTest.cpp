@@ -22,25 +22,26 @@ TEST(ProxySetting, ReadsEveryFormOfTheVariable)
         const char* hostPort;
     };
     const Case cases[] = {
-        {"proxy.test:3128", "proxy.test", 3128, "", "", "proxy.test:3128"},
-        {"http://proxy.test:3128", "proxy.test", 3128, "", "", "proxy.test:3128"},
-        {"http://proxy.test:3128/", "proxy.test", 3128, "", "", "proxy.test:3128"},
-        {"HTTP://proxy.test:3128/pac?x=1", "proxy.test", 3128, "", "", "proxy.test:3128"},
-        {"http://proxy.test:3128?x=1", "proxy.test", 3128, "", "", "proxy.test:3128"},
-        {"  http://proxy.test:3128\n", "proxy.test", 3128, "", "", "proxy.test:3128"},
-        {"http://proxy.test", "proxy.test", 1080, "", "", "proxy.test:1080"},
-        {"http://proxy.test/", "proxy.test", 1080, "", "", "proxy.test:1080"},
-        {"proxy.test", "proxy.test", 1080, "", "", "proxy.test:1080"},
-        {"http://10.0.0.1:65535", "10.0.0.1", 65535, "", "", "10.0.0.1:65535"},
-        {"http://user:pass@proxy.test:3128", "proxy.test", 3128, "user", "pass", "proxy.test:3128"},
-        {"http://user@proxy.test:3128", "proxy.test", 3128, "user", "", "proxy.test:3128"},
-        {"http://us%40r:p%3A%2Fss@proxy.test:3128/", "proxy.test", 3128, "us@r", "p:/ss",
-         "proxy.test:3128"},
-        {"http://us@r:p@ss@proxy.test", "proxy.test", 1080, "us@r", "p@ss", "proxy.test:1080"},
-        {"http://[::1]:3128", "::1", 3128, "", "", "[::1]:3128"},
-        {"http://[::1]", "::1", 1080, "", "", "[::1]:1080"},
-        {"[fe80::1]:8080/", "fe80::1", 8080, "", "", "[fe80::1]:8080"},
-        {"http://user:pass@[::1]:3128", "::1", 3128, "user", "pass", "[::1]:3128"},
+        { "proxy.test:3128", "proxy.test", 3128, "", "", "proxy.test:3128" },
+        { "http://proxy.test:3128", "proxy.test", 3128, "", "", "proxy.test:3128" },
+        { "http://proxy.test:3128/", "proxy.test", 3128, "", "", "proxy.test:3128" },
+        { "HTTP://proxy.test:3128/pac?x=1", "proxy.test", 3128, "", "", "proxy.test:3128" },
+        { "http://proxy.test:3128?x=1", "proxy.test", 3128, "", "", "proxy.test:3128" },
+        { "  http://proxy.test:3128\n", "proxy.test", 3128, "", "", "proxy.test:3128" },
+        { "http://proxy.test", "proxy.test", 1080, "", "", "proxy.test:1080" },
+        { "http://proxy.test/", "proxy.test", 1080, "", "", "proxy.test:1080" },
+        { "proxy.test", "proxy.test", 1080, "", "", "proxy.test:1080" },
+        { "http://10.0.0.1:65535", "10.0.0.1", 65535, "", "", "10.0.0.1:65535" },
+        { "http://user:pass@proxy.test:3128", "proxy.test", 3128, "user", "pass",
+            "proxy.test:3128" },
+        { "http://user@proxy.test:3128", "proxy.test", 3128, "user", "", "proxy.test:3128" },
+        { "http://us%40r:p%3A%2Fss@proxy.test:3128/", "proxy.test", 3128, "us@r", "p:/ss",
+            "proxy.test:3128" },
+        { "http://us@r:p@ss@proxy.test", "proxy.test", 1080, "us@r", "p@ss", "proxy.test:1080" },
+        { "http://[::1]:3128", "::1", 3128, "", "", "[::1]:3128" },
+        { "http://[::1]", "::1", 1080, "", "", "[::1]:1080" },
+        { "[fe80::1]:8080/", "fe80::1", 8080, "", "", "[fe80::1]:8080" },
+        { "http://user:pass@[::1]:3128", "::1", 3128, "user", "pass", "[::1]:3128" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
@@ -83,19 +84,19 @@ TEST(ProxySetting, LowerCaseVariableFirstThenUpperCase)
         const char* what;
         const char* lower;
         const char* upper;
-        const char* expected;  // hostPort, or nullptr for no proxy
+        const char* expected; // hostPort, or nullptr for no proxy
     };
     const Case cases[] = {
-        {"neither", nullptr, nullptr, nullptr},
-        {"lower only", "http://a.test:1", nullptr, "a.test:1"},
-        {"upper only", nullptr, "http://b.test:2", "b.test:2"},
-        {"both: lower wins", "http://a.test:1", "http://b.test:2", "a.test:1"},
-        {"empty lower: upper", "", "http://b.test:2", "b.test:2"},
+        { "neither", nullptr, nullptr, nullptr },
+        { "lower only", "http://a.test:1", nullptr, "a.test:1" },
+        { "upper only", nullptr, "http://b.test:2", "b.test:2" },
+        { "both: lower wins", "http://a.test:1", "http://b.test:2", "a.test:1" },
+        { "empty lower: upper", "", "http://b.test:2", "b.test:2" },
     };
-    for (const bool secure : {false, true}) {
+    for (const bool secure : { false, true }) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.what) + (secure ? ", https" : ", http"));
-            support::EnvironmentGuard environment{support::kProxyVariables};
+            support::EnvironmentGuard environment { support::kProxyVariables };
             environment.setOrUnset(secure ? "https_proxy" : "http_proxy", c.lower);
             environment.setOrUnset(secure ? "HTTPS_PROXY" : "HTTP_PROXY", c.upper);
             // The other scheme's variable is not read.
@@ -111,4 +112,4 @@ TEST(ProxySetting, LowerCaseVariableFirstThenUpperCase)
     }
 }
 
-}  // namespace
+} // namespace

@@ -36,7 +36,7 @@ QString decodeInPieces(const QByteArray& data, const std::vector<int>& cuts)
     return text;
 }
 
-}  // namespace
+} // namespace
 
 TEST(Windows1254, MapsTheTurkishLettersAndTheHighHalf)
 {
@@ -45,21 +45,43 @@ TEST(Windows1254, MapsTheTurkishLettersAndTheHighHalf)
         char16_t expected;
     };
     const Row rows[] = {
-        {0x41, u'A'},      {0x80, u'\u20AC'}, {0x82, u'\u201A'}, {0x8A, u'\u0160'},
-        {0x8C, u'\u0152'}, {0x91, u'\u2018'}, {0x96, u'\u2013'}, {0x99, u'\u2122'},
-        {0x9F, u'\u0178'}, {0xA0, u'\u00A0'}, {0xC7, u'\u00C7'}, {0xD0, u'\u011E'},
-        {0xD6, u'\u00D6'}, {0xDC, u'\u00DC'}, {0xDD, u'\u0130'}, {0xDE, u'\u015E'},
-        {0xE7, u'\u00E7'}, {0xF0, u'\u011F'}, {0xF6, u'\u00F6'}, {0xFC, u'\u00FC'},
-        {0xFD, u'\u0131'}, {0xFE, u'\u015F'}, {0xFF, u'\u00FF'},
+        { 0x41, u'A' },
+        { 0x80, u'\u20AC' },
+        { 0x82, u'\u201A' },
+        { 0x8A, u'\u0160' },
+        { 0x8C, u'\u0152' },
+        { 0x91, u'\u2018' },
+        { 0x96, u'\u2013' },
+        { 0x99, u'\u2122' },
+        { 0x9F, u'\u0178' },
+        { 0xA0, u'\u00A0' },
+        { 0xC7, u'\u00C7' },
+        { 0xD0, u'\u011E' },
+        { 0xD6, u'\u00D6' },
+        { 0xDC, u'\u00DC' },
+        { 0xDD, u'\u0130' },
+        { 0xDE, u'\u015E' },
+        { 0xE7, u'\u00E7' },
+        { 0xF0, u'\u011F' },
+        { 0xF6, u'\u00F6' },
+        { 0xFC, u'\u00FC' },
+        { 0xFD, u'\u0131' },
+        { 0xFE, u'\u015F' },
+        { 0xFF, u'\u00FF' },
         // Undefined in the code page: their C1 control.
-        {0x81, u'\u0081'}, {0x8D, u'\u008D'}, {0x8E, u'\u008E'}, {0x8F, u'\u008F'},
-        {0x90, u'\u0090'}, {0x9D, u'\u009D'}, {0x9E, u'\u009E'},
+        { 0x81, u'\u0081' },
+        { 0x8D, u'\u008D' },
+        { 0x8E, u'\u008E' },
+        { 0x8F, u'\u008F' },
+        { 0x90, u'\u0090' },
+        { 0x9D, u'\u009D' },
+        { 0x9E, u'\u009E' },
     };
     for (const Row& row : rows)
         EXPECT_EQ(platform::windows1254Char(static_cast<unsigned char>(row.byte)), row.expected)
             << std::hex << row.byte;
-    EXPECT_EQ(platform::fromWindows1254(bytes({0xDD, 0x73, 0x74, 0x61, 0x6E, 0x62, 0x75, 0x6C})),
-              QStringLiteral("İstanbul"));
+    EXPECT_EQ(platform::fromWindows1254(bytes({ 0xDD, 0x73, 0x74, 0x61, 0x6E, 0x62, 0x75, 0x6C })),
+        QStringLiteral("İstanbul"));
 }
 
 TEST(StreamTextDecoder, DecidesPerStream)
@@ -73,22 +95,23 @@ TEST(StreamTextDecoder, DecidesPerStream)
     const auto utf8 = StreamTextDecoder::Encoding::Utf8;
     const auto turkish = StreamTextDecoder::Encoding::Windows1254;
     const Case cases[] = {
-        {"ASCII with carriage returns kept", "a\r\nb\rc\n", QStringLiteral("a\r\nb\rc\n"), utf8},
-        {"UTF-8 of every length", QByteArray("ş€😀"), QStringLiteral("ş€😀"), utf8},
-        {"a Windows-1254 page",
-         bytes({0x3C, 0x62, 0x3E, 0xC7, 0x61, 0x6C, 0xFD, 0xFE, 0x6D, 0x61, 0x20, 0xF0, 0xFC, 0xE7}),
-         QStringLiteral("<b>Çalışma ğüç"), turkish},
-        {"valid UTF-8 before the first invalid byte stays UTF-8",
-         QByteArray("ğ") + bytes({0xFD}), QStringLiteral("ğı"), turkish},
-        {"a sequence cut short switches from its lead byte",
-         bytes({0xE2, 0x82, 0x41}), QStringLiteral("â‚A"), turkish},
-        {"overlong form is not UTF-8", bytes({0xC0, 0xAF}), QStringLiteral("À¯"), turkish},
-        {"surrogate is not UTF-8", bytes({0xED, 0xA0, 0x80}), QStringLiteral("í\u00A0€"),
-         turkish},
-        {"above U+10FFFF is not UTF-8", bytes({0xF4, 0x90, 0x80, 0x80}),
-         QStringLiteral("ô\u0090€€"), turkish},
-        {"unfinished character at the end", QByteArray("ab") + bytes({0xC5}),
-         QStringLiteral("abÅ"), turkish},
+        { "ASCII with carriage returns kept", "a\r\nb\rc\n", QStringLiteral("a\r\nb\rc\n"), utf8 },
+        { "UTF-8 of every length", QByteArray("ş€😀"), QStringLiteral("ş€😀"), utf8 },
+        { "a Windows-1254 page",
+            bytes({ 0x3C, 0x62, 0x3E, 0xC7, 0x61, 0x6C, 0xFD, 0xFE, 0x6D, 0x61, 0x20, 0xF0, 0xFC,
+                0xE7 }),
+            QStringLiteral("<b>Çalışma ğüç"), turkish },
+        { "valid UTF-8 before the first invalid byte stays UTF-8",
+            QByteArray("ğ") + bytes({ 0xFD }), QStringLiteral("ğı"), turkish },
+        { "a sequence cut short switches from its lead byte", bytes({ 0xE2, 0x82, 0x41 }),
+            QStringLiteral("â‚A"), turkish },
+        { "overlong form is not UTF-8", bytes({ 0xC0, 0xAF }), QStringLiteral("À¯"), turkish },
+        { "surrogate is not UTF-8", bytes({ 0xED, 0xA0, 0x80 }), QStringLiteral("í\u00A0€"),
+            turkish },
+        { "above U+10FFFF is not UTF-8", bytes({ 0xF4, 0x90, 0x80, 0x80 }),
+            QStringLiteral("ô\u0090€€"), turkish },
+        { "unfinished character at the end", QByteArray("ab") + bytes({ 0xC5 }),
+            QStringLiteral("abÅ"), turkish },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -106,10 +129,10 @@ TEST(StreamTextDecoder, DecidesPerStream)
 
 TEST(StreamTextDecoder, KeepsACharacterSplitBetweenPiecesWhole)
 {
-    const QByteArray data = QByteArray("x😀y");  // 78 F0 9F 98 80 79
+    const QByteArray data = QByteArray("x😀y"); // 78 F0 9F 98 80 79
     for (int cut = 1; cut < data.size(); ++cut) {
         SCOPED_TRACE(cut);
-        EXPECT_EQ(decodeInPieces(data, {cut}), QStringLiteral("x😀y"));
+        EXPECT_EQ(decodeInPieces(data, { cut }), QStringLiteral("x😀y"));
     }
     // One byte at a time, and nothing handed out before the character is complete.
     StreamTextDecoder decoder;
@@ -125,8 +148,19 @@ TEST(StreamTextDecoder, RandomPiecesDecodeLikeTheWhole)
     // Pieces to build streams from: valid characters of each length, Turkish bytes and
     // loose continuation or lead bytes, so the switch happens anywhere.
     const std::vector<QByteArray> parts = {
-        "a", "\r\n", "ş", "€", "😀", "İ", bytes({0xFD}), bytes({0xD0}), bytes({0x80}),
-        bytes({0xE2, 0x82}), bytes({0xF0, 0x9F}), bytes({0xC3}), bytes({0xED, 0xA0}),
+        "a",
+        "\r\n",
+        "ş",
+        "€",
+        "😀",
+        "İ",
+        bytes({ 0xFD }),
+        bytes({ 0xD0 }),
+        bytes({ 0x80 }),
+        bytes({ 0xE2, 0x82 }),
+        bytes({ 0xF0, 0x9F }),
+        bytes({ 0xC3 }),
+        bytes({ 0xED, 0xA0 }),
     };
     std::uniform_int_distribution<int> pickPart(0, static_cast<int>(parts.size()) - 1);
     std::uniform_int_distribution<int> pickByte(0, 255);

@@ -1,10 +1,9 @@
-#include "platform/MessagePump.h"
 #include "platform/WebPageFetch.h"
+#include "platform/MessagePump.h"
 
-#include "support/HttpTestServer.h"
 #include "support/EnvironmentGuard.h"
+#include "support/HttpTestServer.h"
 #include "support/WaitUntil.h"
-
 
 #include <gtest/gtest.h>
 
@@ -20,7 +19,7 @@ using support::HttpTestServer;
 using support::Reply;
 using support::Request;
 
-constexpr PageFetchLimits kLimits {1000, 5000, 10000, 5};
+constexpr PageFetchLimits kLimits { 1000, 5000, 10000, 5 };
 
 struct Outcome {
     bool arrived = false;
@@ -28,14 +27,15 @@ struct Outcome {
 };
 
 // Starts a fetch and waits in the event loop, at most five seconds, for its report.
-std::optional<Outcome> fetchPage(const std::string& address, const PageFetchLimits& limits = kLimits)
+std::optional<Outcome> fetchPage(
+    const std::string& address, const PageFetchLimits& limits = kLimits)
 {
     QObject receiver;
     std::optional<Outcome> outcome;
-    auto fetch = WebPageFetch::start(QString::fromStdString(address), limits, &receiver,
-                                     [&](WebPageFetch& ended) {
-                                         outcome = Outcome {ended.arrived(), ended.body()};
-                                     });
+    auto fetch = WebPageFetch::start(
+        QString::fromStdString(address), limits, &receiver, [&](WebPageFetch& ended) {
+            outcome = Outcome { ended.arrived(), ended.body() };
+        });
     support::waitUntil([&] { return outcome.has_value(); });
     return outcome;
 }
@@ -49,12 +49,12 @@ Reply hops(const Request& request)
         const int left = std::stoi(request.target.substr(hop.size()));
         if (left == 0)
             return Reply::http(200, "the page");
-        return Reply::http(302, "", {{"Location", hop + std::to_string(left - 1)}});
+        return Reply::http(302, "", { { "Location", hop + std::to_string(left - 1) } });
     }
     if (request.target == "/elsewhere/file")
-        return Reply::http(302, "", {{"Location", "file:///etc/hostname"}});
+        return Reply::http(302, "", { { "Location", "file:///etc/hostname" } });
     if (request.target == "/elsewhere/ftp")
-        return Reply::http(302, "", {{"Location", "ftp://127.0.0.1:1/x"}});
+        return Reply::http(302, "", { { "Location", "ftp://127.0.0.1:1/x" } });
     if (request.target == "/large")
         return Reply::http(200, std::string(5000, 'x'));
     return Reply::http(404, "");
@@ -81,13 +81,12 @@ TEST_P(WebPageFetchCases, FollowsOnlyBoundedWebRedirectsAndCutsLargePages)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Pages, WebPageFetchCases,
-    ::testing::Values(FetchCase {"FiveRedirects", "/hop/5", true, 8},
-                      FetchCase {"SixRedirects", "/hop/6", false, 0},
-                      FetchCase {"RedirectToAFile", "/elsewhere/file", false, 0},
-                      FetchCase {"RedirectToFtp", "/elsewhere/ftp", false, 0},
-                      FetchCase {"PageOverTheLimitIsCut", "/large", true, 1000}),
+INSTANTIATE_TEST_SUITE_P(Pages, WebPageFetchCases,
+    ::testing::Values(FetchCase { "FiveRedirects", "/hop/5", true, 8 },
+        FetchCase { "SixRedirects", "/hop/6", false, 0 },
+        FetchCase { "RedirectToAFile", "/elsewhere/file", false, 0 },
+        FetchCase { "RedirectToFtp", "/elsewhere/ftp", false, 0 },
+        FetchCase { "PageOverTheLimitIsCut", "/large", true, 1000 }),
     [](const ::testing::TestParamInfo<FetchCase>& info) { return std::string(info.param.name); });
 
 TEST(WebPageFetch, GoesThroughTheProxyOfTheEnvironment)
@@ -119,13 +118,13 @@ TEST(WebPageFetch, NeverReportsToAReceiverThatIsGone)
     {
         QObject receiver;
         fetch = WebPageFetch::start(QString::fromStdString(server.url("/")), kLimits, &receiver,
-                                    [&](WebPageFetch&) { reported = true; });
+            [&](WebPageFetch&) { reported = true; });
         ASSERT_TRUE(server.waitForRequests(1, std::chrono::seconds(5)));
     }
     gate->open();
     ASSERT_TRUE(support::waitUntil([&] { return fetch->ended(); }));
-    platform::waitForMessages(50);  // the queued report, had it been made, comes in here
+    platform::waitForMessages(50); // the queued report, had it been made, comes in here
     EXPECT_FALSE(reported);
 }
 
-}  // namespace
+} // namespace

@@ -21,7 +21,7 @@ namespace {
 
 constexpr OleColor kRed = rgb(255, 0, 0);
 constexpr OleColor kBlue = rgb(0, 0, 255);
-const Rgb kWhite{255, 255, 255};
+const Rgb kWhite { 255, 255, 255 };
 
 using PixelSet = std::set<std::pair<int, int>>;
 
@@ -32,7 +32,7 @@ PixelSet drawnPixels(const QImage& image)
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
             if (at(image, x, y) != kWhite)
-                drawn.insert({x, y});
+                drawn.insert({ x, y });
     return drawn;
 }
 
@@ -45,13 +45,13 @@ struct LineCase {
 TEST(DrawLine, LeavesOutTheEndPointInEveryDirection)
 {
     const LineCase cases[] = {
-        {"to the right", 1, 2, 4, 2, {{1, 2}, {2, 2}, {3, 2}}},
-        {"to the left", 4, 2, 1, 2, {{4, 2}, {3, 2}, {2, 2}}},
-        {"downwards", 3, 1, 3, 4, {{3, 1}, {3, 2}, {3, 3}}},
-        {"upwards", 3, 4, 3, 1, {{3, 4}, {3, 3}, {3, 2}}},
-        {"to its own start: nothing", 2, 2, 2, 2, {}},
-        {"diagonal", 0, 0, 3, 3, {{0, 0}, {1, 1}, {2, 2}}},
-        {"from outside the surface", -2, 5, 3, 5, {{0, 5}, {1, 5}, {2, 5}}},
+        { "to the right", 1, 2, 4, 2, { { 1, 2 }, { 2, 2 }, { 3, 2 } } },
+        { "to the left", 4, 2, 1, 2, { { 4, 2 }, { 3, 2 }, { 2, 2 } } },
+        { "downwards", 3, 1, 3, 4, { { 3, 1 }, { 3, 2 }, { 3, 3 } } },
+        { "upwards", 3, 4, 3, 1, { { 3, 4 }, { 3, 3 }, { 3, 2 } } },
+        { "to its own start: nothing", 2, 2, 2, 2, {} },
+        { "diagonal", 0, 0, 3, 3, { { 0, 0 }, { 1, 1 }, { 2, 2 } } },
+        { "from outside the surface", -2, 5, 3, 5, { { 0, 5 }, { 1, 5 }, { 2, 5 } } },
     };
     for (const LineCase& c : cases) {
         QImage image = blank(8, 8);
@@ -93,21 +93,22 @@ TEST(FillSolid, LeavesOutTheRightAndBottomEdges)
 {
     QImage image = blank(6, 6);
     QPainter dc(&image);
-    FillSolid(dc, {1, 1, 4, 3}, kRed);
-    FillSolid(dc, {5, 5, 2, 2}, kBlue);  // inverted: nothing
+    FillSolid(dc, { 1, 1, 4, 3 }, kRed);
+    FillSolid(dc, { 5, 5, 2, 2 }, kBlue); // inverted: nothing
     dc.end();
     EXPECT_EQ(drawnPixels(image),
-              (PixelSet{{1, 1}, {2, 1}, {3, 1}, {1, 2}, {2, 2}, {3, 2}}));
+        (PixelSet { { 1, 1 }, { 2, 1 }, { 3, 1 }, { 1, 2 }, { 2, 2 }, { 3, 2 } }));
 }
 
 TEST(FrameSolid, DrawsOnePixelInsideTheRectangle)
 {
     QImage image = blank(6, 6);
     QPainter dc(&image);
-    FrameSolid(dc, {1, 1, 5, 4}, kRed);
+    FrameSolid(dc, { 1, 1, 5, 4 }, kRed);
     dc.end();
-    EXPECT_EQ(drawnPixels(image), (PixelSet{{1, 1}, {2, 1}, {3, 1}, {4, 1}, {1, 2}, {4, 2}, {1, 3},
-                                            {2, 3}, {3, 3}, {4, 3}}));
+    EXPECT_EQ(drawnPixels(image),
+        (PixelSet { { 1, 1 }, { 2, 1 }, { 3, 1 }, { 4, 1 }, { 1, 2 }, { 4, 2 }, { 1, 3 }, { 2, 3 },
+            { 3, 3 }, { 4, 3 } }));
 }
 
 struct GradientCase {
@@ -121,28 +122,28 @@ struct GradientCase {
 
 TEST(DrawGradient, DrawsNPlusOneLinesFromTheFirstColour)
 {
-    const Rgb red{255, 0, 0};
-    const Rgb mid{2, 5, 0};
-    const Rgb end{5, 10, 0};
+    const Rgb red { 255, 0, 0 };
+    const Rgb mid { 2, 5, 0 };
+    const Rgb end { 5, 10, 0 };
     const GradientCase cases[] = {
-        {"n = 0 across: one column in the first colour", kRed, kBlue, 2, 1, 0, 4, true,
-         {{{2, 1}, red}, {{2, 2}, red}, {{2, 3}, red}}},
-        {"n = 0 down: one row in the first colour", kRed, kBlue, 1, 3, 4, 0, false,
-         {{{1, 3}, red}, {{2, 3}, red}, {{3, 3}, red}}},
-        {"n < 0 across: nothing", kRed, kBlue, 2, 1, -1, 4, true, {}},
-        {"n < 0 down: nothing", kRed, kBlue, 1, 3, 4, -3, false, {}},
-        {"n = 2 across: three columns, the middle one rounded half to even", 0, rgb(5, 10, 0), 1,
-         0, 2, 2, true,
-         {{{1, 0}, {0, 0, 0}}, {{1, 1}, {0, 0, 0}}, {{2, 0}, mid}, {{2, 1}, mid},
-          {{3, 0}, end}, {{3, 1}, end}}},
-        {"lines drawn upwards leave out their end too", kRed, kBlue, 1, 3, 1, 0, true,
-         {{{1, 1}, red}, {{1, 2}, red}, {{1, 3}, red}, {{2, 1}, {0, 0, 255}},
-          {{2, 2}, {0, 0, 255}}, {{2, 3}, {0, 0, 255}}}},
-        {"a run starting left of the surface keeps its colours", 0, rgb(4, 0, 0), -1, 0, 2, 1,
-         true, {{{0, 0}, {2, 0, 0}}, {{1, 0}, {4, 0, 0}}}},
-        {"down: y2 is the count and x2 the end of each row", 0, rgb(5, 10, 0), 3, 1, 5, 2, false,
-         {{{3, 1}, {0, 0, 0}}, {{4, 1}, {0, 0, 0}}, {{3, 2}, mid}, {{4, 2}, mid},
-          {{3, 3}, end}, {{4, 3}, end}}},
+        { "n = 0 across: one column in the first colour", kRed, kBlue, 2, 1, 0, 4, true,
+            { { { 2, 1 }, red }, { { 2, 2 }, red }, { { 2, 3 }, red } } },
+        { "n = 0 down: one row in the first colour", kRed, kBlue, 1, 3, 4, 0, false,
+            { { { 1, 3 }, red }, { { 2, 3 }, red }, { { 3, 3 }, red } } },
+        { "n < 0 across: nothing", kRed, kBlue, 2, 1, -1, 4, true, {} },
+        { "n < 0 down: nothing", kRed, kBlue, 1, 3, 4, -3, false, {} },
+        { "n = 2 across: three columns, the middle one rounded half to even", 0, rgb(5, 10, 0), 1,
+            0, 2, 2, true,
+            { { { 1, 0 }, { 0, 0, 0 } }, { { 1, 1 }, { 0, 0, 0 } }, { { 2, 0 }, mid },
+                { { 2, 1 }, mid }, { { 3, 0 }, end }, { { 3, 1 }, end } } },
+        { "lines drawn upwards leave out their end too", kRed, kBlue, 1, 3, 1, 0, true,
+            { { { 1, 1 }, red }, { { 1, 2 }, red }, { { 1, 3 }, red }, { { 2, 1 }, { 0, 0, 255 } },
+                { { 2, 2 }, { 0, 0, 255 } }, { { 2, 3 }, { 0, 0, 255 } } } },
+        { "a run starting left of the surface keeps its colours", 0, rgb(4, 0, 0), -1, 0, 2, 1,
+            true, { { { 0, 0 }, { 2, 0, 0 } }, { { 1, 0 }, { 4, 0, 0 } } } },
+        { "down: y2 is the count and x2 the end of each row", 0, rgb(5, 10, 0), 3, 1, 5, 2, false,
+            { { { 3, 1 }, { 0, 0, 0 } }, { { 4, 1 }, { 0, 0, 0 } }, { { 3, 2 }, mid },
+                { { 4, 2 }, mid }, { { 3, 3 }, end }, { { 4, 3 }, end } } },
     };
     const SystemColors classic;
     for (const GradientCase& c : cases) {
@@ -169,4 +170,4 @@ TEST(DrawGradient, AHugeCountDrawsOnlyTheLinesOnTheSurface)
     EXPECT_EQ(drawnPixels(image).size(), 32u);
 }
 
-}  // namespace
+} // namespace

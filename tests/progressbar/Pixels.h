@@ -27,12 +27,12 @@ inline std::ostream& operator<<(std::ostream& os, const Rgb& c)
 inline Rgb at(const QImage& image, int x, int y)
 {
     const QRgb p = image.pixel(x, y);
-    return {qRed(p), qGreen(p), qBlue(p)};
+    return { qRed(p), qGreen(p), qBlue(p) };
 }
 
 inline Rgb of(progressbar::OleColor c)
 {
-    return {progressbar::redOf(c), progressbar::greenOf(c), progressbar::blueOf(c)};
+    return { progressbar::redOf(c), progressbar::greenOf(c), progressbar::blueOf(c) };
 }
 
 // A surface of a known colour, so that what a drawing leaves alone can be seen.
@@ -52,4 +52,4 @@ inline QFont mainBarFont()
     return font;
 }
 
-}  // namespace pixels
+} // namespace pixels

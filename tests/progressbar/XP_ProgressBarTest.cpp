@@ -15,16 +15,16 @@
 #include <memory>
 
 using namespace progressbar;
-using platform::PropertyBag;
 using pixels::at;
 using pixels::kOrange;
 using pixels::of;
 using pixels::Rgb;
+using platform::PropertyBag;
 
 namespace {
 
 const QSize kMainBar(544, 14);
-const Rgb kFillEnd6{106, 58, 10};
+const Rgb kFillEnd6 { 106, 58, 10 };
 
 // A dark-style bar with its percentage, read through the lower-case keys a form file holds.
 // The window's own bar is checked against its settings in the window's tests.
@@ -76,15 +76,15 @@ TEST(XP_ProgressBarValue, PositionIsValueTimesHundredOverMaxPlusMinWithHalvesToE
         int max, min, value, position;
     };
     const Case cases[] = {
-        {"a plain percentage", 100, 0, 42, 42},
-        {"one half goes down to 0", 200, 0, 1, 0},
-        {"one and a half goes up to 2", 200, 0, 3, 2},
-        {"two and a half goes down to 2", 200, 0, 5, 2},
-        {"Min is added", 100, 10, 20, 30},
-        {"a smaller range", 50, 0, 25, 50},
-        {"a negative value is kept", 100, 0, -7, -7},
-        {"above 100 is drawn and kept as 100", 100, 0, 150, 100},
-        {"a product beyond 32 bits ends at 100", 1, 0, INT_MAX, 100},
+        { "a plain percentage", 100, 0, 42, 42 },
+        { "one half goes down to 0", 200, 0, 1, 0 },
+        { "one and a half goes up to 2", 200, 0, 3, 2 },
+        { "two and a half goes down to 2", 200, 0, 5, 2 },
+        { "Min is added", 100, 10, 20, 30 },
+        { "a smaller range", 50, 0, 25, 50 },
+        { "a negative value is kept", 100, 0, -7, -7 },
+        { "above 100 is drawn and kept as 100", 100, 0, 150, 100 },
+        { "a product beyond 32 bits ends at 100", 1, 0, INT_MAX, 100 },
     };
     for (const Case& c : cases) {
         XP_ProgressBar bar;
@@ -122,7 +122,7 @@ TEST(XP_ProgressBarValue, OneHundredFiftyWithMaxOneHundredDrawsAFullBarAndStores
     EXPECT_EQ(bar->Value(), 100);
     const QImage picture = shown(*bar);
     EXPECT_EQ(at(picture, 541, 7), kFillEnd6);
-    EXPECT_EQ(at(picture, 542, 7), (Rgb{0, 0, 0}));
+    EXPECT_EQ(at(picture, 542, 7), (Rgb { 0, 0, 0 }));
     PropertyBag saved;
     bar->WriteProperties(saved);
     EXPECT_EQ(saved.ReadProperty(QStringLiteral("Value")).toInt(), 100);
@@ -131,10 +131,10 @@ TEST(XP_ProgressBarValue, OneHundredFiftyWithMaxOneHundredDrawsAFullBarAndStores
 TEST(XP_ProgressBarPaint, ShowsTheRenderersPictureOfItsLook)
 {
     auto bar = mainBar();
-    for (int value : {0, 37, 50, 100}) {
+    for (int value : { 0, 37, 50, 100 }) {
         bar->setValue(value);
-        expectSamePicture(shown(*bar), ProgressBarRenderer::render(bar->look(), kMainBar),
-                          "shown picture");
+        expectSamePicture(
+            shown(*bar), ProgressBarRenderer::render(bar->look(), kMainBar), "shown picture");
     }
 }
 
@@ -146,37 +146,39 @@ TEST(XP_ProgressBarPaint, RedrawsOnlyWhenTheWriteChangesThePicture)
         bool redraws;
     };
     const Case cases[] = {
-        {"the same Value again", [](XP_ProgressBar& b) { b.setValue(40); }, false},
-        {"a Value giving the same position",
-         [](XP_ProgressBar& b) {
-             b.setMax(200);
-             b.setValue(80);
-         },
-         false},
-        {"Min", [](XP_ProgressBar& b) { b.setMin(10); }, false},
-        {"Max", [](XP_ProgressBar& b) { b.setMax(50); }, false},
-        {"BrushStyle", [](XP_ProgressBar& b) { b.setBrushStyle(3); }, false},
-        {"Font", [](XP_ProgressBar& b) { b.setFont(QFont(QStringLiteral("Tahoma"), 12)); }, false},
-        {"hdc, with the surface large enough", [](XP_ProgressBar& b) { b.setHdc(nullptr); },
-         false},
-        {"the same Color", [](XP_ProgressBar& b) { b.setColor(33023); }, false},
-        {"another Value", [](XP_ProgressBar& b) { b.setValue(41); }, true},
-        {"Min, then a Value", [](XP_ProgressBar& b) {
-             b.setMin(1);
-             b.setValue(40);
-         },
-         true},
-        {"another Color", [](XP_ProgressBar& b) { b.setColor(255); }, true},
-        {"Scrolling", [](XP_ProgressBar& b) { b.setScrolling(3); }, true},
-        {"ShowText", [](XP_ProgressBar& b) { b.setShowText(false); }, true},
-        {"Image", [](XP_ProgressBar& b) { b.setImage(QImage(2, 2, QImage::Format_RGB32)); },
-         true},
-        {"Font, then a redraw",
-         [](XP_ProgressBar& b) {
-             b.setFont(QFont(QStringLiteral("Tahoma"), 12));
-             b.DrawProgressBar();
-         },
-         true},
+        { "the same Value again", [](XP_ProgressBar& b) { b.setValue(40); }, false },
+        { "a Value giving the same position",
+            [](XP_ProgressBar& b) {
+                b.setMax(200);
+                b.setValue(80);
+            },
+            false },
+        { "Min", [](XP_ProgressBar& b) { b.setMin(10); }, false },
+        { "Max", [](XP_ProgressBar& b) { b.setMax(50); }, false },
+        { "BrushStyle", [](XP_ProgressBar& b) { b.setBrushStyle(3); }, false },
+        { "Font", [](XP_ProgressBar& b) { b.setFont(QFont(QStringLiteral("Tahoma"), 12)); },
+            false },
+        { "hdc, with the surface large enough", [](XP_ProgressBar& b) { b.setHdc(nullptr); },
+            false },
+        { "the same Color", [](XP_ProgressBar& b) { b.setColor(33023); }, false },
+        { "another Value", [](XP_ProgressBar& b) { b.setValue(41); }, true },
+        { "Min, then a Value",
+            [](XP_ProgressBar& b) {
+                b.setMin(1);
+                b.setValue(40);
+            },
+            true },
+        { "another Color", [](XP_ProgressBar& b) { b.setColor(255); }, true },
+        { "Scrolling", [](XP_ProgressBar& b) { b.setScrolling(3); }, true },
+        { "ShowText", [](XP_ProgressBar& b) { b.setShowText(false); }, true },
+        { "Image", [](XP_ProgressBar& b) { b.setImage(QImage(2, 2, QImage::Format_RGB32)); },
+            true },
+        { "Font, then a redraw",
+            [](XP_ProgressBar& b) {
+                b.setFont(QFont(QStringLiteral("Tahoma"), 12));
+                b.DrawProgressBar();
+            },
+            true },
     };
     const QColor marker(1, 2, 3);
     for (const Case& c : cases) {
@@ -187,7 +189,7 @@ TEST(XP_ProgressBarPaint, RedrawsOnlyWhenTheWriteChangesThePicture)
             dc.fillRect(QRect(300, 1, 1, 1), marker);
         }
         c.write(*bar);
-        const bool markerGone = at(surfaceOf(*bar), 300, 1) != (Rgb{1, 2, 3});
+        const bool markerGone = at(surfaceOf(*bar), 300, 1) != (Rgb { 1, 2, 3 });
         EXPECT_EQ(markerGone, c.redraws) << c.name;
     }
 }
@@ -220,7 +222,7 @@ TEST(XP_ProgressBarSurface, FollowsTheWidgetsSizeUpwardsOnly)
     QApplication::processEvents();
     EXPECT_EQ(bar->surfaceSize(), grown);
     expectSamePicture(shown(*bar), ProgressBarRenderer::render(bar->look(), QSize(100, 10)),
-                      "after shrinking the widget");
+        "after shrinking the widget");
 }
 
 TEST(XP_ProgressBarSurface, AnHdcWriteMakesTheSurfaceForTheCurrentSize)
@@ -245,8 +247,8 @@ TEST(XP_ProgressBarSurface, WithoutASurfaceTheBarDrawsStraightOntoTheWidget)
     EXPECT_FALSE(bar->hasSurface());
     EXPECT_EQ(bar->hdc(), static_cast<QPaintDevice*>(bar.get()));
     bar->setValue(70);
-    expectSamePicture(shown(*bar), ProgressBarRenderer::render(bar->look(), kMainBar),
-                      "drawn without a surface");
+    expectSamePicture(
+        shown(*bar), ProgressBarRenderer::render(bar->look(), kMainBar), "drawn without a surface");
     EXPECT_EQ(at(shown(*bar), 2 + 377, 7), kFillEnd6) << "g = round(0.7 × 539) = 377";
 }
 
@@ -265,10 +267,10 @@ TEST(XP_ProgressBarDrawing, CopiesBlocksOfTheSurfaceAndResolvesSystemColours)
     bar->DrawGradient(kSystemHighlight, 0, 0, 1, 2, 1, dc, false);
     dc.end();
     EXPECT_EQ(at(target, 10, 10), kFillEnd6) << "source column 540";
-    EXPECT_EQ(at(target, 12, 11), (Rgb{0, 0, 0})) << "source column 542";
-    EXPECT_EQ(at(target, 13, 10), (Rgb{255, 255, 255})) << "outside the block";
-    EXPECT_EQ(at(target, 3, 0), (Rgb{1, 2, 3}));
-    EXPECT_EQ(at(target, 0, 1), (Rgb{1, 2, 3})) << "the gradient starts in its first colour";
+    EXPECT_EQ(at(target, 12, 11), (Rgb { 0, 0, 0 })) << "source column 542";
+    EXPECT_EQ(at(target, 13, 10), (Rgb { 255, 255, 255 })) << "outside the block";
+    EXPECT_EQ(at(target, 3, 0), (Rgb { 1, 2, 3 }));
+    EXPECT_EQ(at(target, 0, 1), (Rgb { 1, 2, 3 })) << "the gradient starts in its first colour";
 
     QImage whole = pixels::blank(bar->surfaceSize().width(), bar->surfaceSize().height());
     QPainter all(&whole);
@@ -284,7 +286,7 @@ TEST(XP_ProgressBarColor, ResolvesSystemColoursThroughThePalette)
     palette.setColor(QPalette::Highlight, QColor(1, 2, 3));
     bar.setPalette(palette);
     bar.setColor(kSystemHighlight);
-    EXPECT_EQ(of(bar.Color()), (Rgb{1, 2, 3}));
+    EXPECT_EQ(of(bar.Color()), (Rgb { 1, 2, 3 }));
     bar.setColor(kOrange);
     EXPECT_EQ(bar.Color(), kOrange);
 }
@@ -320,7 +322,7 @@ TEST(XP_ProgressBarSettings, MissingKeysReadAsTheirDefaults)
     bar.ReadProperties(PropertyBag());
     EXPECT_EQ(bar.Font(), before) << "no stored font keeps the current one";
     EXPECT_EQ(bar.BrushStyle(), 4);
-    EXPECT_EQ(of(bar.Color()), (Rgb{7, 8, 9})) << "the highlight colour, resolved";
+    EXPECT_EQ(of(bar.Color()), (Rgb { 7, 8, 9 })) << "the highlight colour, resolved";
     EXPECT_EQ(bar.Max(), 100);
     EXPECT_EQ(bar.Min(), 0);
     EXPECT_EQ(bar.Orientation(), 0);
@@ -356,8 +358,8 @@ TEST(XP_ProgressBarSettings, SavedInOrderWithThePositionUnderValue)
     PropertyBag saved;
     bar->WriteProperties(saved);
     EXPECT_EQ(saved.names(),
-              (QStringList{"Font", "BrushStyle", "Color", "Image", "Max", "Min", "Orientation",
-                           "Scrolling", "ShowText", "Value"}));
+        (QStringList { "Font", "BrushStyle", "Color", "Image", "Max", "Min", "Orientation",
+            "Scrolling", "ShowText", "Value" }));
     EXPECT_EQ(saved.ReadProperty(QStringLiteral("value")).toInt(), 30);
     EXPECT_EQ(saved.ReadProperty(QStringLiteral("color")).toLongLong(), 33023);
 }
@@ -368,8 +370,8 @@ TEST(XP_ProgressBarSettings, DefaultsAreNotStoredAndARestoredBarDrawsTheSame)
     bar->setValue(64);
     PropertyBag saved;
     bar->WriteProperties(saved);
-    EXPECT_EQ(saved.names(), (QStringList{"Font", "BrushStyle", "Color", "Scrolling", "ShowText",
-                                         "Value"}));
+    EXPECT_EQ(saved.names(),
+        (QStringList { "Font", "BrushStyle", "Color", "Scrolling", "ShowText", "Value" }));
 
     XP_ProgressBar restored;
     restored.setAttribute(Qt::WA_DontShowOnScreen);
@@ -379,7 +381,7 @@ TEST(XP_ProgressBarSettings, DefaultsAreNotStoredAndARestoredBarDrawsTheSame)
     expectSamePicture(shown(restored), shown(*bar), "restored bar");
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -396,8 +398,8 @@ TEST(XP_ProgressBarSettings, ANewBarStartsEmptyInTheHighlightColour)
     EXPECT_EQ(bar.BrushStyle(), 0);
     EXPECT_FALSE(bar.ShowText());
     EXPECT_TRUE(bar.Image().isNull());
-    EXPECT_EQ(of(bar.Color()), (Rgb{highlight.red(), highlight.green(), highlight.blue()}));
+    EXPECT_EQ(of(bar.Color()), (Rgb { highlight.red(), highlight.green(), highlight.blue() }));
     EXPECT_EQ(bar.Font(), QFont());
 }
 
-}  // namespace
+} // namespace

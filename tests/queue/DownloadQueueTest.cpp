@@ -39,7 +39,8 @@ public:
     }
     void showProgress(int percent) override { progress.push_back(percent); }
 
-    QString converting = QString::fromUtf8("\xc3\xa7" "evriliyor..");
+    QString converting = QString::fromUtf8("\xc3\xa7"
+                                           "evriliyor..");
     QString finished = QStringLiteral("Bitti.");
     std::vector<int> progress;
 };
@@ -62,10 +63,11 @@ protected:
         QDir().mkpath(programFolder());
         QDir(videos()).removeRecursively();
         QDir().mkpath(videos());
-        QObject::connect(&grid.model(), &DownloadListModel::cellTextChanged, [this](int row, int column) {
-            if (column == ColStatus && row > 0)
-                writes.push_back({row, grid.TextMatrix(row, ColStatus)});
-        });
+        QObject::connect(
+            &grid.model(), &DownloadListModel::cellTextChanged, [this](int row, int column) {
+                if (column == ColStatus && row > 0)
+                    writes.push_back({ row, grid.TextMatrix(row, ColStatus) });
+            });
     }
 
     static QString programFolder() { return platform::programFolder(); }
@@ -79,8 +81,8 @@ protected:
     }
 
     int addRow(const QString& title, const QString& format = ".mpeg", const QString& sound = "1",
-               const QString& folder = QString::fromUtf8("c:\\Videolar\xc4\xb1m\\"),
-               const char* path = "/video.flv")
+        const QString& folder = QString::fromUtf8("c:\\Videolar\xc4\xb1m\\"),
+        const char* path = "/video.flv")
     {
         ListRow row;
         row.fileName = title + format;
@@ -109,13 +111,10 @@ protected:
             return false;
         encoder.write(QByteArray("#!/bin/sh\nfor last; do :; done\n") + body);
         encoder.close();
-        return encoder.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                      | QFileDevice::ExeOwner);
+        return encoder.setPermissions(
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
-    QStringList programFolderFiles() const
-    {
-        return QDir(programFolder()).entryList(QDir::Files);
-    }
+    QStringList programFolderFiles() const { return QDir(programFolder()).entryList(QDir::Files); }
 
     // The order of the status texts written into one row.
     QStringList statusesOf(int row) const
@@ -159,7 +158,8 @@ TEST_F(DownloadQueueTest, OneRowIsDownloadedConvertedAndMoved)
     ASSERT_GE(converting, 0);
     for (const QString& text : seen.mid(converting + 1, seen.size() - converting - 3))
         EXPECT_TRUE(text.startsWith(host.converting + " %")) << text.toStdString();
-    EXPECT_EQ(seen.mid(seen.size() - 2), QStringList({QString::fromUtf8("haz\xc4\xb1r"), "Bitti."}));
+    EXPECT_EQ(
+        seen.mid(seen.size() - 2), QStringList({ QString::fromUtf8("haz\xc4\xb1r"), "Bitti." }));
     ASSERT_FALSE(host.progress.empty());
     EXPECT_EQ(host.progress.back(), 100);
     EXPECT_EQ(server.requests().front().target, "/video.flv");
@@ -169,12 +169,12 @@ TEST_F(DownloadQueueTest, RowsAreTakenInOrderEachFinishedBeforeTheNextStarts)
 {
     const int first = addRow("bir");
     const int second = addRow("iki", ".avi", "0");
-    grid.setTextMatrix(second, ColStatus, "waiting");  // queued in another language
+    grid.setTextMatrix(second, ColStatus, "waiting"); // queued in another language
     const int third = addRow("uc", ".wmv");
-    grid.setTextMatrix(third, ColStatus, "");  // an empty status waits too
+    grid.setTextMatrix(third, ColStatus, ""); // an empty status waits too
     queue.indir();
 
-    for (const char* name : {"bir.mpeg", "iki.avi", "uc.wmv"})
+    for (const char* name : { "bir.mpeg", "iki.avi", "uc.wmv" })
         EXPECT_TRUE(QFile::exists(videos() + "/" + name)) << name;
     // Each row shows its finished text before the next row shows a percentage.
     int lastFinishedRow = 0;
@@ -191,8 +191,8 @@ TEST_F(DownloadQueueTest, RowsAreTakenInOrderEachFinishedBeforeTheNextStarts)
 
 TEST_F(DownloadQueueTest, FailedTransferShowsTheFailureAndTheQueueGoesOn)
 {
-    const int broken = addRow("kayip", ".mpeg", "1", QString::fromUtf8("c:\\Videolar\xc4\xb1m\\"),
-                              "/missing.flv");
+    const int broken = addRow(
+        "kayip", ".mpeg", "1", QString::fromUtf8("c:\\Videolar\xc4\xb1m\\"), "/missing.flv");
     const int good = addRow("iyi");
     queue.indir();
     EXPECT_EQ(status(broken), "Hata!");
@@ -278,7 +278,7 @@ TEST_F(DownloadQueueTest, AnEntryDuringARunningRowOnlyWaits)
         if (!added) {
             added = true;
             second = addRow("ikinci");
-            queue.indir();  // finds the marker set
+            queue.indir(); // finds the marker set
             EXPECT_EQ(control.Tag(), QString::number(first));
         }
     });
@@ -312,7 +312,7 @@ TEST(EncoderTimeLimit, GrowsWithTheInput)
 {
     EXPECT_GE(DownloadQueue::encoderTimeLimitMilliseconds(0), 60 * 1000);
     EXPECT_GT(DownloadQueue::encoderTimeLimitMilliseconds(200LL << 20),
-              DownloadQueue::encoderTimeLimitMilliseconds(1LL << 20) * 10);
+        DownloadQueue::encoderTimeLimitMilliseconds(1LL << 20) * 10);
 }
 
-}  // namespace
+} // namespace

@@ -38,17 +38,17 @@ TEST(MoveIntoPlace, TheTargetHoldsTheWholeVideoAndNothingElseIsLeft)
     const QString otherBase = otherFileSystemBase(targetFolder.path());
     struct Case {
         const char* name;
-        QString sourceBase;  // where the converted video lies
+        QString sourceBase; // where the converted video lies
         bool targetExists;
-        bool sourceStays;  // a copy leaves the source; a rename takes it
+        bool sourceStays; // a copy leaves the source; a rename takes it
     };
     std::vector<Case> cases = {
-        {"same file system, new target", targetFolder.path(), false, false},
-        {"same file system, a target is replaced", targetFolder.path(), true, false},
+        { "same file system, new target", targetFolder.path(), false, false },
+        { "same file system, a target is replaced", targetFolder.path(), true, false },
     };
     if (!otherBase.isEmpty()) {
-        cases.push_back({"across file systems, new target", otherBase, false, true});
-        cases.push_back({"across file systems, a target is replaced", otherBase, true, true});
+        cases.push_back({ "across file systems, new target", otherBase, false, true });
+        cases.push_back({ "across file systems, a target is replaced", otherBase, true, true });
     }
     const QByteArray video(3 * 1024 * 1024 + 17, 'v');
     for (const Case& c : cases) {
@@ -68,7 +68,7 @@ TEST(MoveIntoPlace, TheTargetHoldsTheWholeVideoAndNothingElseIsLeft)
         EXPECT_EQ(QFile::exists(source), c.sourceStays);
         // No temporary file is left beside the target.
         EXPECT_EQ(QDir(targetFolder.path()).entryList(QDir::Files | QDir::Hidden),
-                  QStringList{"Kedim.mpeg"});
+            QStringList { "Kedim.mpeg" });
     }
     if (otherBase.isEmpty())
         GTEST_SKIP() << "no second file system here: the copy across file systems went untested";
@@ -86,8 +86,8 @@ TEST(MoveIntoPlace, AFailureLeavesEveryFileAsItWas)
     };
     const QString gone = folder.filePath("gone");
     const Case cases[] = {
-        {"the target folder is missing", gone + "/Kedim.mpeg"},
-        {"the target is a folder", folder.path()},
+        { "the target folder is missing", gone + "/Kedim.mpeg" },
+        { "the target is a folder", folder.path() },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -96,7 +96,7 @@ TEST(MoveIntoPlace, AFailureLeavesEveryFileAsItWas)
         EXPECT_FALSE(QDir(gone).exists());
     }
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
-              QStringList{"20261216-101010.mpeg"});
+        QStringList { "20261216-101010.mpeg" });
 }
 
-}  // namespace
+} // namespace

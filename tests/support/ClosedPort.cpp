@@ -14,7 +14,7 @@ QByteArray closedLoopbackAddress()
     int port = 9;
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     if (fd >= 0) {
-        sockaddr_in address{};
+        sockaddr_in address {};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof address;
@@ -26,4 +26,4 @@ QByteArray closedLoopbackAddress()
     return "127.0.0.1:" + QByteArray::number(port);
 }
 
-}  // namespace support
+} // namespace support

@@ -8,4 +8,4 @@ namespace support {
 // refused at once.
 QByteArray closedLoopbackAddress();
 
-}  // namespace support
+} // namespace support

@@ -20,8 +20,7 @@ public:
         for (const char* name : unsetNames)
             unset(name);
     }
-    template <std::size_t N>
-    explicit EnvironmentGuard(const char* const (&unsetNames)[N])
+    template <std::size_t N> explicit EnvironmentGuard(const char* const (&unsetNames)[N])
     {
         for (const char* name : unsetNames)
             unset(name);
@@ -71,7 +70,7 @@ private:
         for (const Saved& s : saved_)
             if (s.name == name)
                 return;
-        saved_.push_back({QByteArray(name), qEnvironmentVariableIsSet(name), qgetenv(name)});
+        saved_.push_back({ QByteArray(name), qEnvironmentVariableIsSet(name), qgetenv(name) });
     }
 
     std::vector<Saved> saved_;
@@ -79,7 +78,7 @@ private:
 
 // The variables a proxy is read from. The exceptions (no_proxy) are not among them: the test
 // program's own keep loopback away from any proxy it sets.
-inline constexpr const char* kProxyVariables[] = {"http_proxy", "HTTP_PROXY", "https_proxy",
-                                                  "HTTPS_PROXY"};
+inline constexpr const char* kProxyVariables[]
+    = { "http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY" };
 
-}  // namespace support
+} // namespace support

@@ -16,10 +16,10 @@ const std::string& flvFixture()
         QTemporaryDir dir;
         const QString file = dir.path() + "/fixture.flv";
         QProcess make;
-        make.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
-                              "testsrc=size=320x240:rate=25", "-f", "lavfi", "-i",
-                              "sine=frequency=440:sample_rate=22050", "-t", "1", "-shortest",
-                              "-c:v", "flv1", "-c:a", "mp3", file});
+        make.start("ffmpeg",
+            { "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=25", "-f",
+                "lavfi", "-i", "sine=frequency=440:sample_rate=22050", "-t", "1", "-shortest",
+                "-c:v", "flv1", "-c:a", "mp3", file });
         make.waitForFinished(60000);
         QFile f(file);
         if (f.open(QIODevice::ReadOnly))
@@ -28,4 +28,4 @@ const std::string& flvFixture()
     return bytes;
 }
 
-}  // namespace support
+} // namespace support

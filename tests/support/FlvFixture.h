@@ -8,4 +8,4 @@ namespace support {
 // program; empty when ffmpeg is missing.
 const std::string& flvFixture();
 
-}  // namespace support
+} // namespace support

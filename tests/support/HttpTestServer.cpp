@@ -25,7 +25,7 @@ constexpr std::size_t kMaxHeadBytes = 1 << 20;
 std::string lower(std::string text)
 {
     std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
 }
 
@@ -80,14 +80,14 @@ void parseHead(const std::string& head, Request& request)
             if (colon == std::string::npos)
                 request.headers.emplace_back(trim(line), std::string());
             else
-                request.headers.emplace_back(trim(line.substr(0, colon)),
-                                             trim(line.substr(colon + 1)));
+                request.headers.emplace_back(
+                    trim(line.substr(0, colon)), trim(line.substr(colon + 1)));
         }
         lineStart = lineEnd + 1;
     }
 }
 
-}  // namespace
+} // namespace
 
 // --- Request ---------------------------------------------------------------------------
 
@@ -146,7 +146,8 @@ BodySource BodySource::pattern(std::uint64_t size)
 
 // --- Gate ------------------------------------------------------------------------------
 
-Gate::Gate(std::chrono::milliseconds bound) : bound_(bound)
+Gate::Gate(std::chrono::milliseconds bound)
+    : bound_(bound)
 {
 }
 
@@ -211,9 +212,10 @@ void Gate::noteExpired()
         ++expired_;
     }
     // Said where the test's output shows it: the test it belongs to failed to open it.
-    std::fprintf(stderr, "HttpTestServer: a gate was not opened within %lld ms; the reply ends "
-                         "there\n",
-                 static_cast<long long>(bound_.count()));
+    std::fprintf(stderr,
+        "HttpTestServer: a gate was not opened within %lld ms; the reply ends "
+        "there\n",
+        static_cast<long long>(bound_.count()));
 }
 
 // --- Reply -----------------------------------------------------------------------------
@@ -221,28 +223,42 @@ void Gate::noteExpired()
 std::string reasonPhrase(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 204: return "No Content";
-    case 206: return "Partial Content";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 304: return "Not Modified";
-    case 400: return "Bad Request";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 407: return "Proxy Authentication Required";
-    case 416: return "Range Not Satisfiable";
-    case 500: return "Internal Server Error";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 204:
+        return "No Content";
+    case 206:
+        return "Partial Content";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 304:
+        return "Not Modified";
+    case 400:
+        return "Bad Request";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 407:
+        return "Proxy Authentication Required";
+    case 416:
+        return "Range Not Satisfiable";
+    case 500:
+        return "Internal Server Error";
+    case 502:
+        return "Bad Gateway";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
     }
 }
 
 std::string httpHead(int status, const Headers& headers, const std::string& version)
 {
-    std::string head = version + " " + std::to_string(status) + " " + reasonPhrase(status)
-        + "\r\n";
+    std::string head = version + " " + std::to_string(status) + " " + reasonPhrase(status) + "\r\n";
     for (const auto& header : headers)
         head += header.first + ": " + header.second + "\r\n";
     head += "\r\n";
@@ -304,7 +320,7 @@ Reply Reply::http(int status, std::string body, const Headers& headers, const st
 }
 
 Reply Reply::ranged(const Request& request, BodySource body, bool ignoreRange,
-                    const Headers& extraHeaders, const std::string& version)
+    const Headers& extraHeaders, const std::string& version)
 {
     const std::uint64_t size = body.size;
     std::uint64_t first = 0;
@@ -316,7 +332,8 @@ Reply Reply::ranged(const Request& request, BodySource body, bool ignoreRange,
         const std::string byteRange = range.substr(6);
         const auto dash = byteRange.find('-');
         const std::string from = byteRange.substr(0, dash);
-        const std::string to = dash == std::string::npos ? std::string() : byteRange.substr(dash + 1);
+        const std::string to
+            = dash == std::string::npos ? std::string() : byteRange.substr(dash + 1);
         const bool digits = !from.empty() && dash != std::string::npos
             && from.find_first_not_of("0123456789") == std::string::npos
             && to.find_first_not_of("0123456789") == std::string::npos;
@@ -336,8 +353,9 @@ Reply Reply::ranged(const Request& request, BodySource body, bool ignoreRange,
     } else {
         count = size == 0 ? 0 : last - first + 1;
         if (status == 206)
-            headers.emplace_back("Content-Range", "bytes " + std::to_string(first) + "-"
-                                     + std::to_string(last) + "/" + std::to_string(size));
+            headers.emplace_back("Content-Range",
+                "bytes " + std::to_string(first) + "-" + std::to_string(last) + "/"
+                    + std::to_string(size));
         headers.emplace_back("Content-Length", std::to_string(count));
     }
     if (version == "HTTP/1.1" && !hasHeaderIn(headers, "Connection"))
@@ -409,7 +427,8 @@ Reply& Reply::endWith(Ending end)
 
 // --- Server ----------------------------------------------------------------------------
 
-HttpTestServer::HttpTestServer(Handler handler) : HttpTestServer(std::move(handler), Loopback::IPv4)
+HttpTestServer::HttpTestServer(Handler handler)
+    : HttpTestServer(std::move(handler), Loopback::IPv4)
 {
 }
 
@@ -427,7 +446,7 @@ HttpTestServer::HttpTestServer(Handler handler, Loopback loopback)
     listenFd_ = socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (listenFd_ < 0)
         throw std::runtime_error("HttpTestServer: socket failed");
-    sockaddr_storage storage{};
+    sockaddr_storage storage {};
     auto* v4 = reinterpret_cast<sockaddr_in*>(&storage);
     auto* v6 = reinterpret_cast<sockaddr_in6*>(&storage);
     if (ipv6) {
@@ -543,7 +562,7 @@ void HttpTestServer::noteClientClose()
 void HttpTestServer::acceptLoop()
 {
     while (!stopping_) {
-        pollfd fds[2] = {{listenFd_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
+        pollfd fds[2] = { { listenFd_, POLLIN, 0 }, { wakeRead_, POLLIN, 0 } };
         if (poll(fds, 2, -1) < 0 && errno != EINTR)
             break;
         if (fds[1].revents)
@@ -600,7 +619,7 @@ bool HttpTestServer::readRequest(int fd, Request& request)
             request.body = raw.substr(headEnd, bodyLength);
             return true;
         }
-        pollfd fds[2] = {{fd, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
+        pollfd fds[2] = { { fd, POLLIN, 0 }, { wakeRead_, POLLIN, 0 } };
         if (poll(fds, 2, -1) < 0 && errno != EINTR)
             return false;
         if (fds[1].revents)
@@ -625,7 +644,7 @@ bool HttpTestServer::sendAll(int fd, const char* data, std::size_t size)
             continue;
         }
         if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
-            pollfd fds[2] = {{fd, POLLOUT, 0}, {wakeRead_, POLLIN, 0}};
+            pollfd fds[2] = { { fd, POLLOUT, 0 }, { wakeRead_, POLLIN, 0 } };
             poll(fds, 2, -1);
             if (fds[1].revents)
                 return false;
@@ -641,7 +660,7 @@ bool HttpTestServer::sleepFor(std::chrono::milliseconds duration)
 {
     if (duration.count() <= 0)
         return !stopping_;
-    pollfd wake{wakeRead_, POLLIN, 0};
+    pollfd wake { wakeRead_, POLLIN, 0 };
     return poll(&wake, 1, static_cast<int>(duration.count())) == 0;
 }
 
@@ -668,7 +687,7 @@ bool HttpTestServer::waitAtGate(int fd, Gate& gate, int opens)
             gate.noteExpired();
             break;
         }
-        pollfd fds[3] = {{fd, POLLIN, 0}, {wakeRead_, POLLIN, 0}, {wake, POLLIN, 0}};
+        pollfd fds[3] = { { fd, POLLIN, 0 }, { wakeRead_, POLLIN, 0 }, { wake, POLLIN, 0 } };
         if (poll(fds, 3, static_cast<int>(left.count())) < 0 && errno != EINTR)
             break;
         if (fds[1].revents)
@@ -699,7 +718,7 @@ bool HttpTestServer::discardOrNoteClose(int fd)
 void HttpTestServer::holdOpen(int fd)
 {
     for (;;) {
-        pollfd fds[2] = {{fd, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
+        pollfd fds[2] = { { fd, POLLIN, 0 }, { wakeRead_, POLLIN, 0 } };
         if (poll(fds, 2, -1) < 0 && errno != EINTR)
             return;
         if (fds[1].revents)
@@ -733,7 +752,7 @@ void HttpTestServer::runReply(int fd, const Reply& reply)
             chunk.resize(reply.streamChunk);
             while (alive && left > 0 && bodySent < reply.bodyLimit) {
                 const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(
-                    {left, reply.streamChunk, reply.bodyLimit - bodySent}));
+                    { left, reply.streamChunk, reply.bodyLimit - bodySent }));
                 step.source.fill(offset, chunk.data(), n);
                 alive = sendAll(fd, chunk.data(), n);
                 offset += n;
@@ -750,7 +769,7 @@ void HttpTestServer::runReply(int fd, const Reply& reply)
     if (alive && reply.ending == Reply::Ending::HoldOpen) {
         holdOpen(fd);
     } else if (alive && reply.ending == Reply::Ending::Reset) {
-        linger abortive{1, 0};
+        linger abortive { 1, 0 };
         setsockopt(fd, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
     } else if (alive) {
         // Orderly close: send FIN, then let the client read everything and close its end,
@@ -759,7 +778,7 @@ void HttpTestServer::runReply(int fd, const Reply& reply)
         shutdown(fd, SHUT_WR);
         char buffer[4096];
         for (int i = 0; i < 100; ++i) {
-            pollfd fds[2] = {{fd, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
+            pollfd fds[2] = { { fd, POLLIN, 0 }, { wakeRead_, POLLIN, 0 } };
             if (poll(fds, 2, 50) < 0 && errno != EINTR)
                 break;
             if (fds[1].revents)
@@ -774,4 +793,4 @@ void HttpTestServer::runReply(int fd, const Reply& reply)
     close(fd);
 }
 
-}  // namespace support
+} // namespace support

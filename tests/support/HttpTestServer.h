@@ -24,12 +24,12 @@ namespace support {
 using Headers = std::vector<std::pair<std::string, std::string>>;
 
 struct Request {
-    std::string raw;  // every byte received: request line, headers, blank line, body
+    std::string raw; // every byte received: request line, headers, blank line, body
     std::string method;
-    std::string target;  // as sent: "/x" or, through a proxy, "http://h/x"
-    std::string version;  // "HTTP/1.0", "HTTP/1.1"
-    Headers headers;  // in the order received, names as sent
-    std::string body;  // read by Content-Length
+    std::string target; // as sent: "/x" or, through a proxy, "http://h/x"
+    std::string version; // "HTTP/1.0", "HTTP/1.1"
+    Headers headers; // in the order received, names as sent
+    std::string body; // read by Content-Length
 
     // Value of the first header of that name (letter case ignored), or "" when absent.
     std::string header(const std::string& name) const;
@@ -96,9 +96,9 @@ private:
 class Reply {
 public:
     enum class Ending {
-        Close,  // orderly close (FIN) after the last step
-        HoldOpen,  // keep the connection until the client closes it or the server stops
-        Reset,  // abortive close (RST) after the last step
+        Close, // orderly close (FIN) after the last step
+        HoldOpen, // keep the connection until the client closes it or the server stops
+        Reset, // abortive close (RST) after the last step
     };
 
     // Exactly these bytes in one send, then close.
@@ -119,13 +119,13 @@ public:
     // A complete HTTP response: status line, the given headers, Content-Length (unless the
     // headers carry one), "Connection: close" for HTTP/1.1, blank line, body.
     static Reply http(int status, std::string body, const Headers& headers = {},
-                      const std::string& version = "HTTP/1.1");
+        const std::string& version = "HTTP/1.1");
     // Serves `body` for `request` with Range support: "Range: bytes=N-" (or N-M) gives 206
     // with Content-Range, a start beyond the end gives 416, no Range (or ignoreRange) gives
     // 200 with the full Content-Length. HEAD gets the head only. The body is streamed from
     // the source in chunks.
     static Reply ranged(const Request& request, BodySource body, bool ignoreRange = false,
-                        const Headers& extraHeaders = {}, const std::string& version = "HTTP/1.1");
+        const Headers& extraHeaders = {}, const std::string& version = "HTTP/1.1");
 
     // Adding steps.
     Reply& send(std::string data);
@@ -146,7 +146,7 @@ public:
     struct Step {
         enum class Kind { Send, Pause, Wait, Stream } kind = Kind::Send;
         std::string data;
-        std::chrono::milliseconds duration{0};
+        std::chrono::milliseconds duration { 0 };
         std::shared_ptr<Gate> gate;
         int opens = 0;
         BodySource source;
@@ -156,7 +156,7 @@ public:
     std::vector<Step> steps;
     Ending ending = Ending::Close;
     std::size_t streamChunk = 64 * 1024;
-    std::chrono::milliseconds streamPause{0};
+    std::chrono::milliseconds streamPause { 0 };
     std::uint64_t bodyLimit = UINT64_MAX;
 };
 
@@ -170,7 +170,7 @@ public:
     using Handler = std::function<Reply(const Request&)>;
 
     // The loopback address the server listens on.
-    enum class Loopback { IPv4, IPv6 };  // 127.0.0.1, ::1
+    enum class Loopback { IPv4, IPv6 }; // 127.0.0.1, ::1
 
     // Listens on 127.0.0.1 at a port the kernel chooses. The handler runs on the
     // connection's own thread (several may run at once); without one, every request gets
@@ -188,8 +188,8 @@ public:
     void setHandler(Handler handler);
 
     int port() const { return port_; }
-    std::string hostPort() const;  // "127.0.0.1:PORT" ("[::1]:PORT" on IPv6)
-    std::string url(const std::string& path = "/") const;  // "http://127.0.0.1:PORT/path"
+    std::string hostPort() const; // "127.0.0.1:PORT" ("[::1]:PORT" on IPv6)
+    std::string url(const std::string& path = "/") const; // "http://127.0.0.1:PORT/path"
 
     // Requests fully received so far, in order of arrival.
     std::vector<Request> requests() const;
@@ -221,7 +221,7 @@ private:
     int wakeWrite_ = -1;
     int port_ = 0;
     Loopback loopback_ = Loopback::IPv4;
-    std::atomic<bool> stopping_{false};
+    std::atomic<bool> stopping_ { false };
 
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
@@ -233,4 +233,4 @@ private:
     std::vector<std::thread> connectionThreads_;
 };
 
-}  // namespace support
+} // namespace support

@@ -16,4 +16,4 @@ inline QByteArray pattern(std::uint64_t offset, std::size_t count)
     return QByteArray::fromStdString(patternBytes(offset, count));
 }
 
-}  // namespace support
+} // namespace support

@@ -22,4 +22,4 @@ RecordingMessageBoxes& RecordingMessageBoxes::current()
     return *currentBoxes;
 }
 
-}  // namespace support
+} // namespace support

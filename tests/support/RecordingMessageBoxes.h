@@ -22,7 +22,7 @@ public:
 
     void show(const QString& text, platform::BoxIcon icon, const QString& title) override
     {
-        boxes.push_back({text, icon, title});
+        boxes.push_back({ text, icon, title });
     }
 
     static RecordingMessageBoxes& current();
@@ -30,4 +30,4 @@ public:
     std::vector<Box> boxes;
 };
 
-}  // namespace support
+} // namespace support

@@ -18,18 +18,21 @@ namespace support {
 // once, and `onSleep` sees every step.
 class SteppingClock {
 public:
-    explicit SteppingClock(std::uint32_t start = 5000) : now_(start) {}
+    explicit SteppingClock(std::uint32_t start = 5000)
+        : now_(start)
+    {
+    }
 
     lookup::SearchClock clock()
     {
-        return lookup::SearchClock{[this] { return now_; },
-                                   [this](int maxMilliseconds) {
-                                       if (onSleep)
-                                           onSleep(maxMilliseconds);
-                                       platform::processPendingMessagesOnce();
-                                       now_ += static_cast<std::uint32_t>(maxMilliseconds);
-                                       ++sleeps;
-                                   }};
+        return lookup::SearchClock { [this] { return now_; },
+            [this](int maxMilliseconds) {
+                if (onSleep)
+                    onSleep(maxMilliseconds);
+                platform::processPendingMessagesOnce();
+                now_ += static_cast<std::uint32_t>(maxMilliseconds);
+                ++sleeps;
+            } };
     }
 
     std::function<void(int maxMilliseconds)> onSleep;
@@ -44,19 +47,20 @@ private:
 // `giveUpMilliseconds` of real time and `gaveUp()` says so.
 class FrozenClock {
 public:
-    explicit FrozenClock(int giveUpMilliseconds = 10000) : giveUp_(giveUpMilliseconds)
+    explicit FrozenClock(int giveUpMilliseconds = 10000)
+        : giveUp_(giveUpMilliseconds)
     {
         real_.start();
     }
 
     lookup::SearchClock clock()
     {
-        return lookup::SearchClock{[this] { return gaveUp() ? std::uint32_t(1000000) : 0u; },
-                                   [this](int maxMilliseconds) {
-                                       if (onSleep)
-                                           onSleep(maxMilliseconds);
-                                       platform::waitForMessages(maxMilliseconds);
-                                   }};
+        return lookup::SearchClock { [this] { return gaveUp() ? std::uint32_t(1000000) : 0u; },
+            [this](int maxMilliseconds) {
+                if (onSleep)
+                    onSleep(maxMilliseconds);
+                platform::waitForMessages(maxMilliseconds);
+            } };
     }
 
     bool gaveUp() const { return real_.elapsed() > giveUp_; }
@@ -68,4 +72,4 @@ private:
     int giveUp_;
 };
 
-}  // namespace support
+} // namespace support

@@ -30,4 +30,4 @@ struct StartedWindow {
     bool ended = false;
 };
 
-}  // namespace support
+} // namespace support

@@ -36,16 +36,16 @@ int main(int argc, char** argv)
     qputenv("XDG_DATA_HOME", (home.path() + "/.local/share").toLocal8Bit());
     qputenv("XDG_RUNTIME_DIR", (home.path() + "/run").toLocal8Bit());
     QDir().mkpath(home.path() + "/run");
-    QFile::setPermissions(home.path() + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                    | QFileDevice::ExeOwner);
+    QFile::setPermissions(home.path() + "/run",
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     // Every proxy variable names a loopback port where nothing listens: a test that reaches
     // for an outside host by accident fails at once instead of leaving the machine. Loopback
     // addresses go direct, so tests talk to their local servers as they mean to.
     const QByteArray closedProxy = "http://" + support::closedLoopbackAddress();
-    for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy",
-                             "ALL_PROXY"})
+    for (const char* name :
+        { "http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY" })
         qputenv(name, closedProxy);
-    for (const char* name : {"no_proxy", "NO_PROXY"})
+    for (const char* name : { "no_proxy", "NO_PROXY" })
         qputenv(name, "127.0.0.1,localhost,::1");
 
     TestApplication app(argc, argv);

@@ -23,4 +23,4 @@ inline bool waitUntil(const std::function<bool()>& condition, int limitMilliseco
     return true;
 }
 
-}  // namespace support
+} // namespace support
