@@ -257,7 +257,12 @@ platform::ChildOutcome DownloadQueue::runEncoder(
         sinceRedraw.start();
     };
     platform::ChildLineReaders readers;
-    readers.onErrorLine = [&](const QByteArray& line) { progress.readErrorLine(line); };
+    // The two pipes are read in whatever order their lines arrive: the input's length may
+    // come after progress lines (even after the end), and then the percentage follows it.
+    readers.onErrorLine = [&](const QByteArray& line) {
+        progress.readErrorLine(line);
+        redraw(progress.ended());
+    };
     readers.onOutputLine = [&](const QByteArray& line) {
         progress.readOutputLine(line);
         redraw(progress.ended());
