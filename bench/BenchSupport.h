@@ -4,6 +4,8 @@
 // no contestant pays for a disk), nginx as the local origin and proxy, curl as the
 // reference, and the process's memory and processor readings.
 
+#include "support/PeakMemory.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -178,25 +180,8 @@ inline double curlSeconds(const QString& address, const QString& target, qint64 
     return seconds;
 }
 
-// A field of /proc/self/status in KiB ("VmRSS", "VmHWM"), -1 when missing.
-inline long statusKiB(const std::string& field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(field + ":", 0) == 0)
-            return std::stol(line.substr(field.size() + 1));
-    }
-    return -1;
-}
-
-// Starts a new peak: afterwards VmHWM counts from the present resident size.
-inline bool resetPeakMemory()
-{
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
-    return bool(clear.flush());
-}
+using support::resetPeakMemory;
+using support::statusKiB;
 
 inline double cpuSeconds()
 {

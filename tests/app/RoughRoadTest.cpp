@@ -5,6 +5,8 @@
 
 #include "MainRoadFixture.h"
 
+#include "support/PeakMemory.h"
+
 #include "app/SideLinks.h"
 #include "app/SidePane.h"
 #include "platform/InternetTransfer.h"
@@ -18,7 +20,6 @@
 #include <cstdlib>
 #include <memory>
 
-#include <fstream>
 #include <unistd.h>
 
 namespace {
@@ -33,29 +34,6 @@ template <typename Condition> bool waitFor(Condition condition, int boundMillise
     while (!condition() && clock.elapsed() < boundMilliseconds)
         platform::waitForMessages(20);
     return condition();
-}
-
-// The process's peak resident memory in KiB (VmHWM), which writing "5" to clear_refs resets.
-qint64 peakResidentKiB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    while (status >> key) {
-        if (key == "VmHWM:") {
-            qint64 kib = 0;
-            status >> kib;
-            return kib;
-        }
-        status.ignore(1 << 12, '\n');
-    }
-    return -1;
-}
-
-bool resetPeakResident()
-{
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
-    return bool(clear.flush());
 }
 
 // A TrTube page handed over through videolink.txt; its stream is fetched through the proxy as
@@ -337,13 +315,13 @@ TEST_F(RoughRoadTest, APageWithoutEndIsCutAndTheVideoStillFound)
         reply.send(head + start).stream(support::BodySource::pattern(kPageBytes), 0, kPageBytes);
         return reply;
     });
-    ASSERT_TRUE(resetPeakResident());
-    const qint64 before = peakResidentKiB();
+    ASSERT_TRUE(support::resetPeakMemory());
+    const qint64 before = support::statusKiB("VmHWM");
     ASSERT_GT(before, 0);
 
     EXPECT_TRUE(search(0, "http://www.youtube.com/watch?v=long1"))
         << window.lblStatus->text().toStdString();
-    const qint64 growthMiB = (peakResidentKiB() - before) / 1024;
+    const qint64 growthMiB = (support::statusKiB("VmHWM") - before) / 1024;
     EXPECT_LT(growthMiB, 100) << "peak memory grew by " << growthMiB << " MiB";
     EXPECT_TRUE(window.replyBox().text().startsWith(QString::fromStdString(head.substr(0, 15))));
 }

@@ -13,6 +13,7 @@
 #include "platform/MessagePump.h"
 #include "support/EnvironmentGuard.h"
 #include "support/HttpTestServer.h"
+#include "support/PeakMemory.h"
 #include "support/RecordingMessageBoxes.h"
 #include "support/SearchClocks.h"
 
@@ -41,26 +42,6 @@ using support::Request;
 namespace {
 
 const QString kCountdownPrefix = QStringLiteral("Dosya aran\u0131yor..... ");
-
-// The process's peak resident memory (VmHWM) in bytes, or -1.
-qint64 peakMemory()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
-    }
-    return -1;
-}
-
-// Lowers the peak to what the process holds now, so a later peak shows what came since.
-bool resetPeakMemory()
-{
-    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
-    return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
-}
 
 class SearchTest : public ::testing::Test {
 protected:
@@ -326,12 +307,12 @@ TEST_F(SearchTest, APageWithoutEndIsCutAtTheLimitAndStillSearched)
             }
         } };
     HttpTestServer server([&](const Request&) { return Reply().send(head).stream(page, 0, size); });
-    const bool peakReset = resetPeakMemory();
-    const qint64 before = peakMemory();
+    const bool peakReset = support::resetPeakMemory();
+    const qint64 before = support::statusKiB("VmHWM");
 
     searchUntilTheFetchEnds(QString::fromStdString(server.url("/watch?v=1&youtube.com")));
 
-    const qint64 growth = peakMemory() - before;
+    const qint64 growthKiB = support::statusKiB("VmHWM") - before;
     EXPECT_TRUE(found());
     EXPECT_EQ(window.hSock, 0);
     EXPECT_EQ(window.replyBox().text().size(), lookup::ReplyReceiver::kReplyLimit);
@@ -339,7 +320,7 @@ TEST_F(SearchTest, APageWithoutEndIsCutAtTheLimitAndStillSearched)
     EXPECT_TRUE(server.waitForClientCloses(1, 5s));
     if (!peakReset)
         GTEST_SKIP() << "the peak memory cannot be reset here";
-    EXPECT_LT(growth, 100ll << 20);
+    EXPECT_LT(growthKiB, 100ll << 10);
 }
 
 TEST_F(SearchTest, ClosingTheWindowWhileTheSearchConnectsEndsIt)

@@ -4,6 +4,7 @@
 #include "support/EnvironmentGuard.h"
 #include "support/HttpTestServer.h"
 #include "support/Pattern.h"
+#include "support/PeakMemory.h"
 #include "support/WaitUntil.h"
 
 #include <QElapsedTimer>
@@ -74,26 +75,8 @@ bool readBody(InternetTransfer& transfer, qint64 size, QByteArray& body)
     }
 }
 
-// A field of /proc/self/status in KiB ("VmHWM": the peak resident size).
-long statusKiB(const std::string& field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(field + ":", 0) == 0)
-            return std::stol(line.substr(field.size() + 1));
-    }
-    return -1;
-}
-
-// Starts a new peak: afterwards VmHWM counts from the present resident size.
-bool resetPeakMemory()
-{
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
-    clear.flush();
-    return clear.good();
-}
+using support::resetPeakMemory;
+using support::statusKiB;
 
 struct AddressCase {
     const char* name;
