@@ -158,24 +158,25 @@ public:
         if (!file.open(QIODevice::WriteOnly))
             return;
         const QString f = folder_.path();
-        file.write(QString("daemon off;\nmaster_process off;\nworker_processes 1;\n"
-                           "error_log %1/error.log error;\npid %1/nginx.pid;\n"
-                           "events { worker_connections 64; }\n"
-                           "http {\n"
-                           " log_format timed '$request_uri $status $body_bytes_sent $request_time';\n"
-                           " access_log %1/access.log timed;\n"
-                           " sendfile on;\n tcp_nopush on;\n"
-                           " default_type text/html;\n"
-                           " client_body_temp_path %1/body;\n proxy_temp_path %1/proxy;\n"
-                           " fastcgi_temp_path %1/fastcgi;\n uwsgi_temp_path %1/uwsgi;\n"
-                           " scgi_temp_path %1/scgi;\n"
-                           " server {\n  listen 127.0.0.1:%2;\n  root %3;\n"
-                           "  location /slow/ { limit_rate %4; }\n }\n}\n")
-                       .arg(f)
-                       .arg(port_)
-                       .arg(root)
-                       .arg(slowBytesPerSecond)
-                       .toUtf8());
+        file.write(
+            QString("daemon off;\nmaster_process off;\nworker_processes 1;\n"
+                    "error_log %1/error.log error;\npid %1/nginx.pid;\n"
+                    "events { worker_connections 64; }\n"
+                    "http {\n"
+                    " log_format timed '$request_uri $status $body_bytes_sent $request_time';\n"
+                    " access_log %1/access.log timed;\n"
+                    " sendfile on;\n tcp_nopush on;\n"
+                    " default_type text/html;\n"
+                    " client_body_temp_path %1/body;\n proxy_temp_path %1/proxy;\n"
+                    " fastcgi_temp_path %1/fastcgi;\n uwsgi_temp_path %1/uwsgi;\n"
+                    " scgi_temp_path %1/scgi;\n"
+                    " server {\n  listen 127.0.0.1:%2;\n  root %3;\n"
+                    "  location /slow/ { limit_rate %4; }\n }\n}\n")
+                .arg(f)
+                .arg(port_)
+                .arg(root)
+                .arg(slowBytesPerSecond)
+                .toUtf8());
         file.close();
         process_.setProcessChannelMode(QProcess::ForwardedChannels);
         process_.start("nginx", { "-p", f, "-c", conf, "-e", f + "/error.log" });

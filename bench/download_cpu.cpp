@@ -73,7 +73,8 @@ int main(int argc, char** argv)
                     curlCpu.push_back(run.cpuSeconds);
                     curlTimes.push_back(nginx.requestSeconds(path, size, mark));
                 } else {
-                    const bench::WindowRun run = bench::windowRun(window, streamAddress, size, chunk);
+                    const bench::WindowRun run
+                        = bench::windowRun(window, streamAddress, size, chunk);
                     if (!run.ok())
                         return 1;
                     windowCpu.push_back(run.cpuSeconds);

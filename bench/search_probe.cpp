@@ -195,8 +195,8 @@ int main(int argc, char** argv)
     const double show = bench::median(showTimes);
     const double reference = bench::median(curlTimes);
     const double ratio = collect / reference;
-    std::printf("10 MiB page from nginx on 127.0.0.1, %s, median of %d rounds%s\n",
-        display.name(), rounds, found ? "" : "  [the marker at the page's end was not found!]");
+    std::printf("10 MiB page from nginx on 127.0.0.1, %s, median of %d rounds%s\n", display.name(),
+        rounds, found ? "" : "  [the marker at the page's end was not found!]");
     std::printf("first search of a fresh program: %7.3f s, curl -o %7.3f s, ratio %.3f "
                 "(goal <= 1.5)  %s\n",
         first, firstReference, firstRatio, bench::verdict(firstRatio <= 1.5));

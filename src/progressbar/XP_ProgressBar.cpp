@@ -195,8 +195,8 @@ int XP_ProgressBar::frameMilliseconds() const
 {
     constexpr qreal kCommonRefreshHz = 60;
     const QScreen* shownOn = screen();
-    const qreal hz = shownOn && shownOn->refreshRate() >= 1 ? shownOn->refreshRate()
-                                                            : kCommonRefreshHz;
+    const qreal hz
+        = shownOn && shownOn->refreshRate() >= 1 ? shownOn->refreshRate() : kCommonRefreshHz;
     return std::max(1, int(1000 / hz));
 }
 

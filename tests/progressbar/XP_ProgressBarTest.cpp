@@ -456,9 +456,8 @@ TEST(XP_ProgressBarPaint, PaintsFollowTheScreenNotTheWritesAndShowTheLastValue)
     }
     const qint64 elapsed = clock.elapsed();
     const int paintsWhileWriting = counter.paints;
-    const qreal hz = bar.screen() && bar.screen()->refreshRate() >= 1
-        ? bar.screen()->refreshRate()
-        : 60;
+    const qreal hz
+        = bar.screen() && bar.screen()->refreshRate() >= 1 ? bar.screen()->refreshRate() : 60;
     const int frame = std::max(1, int(1000 / hz));
     EXPECT_LE(paintsWhileWriting, elapsed / frame + 2)
         << "100 writes in " << elapsed << " ms at a frame of " << frame << " ms";
