@@ -83,9 +83,15 @@ qint64 DownloadQueue::encoderTimeLimit(qint64 inputBytes) const
 QString DownloadQueue::freeStamp(const QString& stamp, const QString& format)
 {
     const QString folder = platform::programFolder() + QLatin1Char('\\');
+    // A link counts as taken even when it leads nowhere: QFileInfo::exists would follow it,
+    // and a dangling link would look free while every write to its name lands where it points.
+    const auto present = [](const QString& path) {
+        const QFileInfo info(platform::nativePath(path));
+        return info.exists() || info.isSymLink();
+    };
     const auto taken = [&](const QString& candidate) {
-        return QFileInfo::exists(platform::nativePath(folder + candidate + QStringLiteral(".flv")))
-            || QFileInfo::exists(platform::nativePath(folder + candidate + format));
+        return present(folder + candidate + QStringLiteral(".flv"))
+            || present(folder + candidate + format);
     };
     if (!taken(stamp))
         return stamp;

@@ -7,6 +7,7 @@
 #include "support/EnvironmentGuard.h"
 #include "support/HttpTestServer.h"
 #include "support/Pattern.h"
+#include "support/PlantedEntries.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -515,6 +516,48 @@ TEST_F(DownLoadTransfer, ExistingTargetIsReplacedEvenWithPromptOverwrite)
     EXPECT_EQ(readAll(target()), QByteArray("new"));
 }
 
+// A pipe at the save location is left alone and fails the transfer at once, like any file
+// that cannot be opened: it is never opened for writing, so nothing waits for a reader.
+TEST_F(DownLoadTransfer, APipeAtTheTargetFailsWithoutWaiting)
+{
+    ASSERT_TRUE(support::plantFifo(target()));
+    serve("body");
+    support::FifoGuard guard(target());
+    fetch();
+    guard.stop();
+    EXPECT_FALSE(guard.fired()) << "the download waited on the pipe";
+    EXPECT_EQ(log.of("DLECode"), QStringList({ "1" }));
+    EXPECT_EQ(log.of("DLError"), QStringList({ "Error Downloading File from : " + control.URL() }));
+    EXPECT_TRUE(log.of("StatusChange").filter("Opening").isEmpty());
+    EXPECT_TRUE(log.of("DLComplete").isEmpty());
+    EXPECT_TRUE(support::isFifo(target()));
+}
+
+// An existing entry at the save location goes before writing; a link goes as the link
+// itself. What it points at is never opened: a file of the user's keeps its content, and
+// nothing is made where a dangling link points.
+TEST_F(DownLoadTransfer, ALinkAtTheTargetIsReplacedAndWhatItPointsAtIsUntouched)
+{
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const QString usersFile = elsewhere.path() + "/notes.txt";
+    writeFile(usersFile, "the user's own words");
+    const QString nowhere = elsewhere.path() + "/made through the link";
+    serve("fresh body");
+    for (const QString& pointsAt : { usersFile, nowhere }) {
+        SCOPED_TRACE(pointsAt.toStdString());
+        ASSERT_TRUE(support::plantLink(target(), pointsAt));
+        log.clear();
+        fetch();
+        EXPECT_EQ(log.of("DLComplete").size(), 1);
+        EXPECT_FALSE(QFileInfo(target()).isSymLink());
+        EXPECT_EQ(readAll(target()), QByteArray("fresh body"));
+        ASSERT_TRUE(QFile::remove(target()));
+    }
+    EXPECT_EQ(readAll(usersFile), QByteArray("the user's own words"));
+    EXPECT_FALSE(QFileInfo::exists(nowhere));
+}
+
 TEST_F(DownLoadTransfer, KeepTypeSavesUnderTheAddressExtension)
 {
     serve("flv bytes");
@@ -723,6 +766,44 @@ TEST_F(DownLoadResume, UnsupportedResumeGivesCode7)
         QStringList({ "DLError: Resume Not Supported!", "DLECode: 7",
             "StatusChange: Resume NotSupported, Aborting Download!" }));
     EXPECT_EQ(readAll(target()), pattern(0, 1000));
+}
+
+// A resume appends only to a plain file of its own. Through a link it would write into
+// whatever the link points at, and the Range header would tell the server that file's size;
+// a pipe would hold the open until a reader came.
+TEST_F(DownLoadResume, ALinkOrPipeAtTheTargetIsNeitherFollowedNorWaitedFor)
+{
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const QString usersFile = elsewhere.path() + "/notes.txt";
+    writeFile(usersFile, pattern(0, 1000));
+    struct Case {
+        const char* name;
+        bool pipe;
+        const char* code;
+    };
+    const Case cases[] = {
+        { "link to a file of the user's", false, "1" },
+        { "pipe", true, "6" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prepare(5000, 1000, false);
+        ASSERT_TRUE(QFile::remove(target()));
+        ASSERT_TRUE(
+            c.pipe ? support::plantFifo(target()) : support::plantLink(target(), usersFile));
+        const std::size_t requestsBefore = server.requests().size();
+        support::FifoGuard guard(target());
+        control.DLResume();
+        guard.stop();
+        EXPECT_FALSE(guard.fired()) << "the resume waited on the pipe";
+        EXPECT_EQ(log.of("DLECode"), QStringList({ c.code }));
+        EXPECT_TRUE(log.of("StatusChange").filter("Opening").isEmpty());
+        EXPECT_EQ(server.requests().size(), requestsBefore) << "a range was asked for";
+        EXPECT_TRUE(c.pipe ? support::isFifo(target()) : support::isLinkTo(target(), usersFile));
+        ASSERT_TRUE(QFile::remove(target()));
+    }
+    EXPECT_EQ(readAll(usersFile), pattern(0, 1000));
 }
 
 TEST_F(DownLoadResume, SizesBeyondTwoGibibytesCountIn64Bits)

@@ -9,6 +9,7 @@
 #include "queue/makeflx.h"
 #include "support/FlvFixture.h"
 #include "support/HttpTestServer.h"
+#include "support/PlantedEntries.h"
 
 #include <QDir>
 #include <QFile>
@@ -257,6 +258,60 @@ TEST_F(DownloadQueueTest, ExistingTargetIsReplaced)
     queue.indir();
     EXPECT_GT(QFileInfo(videos() + "/ayni.mpeg").size(), 3);
     EXPECT_FALSE(QFile::exists(videos() + "/ayni.mpeg.part"));
+}
+
+// Entries at a row's file names that nobody of this program made (a link, even one that
+// leads nowhere, or a pipe) count as taken: the row uses the next free name, and the entries
+// and whatever they point at stay exactly as they were.
+TEST_F(DownloadQueueTest, EntriesPlantedAtARowsFileNamesAreNeitherFollowedNorWaitedFor)
+{
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const QString usersFile = elsewhere.path() + "/notes.txt";
+    {
+        QFile file(usersFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("the user's own words");
+    }
+    const QString nowhere = elsewhere.path() + "/made through the link";
+    struct Case {
+        const char* name;
+        const char* suffix; // the planted name: the row's stamp followed by this
+        QString pointsAt; // the link's destination; empty for a pipe
+    };
+    const Case cases[] = {
+        { "link at the download", ".flv", usersFile },
+        { "dangling link at the download", ".flv", nowhere },
+        { "pipe at the download", ".flv", QString() },
+        { "link at the converted video", ".mpeg", usersFile },
+        { "dangling link at the converted video", ".mpeg", nowhere },
+        { "pipe at the converted video", ".mpeg", QString() },
+    };
+    int caseIndex = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString title = QStringLiteral("Dikilen%1").arg(caseIndex++);
+        const int row = addRow(title);
+        const QString stamp = grid.TextMatrix(row, ColStamp);
+        const QString planted = programFolder() + "/" + stamp + c.suffix;
+        const bool pipe = c.pointsAt.isEmpty();
+        ASSERT_TRUE(pipe ? support::plantFifo(planted) : support::plantLink(planted, c.pointsAt));
+        support::FifoGuard guard(planted);
+        queue.indir();
+        guard.stop();
+
+        EXPECT_FALSE(guard.fired()) << "the row waited on the pipe";
+        EXPECT_EQ(status(row), "Bitti.");
+        EXPECT_EQ(grid.TextMatrix(row, ColStamp), stamp + "-2");
+        EXPECT_GT(QFileInfo(videos() + "/" + title + ".mpeg").size(), 0);
+        EXPECT_FALSE(QFileInfo(videos() + "/" + title + ".mpeg").isSymLink());
+        EXPECT_TRUE(pipe ? support::isFifo(planted) : support::isLinkTo(planted, c.pointsAt));
+        QFile::remove(planted);
+    }
+    QFile file(usersFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "the user's own words");
+    EXPECT_FALSE(QFileInfo::exists(nowhere));
 }
 
 TEST_F(DownloadQueueTest, ProgressWithoutARowMovesOnlyTheBar)
