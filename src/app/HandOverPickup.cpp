@@ -30,7 +30,8 @@ void HandOverPickup::Run()
 
     const QString path = SideLinks::handOverFile();
     const QFileInfo info(path);
-    if (!info.isFile() || info.isHidden()) {
+    // A link does not count either: it would hand over whatever file it leads to.
+    if (!info.isFile() || info.isSymLink() || info.isHidden()) {
         stuck_.reset();
         return;
     }

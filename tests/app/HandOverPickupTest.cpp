@@ -2,11 +2,13 @@
 #include "app/Module1.h"
 #include "app/SideLinks.h"
 
+#include "support/PlantedFifo.h"
 #include "support/RecordingMessageBoxes.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -102,6 +104,44 @@ TEST_F(HandOverPickupTest, OtherNamesAndFoldersDoNotCount)
     EXPECT_TRUE(entries.empty());
     EXPECT_TRUE(RecordingMessageBoxes::current().boxes.empty());
     QDir(SideLinks::handOverFile()).removeRecursively();
+}
+
+// Only a plain file at the hand-over name is read: a named pipe is neither opened nor waited
+// on, and a link is not followed to the file it leads to.
+TEST_F(HandOverPickupTest, OnlyAPlainFileIsReadNeitherAPipeNorALink)
+{
+    const QString path = SideLinks::handOverFile();
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const QString target = elsewhere.filePath("page.txt");
+    writeFile(target, "<title>private page</title>");
+    {
+        SCOPED_TRACE("a named pipe");
+        support::PlantedFifo pipe(path);
+        ASSERT_TRUE(pipe.created());
+        pickup.Run();
+        EXPECT_FALSE(pipe.readerSeen());
+        EXPECT_TRUE(replies.empty());
+        EXPECT_TRUE(entries.empty());
+        QFile::remove(path);
+    }
+    {
+        SCOPED_TRACE("a link to a plain file");
+        ASSERT_TRUE(QFile::link(target, path));
+        pickup.Run();
+        EXPECT_TRUE(replies.empty());
+        EXPECT_TRUE(entries.empty());
+        QFile::remove(path);
+    }
+    {
+        SCOPED_TRACE("a plain file");
+        writeFile(path, "<title>handed over</title>");
+        pickup.Run();
+        ASSERT_EQ(replies.size(), 1u);
+        EXPECT_EQ(replies[0], "<title>handed over</title>");
+        EXPECT_EQ(entries, std::vector<QString> { "web" });
+    }
+    EXPECT_TRUE(RecordingMessageBoxes::current().boxes.empty());
 }
 
 // A file whose delete fails is entered once, then left alone until it changes.
