@@ -23,6 +23,18 @@ void modernizeAudioBitRate(QStringList& arguments)
     }
 }
 
+// The download is always an FLV stream, so the encoder is told so instead of guessing from
+// the bytes: a body that is really a playlist or another container naming local files must
+// not lead the encoder to read them.
+void readInputAsFlv(QStringList& arguments)
+{
+    const qsizetype input = arguments.indexOf(QStringLiteral("-i"));
+    if (input < 0)
+        return;
+    arguments.insert(input, QStringLiteral("flv"));
+    arguments.insert(input, QStringLiteral("-f"));
+}
+
 } // namespace
 
 QString soundOption(const QString& soundFlag)
@@ -73,5 +85,6 @@ EncoderInvocation encoderInvocation(const QString& commandLine, const QString& p
             invocation.program = invocation.arguments.takeFirst();
     }
     modernizeAudioBitRate(invocation.arguments);
+    readInputAsFlv(invocation.arguments);
     return invocation;
 }

@@ -46,9 +46,10 @@ TEST(EncoderInvocation, SplitsWithoutAShellAndSpeaksTodaysDialect)
 
     const QString line = encoderCommandLine(withBlanks, "T", "160x120", "1", ".avi");
     const EncoderInvocation run = encoderInvocation(line, withBlanks);
+    // The input is read as FLV, never as whatever its bytes suggest.
     EXPECT_EQ(run.arguments,
-        QStringList({ "-i", "T.flv", "-r", "25", "-s", "160x120", "-b:a", "128k", "-ar", "44100",
-            "-ac", "2", "T.avi" }));
+        QStringList({ "-f", "flv", "-i", "T.flv", "-r", "25", "-s", "160x120", "-b:a", "128k",
+            "-ar", "44100", "-ac", "2", "T.avi" }));
     // No encoder in the program folder: the one on PATH.
     EXPECT_TRUE(run.program.endsWith("ffmpeg")) << run.program.toStdString();
     EXPECT_FALSE(run.program.startsWith(withBlanks));
@@ -56,7 +57,7 @@ TEST(EncoderInvocation, SplitsWithoutAShellAndSpeaksTodaysDialect)
     const EncoderInvocation silent = encoderInvocation(
         encoderCommandLine(withBlanks, "T", "160x120", "0", ".mpeg"), withBlanks);
     EXPECT_EQ(silent.arguments,
-        QStringList({ "-i", "T.flv", "-r", "25", "-s", "160x120", "-an", "T.mpeg" }));
+        QStringList({ "-f", "flv", "-i", "T.flv", "-r", "25", "-s", "160x120", "-an", "T.mpeg" }));
 }
 
 TEST(EncoderInvocation, PrefersAnEncoderInTheProgramFolder)
