@@ -1,5 +1,6 @@
 #include "queue/EncoderCommand.h"
 
+#include "platform/OwnFiles.h"
 #include "platform/Process.h"
 
 #include <QFileInfo>
@@ -35,6 +36,21 @@ void readInputAsFlv(QStringList& arguments)
     arguments.insert(input, QStringLiteral("-f"));
 }
 
+// An encoder beside the program runs as the user, so it counts only where nobody else could
+// have put it: the folder and the file are both the user's own.
+QString ownEncoderIn(const QString& programFolder)
+{
+    if (!platform::isUsersOwn(programFolder))
+        return QString();
+    for (const char* name : { "ffmpeg.exe", "ffmpeg" }) {
+        const QString path = programFolder + QLatin1Char('/') + QLatin1String(name);
+        const QFileInfo local(path);
+        if (local.isFile() && local.isExecutable() && platform::isUsersOwn(path))
+            return local.absoluteFilePath();
+    }
+    return QString();
+}
+
 } // namespace
 
 QString soundOption(const QString& soundFlag)
@@ -53,12 +69,8 @@ QString encoderCommandLine(const QString& programFolder, const QString& tmpfile,
 
 QString locateEncoder(const QString& programFolder)
 {
-    for (const char* name : { "ffmpeg.exe", "ffmpeg" }) {
-        const QFileInfo local(programFolder + QLatin1Char('/') + QLatin1String(name));
-        if (local.isFile() && local.isExecutable())
-            return local.absoluteFilePath();
-    }
-    return QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    const QString local = ownEncoderIn(programFolder);
+    return local.isEmpty() ? QStandardPaths::findExecutable(QStringLiteral("ffmpeg")) : local;
 }
 
 QString findEncoder(const QString& programFolder)

@@ -28,8 +28,10 @@ EncoderInvocation encoderInvocation(const QString& commandLine, const QString& p
 QString findEncoder(const QString& programFolder);
 
 // The encoder actually there: "ffmpeg.exe" or "ffmpeg" in the program folder, else ffmpeg on
-// PATH as it is now; empty when there is none. Looked up afresh on every call, so an encoder
-// installed while the program runs is found.
+// PATH as it is now; empty when there is none. One in the program folder counts only when
+// the folder and the file are both the user's own (platform::isUsersOwn): a file that
+// somebody else could have planted or replaced is never run. Looked up afresh on every call,
+// so an encoder installed while the program runs is found.
 QString locateEncoder(const QString& programFolder);
 
 // The options that have the encoder report its progress on standard output and keep its
