@@ -15,9 +15,11 @@
 #include <QSaveFile>
 #include <QSet>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 
 #include <unistd.h>
@@ -366,11 +368,15 @@ TEST_F(RoughRoadTest, EveryProxyFormCarriesBothTheSearchAndTheDownload)
         const int row = rows() - 1;
         EXPECT_EQ(status(row), window.finishedText);
         EXPECT_TRUE(converted(QString::fromStdString("Vekil " + id)));
-        // Both the page and the stream went through this proxy.
-        const std::vector<Request> requests = c.server->requests();
-        ASSERT_EQ(requests.size(), before + 2);
-        EXPECT_EQ(requests[before].target, address.toStdString());
-        EXPECT_NE(requests[before + 1].target.find("get_video?video_id=" + id), std::string::npos);
+        // Both the page and the stream went through this proxy. The advertising pane's
+        // timer may fetch its page through it too, when a case takes longer than its period.
+        std::vector<Request> requests;
+        const std::vector<Request> all = c.server->requests();
+        std::copy_if(all.begin() + std::ptrdiff_t(before), all.end(), std::back_inserter(requests),
+            [](const Request& r) { return r.target.find("adpage.htm") == std::string::npos; });
+        ASSERT_EQ(requests.size(), 2u);
+        EXPECT_EQ(requests[0].target, address.toStdString());
+        EXPECT_NE(requests[1].target.find("get_video?video_id=" + id), std::string::npos);
     }
 }
 
