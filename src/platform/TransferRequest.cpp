@@ -190,10 +190,12 @@ bool TransferRequest::takeHeaderLine(const std::string& line)
     }
     if (isRedirect(blockStatus_)) {
         redirect_ = locationIn(block_);
-        block_.clear();
         // Its body is left unread: the hop ends here and onDone goes on to the Location.
-        if (!redirect_.empty())
+        // Without a Location, the redirect is the answer.
+        if (!redirect_.empty()) {
+            block_.clear();
             return false;
+        }
     }
     head_ = std::move(block_);
     block_.clear();

@@ -846,16 +846,25 @@ TEST_F(InternetTransferRedirect, LoopBetweenTwoHostsEndsAtTheRedirectBound)
 TEST_F(InternetTransferRedirect, RedirectWithoutLocationOrOfAnotherKindIsTheAnswer)
 {
     // Only 301, 302, 303, 307 and 308 with a Location send the request elsewhere.
-    for (const int status : { 300, 302, 304, 305 }) {
-        SCOPED_TRACE(status);
-        const Headers headers
-            = status == 302 ? Headers {} : Headers { { "Location", other.url("/b.flv") } };
-        server.setHandler([status, headers](const Request&) {
-            return Reply::http(status, status == 304 ? "" : "page", headers);
-        });
+    const struct {
+        int status;
+        const char* location; // nullptr: no Location header; %O: `other`'s address
+    } cases[] = { { 300, "%O" }, { 302, nullptr }, { 302, "" }, { 304, "%O" }, { 305, "%O" } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.status) + (c.location ? c.location : " without Location"));
+        Headers headers;
+        if (c.location)
+            headers.push_back({ "Location", *c.location ? other.url("/b.flv") : "" });
+        const std::string body = c.status == 304 ? "" : "the page";
+        server.setHandler(
+            [&c, headers, body](const Request&) { return Reply::http(c.status, body, headers); });
         ASSERT_TRUE(transfer.Execute(address(server)));
         waitForHead(transfer);
-        EXPECT_EQ(transfer.ResponseCode(), status) << transfer.errorText().toStdString();
+        EXPECT_EQ(transfer.ResponseCode(), c.status) << transfer.errorText().toStdString();
+        EXPECT_EQ(transfer.GetHeader("Content-Length"), QString::number(body.size()));
+        QByteArray read;
+        EXPECT_TRUE(readBody(transfer, 100, read));
+        EXPECT_EQ(read.toStdString(), body);
     }
     EXPECT_EQ(other.connectionCount(), 0);
 }
