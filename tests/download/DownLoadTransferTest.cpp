@@ -715,6 +715,108 @@ TEST_F(DownLoadTransfer, NextTransferStartedFromDLCompleteRunsNestedInside)
     EXPECT_EQ(log.lines.last(), "StatusChange: Download Successful!");
 }
 
+// --- Redirects ----------------------------------------------------------------------------
+
+// A redirect as servers send it: the status, a Location and a small HTML page of its own.
+Reply redirectTo(int status, const std::string& location)
+{
+    return Reply::http(status, "<html>moved</html>", { { "Location", location } });
+}
+
+// `server` redirects; `other` is the other host (127.0.0.2) the stream lives on.
+class DownLoadRedirect : public DownLoadTransfer {
+protected:
+    HttpTestServer other { {}, HttpTestServer::Loopback::IPv4Other };
+};
+
+class DownLoadRedirected : public DownLoadRedirect, public ::testing::WithParamInterface<int> { };
+
+TEST_P(DownLoadRedirected, FinalAnswerIsSavedWithItsSize)
+{
+    const int status = GetParam();
+    const QByteArray body = pattern(0, 3000);
+    server.setHandler(
+        [this, status](const Request&) { return redirectTo(status, other.url("/real.flv")); });
+    other.setHandler([bytes = body.toStdString()](const Request& request) {
+        return Reply::ranged(request, BodySource::fromString(bytes));
+    });
+    fetch();
+    EXPECT_EQ(readAll(target()), body);
+    EXPECT_EQ(control.Filesize(), 3000) << "the final answer's Content-Length";
+    EXPECT_TRUE(control.ResumeSupported());
+    EXPECT_EQ(log.of("DLECode"), QStringList());
+    EXPECT_EQ(log.of("DLComplete").size(), 1);
+    EXPECT_EQ(log.of("Percent").last(), "100");
+    ASSERT_EQ(other.requests().size(), 1u);
+    EXPECT_EQ(other.requests().front().target, "/real.flv");
+}
+
+INSTANTIATE_TEST_SUITE_P(Statuses, DownLoadRedirected, ::testing::Values(301, 302, 303, 307, 308));
+
+struct BadRedirectCase {
+    const char* name;
+    // Answers every request of `server` (this) and `other` (the second server).
+    std::function<Reply(const Request&, const HttpTestServer& self, const HttpTestServer& other)>
+        answer;
+};
+
+class DownLoadBadRedirect : public DownLoadRedirect,
+                            public ::testing::WithParamInterface<BadRedirectCase> { };
+
+TEST_P(DownLoadBadRedirect, FailsBeforeTheHeadAndSavesNothing)
+{
+    const auto& answer = GetParam().answer;
+    server.setHandler(
+        [this, answer](const Request& request) { return answer(request, server, other); });
+    other.setHandler(
+        [this, answer](const Request& request) { return answer(request, other, server); });
+    writeFile(target(), "an older file");
+    control.setURL(QString::fromStdString(server.url("/hop0")));
+    control.GetFileInformation();
+    EXPECT_EQ(log.lines,
+        QStringList({ "StatusChange: Initiating Connection.",
+            "StatusChange: Connection Accepted, Retrieving File Information.",
+            "DLError: Error Reading File Headers.", "StatusChange: Error Reading File Headers!",
+            "DLECode: 3" }));
+    EXPECT_EQ(control.Filesize(), 0);
+
+    // As after any head that did not come: the body fails and leaves the file empty.
+    log.clear();
+    control.DownLoad();
+    EXPECT_EQ(log.of("DLECode"), QStringList({ "1" }));
+    EXPECT_EQ(log.of("DLComplete").size(), 0);
+    EXPECT_EQ(readAll(target()), QByteArray()) << "no redirect page in the file";
+}
+
+// /hopN sends the request to /hop(N+1) on the other server.
+Reply nextHop(const Request& request, const HttpTestServer&, const HttpTestServer& other)
+{
+    const int hop = std::stoi(request.target.substr(4));
+    return redirectTo(302, other.url("/hop" + std::to_string(hop + 1)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Redirects, DownLoadBadRedirect,
+    ::testing::Values(BadRedirectCase { "LoopBetweenTwoHosts",
+                          [](const Request&, const HttpTestServer&, const HttpTestServer& other) {
+                              return redirectTo(303, other.url("/hop0"));
+                          } },
+        // /hop11 would be the video; it is never asked for.
+        BadRedirectCase { "ElevenHops",
+            [](const Request& request, const HttpTestServer& self, const HttpTestServer& other) {
+                if (request.target == "/hop11")
+                    return Reply::ranged(request, BodySource::pattern(3000));
+                return nextHop(request, self, other);
+            } },
+        BadRedirectCase { "ToAFile",
+            [](const Request&, const HttpTestServer&, const HttpTestServer&) {
+                return redirectTo(302, "file:///etc/passwd");
+            } },
+        BadRedirectCase { "ToFtp",
+            [](const Request&, const HttpTestServer&, const HttpTestServer& other) {
+                return redirectTo(301, "ftp://" + other.hostPort() + "/x.flv");
+            } }),
+    [](const auto& info) { return std::string(info.param.name); });
+
 class DownLoadResume : public DownLoadTransfer {
 protected:
     void prepare(std::uint64_t size, std::uint64_t partial, bool ignoreRange,
