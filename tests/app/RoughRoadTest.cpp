@@ -7,6 +7,7 @@
 
 #include "support/PeakMemory.h"
 
+#include "app/Module1.h"
 #include "app/SideLinks.h"
 #include "app/SidePane.h"
 #include "platform/InternetTransfer.h"
@@ -126,6 +127,126 @@ TEST_F(RoughRoadTest, HandOversArePickedUpWhileAHandedOverDownloadTrickles)
         EXPECT_EQ(status(row), window.finishedText) << "row " << row;
     for (const char* title : { "Yavas", "Ikinci", "Ucuncu" })
         EXPECT_TRUE(converted(title)) << title;
+}
+
+// A stream whose body waits after its head until the gate is opened; the head request and
+// a resume get their answer at once.
+Reply heldBody(const Request& request, const std::shared_ptr<support::Gate>& gate)
+{
+    const std::string& flv = support::flvFixture();
+    if (request.method == "HEAD" || request.hasHeader("Range"))
+        return Reply::ranged(request, support::BodySource::fromString(flv));
+    Reply reply = Reply::bytes(support::httpHead(
+        200, { { "Content-Length", std::to_string(flv.size()) }, { "Connection", "close" } }));
+    reply.waitFor(gate).stream(support::BodySource::fromString(flv), 0, flv.size());
+    return reply;
+}
+
+// An Add click handled in the same timer event as the pick-up, just before it: the click's
+// queue start is posted and still pending when the pick-up runs. Whatever the pick-up does
+// with the event loop, the download must not run inside the timer's slot, which would keep
+// the timer from firing until the list is empty.
+TEST_F(RoughRoadTest, AnAddClickInTheSameTickAsAPickUpLeavesTheTimerTicking)
+{
+    // Short, so that a timer that does not tick fails the test in a few seconds.
+    auto gate = std::make_shared<support::Gate>(std::chrono::seconds(3));
+    streamReply = [gate](const Request& request) { return heldBody(request, gate); };
+    window.downloadQueue().setResumeDelay(20);
+    SidePane* side = window.findChild<SidePane*>();
+    ASSERT_NE(side, nullptr);
+    bool clickDue = false;
+    QObject::disconnect(window.Timer2, &QTimer::timeout, side, &SidePane::Timer2_Timer);
+    QObject::connect(window.Timer2, &QTimer::timeout, &window, [&] {
+        if (std::exchange(clickDue, false))
+            window.Command1->click();
+    });
+    QObject::connect(window.Timer2, &QTimer::timeout, side, &SidePane::Timer2_Timer);
+    // The click's row is row 1; its body goes once the timer has ticked five times while
+    // the row downloads.
+    int ticksWhileHeld = 0;
+    QObject::connect(window.Timer2, &QTimer::timeout, &window, [&] {
+        if (window.DownLoad1->Tag() == "1" && gate->openCount() == 0 && ++ticksWhileHeld == 5)
+            gate->open();
+    });
+    window.Timer2->setInterval(50);
+
+    ASSERT_TRUE(search(0, youtubeVideo("Bulunan", "found1")));
+    clickDue = true;
+    ASSERT_TRUE(dropHandOver(handOverPage("Verilen", "given1")));
+    ASSERT_TRUE(waitFor([&] { return rows() == 3; }));
+    waitUntilQueueIsIdle();
+
+    EXPECT_FALSE(clickDue);
+    EXPECT_EQ(ticksWhileHeld, 5) << "the timer stopped while the click's row downloaded";
+    EXPECT_EQ(gate->expiredCount(), 0);
+    EXPECT_EQ(window.MSFlexGrid1->grid().TextMatrix(1, ColFileName), "Bulunan.mpeg");
+    EXPECT_EQ(window.MSFlexGrid1->grid().TextMatrix(2, ColFileName), "Verilen.mpeg");
+    for (int row = 1; row <= 2; ++row)
+        EXPECT_EQ(status(row), window.finishedText) << "row " << row;
+}
+
+// A box raised by the pick-up, by its read or by the entry, waits as a modal one does: the
+// marker blinks on, and a newer hand-over is picked up and entered while the box is open.
+TEST_F(RoughRoadTest, APickUpsBoxLeavesTheTimerTicking)
+{
+    struct Case {
+        const char* name;
+        QByteArray page;
+        bool readFails;
+        QString title;
+        QString text;
+    };
+    const Case cases[] = {
+        { "the read fails", handOverPage("Okunmaz", "unread"), true, "Error",
+            "Error 52\r\nBad file name or number" },
+        { "the title gives no file name", handOverPage("  ", "noname"), false, "Tarnic",
+            QString::fromUtf8("Dosya ismi bo\xc5\x9f olamaz.") },
+    };
+    window.Timer2->setInterval(50);
+    int caseIndex = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString newer = "Sonra" + QString::number(caseIndex++);
+        support::WaitingMessageBoxes boxes(5000);
+        platform::setMessageBoxes(&boxes);
+        const int rowsBefore = rows();
+        int ticksUnderBox = 0;
+        int blinksUnderBox = 0;
+        bool markerHidden = window.Label10->isHidden();
+        const QMetaObject::Connection counting
+            = QObject::connect(window.Timer2, &QTimer::timeout, &window, [&] {
+                  if (!boxes.isOpen())
+                      return;
+                  ++ticksUnderBox;
+                  if (window.Label10->isHidden() != markerHidden) {
+                      markerHidden = !markerHidden;
+                      ++blinksUnderBox;
+                  }
+                  if (ticksUnderBox == 2) {
+                      Module1::setFileFaultsForTesting(false, false);
+                      EXPECT_TRUE(dropHandOver(handOverPage(newer, newer.toLower())));
+                  }
+                  if (ticksUnderBox >= 4 && rows() == rowsBefore + 1)
+                      boxes.close();
+              });
+        Module1::setFileFaultsForTesting(c.readFails, false);
+        ASSERT_TRUE(dropHandOver(c.page));
+        EXPECT_TRUE(waitFor([&] { return !boxes.boxes.empty() && !boxes.isOpen(); }, 10000));
+        waitUntilQueueIsIdle();
+        QObject::disconnect(counting);
+        platform::setMessageBoxes(&support::RecordingMessageBoxes::current());
+        Module1::setFileFaultsForTesting(false, false);
+
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_EQ(boxes.boxes[0].title, c.title);
+        EXPECT_EQ(boxes.boxes[0].text, c.text);
+        EXPECT_EQ(boxes.closedAtBound, 0) << "the ticks stopped under the box";
+        EXPECT_GE(blinksUnderBox, 3);
+        // The newer hand-over was entered under the box; the bad one added no row.
+        ASSERT_EQ(rows(), rowsBefore + 1);
+        EXPECT_EQ(status(rowsBefore), window.finishedText);
+        EXPECT_TRUE(converted(newer));
+    }
 }
 
 TEST_F(RoughRoadTest, AFailingStreamFailsItsRowAndTheNextRowIsConverted)
