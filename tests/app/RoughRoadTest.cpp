@@ -12,9 +12,12 @@
 #include "app/SidePane.h"
 #include "platform/InternetTransfer.h"
 #include "queue/DownloadQueue.h"
+#include "support/SlowCopy.h"
 
+#include <QEvent>
 #include <QSaveFile>
 #include <QSet>
+#include <QStorageInfo>
 
 #include <csignal>
 #include <cstdio>
@@ -423,6 +426,115 @@ TEST_F(RoughRoadTest, AnExistingTargetIsReplacedOnlyByTheWholeVideoAndNoPartFile
         QStringList({ title + ".mpeg", title + ".mpeg.part" }));
 }
 
+// The program folder, where videos are downloaded and converted, moved for a scope onto
+// another file system than the videos folder (tmpfs in /dev/shm, when the machine has one
+// apart from the temporary folder): a finished video is then copied into place.
+class ProgramFolderElsewhere {
+public:
+    explicit ProgramFolderElsewhere(const QString& path)
+        : previous_(platform::programFolder())
+    {
+        if (!QDir("/dev/shm").exists()
+            || QStorageInfo("/dev/shm").device() == QStorageInfo(QDir::tempPath()).device())
+            return;
+        if (!QDir().mkpath(path))
+            return;
+        platform::setProgramFolderForTesting(path);
+        path_ = path;
+    }
+    ~ProgramFolderElsewhere()
+    {
+        platform::setProgramFolderForTesting(previous_);
+        if (!path_.isEmpty())
+            QDir(path_).removeRecursively();
+    }
+    bool ready() const { return !path_.isEmpty(); }
+
+private:
+    QString previous_;
+    QString path_;
+};
+
+QString otherFileSystemFolder(const QString& name, pid_t process = ::getpid())
+{
+    return "/dev/shm/" + name + "-" + QString::number(process);
+}
+
+// Calls `onPaint` once, at the next paint of the widget it watches.
+class PaintWatch : public QObject {
+public:
+    std::function<void()> onPaint;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && onPaint)
+            std::exchange(onPaint, nullptr)();
+        return false;
+    }
+};
+
+// The copy runs nested in the event loop's passes, so what the window does meanwhile is seen
+// from its own events: once the copy's second piece waits, the row's state is noted and the
+// list is asked to repaint; the copy goes on only once the repaint came.
+TEST_F(RoughRoadTest, ACopyOntoAnotherFileSystemLeavesTheWindowAnsweringAndTheRowShowingIt)
+{
+    ProgramFolderElsewhere elsewhere(otherFileSystemFolder("tarnic-copy-test"));
+    if (!elsewhere.ready())
+        GTEST_SKIP() << "no second file system here";
+    const QString target = videos() + "/Kopya.mpeg";
+    struct During {
+        bool seen = false;
+        QString status;
+        QString lastWritten;
+        QStringList files;
+        QByteArray target;
+        bool repainted = false;
+    } during;
+    PaintWatch paints;
+    window.MSFlexGrid1->viewport()->installEventFilter(&paints);
+    auto copy = support::SlowCopy::make();
+    copy->onPiece = [&](int piece) {
+        if (piece != 2)
+            return;
+        QMetaObject::invokeMethod(
+            &window,
+            [&] {
+                during.seen = true;
+                during.status = status(1);
+                during.lastWritten = writes.back().text;
+                during.files = QDir(videos()).entryList(QDir::Files | QDir::Hidden);
+                QFile file(target);
+                if (file.open(QIODevice::ReadOnly))
+                    during.target = file.readAll();
+                paints.onPaint = [&] {
+                    during.repainted = true;
+                    copy->openForGood();
+                };
+                window.MSFlexGrid1->viewport()->update();
+            },
+            Qt::QueuedConnection);
+    };
+    window.downloadQueue().setCopyPiece(copy->copier());
+    ASSERT_TRUE(search(0, youtubeVideo("Kopya", "copy1")));
+    window.Command1->click();
+    // Made once the row is entered, so that the row's video replaces it.
+    {
+        QFile older(target);
+        ASSERT_TRUE(older.open(QIODevice::WriteOnly));
+        older.write("an older video");
+    }
+    waitUntilQueueIsIdle();
+
+    ASSERT_TRUE(during.seen) << "the copy never reached its second piece";
+    EXPECT_TRUE(during.repainted) << "the list was not repainted during the copy";
+    EXPECT_EQ(during.status, during.lastWritten) << "the row lost its state";
+    EXPECT_TRUE(during.status.startsWith(window.convertingText)) << during.status.toStdString();
+    EXPECT_EQ(during.files, QStringList({ ".Kopya.mpeg.tarnic-part", "Kopya.mpeg" }));
+    EXPECT_EQ(during.target, "an older video");
+    EXPECT_EQ(status(1), window.finishedText);
+    EXPECT_GT(QFileInfo(target).size(), 1000);
+    EXPECT_EQ(QDir(videos()).entryList(QDir::Files | QDir::Hidden), QStringList { "Kopya.mpeg" });
+}
+
 TEST_F(RoughRoadTest, APageWithoutEndIsCutAndTheVideoStillFound)
 {
     constexpr std::uint64_t kPageBytes = 100ull * 1024 * 1024;
@@ -513,10 +625,20 @@ bool processRuns(pid_t pid)
     return close >= 0 && text.mid(close + 2, 1) != "Z";
 }
 
-enum class ClosePhase { Download, Conversion };
+enum class ClosePhase { Download, Conversion, Copy };
+
+// What the death-test child of the copy's close test leaves for the test: its videos folder
+// and whether the copy's temporary file was there when the window closed.
+QString copyCloseNote(pid_t testProcess)
+{
+    return QDir::tempPath() + QString("/tarnic-close-copy-%1.txt").arg(testProcess);
+}
 
 class ClosingTest : public RoughRoadTest {
 protected:
+    // Runs just before the window is closed.
+    std::function<void()> beforeClose;
+
     // Runs in the death-test child: starts a row, closes the window in the given phase and
     // lets the real end of the program run. The exit code says whether the end came within a
     // second of the close being due (0) or late (3); returning at all is a failure too.
@@ -531,7 +653,7 @@ protected:
                              .toUtf8());
             script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
             script.close();
-        } else {
+        } else if (phase == ClosePhase::Download) {
             streamReply = [](const Request& request) {
                 return trickle(request, 16, std::chrono::milliseconds(50));
             };
@@ -541,7 +663,11 @@ protected:
             if (due->isValid())
                 return;
             due->start();
-            QTimer::singleShot(300, &window, [this] { window.close(); });
+            QTimer::singleShot(300, &window, [this] {
+                if (beforeClose)
+                    beforeClose();
+                window.close();
+            });
         };
         window.endProgram = [due] {
             std::fflush(nullptr);
@@ -549,6 +675,27 @@ protected:
         };
         if (phase == ClosePhase::Download) {
             QObject::connect(window.DownLoad1, &DownLoad::Percent, &window, closeSoon);
+        } else if (phase == ClosePhase::Copy) {
+            // Ended by _Exit, the child never removes it; the test does.
+            const auto* elsewhere = new ProgramFolderElsewhere(
+                otherFileSystemFolder("tarnic-close-copy", ::getppid()));
+            if (!elsewhere->ready())
+                return;
+            // The copy's first piece goes and the second waits, as it is never let go: the
+            // window is closed in the middle of the copy.
+            auto copy = support::SlowCopy::make();
+            copy->onPiece = [this, closeSoon](int piece) {
+                if (piece == 2)
+                    QMetaObject::invokeMethod(&window, closeSoon, Qt::QueuedConnection);
+            };
+            window.downloadQueue().setCopyPiece(copy->copier());
+            beforeClose = [] {
+                QFile note(copyCloseNote(::getppid()));
+                if (note.open(QIODevice::WriteOnly))
+                    note.write((videos() + "\n"
+                        + (QFileInfo::exists(videos() + "/.Kapat.mpeg.tarnic-part") ? "1" : "0"))
+                                   .toUtf8());
+            };
         } else {
             onStatus = [this, closeSoon](int, const QString& text) {
                 if (text == window.convertingText)
@@ -582,6 +729,32 @@ TEST_F(ClosingTest, ClosingDuringAConversionEndsTheProgramAndLeavesNoEncoderRunn
     ASSERT_GT(encoder, 0);
     EXPECT_TRUE(waitFor([&] { return !processRuns(encoder); }, 1000))
         << "the encoder outlived the program";
+}
+
+TEST_F(ClosingTest, ClosingDuringACopyOntoAnotherFileSystemEndsTheProgramAndLeavesNoPartFile)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    if (!ProgramFolderElsewhere(otherFileSystemFolder("tarnic-probe")).ready())
+        GTEST_SKIP() << "no second file system here";
+    const QString notePath = copyCloseNote(::getpid());
+    QFile::remove(notePath);
+    EXPECT_EXIT(closeDuring(ClosePhase::Copy), ::testing::ExitedWithCode(0), "");
+    QDir(otherFileSystemFolder("tarnic-close-copy")).removeRecursively();
+
+    QFile note(notePath);
+    ASSERT_TRUE(note.open(QIODevice::ReadOnly)) << "the copy never started";
+    const QStringList lines = QString::fromUtf8(note.readAll()).split('\n');
+    note.close();
+    QFile::remove(notePath);
+    ASSERT_EQ(lines.size(), 2);
+    const QString childVideos = lines[0];
+    EXPECT_EQ(lines[1], "1") << "the copy's temporary file was not there at the close";
+    // No video, whole or partial, and no temporary file.
+    EXPECT_EQ(QDir(childVideos).entryList(QDir::Files | QDir::Hidden), QStringList {});
+    // The child's home, which its end did not get to remove.
+    const QString childHome = QFileInfo(childVideos).path();
+    if (childHome.startsWith(QDir::tempPath() + "/"))
+        QDir(childHome).removeRecursively();
 }
 
 } // namespace
