@@ -227,7 +227,8 @@ void DownloadQueue::onComplete()
     }
 
     host_.bekle(350);
-    if (!moveIntoPlace(converted, target)) {
+    // Onto another file system the video is copied while the window goes on.
+    if (!moveIntoPlace(converted, target, copyPiece_, &runningMove_)) {
         // The converted video is the only copy: it stays in the program folder.
         failRow(row, converted);
         endSequence();
@@ -275,6 +276,17 @@ platform::ChildOutcome DownloadQueue::runEncoder(
     };
     return platform::runChildWithEvents(
         program, progressReportArguments() + arguments, encoderTimeLimit(inputBytes), readers);
+}
+
+void DownloadQueue::setCopyPiece(MoveIntoPlace::CopyPiece copyPiece)
+{
+    copyPiece_ = std::move(copyPiece);
+}
+
+void DownloadQueue::abandonMove()
+{
+    if (runningMove_)
+        runningMove_->abandon();
 }
 
 void DownloadQueue::setResumeDelay(int milliseconds)

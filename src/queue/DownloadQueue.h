@@ -2,6 +2,7 @@
 
 #include "platform/ChildProcess.h"
 #include "queue/DownloadList.h"
+#include "queue/MoveIntoPlace.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -61,6 +62,13 @@ public:
     // Looks for the encoder and has the window say whether it is missing; true when found.
     bool checkEncoder();
 
+    // Replaces how a finished video is copied onto another file system, piece by piece
+    // (tests slow it down); an empty function restores the plain copy.
+    void setCopyPiece(MoveIntoPlace::CopyPiece copyPiece);
+    // For a program that ends at once: a copy of a finished video that is under way stops,
+    // and its temporary file beside the target goes. The video stays where it was converted.
+    void abandonMove();
+
 private:
     int markedRow() const;
     int nextRowToStart() const;
@@ -90,4 +98,6 @@ private:
     int lastPercentRow_ = -1;
     QElapsedTimer sinceMessagePass_;
     std::function<qint64(qint64)> encoderTimeLimit_;
+    MoveIntoPlace::CopyPiece copyPiece_;
+    MoveIntoPlace* runningMove_ = nullptr;
 };
