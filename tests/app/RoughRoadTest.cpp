@@ -12,6 +12,7 @@
 #include "platform/InternetTransfer.h"
 #include "queue/DownloadQueue.h"
 
+#include <QEvent>
 #include <QSaveFile>
 #include <QSet>
 
