@@ -73,6 +73,9 @@ enum class SearchOutcome {
     WrongSite, // a message box said the address is not of the chosen site
     NotFound,
     Found,
+    // A newer search started while this one waited (a second click on the search button):
+    // it ended this one's fetch, and this one changed nothing after that.
+    Replaced,
 };
 
 // The click of the search button, with the clock installed for tests (or the platform's).
