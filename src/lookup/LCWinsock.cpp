@@ -154,52 +154,63 @@ bool connectSucceeded(int socket)
     return getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
 }
 
+void closeAll(std::vector<Attempt>& racing)
+{
+    for (const Attempt& attempt : racing)
+        closesocket(attempt.socket);
+    racing.clear();
+}
+
+// Looks at the attempts whose connect has ended: a refused one is closed and dropped (and the
+// next address may start at once); a made one wins, and every other attempt is closed. The
+// winning socket, or -1 while none has won.
+int settleEnded(std::vector<Attempt>& racing, QDeadlineTimer& nextStart)
+{
+    for (auto it = racing.begin(); it != racing.end();) {
+        if (!*it->writable) {
+            ++it;
+            continue;
+        }
+        const int socket = it->socket;
+        it = racing.erase(it);
+        if (connectSucceeded(socket)) {
+            closeAll(racing);
+            OpenSocket& open = openSockets()[socket];
+            dropNotifier(open);
+            open.connecting = false;
+            return socket;
+        }
+        closesocket(socket);
+        nextStart = QDeadlineTimer(0);
+    }
+    return -1;
+}
+
 // Races connects to the addresses: each next address is started kAttemptDelayMs after the
-// one before, or at once when every attempt so far has failed, and all attempts go on until
-// one is made; that one wins and the others are closed. The winning socket, or -1 when every
+// one before, or at once when an attempt was refused, and all attempts go on until one is
+// made; that one wins and the others are closed. The winning socket, or -1 when every
 // address failed or the deadline passed (the attempts are then closed), or when the race
 // was cancelled (its sockets were closed by the cancellation and are not touched here).
 int race(const HostAddresses& addresses, int port, const QDeadlineTimer& deadline,
     const std::function<bool()>& cancelled)
 {
     std::vector<Attempt> racing;
-    const auto closeAll = [&racing] {
-        for (const Attempt& attempt : racing)
-            closesocket(attempt.socket);
-        racing.clear();
-    };
     std::size_t next = 0;
     QDeadlineTimer nextStart(0);
     for (;;) {
         if (cancelled())
             return -1;
-        for (auto it = racing.begin(); it != racing.end();) {
-            if (!*it->writable) {
-                ++it;
-                continue;
-            }
-            const int socket = it->socket;
-            if (connectSucceeded(socket)) {
-                racing.erase(it);
-                closeAll();
-                OpenSocket& open = openSockets()[socket];
-                dropNotifier(open);
-                open.connecting = false;
-                return socket;
-            }
-            closesocket(socket);
-            it = racing.erase(it);
-            nextStart = QDeadlineTimer(0); // a refused attempt hands over at once
-        }
+        if (const int winner = settleEnded(racing, nextStart); winner != -1)
+            return winner;
         if (deadline.hasExpired()) {
-            closeAll();
+            closeAll(racing);
             return -1;
         }
         if (next < addresses.size() && (racing.empty() || nextStart.hasExpired())) {
-            if (std::optional<Attempt> attempt = startAttempt(addresses[next], port))
+            const std::optional<Attempt> attempt = startAttempt(addresses[next++], port);
+            if (attempt)
                 racing.push_back(*attempt);
-            ++next;
-            nextStart = QDeadlineTimer(kAttemptDelayMs);
+            nextStart = QDeadlineTimer(attempt ? kAttemptDelayMs : 0);
             continue;
         }
         if (racing.empty())

@@ -18,7 +18,8 @@ const SearchClock*& testClock()
 // Counts the searches that started a fetch. A search is current until the next one starts.
 std::uint64_t latestSearch = 0;
 
-// A new search ends the fetch of the one before: a lookup or connect it still waits for is
+// A new search ends the fetch of the one before (a click that stops at the address checks
+// starts no fetch and leaves a running search alone): a lookup or connect it still waits for is
 // given up, its socket is closed (its notifications end with it) and the handler drops
 // what it held back of it. The search it belonged to is waiting in the event loop under this
 // one; it finds itself replaced when it runs again and judges nothing.
