@@ -18,7 +18,8 @@
 // file descriptors; -1 means no socket or failure in every result. Everything here runs on
 // the GUI thread. Name lookup and connect never block it: the calls that need them wait in
 // the event loop (the window repaints, takes clicks, runs its timers, can be closed) for at
-// most the connect time-out, and shutting the layer down ends such a wait at once.
+// most the connect time-out, and shutting the layer down (or CancelConnects) ends such a
+// wait at once.
 namespace LCWinsock {
 
 // How long a name lookup and the connects after it may take together, in milliseconds.

@@ -9,7 +9,9 @@
 
 // The search behind the search button: checks the typed address against the chosen site,
 // fetches the page, waits at most ten seconds with a countdown in the status line, and
-// looks in the reply for the player of a supported video site.
+// looks in the reply for the player of a supported video site. A search started while
+// another waits (a second press of the button) ends the other's fetch, and the other then
+// changes nothing more.
 namespace lookup {
 
 // What the search reads from the window and does to it. The window implements it over its
