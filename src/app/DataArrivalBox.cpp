@@ -1,5 +1,7 @@
 #include "app/DataArrivalBox.h"
 
+#include "platform/LargeBuffer.h"
+
 #include <QPlainTextEdit>
 #include <QTextCursor>
 
@@ -32,7 +34,13 @@ void DataArrivalBox::append(QStringView piece)
 
 void DataArrivalBox::reserveMore(qsizetype characters)
 {
-    text_.reserve(text_.size() + characters);
+    const qsizetype wanted = text_.size() + characters;
+    if (text_.capacity() >= wanted)
+        return;
+    text_.reserve(wanted);
+    // The first reply in a fresh window would otherwise be written into room faulted in
+    // 4 KiB at a time, which costs a large page more than receiving it.
+    platform::adviseLargeWrites(text_.data(), std::size_t(text_.capacity()) * sizeof(QChar));
 }
 
 void DataArrivalBox::showInBox()
