@@ -178,6 +178,11 @@ QString InternetTransfer::errorText() const
     return request_ ? QString::fromStdString(request_->error()) : QString();
 }
 
+bool InternetTransfer::timedOut() const
+{
+    return request_ && request_->timedOut();
+}
+
 void InternetTransfer::setConnectTimeout(int milliseconds)
 {
     connectTimeoutMs_ = atLeastOne(milliseconds);

@@ -83,6 +83,9 @@ public:
     // Why the last request failed (libcurl's description or the bound that ran out); empty
     // while none failed.
     QString errorText() const;
+    // True when the last request failed because one of the bounds below ran out (no
+    // connection, no response head in time, a stalled body); false while none failed so.
+    bool timedOut() const;
 
     // Bounds in milliseconds (values below 1 count as 1); each takes effect at the next
     // Execute.

@@ -62,6 +62,8 @@ public:
     bool failed() const { return ended_ && (result_ != CURLE_OK || cancelled_); }
     bool cancelled() const { return cancelled_; }
     const std::string& error() const { return error_; }
+    // Failed because a bound ran out: the connect, the response head, or a stalled body.
+    bool timedOut() const { return ended_ && result_ == CURLE_OPERATION_TIMEDOUT; }
 
     std::size_t available() const { return ring_.size(); }
     // Moves up to count body bytes to the end of chunk; resumes libcurl once enough room is
