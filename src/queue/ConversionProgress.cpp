@@ -86,6 +86,10 @@ std::optional<int> ConversionProgress::percent() const
 {
     if (durationMicroseconds_ <= 0)
         return std::nullopt;
+    // The encoder's word that it is done counts more than a last time that stops short of
+    // the length (the share is rounded down).
+    if (ended_)
+        return 100;
     const qint64 share = writtenMicroseconds_ * 100 / durationMicroseconds_;
     return int(std::clamp<qint64>(share, 0, 100));
 }

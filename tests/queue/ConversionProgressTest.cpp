@@ -66,6 +66,9 @@ TEST(ConversionProgress, PercentIsTheOutputTimeOverTheInputLength)
         { { tenSeconds }, { "out_time_us=9000000", "out_time=00:00:02.500000" }, 25, false },
         // The last frame may end a little after the input's stated length.
         { { tenSeconds }, { "out_time_us=10040000", "progress=end" }, 100, true },
+        // The last frame may also end short of it (and the share is rounded down): the
+        // encoder's end is the whole.
+        { { tenSeconds }, { "out_time_us=9960000", "progress=end" }, 100, true },
         // An output's length written later is not what the time is measured against.
         { { tenSeconds, "  Duration: 00:00:01.00" }, { "out_time_us=5000000" }, 50, false },
         { { "  Duration: N/A, start: 0.000000" }, { "out_time_us=5000000", "progress=end" },
