@@ -95,6 +95,8 @@ protected:
     {
         if (request.target.find("missing") != std::string::npos)
             return support::Reply::http(404, "not here");
+        if (request.target.find("busy") != std::string::npos)
+            return support::Reply::http(503, "an error page, no video");
         return support::Reply::ranged(request, support::BodySource::fromString(flvFixture()));
     }
 
@@ -207,18 +209,34 @@ TEST_F(DownloadQueueTest, RowsAreTakenInOrderEachFinishedBeforeTheNextStarts)
     EXPECT_EQ(status(first), "Bitti.");
 }
 
-TEST_F(DownloadQueueTest, FailedTransferShowsTheFailureAndTheQueueGoesOn)
+TEST_F(DownloadQueueTest, RefusedTransferShowsItsStatusAndTheQueueGoesOn)
 {
-    const int broken = addRow(
-        "kayip", ".mpeg", "1", QString::fromUtf8("c:\\Videolar\xc4\xb1m\\"), "/missing.flv");
-    const int good = addRow("iyi");
-    queue.indir();
-    EXPECT_EQ(status(broken), "Hata! refused 404");
-    // The empty file the refused download left is gone.
-    EXPECT_FALSE(QFile::exists(DownloadQueue::downloadFileOf(grid.TextMatrix(broken, ColStamp))));
-    EXPECT_EQ(status(good), "Bitti.");
-    EXPECT_TRUE(QFile::exists(videos() + "/iyi.mpeg"));
-    EXPECT_EQ(control.Tag(), "");
+    struct Case {
+        const char* path;
+        const char* status;
+    };
+    // The control reports a 404 itself; it would take a 503 that carries a length for the
+    // file, and an error page is no video.
+    const Case cases[] = {
+        { "/missing.flv", "Hata! refused 404" },
+        { "/busy.flv", "Hata! refused 503" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const int broken = addRow(
+            "kayip", ".mpeg", "1", QString::fromUtf8("c:\\Videolar\xc4\xb1m\\"), c.path);
+        const int good = addRow("iyi");
+        queue.indir();
+        EXPECT_EQ(status(broken), c.status);
+        // No file of the refused download is left, not even an empty one.
+        EXPECT_FALSE(
+            QFile::exists(DownloadQueue::downloadFileOf(grid.TextMatrix(broken, ColStamp))));
+        EXPECT_EQ(status(good), "Bitti.");
+        EXPECT_TRUE(QFile::exists(videos() + "/iyi.mpeg"));
+        EXPECT_FALSE(QFile::exists(videos() + "/kayip.mpeg"));
+        EXPECT_EQ(control.Tag(), "");
+        QFile::remove(videos() + "/iyi.mpeg");
+    }
 }
 
 TEST_F(DownloadQueueTest, MissingEncoderFailsTheRowWithoutDownloading)
