@@ -168,8 +168,9 @@ TEST(Languages, FailureAndResumingStatusesNeverPassTheWaitingTest)
     }
     EXPECT_EQ(languages::failureMessage(QStringLiteral("Error!"),
                   { FailureKind::CopyFailed, 0, QStringLiteral("/p/20261215-100000.mpeg") }, 4),
-        QString::fromUtf8("Error! copy to Videolar\xC4\xB1m failed. The converted video is here: "
-                          "/p/20261215-100000.mpeg"));
+        QString::fromUtf8(
+            "Error! copy to Videolar\xC4\xB1m failed. The video is in the program folder (see "
+            "the list)"));
 }
 
 TEST(Languages, WaitingTableIsTheTextOfTheWaitingTest)

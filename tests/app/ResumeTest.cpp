@@ -130,7 +130,7 @@ TEST_F(ResumeTest, AServerThatSendsTheWholeFileAgainFailsTheRowWithoutADoubledFi
     onStatus = nullptr;
 
     ASSERT_EQ(rows(), 2);
-    EXPECT_EQ(status(1), QString::fromUtf8("Hata! kesildi ve s\xC3\xBCrd\xC3\xBCr\xC3\xBClemedi"));
+    EXPECT_EQ(status(1), QString::fromUtf8("Hata! kesildi ve devam edilemedi"));
     EXPECT_FALSE(converted("Ikiz"));
     // Every try asked for the missing part; none of the whole bodies was appended.
     const std::vector<Request> requests = streamRequests();
@@ -159,7 +159,7 @@ TEST_F(ResumeTest, AnHttp10StreamIsNotResumedEvenAfterAnHttp11Row)
     ASSERT_TRUE(search(0, youtubeVideo("Eski", "old10")));
     add();
 
-    EXPECT_EQ(status(2), QString::fromUtf8("Hata! kesildi ve s\xC3\xBCrd\xC3\xBCr\xC3\xBClemedi"));
+    EXPECT_EQ(status(2), QString::fromUtf8("Hata! kesildi ve devam edilemedi"));
     int oldRequests = 0;
     for (const Request& request : streamRequests()) {
         if (request.target.find("old") != std::string::npos) {
