@@ -25,6 +25,10 @@ class QueueHost;
 // inside it, so a long list does not deepen the call stack: an indir call made while a
 // transfer runs returns at once, and the outermost indir scans again once the transfer is
 // over (after a completed row as after a failed one).
+//
+// A row that fails shows why (a RowFailure the window words in its language) and removes the
+// download it started; only a converted video whose move into its folder failed stays in the
+// program folder, named in the row.
 class DownloadQueue : public QObject {
     Q_OBJECT
 public:
