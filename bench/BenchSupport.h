@@ -1,8 +1,10 @@
 #pragma once
 
 // What the benchmarks share: a home folder on tmpfs (so the real home is never touched and
-// no contestant pays for a disk), nginx as the local origin and proxy, curl as the
-// reference, and the process's memory and processor readings.
+// no contestant pays for a disk), a real X display (Xvfb) for the window as users run it,
+// nginx as the local origin (and, where a page address must reach it, proxy) whose own log
+// times every transfer, curl as the reference, and the process's memory and processor
+// readings.
 
 #include "support/PeakMemory.h"
 
@@ -49,8 +51,6 @@ inline void useHome(const QString& folder)
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder + "/.config"));
     qputenv("XDG_DATA_HOME", QFile::encodeName(folder + "/.local/share"));
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder + "/run"));
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     for (const char* name : { "http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy",
              "ALL_PROXY", "no_proxy", "NO_PROXY" })
         qunsetenv(name);
@@ -89,11 +89,67 @@ inline bool accepts(quint16 port)
     return connected;
 }
 
+// A real X server for the window: Xvfb on a display it picks itself, so the window is
+// drawn, composed and sent to a display as on a desktop. BENCH_QPA=offscreen runs the window
+// offscreen instead (for comparison only). Make it before the application object.
+class XDisplay {
+public:
+    XDisplay()
+    {
+        if (qgetenv("BENCH_QPA") == "offscreen") {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+            ready_ = true;
+            return;
+        }
+        // -displayfd 1: Xvfb writes the display it chose to its standard output once it
+        // accepts clients, which is also the moment the window may connect.
+        process_.start("Xvfb",
+            { "-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset" });
+        if (!process_.waitForStarted(5000))
+            return;
+        QByteArray number;
+        QElapsedTimer clock;
+        clock.start();
+        while (!number.contains('\n') && clock.elapsed() < 10000
+            && process_.state() == QProcess::Running) {
+            process_.waitForReadyRead(100);
+            number += process_.readAllStandardOutput();
+        }
+        if (!number.contains('\n'))
+            return;
+        qputenv("DISPLAY", ":" + number.trimmed());
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        ready_ = true;
+    }
+    ~XDisplay()
+    {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.terminate();
+            if (!process_.waitForFinished(5000))
+                process_.kill();
+            process_.waitForFinished(5000);
+        }
+    }
+    bool ready() const { return ready_; }
+    const char* name() const
+    {
+        return qgetenv("QT_QPA_PLATFORM") == "xcb" ? "real window under Xvfb" : "offscreen window";
+    }
+
+private:
+    QProcess process_;
+    bool ready_ = false;
+};
+
 // nginx as a child process serving `root` on 127.0.0.1. As a proxy it answers an absolute
-// request ("GET http://host/path") from the same root, so it is the whole web for the window.
+// request ("GET http://host/path") from the same root, so it is the whole web for a window
+// whose page addresses name other hosts. Its access log records each request's own time
+// ($request_time: from the first byte of the request to the last byte of the answer sent),
+// which times every contestant's transfer the same way. Files under /slow/ are sent at
+// `slowBytesPerSecond` (limit_rate), the speed of a user's network.
 class Nginx {
 public:
-    explicit Nginx(const QString& root)
+    explicit Nginx(const QString& root, qint64 slowBytesPerSecond = 10 * 1000 * 1000)
         : folder_(scratchRoot() + "/bench_nginx_XXXXXX")
     {
         port_ = freeLoopbackPort();
@@ -102,19 +158,25 @@ public:
         if (!file.open(QIODevice::WriteOnly))
             return;
         const QString f = folder_.path();
-        file.write(QString("daemon off;\nmaster_process off;\nworker_processes 1;\n"
-                           "error_log %1/error.log error;\npid %1/nginx.pid;\n"
-                           "events { worker_connections 64; }\n"
-                           "http {\n access_log off;\n sendfile on;\n tcp_nopush on;\n"
-                           " default_type text/html;\n"
-                           " client_body_temp_path %1/body;\n proxy_temp_path %1/proxy;\n"
-                           " fastcgi_temp_path %1/fastcgi;\n uwsgi_temp_path %1/uwsgi;\n"
-                           " scgi_temp_path %1/scgi;\n"
-                           " server {\n  listen 127.0.0.1:%2;\n  root %3;\n }\n}\n")
-                       .arg(f)
-                       .arg(port_)
-                       .arg(root)
-                       .toUtf8());
+        file.write(
+            QString("daemon off;\nmaster_process off;\nworker_processes 1;\n"
+                    "error_log %1/error.log error;\npid %1/nginx.pid;\n"
+                    "events { worker_connections 64; }\n"
+                    "http {\n"
+                    " log_format timed '$request_uri $status $body_bytes_sent $request_time';\n"
+                    " access_log %1/access.log timed;\n"
+                    " sendfile on;\n tcp_nopush on;\n"
+                    " default_type text/html;\n"
+                    " client_body_temp_path %1/body;\n proxy_temp_path %1/proxy;\n"
+                    " fastcgi_temp_path %1/fastcgi;\n uwsgi_temp_path %1/uwsgi;\n"
+                    " scgi_temp_path %1/scgi;\n"
+                    " server {\n  listen 127.0.0.1:%2;\n  root %3;\n"
+                    "  location /slow/ { limit_rate %4; }\n }\n}\n")
+                .arg(f)
+                .arg(port_)
+                .arg(root)
+                .arg(slowBytesPerSecond)
+                .toUtf8());
         file.close();
         process_.setProcessChannelMode(QProcess::ForwardedChannels);
         process_.start("nginx", { "-p", f, "-c", conf, "-e", f + "/error.log" });
@@ -138,9 +200,32 @@ public:
     }
     bool ready() const { return ready_; }
     quint16 port() const { return port_; }
+    QString origin() const { return QString("http://127.0.0.1:%1").arg(port_); }
     QByteArray proxyVariable() const
     {
         return "http://127.0.0.1:" + QByteArray::number(port_) + "/";
+    }
+
+    // Where the access log ends now: a request made after this is logged beyond it.
+    qint64 logMark() const { return QFileInfo(folder_.path() + "/access.log").size(); }
+
+    // The time nginx logged for the first request of `path` after `mark` that sent `bytes`
+    // with status 200, waiting up to five seconds for its line (nginx writes it once the last
+    // byte is sent, which the client may see first); -1 when none comes.
+    double requestSeconds(const QString& path, qint64 bytes, qint64 mark) const
+    {
+        const QByteArray wanted = path.toUtf8() + " 200 " + QByteArray::number(bytes) + " ";
+        for (int i = 0; i < 500; ++i) {
+            QFile log(folder_.path() + "/access.log");
+            if (log.open(QIODevice::ReadOnly) && log.seek(mark)) {
+                for (const QByteArray& line : log.readAll().split('\n')) {
+                    if (line.startsWith(wanted) && line.size() > wanted.size())
+                        return line.mid(wanted.size()).toDouble();
+                }
+            }
+            QThread::msleep(10);
+        }
+        return -1;
     }
 
 private:
@@ -150,9 +235,23 @@ private:
     bool ready_ = false;
 };
 
-// Seconds that `curl -o target address` takes (through `proxy` when given), -1 when it fails
-// or writes other than `size` bytes.
-inline double curlSeconds(const QString& address, const QString& target, qint64 size,
+inline double childrenCpuSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec
+        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+struct CurlRun {
+    double seconds = -1; // wall time seen from here, start to exit
+    double cpuSeconds = -1; // user and system time of curl itself
+    bool ok() const { return seconds >= 0; }
+};
+
+// `curl -o target address` (through `proxy` when given, else straight), checked to write
+// `size` bytes unless size < 0 or the target is /dev/null.
+inline CurlRun runCurl(const QString& address, const QString& target, qint64 size,
     const QByteArray& proxy = QByteArray())
 {
     QFile::remove(target);
@@ -165,19 +264,31 @@ inline double curlSeconds(const QString& address, const QString& target, qint64 
     arguments << address;
     QProcess curl;
     QElapsedTimer clock;
+    // Only finished children count in RUSAGE_CHILDREN, and nginx and Xvfb run on: the
+    // difference across this run is curl's own.
+    const double cpuBefore = childrenCpuSeconds();
     clock.start();
     curl.start("curl", arguments);
     if (!curl.waitForFinished(-1) || curl.exitStatus() != QProcess::NormalExit
         || curl.exitCode() != 0) {
         std::fprintf(stderr, "curl failed: %s\n", qPrintable(curl.errorString()));
-        return -1;
+        return {};
     }
-    const double seconds = clock.nsecsElapsed() / 1e9;
+    CurlRun run;
+    run.seconds = clock.nsecsElapsed() / 1e9;
+    run.cpuSeconds = childrenCpuSeconds() - cpuBefore;
     if (size >= 0 && target != "/dev/null" && QFileInfo(target).size() != size) {
         std::fprintf(stderr, "curl wrote %lld bytes, not %lld\n", QFileInfo(target).size(), size);
-        return -1;
+        return {};
     }
-    return seconds;
+    return run;
+}
+
+// Seconds that `curl -o target address` takes, -1 when it fails.
+inline double curlSeconds(const QString& address, const QString& target, qint64 size,
+    const QByteArray& proxy = QByteArray())
+{
+    return runCurl(address, target, size, proxy).seconds;
 }
 
 using support::resetPeakMemory;

@@ -1,4 +1,4 @@
-// Processor time of the real window while it sits idle, offscreen, with its two timers
+// Processor time of the real window while it sits idle under Xvfb, with its two timers
 // running (the advertising pane's upkeep and the hand-over pickup with its blinking marker):
 // processor time of the whole process (getrusage) over wall time, after a short settling
 // time. Goal: at most 0.2 %. Argument: [seconds measured, default 20].
@@ -26,6 +26,11 @@ int main(int argc, char** argv)
     // Nothing may leave the machine: a proxy where nothing listens.
     qputenv(
         "http_proxy", "http://127.0.0.1:" + QByteArray::number(bench::freeLoopbackPort()) + "/");
+    bench::XDisplay display;
+    if (!display.ready()) {
+        std::fprintf(stderr, "Xvfb did not start\n");
+        return 2;
+    }
     QApplication app(argc, argv);
     QDir().mkpath(work.path() + "/home/program");
     platform::setProgramFolderForTesting(work.path() + "/home/program");

@@ -1,4 +1,4 @@
-// One row of the download list through the real window, offscreen, against curl plus ffmpeg
+// One row of the download list through the real window under Xvfb, against curl plus ffmpeg
 // run directly: a large FLV (picture with noise at a high bit rate, and a tone) is made by
 // ffmpeg and served by nginx, which is also the window's HTTP proxy. The window searches the
 // video page, the add button enters the row, and the queue runs it: download, conversion,
@@ -164,6 +164,11 @@ int main(int argc, char** argv)
     if (!work.isValid())
         return 2;
     bench::useHome(work.path() + "/home");
+    bench::XDisplay display;
+    if (!display.ready()) {
+        std::fprintf(stderr, "Xvfb did not start\n");
+        return 2;
+    }
     QApplication app(argc, argv);
     const QString programFolder = work.path() + "/home/program";
     QDir().mkpath(programFolder);

@@ -1,7 +1,8 @@
-// The search behind the search button, on the real window offscreen:
+// The search behind the search button, on the real window under Xvfb:
 //  1. the time to collect a 10 MB page served by nginx, as a ratio to `curl -o` fetching the
-//     same page to a file on tmpfs (goal: at most 1.5); median of a few rounds, the order of
-//     the two turning each round;
+//     same page to a file on tmpfs: the first search of a fresh program (each in a process of
+//     its own, goal at most 1.5) and later searches in one window (goal at most 1.3); medians
+//     of a few rounds, the order of the contestants turning each round;
 //  2. the processor time used while the search waits the full ten seconds on a server that
 //     accepts the connection and never answers, as a share of the wall time.
 // Argument: [rounds, default 5].
@@ -69,15 +70,63 @@ private:
     quint16 port_ = 0;
 };
 
+// The time of one search by the window's search host, -1 when it finds nothing.
+double timedSearch(frmMain2& window, const QString& url)
+{
+    window.txtURL->setText(url);
+    QElapsedTimer timer;
+    timer.start();
+    WindowSearchHost host(window);
+    const bool found = lookup::cmdGet_Click(host) == lookup::SearchOutcome::Found;
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    return found ? seconds : -1;
+}
+
+// This program started again with "--one-search URL": a fresh window's first search, its
+// time printed alone on standard output.
+double firstSearchOfFreshProgram(const QString& url)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), { "--one-search", url });
+    if (!child.waitForFinished(60000) || child.exitCode() != 0)
+        return -1;
+    bool ok = false;
+    const double seconds = child.readAllStandardOutput().trimmed().toDouble(&ok);
+    return ok ? seconds : -1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::string(argv[1]) == "--one-search") {
+        // The parent's home, display and program folder are inherited.
+        QApplication app(argc, argv);
+        platform::setProgramFolderForTesting(qEnvironmentVariable("HOME") + "/program");
+        support::RecordingMessageBoxes boxes;
+        platform::setMessageBoxes(&boxes);
+        frmMain2 window;
+        window.Combo1->setCurrentIndex(0);
+        window.show();
+        const double seconds = timedSearch(window, QString::fromLocal8Bit(argv[2]));
+        std::printf("%.6f\n", seconds);
+        if (window.hSock > 0)
+            LCWinsock::closesocket(window.hSock);
+        LCWinsock::CloseWinsock();
+        platform::setMessageBoxes(nullptr);
+        return seconds < 0 ? 1 : 0;
+    }
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     QTemporaryDir work(bench::scratchRoot() + "/bench_search_XXXXXX");
     if (!work.isValid())
         return 2;
     bench::useHome(work.path() + "/home");
+    bench::XDisplay display;
+    if (!display.ready()) {
+        std::fprintf(stderr, "Xvfb did not start\n");
+        return 2;
+    }
     QApplication app(argc, argv);
     QDir().mkpath(work.path() + "/home/program");
     platform::setProgramFolderForTesting(work.path() + "/home/program");
@@ -97,46 +146,63 @@ int main(int argc, char** argv)
         = QString("http://127.0.0.1:%1/watch?v=42&site=youtube.com").arg(nginx.port());
     const QString curlTarget = work.path() + "/curl.html";
 
+    const auto curlRun = [&](std::vector<double>& times) {
+        times.push_back(bench::curlSeconds(url, curlTarget, kPageBytes));
+        QFile::remove(curlTarget);
+        return times.back() >= 0;
+    };
+
+    // The first search of a fresh program: the reply box's room is still to be made.
+    std::vector<double> firstTimes, firstCurlTimes;
+    for (int round = 0; round < rounds; ++round) {
+        if (round % 2 == 0 && !curlRun(firstCurlTimes))
+            return 1;
+        firstTimes.push_back(firstSearchOfFreshProgram(url));
+        if (firstTimes.back() < 0) {
+            std::fprintf(stderr, "a fresh program's search failed\n");
+            return 1;
+        }
+        if (round % 2 == 1 && !curlRun(firstCurlTimes))
+            return 1;
+    }
+
     std::vector<double> collectTimes, showTimes, curlTimes;
     bool found = true;
     frmMain2 window;
     window.Combo1->setCurrentIndex(0);
     window.show();
+    // One search to make the window's room; the rounds are the later searches.
+    found = timedSearch(window, url) >= 0;
     for (int round = 0; round < rounds; ++round) {
-        const auto curlRun = [&] {
-            curlTimes.push_back(bench::curlSeconds(url, curlTarget, kPageBytes));
-            QFile::remove(curlTarget);
-        };
-        if (round % 2 == 0)
-            curlRun();
+        if (round % 2 == 0 && !curlRun(curlTimes))
+            return 1;
         // The button's click is the search followed by showing the reply in the (covered)
         // text box; the two are timed apart, as the window's click runs them.
-        window.txtURL->setText(url);
+        const double seconds = timedSearch(window, url);
+        found = found && seconds >= 0;
+        collectTimes.push_back(seconds);
         QElapsedTimer timer;
         timer.start();
-        WindowSearchHost host(window);
-        found = lookup::cmdGet_Click(host) == lookup::SearchOutcome::Found && found;
-        collectTimes.push_back(timer.nsecsElapsed() / 1e9);
-        timer.restart();
         window.replyBox().showInBox();
         showTimes.push_back(timer.nsecsElapsed() / 1e9);
-        if (round % 2 == 1)
-            curlRun();
-        if (curlTimes.back() < 0)
+        if (round % 2 == 1 && !curlRun(curlTimes))
             return 1;
     }
+    const double first = bench::median(firstTimes);
+    const double firstReference = bench::median(firstCurlTimes);
+    const double firstRatio = first / firstReference;
     const double collect = bench::median(collectTimes);
     const double show = bench::median(showTimes);
     const double reference = bench::median(curlTimes);
     const double ratio = collect / reference;
-    std::printf("10 MiB page from nginx on 127.0.0.1, median of %d rounds%s\n", rounds,
-        found ? "" : "  [the marker at the page's end was not found!]");
-    std::printf("reference curl -o:          %7.3f s\n", reference);
-    std::printf("search collects the page:   %7.3f s  ratio %.3f (goal <= 1.5)  %s\n", collect,
-        ratio, bench::verdict(found && ratio <= 1.5));
-    std::printf("  first round alone (the reply box's room still to be made): search %.3f s, "
-                "curl %.3f s, ratio %.3f\n",
-        collectTimes.front(), curlTimes.front(), collectTimes.front() / curlTimes.front());
+    std::printf("10 MiB page from nginx on 127.0.0.1, %s, median of %d rounds%s\n", display.name(),
+        rounds, found ? "" : "  [the marker at the page's end was not found!]");
+    std::printf("first search of a fresh program: %7.3f s, curl -o %7.3f s, ratio %.3f "
+                "(goal <= 1.5)  %s\n",
+        first, firstReference, firstRatio, bench::verdict(firstRatio <= 1.5));
+    std::printf("later searches in one window:    %7.3f s, curl -o %7.3f s, ratio %.3f "
+                "(goal <= 1.3)  %s\n",
+        collect, reference, ratio, bench::verdict(found && ratio <= 1.3));
     std::printf("  showing it in the text box adds %.3f s; the whole click's ratio %.3f\n", show,
         (collect + show) / reference);
 

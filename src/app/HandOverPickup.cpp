@@ -2,6 +2,7 @@
 
 #include "app/Module1.h"
 #include "app/SideLinks.h"
+#include "platform/MessageBoxes.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -23,14 +24,10 @@ bool HandOverPickup::remove(const QString& path)
 
 void HandOverPickup::Run()
 {
-    // A message box of the read runs its own event loop, in which the next tick arrives;
-    // it must not read the same file again underneath the box.
-    if (reading_)
-        return;
-
     const QString path = SideLinks::handOverFile();
     const QFileInfo info(path);
-    if (!info.isFile() || info.isHidden()) {
+    // A link does not count either: it would hand over whatever file it leads to.
+    if (!info.isFile() || info.isSymLink() || info.isHidden()) {
         stuck_.reset();
         return;
     }
@@ -39,13 +36,24 @@ void HandOverPickup::Run()
         return;
     stuck_.reset();
 
-    reading_ = true;
-    setReplyText_(Module1::ReadFileText(path));
+    // A box of the read is shown once the tick is over, so no event loop of its own runs
+    // inside the tick.
+    platform::HoldMessageBoxes hold;
+    const QString text = Module1::ReadFileText(path);
+    std::vector<platform::HeldBox> boxes = hold.release();
     if (!remove(path) && QFileInfo::exists(path))
         stuck_ = identity;
-    reading_ = false;
 
-    // Runs after the file is gone: the entry may start a download and hand control to the
-    // event loop for a long time, and a newer hand-over must be picked up meanwhile.
-    addlist_(QStringLiteral("web"));
+    // The rest runs from a posted call, after the tick has returned: the entry runs a pass
+    // of the event loop and may start a download that holds control for a long time, and a
+    // box waits until it is closed. Meanwhile the timer goes on ticking, and a newer
+    // hand-over is picked up and entered with its own text.
+    QMetaObject::invokeMethod(
+        &postTarget_,
+        [this, text, boxes = std::move(boxes)] {
+            platform::showHeldBoxes(boxes);
+            setReplyText_(text);
+            addlist_(QStringLiteral("web"));
+        },
+        Qt::QueuedConnection);
 }

@@ -1,14 +1,17 @@
 #pragma once
 
 #include <QDateTime>
+#include <QObject>
 #include <QString>
 
 #include <functional>
 #include <optional>
 
 // The link pick-up: another program hands a video page over by writing "videolink.txt"
-// into the program folder. Each run loads the file into the reply box, deletes it and
-// enters the page into the download list in web mode.
+// into the program folder. Each run reads the file and deletes it; then, from a posted call
+// once the caller has returned to the event loop, shows any box the read raised, loads the
+// text into the reply box and enters the page into the download list in web mode. The run
+// itself never waits, so a timer's slot may call it.
 class HandOverPickup {
 public:
     // setReplyText replaces the whole text of the reply box; addlist runs the list entry
@@ -19,7 +22,7 @@ public:
         std::function<bool(const QString&)> remove = {});
 
     // One pick-up: nothing when no hand-over file is there (hidden files and anything that
-    // is not a plain file do not count).
+    // is not a plain file do not count). The posted rest is dropped with the pick-up.
     void Run();
 
     // A file that could not be deleted is picked up once, then left alone until it
@@ -43,5 +46,5 @@ private:
     std::function<void(const QString&)> addlist_;
     std::function<bool(const QString&)> remover_;
     std::optional<FileIdentity> stuck_;
-    bool reading_ = false;
+    QObject postTarget_; // the posted rest of a run dies with it
 };

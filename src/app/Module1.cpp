@@ -1,11 +1,14 @@
 #include "app/Module1.h"
 
 #include "platform/MessageBoxes.h"
+#include "platform/OwnFiles.h"
 #include "platform/Paths.h"
 #include "platform/TextDecoding.h"
 
 #include <QFile>
 #include <QFileInfo>
+
+#include <unistd.h>
 
 namespace Module1 {
 
@@ -95,9 +98,15 @@ QString ReadFileText(const QString& path)
     const QString native = platform::nativePath(path);
     ErrorRule rule;
     QString text;
-    QFile file(native); // the module's one file number, closed on every way out
+    QFile file; // the module's one file number, closed on every way out
 
-    if (faultOpen || !file.open(QIODevice::ReadOnly)) {
+    // The presence check goes by the name and follows links; the file read is judged on its
+    // own descriptor: a link is not followed, and a pipe or device put in the file's place
+    // meanwhile is neither waited on nor read.
+    const int fd = faultOpen ? -1 : platform::openPlainFileForReading(native);
+    if (fd >= 0 && !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        ::close(fd);
+    if (!file.isOpen()) {
         if (rule.raise(openError(native)))
             return text;
     }

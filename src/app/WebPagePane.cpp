@@ -3,8 +3,6 @@
 #include "platform/TextDecoding.h"
 #include "platform/WebPageFetch.h"
 
-#include <QFileInfo>
-
 #include <algorithm>
 
 namespace {
@@ -63,7 +61,7 @@ void WebPagePane::fetchEnded(platform::WebPageFetch& fetch)
     if (!current)
         return; // the pane has been sent elsewhere meanwhile
     if (arrived)
-        setHtml(platform::decodeSystemText(body));
+        showFetchedPage(address, platform::decodeSystemText(body));
     else
         clear();
     emit webPageShown(address, arrived);
@@ -88,17 +86,4 @@ void WebPagePane::followLink(const QUrl& link)
         Navigate(target.toLocalFile());
     // A page from the web never opens a local file: it could name a device, a pipe or a
     // private file of the user's.
-}
-
-QVariant WebPagePane::loadResource(int type, const QUrl& name)
-{
-    // Pictures and style sheets come only from plain local files of a bounded size: a page
-    // from the web must not make the pane read a device or a huge file.
-    if (isWebAddress(QUrl(LocationURL())))
-        return QVariant();
-    const QString path = name.isLocalFile() ? name.toLocalFile() : name.toString();
-    const QFileInfo info(path);
-    if (!info.isFile() || info.size() > kLargestResource)
-        return QVariant();
-    return BrowserPane::loadResource(type, name);
 }

@@ -3,7 +3,6 @@
 #include "platform/BrowserPane.h"
 
 #include <QUrl>
-#include <QVariant>
 
 #include <memory>
 #include <vector>
@@ -21,8 +20,6 @@ class WebPagePane : public BrowserPane {
 public:
     // A page is read up to this size; anything beyond is left out.
     static constexpr qint64 kLargestPage = 4 * 1024 * 1024;
-    // Pictures and style sheets of a local page are read up to this size.
-    static constexpr qint64 kLargestResource = 4 * 1024 * 1024;
     static constexpr long kConnectTimeoutMs = 20000;
     static constexpr long kFetchTimeoutMs = 60000;
     static constexpr long kMostRedirects = 5;
@@ -40,7 +37,6 @@ signals:
 
 protected:
     void showWebPage(const QString& address) override;
-    QVariant loadResource(int type, const QUrl& name) override;
 
 private:
     void followLink(const QUrl& link);

@@ -122,9 +122,10 @@ void WindowEntryHost::clearAddress()
 
 void WindowEntryHost::indir()
 {
-    // The entry may run inside a timer's slot (the hand-over pick-up), and Qt does not fire
-    // a timer again while its slot runs: the queue starts from a posted call instead, so the
-    // slot returns at once and the next tick comes on time while the download runs.
+    // The queue starts from a posted call, so the entry returns at once, and so does
+    // whatever ran it (a click, a pass of the loop inside another entry). A download started
+    // inside a timer's slot would hold that timer until the list is empty: Qt does not fire
+    // a timer again while its slot runs.
     frmMain2* window = &window_;
     QMetaObject::invokeMethod(
         window, [window] { window->indir(); }, Qt::QueuedConnection);

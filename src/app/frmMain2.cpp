@@ -26,6 +26,7 @@
 #include "platform/Version.h"
 #include "progressbar/XP_ProgressBar.h"
 #include "queue/DownloadQueue.h"
+#include "queue/MoveIntoPlace.h"
 #include "queue/makeflx.h"
 
 #include <QApplication>
@@ -401,6 +402,10 @@ bool frmMain2::Form_Load()
                 .arg(videosFolderError_),
             platform::BoxIcon::Critical);
 
+    // Only now, as the one copy of the program: a copy into the videos folder that an
+    // earlier run was ended in the middle of left its temporary file behind.
+    removeLeftoverCopies(platform::nativePath(platform::videosFolder()));
+
     makeflx();
     Combo1->setCurrentIndex(0);
     cmbbic->setCurrentIndex(0);
@@ -544,6 +549,7 @@ void frmMain2::stopTransferAndFetch()
         return;
     stopped_ = true;
     DownLoad1->Cancel();
+    queue_->abandonMove();
     if (hSock > 0)
         LCWinsock::closesocket(hSock);
     LCWinsock::CloseWinsock();

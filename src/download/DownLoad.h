@@ -119,8 +119,9 @@ private:
     // The checks that come before any transfer (a pending cancel, the connection gate);
     // false when the transfer must not start.
     bool prepareTransfer(Transfer& transfer);
-    // Opens the target file and runs the chunk loop into it, ending with its outcome's events.
-    void receiveBody(Transfer& transfer, const QString& path, QIODevice::OpenMode mode);
+    // Opens the target file (a fresh, empty one, or the existing one for appending) and runs
+    // the chunk loop into it, ending with its outcome's events.
+    void receiveBody(Transfer& transfer, const QString& path, bool fresh);
     Loop chunkLoop(Transfer& transfer);
     bool reportChunk(Transfer& transfer);
     void finish(Transfer& transfer);

@@ -7,6 +7,7 @@
 #include "platform/InternetTransfer.h"
 #include "platform/MessagePump.h"
 #include "platform/Network.h"
+#include "platform/OwnFiles.h"
 #include "platform/Paths.h"
 #include "platform/TimeOfDay.h"
 
@@ -17,6 +18,7 @@
 #include <climits>
 #include <cmath>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -249,13 +251,15 @@ void DownLoadControl::DownLoad()
         transfer.target = *kept;
     }
     const QString path = platform::nativePath(transfer.target);
-    // An existing file goes, whatever PromptOverwrite says.
+    // An existing file goes, whatever PromptOverwrite says. A link there is removed as the
+    // link itself (what it points at is never touched), so the file is then made afresh.
+    // Anything else at that name (a pipe, a device, a folder) stays and the open refuses it.
     const QFileInfo existing(path);
     if ((existing.isFile() || existing.isSymLink()) && !QFile::remove(path)) {
         failTransfer(transfer);
         return;
     }
-    receiveBody(transfer, path, QIODevice::WriteOnly | QIODevice::Truncate);
+    receiveBody(transfer, path, true);
 }
 
 void DownLoadControl::DLResume()
@@ -277,6 +281,13 @@ void DownLoadControl::DLResume()
         emit StatusChange(QStringLiteral("Resume NotSupported, Aborting Download!"));
         return;
     }
+    // A link is no partial file of this control's: appending through it would write into
+    // whatever it points at, and its size would tell the server about that file. The open
+    // below refuses a link too; this only keeps the request from being made.
+    if (partial.isSymLink()) {
+        failTransfer(transfer);
+        return;
+    }
     transfer.existing = partial.size();
     const QString range = QStringLiteral("Range: bytes=") + QString::number(transfer.existing)
         + QStringLiteral("-\r\n");
@@ -291,13 +302,21 @@ void DownLoadControl::DLResume()
         failTransfer(transfer);
         return;
     }
-    receiveBody(transfer, path, QIODevice::WriteOnly | QIODevice::Append);
+    receiveBody(transfer, path, false);
 }
 
-void DownLoadControl::receiveBody(Transfer& transfer, const QString& path, QIODevice::OpenMode mode)
+void DownLoadControl::receiveBody(Transfer& transfer, const QString& path, bool fresh)
 {
+    // The name is opened without following a link and without waiting for a reader of a
+    // pipe, and only a plain file is written: a link or a pipe at the name fails the
+    // transfer like any file that cannot be opened.
+    const int descriptor = platform::openPlainFileForWriting(path, fresh);
     transfer.file = std::make_unique<QFile>(path);
-    if (!transfer.file->open(mode)) {
+    const QIODevice::OpenMode mode
+        = QIODevice::WriteOnly | (fresh ? QIODevice::Truncate : QIODevice::Append);
+    if (descriptor < 0 || !transfer.file->open(descriptor, mode, QFileDevice::AutoCloseHandle)) {
+        if (descriptor >= 0)
+            ::close(descriptor);
         transfer.file.reset();
         failTransfer(transfer);
         return;

@@ -33,12 +33,21 @@ QString hostLine(const QString& host)
     return host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host;
 }
 
-QByteArray buildRequest(
-    const QString& method, const QString& target, const QString& host, const QString& body)
+QString proxyAuthorizationLine(const ProxyLogin& login)
+{
+    const QByteArray credentials = (login.user + QLatin1Char(':') + login.password).toUtf8();
+    return QLatin1String("Proxy-Authorization: Basic ")
+        + QString::fromLatin1(credentials.toBase64()) + QLatin1String("\r\n");
+}
+
+QByteArray buildRequest(const QString& method, const QString& target, const QString& host,
+    const QString& body, const ProxyLogin* login)
 {
     QString head = method + QLatin1Char(' ') + target + QLatin1String(" HTTP/1.0\r\n")
         + QLatin1String("Accept: */*\r\n") + QLatin1String("User-Agent: ") + kApplicationTitle
         + QLatin1String("\r\n") + QLatin1String("Host: ") + hostLine(host) + QLatin1String("\r\n");
+    if (login)
+        head += proxyAuthorizationLine(*login);
     if (method == QLatin1String("POST")) {
         const QByteArray bodyBytes = body.toUtf8();
         head += QLatin1String("Content-Type: application/x-www-form-urlencoded\r\n")
@@ -52,8 +61,8 @@ QByteArray buildRequest(
 
 } // namespace
 
-std::optional<HttpRequestPlan> planHttpRequest(
-    const QString& address, const QString& method, const QString& proxy, const QString& body)
+std::optional<HttpRequestPlan> planHttpRequest(const QString& address, const QString& method,
+    const QString& proxy, const QString& body, const ProxyLogin& login)
 {
     QString url = address;
     if (beginsWithHttp(url) && proxy.isEmpty()) {
@@ -101,7 +110,8 @@ std::optional<HttpRequestPlan> planHttpRequest(
         if (plan.target.isEmpty())
             plan.target = QStringLiteral("/");
     }
-    plan.request = buildRequest(method, plan.target, plan.host, body);
+    const bool sendLogin = !proxy.isEmpty() && !login.isEmpty();
+    plan.request = buildRequest(method, plan.target, plan.host, body, sendLogin ? &login : nullptr);
     return plan;
 }
 

@@ -7,6 +7,15 @@
 
 namespace LCWinsock {
 
+// The user name and password a proxy asks for, as the proxy variable gives them (percent
+// escapes decoded). Sent to the proxy only; never shown, written or kept.
+struct ProxyLogin {
+    QString user;
+    QString password;
+
+    bool isEmpty() const { return user.isEmpty() && password.isEmpty(); }
+};
+
 // Where SendHttpRequest connects and what it sends, worked out from the address before any
 // connection is made.
 struct HttpRequestPlan {
@@ -25,8 +34,10 @@ struct HttpRequestPlan {
 //   nothing follows the host. The Host line names the proxy's host.
 // A port must be a decimal number from 1 to 65535 (blanks around it are allowed):
 // "Q", "Q:", "Q:abc" and "Q:8080abc" give nothing, and so does a port above 65535.
-// Text is sent as UTF-8; a POST's Content-Length counts the body's bytes.
-std::optional<HttpRequestPlan> planHttpRequest(
-    const QString& address, const QString& method, const QString& proxy, const QString& body);
+// Text is sent as UTF-8; a POST's Content-Length counts the body's bytes. Through a proxy, a
+// login that is not empty adds "Proxy-Authorization: Basic " and the Base64 of the UTF-8
+// "user:password" after the Host line, as curl sends it; without a proxy it is not sent.
+std::optional<HttpRequestPlan> planHttpRequest(const QString& address, const QString& method,
+    const QString& proxy, const QString& body, const ProxyLogin& login = {});
 
 } // namespace LCWinsock

@@ -8,9 +8,13 @@
 #include <QPointer>
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <cerrno>
 #include <map>
 #include <memory>
+#include <optional>
+#include <set>
+#include <vector>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -26,11 +30,13 @@ std::uint64_t lastSerial = 0;
 
 // The module's open sockets. A socket is notified through its notifier; after each
 // notification the notifier stays off until the socket is read (Receive), so a socket
-// nobody reads does not call its handler over and over.
+// nobody reads does not call its handler over and over. A socket still connecting belongs
+// to a ConnectSocket call in progress.
 struct OpenSocket {
     QPointer<QSocketNotifier> notifier;
     NotifyTarget target;
     std::uint64_t serial = 0;
+    bool connecting = false;
 };
 
 std::map<int, OpenSocket>& openSockets()
@@ -49,17 +55,44 @@ void dropNotifier(OpenSocket& open)
     open.notifier.clear();
 }
 
-// Counts the layer's shutdowns. Shutting the layer down cancels a lookup or connect that
-// is still waiting, as it cancels a blocking call on the system this module came from; a
-// wait notes the count when it starts and gives up when it changes.
-std::uint64_t shutdowns = 0;
+// Counts the cancellations of lookups and connects in progress (CancelConnects, and the
+// layer's shutdown, which cancels them as it cancels a blocking call on the system this
+// module came from). A ConnectSocket call notes the count when it starts and gives up when
+// it changes.
+std::uint64_t cancels = 0;
+
+// The ConnectSocket calls in progress that were not cancelled, by a number of their own.
+std::set<std::uint64_t>& connectsInProgress()
+{
+    static std::set<std::uint64_t> calls;
+    return calls;
+}
+std::uint64_t lastConnectCall = 0;
 
 int connectTimeoutMs = kDefaultConnectTimeoutMs;
 
-std::function<bool()> layerShutDownSince(std::uint64_t count)
+std::function<bool()> cancelledSince(std::uint64_t count)
 {
-    return [count] { return shutdowns != count; };
+    return [count] { return cancels != count; };
 }
+
+// Marks one ConnectSocket call as in progress for as long as it runs (or until it is
+// cancelled).
+class ConnectInProgress {
+public:
+    ConnectInProgress()
+        : number_(++lastConnectCall)
+    {
+        connectsInProgress().insert(number_);
+    }
+    ~ConnectInProgress() { end(); }
+    ConnectInProgress(const ConnectInProgress&) = delete;
+    ConnectInProgress& operator=(const ConnectInProgress&) = delete;
+    void end() { connectsInProgress().erase(number_); }
+
+private:
+    std::uint64_t number_;
+};
 
 void setPort(HostAddress& address, int port)
 {
@@ -70,52 +103,126 @@ void setPort(HostAddress& address, int port)
         reinterpret_cast<sockaddr_in*>(&address.storage)->sin_port = networkPort;
 }
 
-// Waits in the event loop for a connect in progress to end: the socket becomes writable
-// when it is made or refused. False when the time ran out or the socket was closed under
-// the wait (the layer shut down); the socket is then no longer touched here.
-bool waitUntilConnected(int socket, std::uint64_t serial, const QDeadlineTimer& deadline)
-{
-    auto writable = std::make_shared<bool>(false);
-    auto* notifier = new QSocketNotifier(socket, QSocketNotifier::Write);
-    openSockets()[socket].notifier = notifier;
-    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [writable, notifier] {
-        notifier->setEnabled(false);
-        *writable = true;
-    });
-    const auto closed = [socket, serial] { return connectionSerial(socket) != serial; };
-    waitInEventLoop(deadline, [&] { return *writable || closed(); });
-    if (closed())
-        return false;
-    dropNotifier(openSockets()[socket]);
-    int error = 0;
-    socklen_t length = sizeof error;
-    return *writable && getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &length) == 0
-        && error == 0;
-}
+// One connect of a race: its socket, and whether the socket has become writable (the
+// connect was made or refused) since the attempt started.
+struct Attempt {
+    int socket = -1;
+    std::shared_ptr<bool> writable;
+};
 
-// A new non-blocking socket connected to `address`, or -1 (a socket made for it is closed
-// again, unless the layer's shutdown closed it already).
-int connectTo(HostAddress address, int port, const QDeadlineTimer& deadline)
+// Starts a non-blocking connect to `address`. The attempt, or nothing when the socket could
+// not be made or the connect was refused at once.
+std::optional<Attempt> startAttempt(HostAddress address, int port)
 {
     setPort(address, port);
     const int socket
         = ::socket(address.family(), SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_TCP);
     if (socket < 0)
-        return -1;
-    const std::uint64_t serial = ++lastSerial;
-    openSockets()[socket].serial = serial;
+        return std::nullopt;
+    OpenSocket& open = openSockets()[socket];
+    open.serial = ++lastSerial;
+    open.connecting = true;
     // Linger on with no time: closing drops the connection at once.
-    bool connected = SetLinger(socket, 1, 0) == 0;
-    if (connected
-        && ::connect(socket, reinterpret_cast<const sockaddr*>(&address.storage), address.length)
-            != 0)
-        connected = (errno == EINPROGRESS || errno == EINTR)
-            && waitUntilConnected(socket, serial, deadline);
-    if (connected)
-        return socket;
-    if (connectionSerial(socket) == serial)
+    if (SetLinger(socket, 1, 0) != 0) {
         closesocket(socket);
+        return std::nullopt;
+    }
+    Attempt attempt { socket, std::make_shared<bool>(false) };
+    if (::connect(socket, reinterpret_cast<const sockaddr*>(&address.storage), address.length)
+        == 0) {
+        *attempt.writable = true;
+        return attempt;
+    }
+    if (errno != EINPROGRESS && errno != EINTR) {
+        closesocket(socket);
+        return std::nullopt;
+    }
+    auto* notifier = new QSocketNotifier(socket, QSocketNotifier::Write);
+    open.notifier = notifier;
+    QObject::connect(
+        notifier, &QSocketNotifier::activated, notifier, [writable = attempt.writable, notifier] {
+            notifier->setEnabled(false);
+            *writable = true;
+        });
+    return attempt;
+}
+
+bool connectSucceeded(int socket)
+{
+    int error = 0;
+    socklen_t length = sizeof error;
+    return getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
+}
+
+void closeAll(std::vector<Attempt>& racing)
+{
+    for (const Attempt& attempt : racing)
+        closesocket(attempt.socket);
+    racing.clear();
+}
+
+// Looks at the attempts whose connect has ended: a refused one is closed and dropped (and the
+// next address may start at once); a made one wins, and every other attempt is closed. The
+// winning socket, or -1 while none has won.
+int settleEnded(std::vector<Attempt>& racing, QDeadlineTimer& nextStart)
+{
+    for (auto it = racing.begin(); it != racing.end();) {
+        if (!*it->writable) {
+            ++it;
+            continue;
+        }
+        const int socket = it->socket;
+        it = racing.erase(it);
+        if (connectSucceeded(socket)) {
+            closeAll(racing);
+            OpenSocket& open = openSockets()[socket];
+            dropNotifier(open);
+            open.connecting = false;
+            return socket;
+        }
+        closesocket(socket);
+        nextStart = QDeadlineTimer(0);
+    }
     return -1;
+}
+
+// Races connects to the addresses: each next address is started kAttemptDelayMs after the
+// one before, or at once when an attempt was refused, and all attempts go on until one is
+// made; that one wins and the others are closed. The winning socket, or -1 when every
+// address failed or the deadline passed (the attempts are then closed), or when the race
+// was cancelled (its sockets were closed by the cancellation and are not touched here).
+int race(const HostAddresses& addresses, int port, const QDeadlineTimer& deadline,
+    const std::function<bool()>& cancelled)
+{
+    std::vector<Attempt> racing;
+    std::size_t next = 0;
+    QDeadlineTimer nextStart(0);
+    for (;;) {
+        if (cancelled())
+            return -1;
+        if (const int winner = settleEnded(racing, nextStart); winner != -1)
+            return winner;
+        if (deadline.hasExpired()) {
+            closeAll(racing);
+            return -1;
+        }
+        if (next < addresses.size() && (racing.empty() || nextStart.hasExpired())) {
+            const std::optional<Attempt> attempt = startAttempt(addresses[next++], port);
+            if (attempt)
+                racing.push_back(*attempt);
+            nextStart = QDeadlineTimer(attempt ? kAttemptDelayMs : 0);
+            continue;
+        }
+        if (racing.empty())
+            return -1;
+        const QDeadlineTimer until
+            = next < addresses.size() && nextStart < deadline ? nextStart : deadline;
+        waitInEventLoop(until, [&] {
+            return cancelled()
+                || std::any_of(racing.begin(), racing.end(),
+                    [](const Attempt& attempt) { return *attempt.writable; });
+        });
+    }
 }
 
 bool watchSocket(int socket, NotifyTarget target)
@@ -158,18 +265,39 @@ bool StartWinsock(QString* description)
 
 void CloseWinsock()
 {
-    // Shutting the layer down ends every connection it still has, as it always did.
+    // Shutting the layer down ends every connection it still has, as it always did, and
+    // every lookup and connect still waiting.
     auto& sockets = openSockets();
     while (!sockets.empty())
         closesocket(sockets.begin()->first);
+    connectsInProgress().clear();
     started = false;
-    ++shutdowns;
+    ++cancels;
+}
+
+void ReleaseWinsock()
+{
+    if (openSockets().empty() && connectsInProgress().empty())
+        started = false;
+}
+
+void CancelConnects()
+{
+    std::vector<int> connecting;
+    for (const auto& [socket, open] : openSockets()) {
+        if (open.connecting)
+            connecting.push_back(socket);
+    }
+    for (const int socket : connecting)
+        closesocket(socket);
+    connectsInProgress().clear();
+    ++cancels;
 }
 
 std::int32_t ResolveHost(const QString& host)
 {
     const HostAddresses addresses
-        = lookUpHost(host, QDeadlineTimer(connectTimeoutMs), layerShutDownSince(shutdowns));
+        = lookUpHost(host, QDeadlineTimer(connectTimeoutMs), cancelledSince(cancels));
     for (const HostAddress& address : addresses) {
         if (address.family() == AF_INET)
             return static_cast<std::int32_t>(
@@ -203,29 +331,25 @@ int SetLinger(int socket, std::int16_t onOff, std::int16_t seconds)
 int ConnectSocket(const QString& host, int port, NotifyTarget target)
 {
     StartWinsock();
-    const auto shutDown = layerShutDownSince(shutdowns);
-    if (port < 1 || port > 65535) {
-        CloseWinsock();
-        return -1;
-    }
-    // One bound for the lookup and every connect attempt together.
-    const QDeadlineTimer deadline(connectTimeoutMs);
+    ConnectInProgress inProgress;
+    const auto cancelled = cancelledSince(cancels);
     int socket = -1;
-    for (const HostAddress& address : lookUpHost(host, deadline, shutDown)) {
-        if (shutDown())
-            break;
-        socket = connectTo(address, port, deadline);
-        if (socket != -1)
-            break;
+    if (port >= 1 && port <= 65535) {
+        // One bound for the lookup and every connect attempt together.
+        const QDeadlineTimer deadline(connectTimeoutMs);
+        const HostAddresses addresses = lookUpHost(host, deadline, cancelled);
+        if (!cancelled())
+            socket = race(connectOrder(addresses), port, deadline, cancelled);
     }
     if (socket != -1 && watchSocket(socket, std::move(target)))
         return socket;
     if (socket != -1)
         closesocket(socket);
-    // A shutdown that cancelled the wait has already done this, and a second one would end
-    // connections opened since (a search started during the wait).
-    if (!shutDown())
-        CloseWinsock();
+    inProgress.end();
+    // A cancelled call leaves the layer to whoever cancelled it: a shutdown has done its
+    // work already, and a new search has connections of its own in hand.
+    if (!cancelled())
+        ReleaseWinsock();
     return -1;
 }
 
@@ -241,7 +365,7 @@ int SendData(int socket, const QByteArray& data)
             return static_cast<int>(sent);
     }
     closesocket(socket);
-    CloseWinsock();
+    ReleaseWinsock();
     return -1;
 }
 
@@ -265,9 +389,16 @@ int SendData(int socket, const QVariant& data)
 int SendHttpRequest(const QString& address, const QString& method, NotifyTarget target,
     const QString& proxy, const QString& body)
 {
-    const std::optional<HttpRequestPlan> plan = planHttpRequest(address, method, proxy, body);
+    return SendHttpRequest(address, method, std::move(target), proxy, body, ProxyLogin());
+}
+
+int SendHttpRequest(const QString& address, const QString& method, NotifyTarget target,
+    const QString& proxy, const QString& body, const ProxyLogin& login)
+{
+    const std::optional<HttpRequestPlan> plan
+        = planHttpRequest(address, method, proxy, body, login);
     if (!plan) {
-        CloseWinsock();
+        ReleaseWinsock();
         return -1;
     }
     const int socket = ConnectSocket(plan->host, plan->port, std::move(target));

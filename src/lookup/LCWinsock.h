@@ -1,5 +1,6 @@
 #pragma once
 
+#include "lookup/HttpRequestPlan.h"
 #include "platform/Network.h"
 #include "platform/Process.h"
 
@@ -17,11 +18,15 @@
 // file descriptors; -1 means no socket or failure in every result. Everything here runs on
 // the GUI thread. Name lookup and connect never block it: the calls that need them wait in
 // the event loop (the window repaints, takes clicks, runs its timers, can be closed) for at
-// most the connect time-out, and shutting the layer down ends such a wait at once.
+// most the connect time-out, and shutting the layer down (or CancelConnects) ends such a
+// wait at once.
 namespace LCWinsock {
 
-// How long a name lookup and the connect after it may take together, in milliseconds.
+// How long a name lookup and the connects after it may take together, in milliseconds.
 constexpr int kDefaultConnectTimeoutMs = 20000;
+// How long a connect to one address of a name runs alone before the next address is tried
+// beside it (the connection attempt delay of Happy Eyeballs, RFC 8305).
+constexpr int kAttemptDelayMs = 250;
 // Tests shorten it; a negative value restores the default.
 void setConnectTimeout(int milliseconds);
 int connectTimeout();
@@ -30,11 +35,20 @@ int connectTimeout();
 using NotifyTarget = std::function<void()>;
 
 // The network layer's bookkeeping. There is nothing to start on this system; the flag is
-// kept because every path that ends a connection shuts the layer down, and the layer's
-// shutdown closes every socket of this module that is still open.
+// kept because the layer is shut down once its last connection has ended.
 bool winsockStarted();
 bool StartWinsock(QString* description = nullptr);
+// The layer's shutdown (the window's close): closes every socket of this module that is
+// still open and ends every lookup and connect still waiting.
 void CloseWinsock();
+// What a path that ends one connection runs after closing its socket: shuts the layer down
+// when that was its last business (no socket open, no lookup or connect in progress). It
+// never touches another connection.
+void ReleaseWinsock();
+// Gives up every lookup and connect in progress: their sockets are closed now, and their
+// ConnectSocket calls return -1 as soon as they run again, leaving the layer alone.
+// Connected sockets are not touched. A new search ends the one before it with this.
+void CancelConnects();
 
 // IPv4 address of a dotted address or host name, in network byte order; -1 when the name
 // has no IPv4 address or the lookup did not answer within the connect time-out (so
@@ -47,14 +61,18 @@ int SetLinger(int socket, std::int16_t onOff, std::int16_t seconds);
 
 // Connects to host:port, then registers `target` for the socket's read and close
 // notifications; the socket is non-blocking. The host may be a name, a dotted IPv4 address
-// or an IPv6 address; a name's addresses (IPv4 and IPv6) are tried in the resolver's order.
-// Lookup and connect wait in the event loop, together at most the connect time-out. The
-// connected socket, or -1 (the layer is then shut down).
+// or an IPv6 address. A name's addresses (IPv4 and IPv6) race: the first address of the
+// resolver's answer is tried first, then the two families in turn; each next address starts
+// kAttemptDelayMs after the one before (at once when all before it were refused), every
+// attempt goes on until one connection is made, and the others are then closed. So an
+// address that never answers does not hide one that does. Lookup and connects wait in the
+// event loop, together at most the connect time-out. The connected socket, or -1 (the layer
+// is then released, see ReleaseWinsock).
 int ConnectSocket(const QString& host, int port, NotifyTarget target);
 
 // One send call with all bytes: text goes as UTF-8 (the system's ANSI code page), a byte
 // array as it is, anything else as its text. Bytes sent, 0 when there was nothing to send,
-// -1 on failure (the socket is then closed and the layer shut down). A partial send is not
+// -1 on failure (the socket is then closed and the layer released). A partial send is not
 // completed.
 int SendData(int socket, const QByteArray& data);
 int SendData(int socket, const QString& data);
@@ -62,10 +80,13 @@ int SendData(int socket, const char* data);
 int SendData(int socket, const QVariant& data);
 
 // Fetches `address` with `method` ("GET", "POST"), through `proxy` ("host:port") when it is
-// not empty, notifying `target` of the reply. The connected socket with the request sent
+// not empty, notifying `target` of the reply; a proxy login goes along as
+// Proxy-Authorization (see planHttpRequest). The connected socket with the request sent
 // (also when the send failed: the socket is then already closed), or -1.
 int SendHttpRequest(const QString& address, const QString& method, NotifyTarget target,
     const QString& proxy, const QString& body);
+int SendHttpRequest(const QString& address, const QString& method, NotifyTarget target,
+    const QString& proxy, const QString& body, const ProxyLogin& login);
 
 // Receives at most `size` bytes (no flags) and allows the socket's next read notification:
 // like the platform's notifications, a socket is notified again only after it was read.

@@ -5,6 +5,7 @@
 #include <QMetaObject>
 #include <QObject>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -140,6 +141,25 @@ std::optional<HostAddress> literalAddress(const QString& host)
         return address;
     }
     return std::nullopt;
+}
+
+HostAddresses connectOrder(const HostAddresses& addresses)
+{
+    if (addresses.empty())
+        return addresses;
+    const int first = addresses.front().family();
+    HostAddresses preferred;
+    HostAddresses other;
+    for (const HostAddress& address : addresses)
+        (address.family() == first ? preferred : other).push_back(address);
+    HostAddresses ordered;
+    for (std::size_t i = 0; i < std::max(preferred.size(), other.size()); ++i) {
+        if (i < preferred.size())
+            ordered.push_back(preferred[i]);
+        if (i < other.size())
+            ordered.push_back(other[i]);
+    }
+    return ordered;
 }
 
 HostAddresses lookUpHost(

@@ -47,6 +47,11 @@ NameResolver nameResolver();
 // latter also in brackets. Such addresses never go to the resolver.
 std::optional<HostAddress> literalAddress(const QString& host);
 
+// The order in which a connect tries the addresses of a name (RFC 8305, 4): the family of
+// the resolver's first address first, then the two families in turn, each family's
+// addresses in the resolver's order. A broken family then costs one attempt at a time.
+HostAddresses connectOrder(const HostAddresses& addresses);
+
 // The addresses of `host`: a literal one at once, else the resolver's answer, waited for in
 // the event loop until `deadline` passes or `abandon` holds. Nothing when the name is
 // unknown, empty or holds a NUL, or when the wait ended without an answer.

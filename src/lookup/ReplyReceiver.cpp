@@ -74,7 +74,8 @@ void ReplyReceiver::endConnection()
 {
     endStream();
     LCWinsock::closesocket(hSock_);
-    LCWinsock::CloseWinsock();
+    // Only this connection ends: one that a new search is making meanwhile goes on.
+    LCWinsock::ReleaseWinsock();
     hSock_ = 0;
 }
 
@@ -85,8 +86,12 @@ void ReplyReceiver::flush()
 
 void ReplyReceiver::endStream()
 {
+    // What is held back belongs to the connection it came from: of a fetch that a new one
+    // replaced, nothing reaches the new reply.
     const QString rest = decoder_.finish();
-    if (!rest.isEmpty())
+    const bool ofThisConnection
+        = streamSerial_ != 0 && streamSerial_ == LCWinsock::connectionSerial(hSock_);
+    if (ofThisConnection && !rest.isEmpty())
         box_.append(rest);
     streamSerial_ = 0;
     streamBytes_ = 0;

@@ -15,11 +15,13 @@ namespace lookup {
 // The reply handler of the page fetch: each read or close notification of the fetch socket
 // runs MouseUp, which takes one receive of at most 8192 bytes from the window's `hSock`
 // and appends it, decoded, to the reply box; a receive of 0 bytes (the server closed) or a
-// failed one closes the socket, shuts the network layer down and sets `hSock` to 0, which
-// ends the search's wait. The reply is decoded as one stream per connection, so a character
-// split between two receives arrives whole. A reply ends the same way once kReplyLimit
-// bytes have arrived: a page sent without end cannot fill the memory, and the player
-// markers stand near the start of a page. Lives on the GUI thread.
+// failed one closes the socket, releases the network layer (LCWinsock::ReleaseWinsock: no
+// other connection is touched) and sets `hSock` to 0, which ends the search's wait. The
+// reply is decoded as one stream per connection, so a character split between two receives
+// arrives whole, and what one connection held back never reaches another's reply. A reply
+// ends the same way once kReplyLimit bytes have arrived: a page sent without end cannot fill
+// the memory, and the player markers stand near the start of a page. Lives on the GUI
+// thread.
 class ReplyReceiver {
 public:
     // `hSock` is the window's field and `box` its reply box; both outlive the receiver.
@@ -32,8 +34,9 @@ public:
     // What SendHttpRequest needs to notify this handler.
     LCWinsock::NotifyTarget notifyTarget();
 
-    // Appends what is held back of an unfinished character. A fetch that ends without the
-    // server closing (the search's time ran out) should call this before its text is read.
+    // Appends what is held back of an unfinished character, when it came from the connection
+    // in `hSock`. A fetch that ends without the server closing (the search's time ran out)
+    // should call this before its text is read.
     void flush();
 
     static constexpr long kReceiveSize = 8192;

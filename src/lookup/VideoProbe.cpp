@@ -1,6 +1,6 @@
 #include "lookup/VideoProbe.h"
 
-#include "lookup/GetProxy.h"
+#include "lookup/PageFetchRoute.h"
 #include "platform/Clock.h"
 #include "platform/MessageBoxes.h"
 #include "platform/MessagePump.h"
@@ -15,14 +15,33 @@ const SearchClock*& testClock()
     return clock;
 }
 
+// Counts the searches that started a fetch. A search is current until the next one starts.
+std::uint64_t latestSearch = 0;
+
+// A new search ends the fetch of the one before (a click that stops at the address checks
+// starts no fetch and leaves a running search alone): a lookup or connect it still waits for is
+// given up, its socket is closed (its notifications end with it) and the handler drops
+// what it held back of it. The search it belonged to is waiting in the event loop under this
+// one; it finds itself replaced when it runs again and judges nothing.
+void endPreviousFetch(SearchHost& host)
+{
+    LCWinsock::CancelConnects();
+    if (host.hSock() > 0)
+        LCWinsock::closesocket(host.hSock());
+    host.setHSock(0);
+}
+
 // Counts down in whole seconds until the fetch ends (the reply handler drops the socket to
 // 0 when the server closes, a failed connection left it at -1) or the time is over. Between
 // two looks it sleeps in the event loop until a notification, a timer, a click or the next
 // second arrives, so the countdown changes on time and no processor is held.
-void waitForReply(SearchHost& host, const SearchClock& clock, int seconds)
+void waitForReply(
+    SearchHost& host, const SearchClock& clock, int seconds, const std::function<bool()>& replaced)
 {
     const std::uint32_t start = clock.now();
     for (;;) {
+        if (replaced())
+            return;
         // Differences of the 32-bit clock stay right when it wraps.
         const std::uint32_t elapsed = clock.now() - start;
         const std::int64_t remaining = seconds - static_cast<std::int64_t>(elapsed / 1000);
@@ -92,13 +111,25 @@ SearchOutcome cmdGet_Click(SearchHost& host, const SearchClock& clock, int secon
         return SearchOutcome::WrongSite;
     }
 
+    const std::uint64_t search = ++latestSearch;
+    const auto replaced = [search] { return latestSearch != search; };
+    endPreviousFetch(host);
     host.clearReply();
     host.setStatus(connectingText());
     platform::processPendingMessagesOnce(); // so the connecting text is painted
+    if (replaced())
+        return SearchOutcome::Replaced;
 
-    host.setHSock(LCWinsock::SendHttpRequest(
-        address, QStringLiteral("GET"), host.replyHandler(), GetProxy(), QString()));
-    waitForReply(host, clock, seconds);
+    const PageFetchRoute route = pageFetchRoute(address);
+    const int socket = LCWinsock::SendHttpRequest(
+        address, QStringLiteral("GET"), host.replyHandler(), route.proxy, QString(), route.login);
+    // Replaced while connecting: the newer search gave this connect up already.
+    if (replaced())
+        return SearchOutcome::Replaced;
+    host.setHSock(socket);
+    waitForReply(host, clock, seconds, replaced);
+    if (replaced())
+        return SearchOutcome::Replaced;
 
     host.setStatus(host.foundText());
     if (host.hSock() > 0)

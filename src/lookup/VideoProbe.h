@@ -9,7 +9,9 @@
 
 // The search behind the search button: checks the typed address against the chosen site,
 // fetches the page, waits at most ten seconds with a countdown in the status line, and
-// looks in the reply for the player of a supported video site.
+// looks in the reply for the player of a supported video site. A search started while
+// another waits (a second press of the button) ends the other's fetch, and the other then
+// changes nothing more.
 namespace lookup {
 
 // What the search reads from the window and does to it. The window implements it over its
@@ -73,6 +75,9 @@ enum class SearchOutcome {
     WrongSite, // a message box said the address is not of the chosen site
     NotFound,
     Found,
+    // A newer search started while this one waited (a second click on the search button):
+    // it ended this one's fetch, and this one changed nothing after that.
+    Replaced,
 };
 
 // The click of the search button, with the clock installed for tests (or the platform's).

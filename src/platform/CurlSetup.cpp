@@ -39,12 +39,16 @@ void applyCommonOptions(CURL* easy, const CurlRoute& route, long connectTimeoutM
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, connectTimeoutMs);
+    applyRoute(easy, route);
+}
+
+void applyRoute(CURL* easy, const CurlRoute& route)
+{
     curl_easy_setopt(easy, CURLOPT_PROXY, route.proxy.c_str());
     curl_easy_setopt(easy, CURLOPT_NOPROXY, route.noProxy.c_str());
-    if (!route.proxyUser.empty() || !route.proxyPassword.empty()) {
-        curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME, route.proxyUser.c_str());
-        curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD, route.proxyPassword.c_str());
-    }
+    const bool login = !route.proxyUser.empty() || !route.proxyPassword.empty();
+    curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME, login ? route.proxyUser.c_str() : nullptr);
+    curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD, login ? route.proxyPassword.c_str() : nullptr);
 }
 
 } // namespace platform

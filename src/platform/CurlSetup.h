@@ -34,4 +34,8 @@ CurlRoute routeFor(const QString& address);
 // libcurl would otherwise read the proxy variables itself.
 void applyCommonOptions(CURL* easy, const CurlRoute& route, long connectTimeoutMs);
 
+// Sets the route alone, replacing the one a handle had (credentials too): for a handle that
+// goes on to an address of another scheme or host.
+void applyRoute(CURL* easy, const CurlRoute& route);
+
 } // namespace platform

@@ -25,8 +25,12 @@ class TransferRequest;
 //
 // Only http and https addresses are fetched; an address without a scheme is http. The
 // proxy comes from the environment (platform::proxyFromEnvironment, no_proxy as libcurl
-// reads it). Redirects are not followed: a 302 is an answer like any other. HTTP/2 is not
-// offered, so the status line always reads "HTTP/1.x NNN ...".
+// reads it), chosen anew for each address a redirect leads to. Redirects (301, 302, 303, 307,
+// 308) are followed, at most 10 in a row and only to http and https addresses, each as a GET
+// with the same extra header lines; one more, or one to another scheme, fails the request
+// before its head, as a loop does when it reaches that bound. The head and body the owner
+// reads are the final answer's; a redirect's own body is never read. The head bound covers
+// every hop. HTTP/2 is not offered, so the status line always reads "HTTP/1.x NNN ...".
 //
 // All members are called on the owner's thread.
 class InternetTransfer : public QObject {

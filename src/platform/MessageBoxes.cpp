@@ -39,4 +39,35 @@ void setMessageBoxes(MessageBoxes* boxes)
     installed() = boxes;
 }
 
+void HoldMessageBoxes::Collector::show(const QString& text, BoxIcon icon, const QString& title)
+{
+    boxes.push_back({ text, icon, title });
+}
+
+HoldMessageBoxes::HoldMessageBoxes()
+    : previous_(installed())
+{
+    installed() = &collector_;
+}
+
+HoldMessageBoxes::~HoldMessageBoxes()
+{
+    release();
+}
+
+std::vector<HeldBox> HoldMessageBoxes::release()
+{
+    if (!holding_)
+        return {};
+    holding_ = false;
+    installed() = previous_;
+    return std::move(collector_.boxes);
+}
+
+void showHeldBoxes(const std::vector<HeldBox>& boxes)
+{
+    for (const HeldBox& box : boxes)
+        MsgBox(box.text, box.icon, box.title);
+}
+
 } // namespace platform

@@ -88,6 +88,20 @@ PlainFileRead readPlainFile(const QString& path, qint64 maxBytes)
     return result;
 }
 
+int openPlainFileForReading(const QString& path)
+{
+    const int fd = openNoFollow(path, O_RDONLY);
+    if (fd < 0)
+        return -1;
+    struct stat info { };
+    if (!isPlainFile(fd, info)) {
+        ::close(fd);
+        return -1;
+    }
+    makeBlocking(fd);
+    return fd;
+}
+
 int openPlainFileForWriting(const QString& path, bool truncate)
 {
     const int flags = truncate ? (O_WRONLY | O_CREAT | O_TRUNC) : (O_WRONLY | O_APPEND);

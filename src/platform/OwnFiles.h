@@ -22,6 +22,12 @@ struct PlainFileRead {
 };
 PlainFileRead readPlainFile(const QString& path, qint64 maxBytes);
 
+// Opens an existing file for reading in the same way (no link followed, no blocking, the
+// descriptor checked by fstat to be a plain file), for a reader with rules of its own about
+// size and errors. Returns the descriptor, set back to blocking reads (close it, or hand it
+// to QFile with AutoCloseHandle), or -1.
+int openPlainFileForReading(const QString& path);
+
 // Opens a file for writing without following a link in its last component and without
 // blocking, and accepts the descriptor only when fstat shows a plain file. With truncate the
 // file is created or emptied, otherwise it is opened for appending and must already exist.

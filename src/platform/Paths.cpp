@@ -1,9 +1,16 @@
 #include "platform/Paths.h"
 
+#include "platform/OwnFiles.h"
+
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
+
+#include <cstdio>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -15,12 +22,13 @@ QString& programFolderOverride()
     return folder;
 }
 
-bool isWritableFolder(const QString& folder)
+// A folder to work in: absolute, a folder (not a link to one), the user's own and writable.
+bool isOwnWritableFolder(const QString& folder)
 {
-    if (folder.isEmpty())
+    if (!QDir::isAbsolutePath(folder))
         return false;
-    QFileInfo info(folder);
-    return info.isDir() && info.isWritable();
+    const QFileInfo info(folder);
+    return info.isDir() && !info.isSymLink() && info.isWritable() && isUsersOwn(folder);
 }
 
 // An installed copy (a package, `cmake --install`) has its desktop entry beside its bin
@@ -33,19 +41,56 @@ bool isInstalledLayout(const QString& executableFolder)
         executableFolder + QStringLiteral("/../share/applications/com.example.tarnic.desktop"));
 }
 
+// The home folder as an absolute path: a HOME that is empty or relative would make every
+// path move with the working folder, so the account's entry is asked instead.
+QString absoluteHome()
+{
+    const QString home = QDir::homePath();
+    if (QDir::isAbsolutePath(home) && home != QDir::rootPath())
+        return home;
+    const struct passwd* account = ::getpwuid(::geteuid());
+    if (account && account->pw_dir && account->pw_dir[0] == '/')
+        return QDir::cleanPath(QFile::decodeName(account->pw_dir));
+    return home;
+}
+
+// Made for the user alone: mode 0700 (the parents as mkpath makes them). A folder that
+// already exists keeps its mode; when others may write in it, that is said once on
+// standard error, but the folder is still used: it is where this user's videos wait, there
+// is no better place to go, and the encoder is not taken from a folder like it.
+void prepareUserDataFolder(const QString& folder)
+{
+    const QByteArray native = QFile::encodeName(folder);
+    if (!QFileInfo::exists(folder)) {
+        QDir().mkpath(QFileInfo(folder).path());
+        ::mkdir(native.constData(), 0700);
+        return;
+    }
+    // Judged where it leads: a link there is the user's own doing (only the user may write
+    // in ~/.local/share), for example to keep the videos on another disk.
+    static QString warned;
+    if (warned == folder || isUsersOwn(QFileInfo(folder).canonicalFilePath()))
+        return;
+    warned = folder;
+    std::fprintf(stderr,
+        "tarnic: %s is not the user's own (another user owns it or others may write in it); "
+        "it is used anyway\n",
+        native.constData());
+}
+
+} // namespace
+
 QString userDataFolder()
 {
     // Not QStandardPaths::AppDataLocation: its name depends on the organisation name, which
     // is the settings store's "dedividizorariri".
-    QString folder = QDir::homePath() + QStringLiteral("/.local/share/tarnic");
-    const QByteArray xdg = qgetenv("XDG_DATA_HOME");
-    if (!xdg.isEmpty())
-        folder = QString::fromLocal8Bit(xdg) + QStringLiteral("/tarnic");
-    QDir().mkpath(folder);
+    QString base = QFile::decodeName(qgetenv("XDG_DATA_HOME"));
+    if (!QDir::isAbsolutePath(base))
+        base = absoluteHome() + QStringLiteral("/.local/share");
+    const QString folder = QDir::cleanPath(base + QStringLiteral("/tarnic"));
+    prepareUserDataFolder(folder);
     return folder;
 }
-
-} // namespace
 
 QString nativePath(const QString& windowsPath)
 {
@@ -73,8 +118,8 @@ QString programFolder()
 
 QString programFolderFor(const QString& executableFolder)
 {
-    if (isWritableFolder(executableFolder) && !isInstalledLayout(executableFolder))
-        return executableFolder;
+    if (isOwnWritableFolder(executableFolder) && !isInstalledLayout(executableFolder))
+        return QDir::cleanPath(executableFolder);
     return userDataFolder();
 }
 

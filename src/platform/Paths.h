@@ -9,11 +9,18 @@ namespace platform {
 // the user's home folder and every backslash becomes a slash. Native paths pass unchanged.
 QString nativePath(const QString& windowsPath);
 
-// The folder of the executable when the user may write in it and it is not an installed
-// copy (one with share/applications/com.example.tarnic.desktop beside its bin folder), else
-// ~/.local/share/tarnic or $XDG_DATA_HOME/tarnic (created on first use). Returned as a
-// native path without a trailing separator.
+// The folder of the executable when it is the user's own (owned by the user, writable by
+// nobody else), the user may write in it and it is not an installed copy (one with
+// share/applications/com.example.tarnic.desktop beside its bin folder), else the user's data
+// folder. A folder that others may write in is never used: a program, link or pipe planted
+// there would be run or opened as the user. Always an absolute native path without a
+// trailing separator.
 QString programFolder();
+
+// $XDG_DATA_HOME/tarnic, or ~/.local/share/tarnic when that variable is empty or not an
+// absolute path (the XDG rules say to ignore it then). Created with mode 0700 when missing.
+// An existing one that others may write in is still used, with a warning on standard error.
+QString userDataFolder();
 
 // The choice behind programFolder(), for a given executable folder.
 QString programFolderFor(const QString& executableFolder);

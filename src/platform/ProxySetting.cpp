@@ -2,6 +2,13 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <sys/socket.h>
+
 namespace platform {
 
 namespace {
@@ -27,7 +34,117 @@ std::optional<int> portOf(const QByteArray& digits)
     return port;
 }
 
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+std::vector<QByteArray> noProxyEntries(const QByteArray& list)
+{
+    std::vector<QByteArray> entries;
+    QByteArray entry;
+    for (const char c : list) {
+        if (c != ',' && !isBlank(c)) {
+            entry.append(c);
+            continue;
+        }
+        if (!entry.isEmpty())
+            entries.push_back(entry);
+        entry.clear();
+    }
+    if (!entry.isEmpty())
+        entries.push_back(entry);
+    return entries;
+}
+
+// `name` has lost its trailing dot already.
+bool nameMatches(const QString& name, QByteArray entry)
+{
+    if (entry.endsWith('.'))
+        entry.chop(1);
+    if (entry.startsWith('.'))
+        entry.remove(0, 1);
+    const QString domain = QString::fromUtf8(entry);
+    if (domain.isEmpty() || domain.size() > name.size())
+        return false;
+    if (domain.size() == name.size())
+        return name.compare(domain, Qt::CaseInsensitive) == 0;
+    return name.at(name.size() - domain.size() - 1) == QLatin1Char('.')
+        && name.endsWith(domain, Qt::CaseInsensitive);
+}
+
+// The network bits after an entry's "/", read as C's atoi reads them; nothing for a
+// negative number, which libcurl turns into a size it rejects.
+std::optional<int> networkBits(const QByteArray& text)
+{
+    if (text.startsWith('-'))
+        return std::nullopt;
+    long long bits = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            break;
+        bits = std::min<long long>(bits * 10 + (c - '0'), 1000);
+    }
+    return static_cast<int>(bits);
+}
+
+// `address` is `size` bytes (4 or 16) of the host's address in network order.
+bool addressMatches(int family, const unsigned char* address, const QByteArray& entry)
+{
+    QByteArray network = entry;
+    int bits = 0;
+    const int slash = entry.indexOf('/');
+    if (slash >= 0) {
+        const std::optional<int> read = networkBits(entry.mid(slash + 1));
+        if (!read)
+            return false;
+        bits = *read;
+        network.truncate(slash);
+    }
+    unsigned char check[16] = {};
+    if (inet_pton(family, network.constData(), check) != 1)
+        return false;
+    const int size = family == AF_INET ? 4 : 16;
+    if (bits == 0)
+        bits = size * 8; // no bits, or none that count: the whole address
+    if (bits > size * 8)
+        return false;
+    const int whole = bits / 8;
+    const int rest = bits % 8;
+    if (std::memcmp(address, check, whole) != 0)
+        return false;
+    const auto mask = static_cast<unsigned char>(0xFF << (8 - rest));
+    return rest == 0 || ((address[whole] ^ check[whole]) & mask) == 0;
+}
+
 } // namespace
+
+bool bypassesProxy(const QString& host, const QByteArray& noProxy)
+{
+    if (host.isEmpty() || noProxy.isEmpty())
+        return false;
+    if (noProxy == "*")
+        return true;
+    QString name = host;
+    if (name.startsWith(QLatin1Char('[')) && name.endsWith(QLatin1Char(']')))
+        name = name.mid(1, name.size() - 2);
+    const QByteArray bytes = name.toUtf8();
+    unsigned char address[16] = {};
+    int family = 0;
+    if (inet_pton(AF_INET6, bytes.constData(), address) == 1)
+        family = AF_INET6;
+    else if (inet_pton(AF_INET, bytes.constData(), address) == 1)
+        family = AF_INET;
+    else if (name.endsWith(QLatin1Char('.')))
+        name.chop(1);
+    for (const QByteArray& entry : noProxyEntries(noProxy)) {
+        const bool matches
+            = family == 0 ? nameMatches(name, entry) : addressMatches(family, address, entry);
+        if (matches)
+            return true;
+    }
+    return false;
+}
 
 QString ProxyServer::hostPort() const
 {

@@ -39,4 +39,15 @@ std::optional<ProxyServer> proxyFromEnvironment(bool secure);
 // The hosts that bypass the proxy (no_proxy, else NO_PROXY), as the variable holds them.
 QByteArray noProxyVariable();
 
+// True when `noProxy` names `host` by libcurl's rules for CURLOPT_NOPROXY, so the page fetch
+// goes direct for exactly the hosts the stream transfer does:
+// - "*" alone names every host; the entries are separated by commas or blanks;
+// - a name matches itself and every name under it ("example.com" and ".example.com" both
+//   match example.com and www.example.com, not notexample.com), letters compared without
+//   case, one trailing dot of either ignored; an entry with a port or a path matches nothing;
+// - an IPv4 or IPv6 address (given without brackets) matches the same address, or with
+//   "/bits" the network it lies in; a name never matches an address, nor the reverse.
+// `host` is a name, a dotted IPv4 address, or an IPv6 address with or without brackets.
+bool bypassesProxy(const QString& host, const QByteArray& noProxy);
+
 } // namespace platform

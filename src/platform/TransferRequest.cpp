@@ -4,8 +4,11 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QString>
 
 #include <algorithm>
+#include <cctype>
+#include <optional>
 
 namespace platform {
 
@@ -30,6 +33,69 @@ int statusOfLine(const std::string& line)
         code = code * 10 + (line[i] - '0');
     }
     return code;
+}
+
+bool isRedirect(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+bool sameLetters(const std::string& text, const char* lowerCase)
+{
+    std::size_t i = 0;
+    for (; i < text.size() && lowerCase[i]; ++i) {
+        if (std::tolower(static_cast<unsigned char>(text[i])) != lowerCase[i])
+            return false;
+    }
+    return i == text.size() && !lowerCase[i];
+}
+
+std::string trimmed(const std::string& text)
+{
+    const char* blanks = " \t\r\n";
+    const std::size_t first = text.find_first_not_of(blanks);
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+// The value of the first "Location" line of a response head, trimmed; empty when none.
+std::string locationIn(const std::string& head)
+{
+    std::size_t start = head.find('\n'); // past the status line
+    while (start != std::string::npos && start + 1 < head.size()) {
+        const std::size_t end = head.find('\n', start + 1);
+        const std::string line = head.substr(start + 1, end - start - 1);
+        const std::size_t colon = line.find(':');
+        if (colon != std::string::npos && sameLetters(trimmed(line.substr(0, colon)), "location"))
+            return trimmed(line.substr(colon + 1));
+        start = end;
+    }
+    return {};
+}
+
+// Where a Location sends the request, resolved against the address that answered it the way
+// libcurl resolves its own redirects; nothing unless that is an http or https address.
+std::optional<std::string> redirectTarget(const std::string& base, const std::string& location)
+{
+    CURLU* url = curl_url();
+    if (!url)
+        return std::nullopt;
+    char* scheme = nullptr;
+    char* full = nullptr;
+    std::optional<std::string> target;
+    if (curl_url_set(url, CURLUPART_URL, base.c_str(), 0) == CURLUE_OK
+        && curl_url_set(url, CURLUPART_URL, location.c_str(),
+               CURLU_NON_SUPPORT_SCHEME | CURLU_URLENCODE | CURLU_ALLOW_SPACE)
+            == CURLUE_OK
+        && curl_url_get(url, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK
+        && curl_url_get(url, CURLUPART_URL, &full, 0) == CURLUE_OK
+        && (sameLetters(scheme, "http") || sameLetters(scheme, "https")))
+        target = std::string(full);
+    curl_free(full);
+    curl_free(scheme);
+    curl_url_cleanup(url);
+    return target;
 }
 
 } // namespace
@@ -64,6 +130,7 @@ bool TransferRequest::start(const RequestSetup& setup)
         return false;
     for (const std::string& line : setup.headerLines)
         headers_ = curl_slist_append(headers_, line.c_str());
+    address_ = setup.address;
     configure(setup);
     headBound_.start(bounds_.headMs);
     attached_ = driver_->add(easy_);
@@ -96,8 +163,9 @@ void TransferRequest::configure(const RequestSetup& setup)
 size_t TransferRequest::onHeaderLine(char* data, size_t size, size_t count, void* self)
 {
     const std::size_t total = size * count;
-    static_cast<TransferRequest*>(self)->takeHeaderLine(std::string(data, total));
-    return total;
+    // A count other than the one given ends the hop (libcurl reports a write error).
+    return static_cast<TransferRequest*>(self)->takeHeaderLine(std::string(data, total)) ? total
+                                                                                         : 0;
 }
 
 size_t TransferRequest::onBodyBytes(char* data, size_t size, size_t count, void* self)
@@ -105,20 +173,29 @@ size_t TransferRequest::onBodyBytes(char* data, size_t size, size_t count, void*
     return static_cast<TransferRequest*>(self)->takeBody(data, size * count);
 }
 
-void TransferRequest::takeHeaderLine(const std::string& line)
+bool TransferRequest::takeHeaderLine(const std::string& line)
 {
     if (headIn_)
-        return; // trailers after a chunked body
+        return true; // trailers after a chunked body
     if (line.rfind("HTTP/", 0) == 0) {
         block_.clear();
         blockStatus_ = statusOfLine(line);
     }
     block_ += line;
     if (line != "\r\n" && line != "\n")
-        return;
+        return true;
     if (blockStatus_ >= 100 && blockStatus_ < 200) {
         block_.clear(); // an interim answer; the real one follows
-        return;
+        return true;
+    }
+    if (isRedirect(blockStatus_)) {
+        redirect_ = locationIn(block_);
+        // Its body is left unread: the hop ends here and onDone goes on to the Location.
+        // Without a Location, the redirect is the answer.
+        if (!redirect_.empty()) {
+            block_.clear();
+            return false;
+        }
     }
     head_ = std::move(block_);
     block_.clear();
@@ -126,10 +203,13 @@ void TransferRequest::takeHeaderLine(const std::string& line)
     headIn_ = true;
     headBound_.stop();
     restartStallWatch();
+    return true;
 }
 
 size_t TransferRequest::takeBody(const char* data, size_t count)
 {
+    if (!headIn_)
+        return count; // only the final answer's body is the body
     if (count > ring_.space()) {
         // libcurl keeps this delivery and hands it over again once resumed; the stall
         // window stops meanwhile, since the reader, not the server, holds the transfer up.
@@ -188,10 +268,42 @@ void TransferRequest::waitForMore()
 
 void TransferRequest::onDone(CURLcode result)
 {
+    if (!redirect_.empty() && !ended_) {
+        followRedirect();
+        return;
+    }
     std::string error;
     if (result != CURLE_OK)
         error = errorBuffer_[0] ? errorBuffer_ : curl_easy_strerror(result);
     finish(result, std::move(error));
+}
+
+void TransferRequest::followRedirect()
+{
+    const std::string location = std::move(redirect_);
+    redirect_.clear();
+    driver_->remove(easy_);
+    attached_ = false;
+    if (++redirects_ > kMostRedirects) {
+        finish(
+            CURLE_TOO_MANY_REDIRECTS, "More than " + std::to_string(kMostRedirects) + " redirects");
+        return;
+    }
+    const std::optional<std::string> target = redirectTarget(address_, location);
+    if (!target) {
+        finish(CURLE_UNSUPPORTED_PROTOCOL, "A redirect to an address other than http or https");
+        return;
+    }
+    // The head bound keeps running: it counts from the start of the request, over every hop.
+    address_ = *target;
+    block_.clear();
+    blockStatus_ = 0;
+    errorBuffer_[0] = '\0';
+    applyRoute(easy_, routeFor(QString::fromStdString(address_)));
+    curl_easy_setopt(easy_, CURLOPT_URL, address_.c_str());
+    attached_ = driver_->add(easy_);
+    if (!attached_)
+        finish(CURLE_FAILED_INIT, "The redirect could not be followed");
 }
 
 void TransferRequest::cancel()

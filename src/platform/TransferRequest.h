@@ -33,6 +33,11 @@ struct RequestSetup {
 // reader resumes it once it has freed a good share of the ring. So memory is the ring and
 // libcurl's own read buffer, whatever the size of the file.
 //
+// A redirect (301, 302, 303, 307 or 308 with a Location) is followed here, hop by hop: to
+// http and https addresses only, at most kMostRedirects times, each hop a GET with the same
+// request header lines and sent by the route of its own address. A hop ends as soon as its
+// redirect head is in, so a redirect's body is never read; the head kept is the final one.
+//
 // The owner keeps it in a shared_ptr and so does a reader waiting in the event loop: a slot
 // that cancels the request during the wait ends it, and the reader finds it ended when the
 // pass returns.
@@ -44,6 +49,8 @@ public:
     // One delivery of libcurl is at most CURL_MAX_WRITE_SIZE bytes; the ring must take one
     // whole, since libcurl hands a refused delivery back unchanged.
     static constexpr std::size_t kSmallestRing = CURL_MAX_WRITE_SIZE;
+    // Redirects followed for one request; one more fails it before its head.
+    static constexpr int kMostRedirects = 10;
 
     TransferRequest(std::size_t bufferBytes, const TransferBounds& bounds);
     ~TransferRequest();
@@ -86,7 +93,9 @@ private:
     static size_t onBodyBytes(char* data, size_t size, size_t count, void* self);
 
     void configure(const RequestSetup& setup);
-    void takeHeaderLine(const std::string& line);
+    // False when the head just completed is a redirect: the hop ends there.
+    bool takeHeaderLine(const std::string& line);
+    void followRedirect();
     size_t takeBody(const char* data, size_t count);
     void resume();
     void restartStallWatch();
@@ -101,6 +110,10 @@ private:
     std::unique_ptr<CurlMultiDriver> driver_;
     bool attached_ = false; // easy_ is in the driver's multi handle
     char errorBuffer_[CURL_ERROR_SIZE] = {};
+
+    std::string address_; // the address of the current hop
+    std::string redirect_; // the Location of a redirect whose hop is ending
+    int redirects_ = 0; // redirects followed so far
 
     std::string block_; // the response head being received
     int blockStatus_ = 0;

@@ -6,8 +6,10 @@
 
 #include <QEvent>
 #include <QPainter>
+#include <QScreen>
 
 #include <algorithm>
+#include <climits>
 
 using namespace progressbar;
 
@@ -32,6 +34,8 @@ XP_ProgressBar::XP_ProgressBar(QWidget* parent)
     pal.setColor(QPalette::Window, Qt::white);
     setPalette(pal);
     color_ = ResolveColor(kSystemHighlight, systemColors());
+    nextFrame_.setSingleShot(true);
+    connect(&nextFrame_, &QTimer::timeout, this, &XP_ProgressBar::requestPaint);
     EnsureSurface(width(), height());
     DrawProgressBar();
 }
@@ -184,7 +188,30 @@ void XP_ProgressBar::DrawProgressBar()
 {
     // Without a surface the picture is drawn straight onto the widget in its paint event.
     if (renderIfStale())
-        update(QRect(QPoint(0, 0), clientSize()));
+        requestPaint();
+}
+
+int XP_ProgressBar::frameMilliseconds() const
+{
+    constexpr qreal kCommonRefreshHz = 60;
+    const QScreen* shownOn = screen();
+    const qreal hz
+        = shownOn && shownOn->refreshRate() >= 1 ? shownOn->refreshRate() : kCommonRefreshHz;
+    return std::max(1, int(1000 / hz));
+}
+
+void XP_ProgressBar::requestPaint()
+{
+    if (nextFrame_.isActive())
+        return; // the paint already asked for will show this picture too
+    const qint64 since = sinceAskedToPaint_.isValid() ? sinceAskedToPaint_.elapsed() : LLONG_MAX;
+    const int frame = frameMilliseconds();
+    if (since < frame) {
+        nextFrame_.start(int(frame - since));
+        return;
+    }
+    sinceAskedToPaint_.start();
+    update(QRect(QPoint(0, 0), clientSize()));
 }
 
 void XP_ProgressBar::paintEvent(QPaintEvent*)

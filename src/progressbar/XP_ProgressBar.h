@@ -3,8 +3,10 @@
 #include "progressbar/GdiColor.h"
 #include "progressbar/ProgressBarLook.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 class QPainter;
@@ -96,6 +98,11 @@ private:
     // Draws into the surface when the picture is out of date; true when it drew.
     bool renderIfStale();
     void invalidate() { stale_ = true; }
+    // Asks for a paint, at most once per frame of the screen the bar is on: a download
+    // writes its value far more often than any display shows a new picture. The paint shows
+    // whatever the bar holds by then, so the last value written is always the one seen.
+    void requestPaint();
+    int frameMilliseconds() const;
 
     int brushStyle_ = 0;
     OleColor color_ = 0;
@@ -114,4 +121,7 @@ private:
     bool stale_ = true;
     int drawnPosition_ = 0;
     QSize drawnSize_;
+
+    QElapsedTimer sinceAskedToPaint_;
+    QTimer nextFrame_;
 };

@@ -100,9 +100,15 @@ qint64 DownloadQueue::encoderTimeLimit(qint64 inputBytes) const
 QString DownloadQueue::freeStamp(const QString& stamp, const QString& format)
 {
     const QString folder = platform::programFolder() + QLatin1Char('\\');
+    // A link counts as taken even when it leads nowhere: QFileInfo::exists would follow it,
+    // and a dangling link would look free while every write to its name lands where it points.
+    const auto present = [](const QString& path) {
+        const QFileInfo info(platform::nativePath(path));
+        return info.exists() || info.isSymLink();
+    };
     const auto taken = [&](const QString& candidate) {
-        return QFileInfo::exists(platform::nativePath(folder + candidate + QStringLiteral(".flv")))
-            || QFileInfo::exists(platform::nativePath(folder + candidate + format));
+        return present(folder + candidate + QStringLiteral(".flv"))
+            || present(folder + candidate + format);
     };
     if (!taken(stamp))
         return stamp;
@@ -284,7 +290,8 @@ void DownloadQueue::onComplete()
     host_.showProgress(100);
 
     host_.bekle(350);
-    if (!moveIntoPlace(converted, target)) {
+    // Onto another file system the video is copied while the window goes on.
+    if (!moveIntoPlace(converted, target, copyPiece_, &runningMove_)) {
         // The converted video is the only copy: it stays in the program folder.
         failRow(row, { FailureKind::CopyFailed, 0, converted });
         endSequence();
@@ -332,6 +339,17 @@ platform::ChildOutcome DownloadQueue::runEncoder(int row, const QString& convert
     };
     return platform::runChildWithEvents(
         program, progressReportArguments() + arguments, encoderTimeLimit(inputBytes), readers);
+}
+
+void DownloadQueue::setCopyPiece(MoveIntoPlace::CopyPiece copyPiece)
+{
+    copyPiece_ = std::move(copyPiece);
+}
+
+void DownloadQueue::abandonMove()
+{
+    if (runningMove_)
+        runningMove_->abandon();
 }
 
 void DownloadQueue::setResumeDelay(int milliseconds)
@@ -418,8 +436,13 @@ void DownloadQueue::removeOwnDownload(int row)
     // Only a download this row started is its own: its name was free when the row began,
     // and the control deleted whatever stood there before it created the file. A row that
     // never started one (no encoder) leaves the name alone.
+    // What the control writes is a plain file; a link or anything else that appeared at the
+    // name is not the row's and stays.
     if (!downloadStarted_)
         return;
     downloadStarted_ = false;
-    QFile::remove(downloadFileOf(cellTrimmed(list_, row, ColStamp)));
+    const QString download = downloadFileOf(cellTrimmed(list_, row, ColStamp));
+    const QFileInfo found(download);
+    if (found.isFile() && !found.isSymLink())
+        QFile::remove(download);
 }

@@ -2,6 +2,7 @@
 
 #include "platform/ChildProcess.h"
 #include "queue/DownloadList.h"
+#include "queue/MoveIntoPlace.h"
 #include "queue/RowFailure.h"
 
 #include <QElapsedTimer>
@@ -67,6 +68,13 @@ public:
     // Looks for the encoder and has the window say whether it is missing; true when found.
     bool checkEncoder();
 
+    // Replaces how a finished video is copied onto another file system, piece by piece
+    // (tests slow it down); an empty function restores the plain copy.
+    void setCopyPiece(MoveIntoPlace::CopyPiece copyPiece);
+    // For a program that ends at once: a copy of a finished video that is under way stops,
+    // and its temporary file beside the target goes. The video stays where it was converted.
+    void abandonMove();
+
 private:
     int markedRow() const;
     int nextRowToStart() const;
@@ -107,4 +115,6 @@ private:
     int lastPercentRow_ = -1;
     QElapsedTimer sinceMessagePass_;
     std::function<qint64(qint64)> encoderTimeLimit_;
+    MoveIntoPlace::CopyPiece copyPiece_;
+    MoveIntoPlace* runningMove_ = nullptr;
 };

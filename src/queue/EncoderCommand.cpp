@@ -1,5 +1,6 @@
 #include "queue/EncoderCommand.h"
 
+#include "platform/OwnFiles.h"
 #include "platform/Process.h"
 
 #include <QFileInfo>
@@ -23,6 +24,33 @@ void modernizeAudioBitRate(QStringList& arguments)
     }
 }
 
+// The download is always an FLV stream, so the encoder is told so instead of guessing from
+// the bytes: a body that is really a playlist or another container naming local files must
+// not lead the encoder to read them.
+void readInputAsFlv(QStringList& arguments)
+{
+    const qsizetype input = arguments.indexOf(QStringLiteral("-i"));
+    if (input < 0)
+        return;
+    arguments.insert(input, QStringLiteral("flv"));
+    arguments.insert(input, QStringLiteral("-f"));
+}
+
+// An encoder beside the program runs as the user, so it counts only where nobody else could
+// have put it: the folder and the file are both the user's own.
+QString ownEncoderIn(const QString& programFolder)
+{
+    if (!platform::isUsersOwn(programFolder))
+        return QString();
+    for (const char* name : { "ffmpeg.exe", "ffmpeg" }) {
+        const QString path = programFolder + QLatin1Char('/') + QLatin1String(name);
+        const QFileInfo local(path);
+        if (local.isFile() && local.isExecutable() && platform::isUsersOwn(path))
+            return local.absoluteFilePath();
+    }
+    return QString();
+}
+
 } // namespace
 
 QString soundOption(const QString& soundFlag)
@@ -41,12 +69,8 @@ QString encoderCommandLine(const QString& programFolder, const QString& tmpfile,
 
 QString locateEncoder(const QString& programFolder)
 {
-    for (const char* name : { "ffmpeg.exe", "ffmpeg" }) {
-        const QFileInfo local(programFolder + QLatin1Char('/') + QLatin1String(name));
-        if (local.isFile() && local.isExecutable())
-            return local.absoluteFilePath();
-    }
-    return QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    const QString local = ownEncoderIn(programFolder);
+    return local.isEmpty() ? QStandardPaths::findExecutable(QStringLiteral("ffmpeg")) : local;
 }
 
 QString findEncoder(const QString& programFolder)
@@ -73,5 +97,6 @@ EncoderInvocation encoderInvocation(const QString& commandLine, const QString& p
             invocation.program = invocation.arguments.takeFirst();
     }
     modernizeAudioBitRate(invocation.arguments);
+    readInputAsFlv(invocation.arguments);
     return invocation;
 }

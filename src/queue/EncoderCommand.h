@@ -12,11 +12,11 @@ QString encoderCommandLine(const QString& programFolder, const QString& tmpfile,
 // The sound option for a row's sound flag: "1" keeps the sound, anything else drops it.
 QString soundOption(const QString& soundFlag);
 
-// What actually runs: the encoder found for the program folder ("ffmpeg.exe" or "ffmpeg"
-// there, else ffmpeg from PATH) and the command line's arguments split without a shell.
-// The old dialect's "-ab N" with N below 1000 (kbit/s) becomes "-b:a Nk", which today's
-// ffmpeg reads as meant. The program folder is cut off as a whole, so blanks in its path
-// do not split it.
+// What actually runs: the encoder found for the program folder (see locateEncoder) and the
+// command line's arguments split without a shell. The old dialect's "-ab N" with N below
+// 1000 (kbit/s) becomes "-b:a Nk", which today's ffmpeg reads as meant, and "-f flv" goes
+// before "-i": the input is read as FLV whatever its bytes look like. The program folder is
+// cut off as a whole, so blanks in its path do not split it.
 struct EncoderInvocation {
     QString program;
     QStringList arguments;
@@ -28,8 +28,10 @@ EncoderInvocation encoderInvocation(const QString& commandLine, const QString& p
 QString findEncoder(const QString& programFolder);
 
 // The encoder actually there: "ffmpeg.exe" or "ffmpeg" in the program folder, else ffmpeg on
-// PATH as it is now; empty when there is none. Looked up afresh on every call, so an encoder
-// installed while the program runs is found.
+// PATH as it is now; empty when there is none. One in the program folder counts only when
+// the folder and the file are both the user's own (platform::isUsersOwn): a file that
+// somebody else could have planted or replaced is never run. Looked up afresh on every call,
+// so an encoder installed while the program runs is found.
 QString locateEncoder(const QString& programFolder);
 
 // The options that have the encoder report its progress on standard output and keep its

@@ -1,46 +1,222 @@
 #include "queue/MoveIntoPlace.h"
 
-#include <QFile>
-#include <QSaveFile>
+#include "platform/FileSync.h"
+#include "platform/MessagePump.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 
 namespace {
 
 constexpr qint64 kCopyBlockBytes = 1024 * 1024;
+const QLatin1String kTemporarySuffix(".tarnic-part");
+// The longest file name the usual Linux file systems take, in bytes.
+constexpr int kLongestFileName = 255;
 
-bool copyThroughSaveFile(const QString& source, const QString& target)
+bool renameOver(const QString& from, const QString& to)
 {
-    QFile input(source);
-    if (!input.open(QIODevice::ReadOnly))
-        return false;
-    QSaveFile output(target);
-    if (!output.open(QIODevice::WriteOnly))
-        return false;
-    QByteArray block;
-    while (!input.atEnd()) {
-        block = input.read(kCopyBlockBytes);
-        if (block.isEmpty() || output.write(block) != block.size()) {
-            output.cancelWriting();
-            break;
-        }
-    }
-    if (input.error() != QFileDevice::NoError)
-        output.cancelWriting();
-    // On a cancelled or failed write, commit removes its temporary file and leaves the
-    // target alone.
-    return output.commit();
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+// Wakes the event loop of the program's thread, where the move waits.
+void wakeEventLoop()
+{
+    if (QCoreApplication* application = QCoreApplication::instance())
+        QMetaObject::invokeMethod(
+            application, [] {}, Qt::QueuedConnection);
 }
 
 } // namespace
 
-bool moveIntoPlace(const QString& source, const QString& target)
+struct MoveIntoPlace::Copy {
+    QFile from;
+    QFile to;
+    CopyPiece copyPiece;
+    std::atomic<bool> stop { false };
+    std::atomic<bool> over { false };
+    bool whole = false; // set by the copy's thread before `over`
+
+    // The copy's thread: pieces until the end of the source, a failure or a stop.
+    static void run(const std::shared_ptr<Copy>& copy)
+    {
+        bool whole = false;
+        while (!copy->stop.load()) {
+            const qint64 copied = copy->copyPiece(copy->from, copy->to);
+            if (copied <= 0) {
+                whole = copied == 0;
+                break;
+            }
+        }
+        // Written to the disk here, off the program's thread: that may take a while.
+        copy->whole
+            = whole && !copy->stop.load() && copy->to.flush() && platform::syncToDisk(copy->to);
+        copy->over.store(true);
+        wakeEventLoop();
+    }
+};
+
+qint64 MoveIntoPlace::copyOnePiece(QFile& from, QFile& to)
 {
-    if (std::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData())
-        == 0)
-        return true;
+    const QByteArray block = from.read(kCopyBlockBytes);
+    if (block.isEmpty())
+        return from.error() == QFileDevice::NoError ? 0 : -1;
+    return to.write(block) == block.size() ? block.size() : -1;
+}
+
+MoveIntoPlace::MoveIntoPlace(const QString& source, const QString& target, CopyPiece copyPiece)
+    : source_(source)
+    , target_(target)
+    , temporary_(temporaryCopyPath(target))
+    , copyPiece_(copyPiece ? std::move(copyPiece) : CopyPiece(&MoveIntoPlace::copyOnePiece))
+{
+}
+
+MoveIntoPlace::~MoveIntoPlace()
+{
+    abandon();
+    if (thread_.joinable())
+        thread_.join();
+}
+
+void MoveIntoPlace::start()
+{
+    if (state_ != State::Ready)
+        return;
+    if (renameOver(source_, target_)) {
+        state_ = State::Renamed;
+        return;
+    }
+    state_ = State::Failed;
     if (errno != EXDEV)
+        return;
+
+    auto copy = std::make_shared<Copy>();
+    copy->copyPiece = copyPiece_;
+    copy->from.setFileName(source_);
+    copy->to.setFileName(temporary_);
+    if (!copy->from.open(QIODevice::ReadOnly))
+        return;
+    // A plain file of that name is what a copy cut short by a crash left behind.
+    const QFileInfo leftover(temporary_);
+    if (leftover.isFile() && !leftover.isSymLink())
+        QFile::remove(temporary_);
+    // Never through a link or over anything else that bears the name.
+    if (!copy->to.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return;
+    copy_ = std::move(copy);
+    state_ = State::Copying;
+    thread_ = std::thread(&Copy::run, copy_);
+}
+
+bool MoveIntoPlace::isOver() const
+{
+    return state_ != State::Copying || copy_->over.load();
+}
+
+bool MoveIntoPlace::finish()
+{
+    if (state_ != State::Copying)
+        return state_ == State::Renamed;
+    if (!copy_->over.load()) {
+        abandon();
         return false;
-    return copyThroughSaveFile(source, target);
+    }
+    thread_.join();
+    copy_->from.close();
+    copy_->to.close();
+    const bool whole = copy_->whole && copy_->to.error() == QFileDevice::NoError;
+    if (whole && renameOver(temporary_, target_)) {
+        state_ = State::Renamed;
+        return true;
+    }
+    removeTemporary();
+    state_ = State::Failed;
+    return false;
+}
+
+void MoveIntoPlace::abandon()
+{
+    if (state_ != State::Copying)
+        return;
+    copy_->stop.store(true);
+    // A thread stuck in a write to a slow disk must not hold the program: it ends on its
+    // own, keeping what it works on alive until then.
+    if (!copy_->over.load())
+        thread_.detach();
+    removeTemporary();
+    state_ = State::Failed;
+}
+
+void MoveIntoPlace::removeTemporary()
+{
+    QFile::remove(temporary_);
+}
+
+QString temporaryCopyPath(const QString& target)
+{
+    const QFileInfo info(target);
+    QString name = info.fileName();
+    const auto whole = [&name] { return QLatin1Char('.') + name + kTemporarySuffix; };
+    while (!name.isEmpty() && QFile::encodeName(whole()).size() > kLongestFileName) {
+        name.chop(1);
+        if (!name.isEmpty() && name.back().isHighSurrogate())
+            name.chop(1);
+    }
+    return info.dir().filePath(whole());
+}
+
+bool isTemporaryCopyName(const QString& fileName)
+{
+    return fileName.size() > 1 + kTemporarySuffix.size() && fileName.startsWith(QLatin1Char('.'))
+        && fileName.endsWith(kTemporarySuffix);
+}
+
+void removeLeftoverCopies(const QString& folder)
+{
+    const QFileInfoList entries = QDir(folder).entryInfoList(
+        { QLatin1Char('*') + kTemporarySuffix }, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    for (const QFileInfo& entry : entries) {
+        if (isTemporaryCopyName(entry.fileName()) && entry.isFile() && !entry.isSymLink())
+            QFile::remove(entry.absoluteFilePath());
+    }
+}
+
+qint64 copyTimeLimitMilliseconds(qint64 bytes)
+{
+    constexpr qint64 kBase = 60 * 1000;
+    constexpr qint64 kPerMiB = 1000;
+    return kBase + (bytes / (1024 * 1024) + 1) * kPerMiB;
+}
+
+bool moveIntoPlace(const QString& source, const QString& target,
+    const MoveIntoPlace::CopyPiece& copyPiece, MoveIntoPlace** running, qint64 limitMilliseconds)
+{
+    const qint64 limit = limitMilliseconds >= 0
+        ? limitMilliseconds
+        : copyTimeLimitMilliseconds(QFileInfo(source).size());
+    MoveIntoPlace move(source, target, copyPiece);
+    move.start();
+    if (running)
+        *running = &move;
+    // The copy's end posts a call that wakes this wait at once; the turn only bounds it.
+    constexpr qint64 kTurnMilliseconds = 100;
+    QElapsedTimer clock;
+    clock.start();
+    while (!move.isOver()) {
+        const qint64 left = limit - clock.elapsed();
+        if (left <= 0)
+            break;
+        platform::waitForMessages(static_cast<int>(std::min(left, kTurnMilliseconds)));
+    }
+    if (running)
+        *running = nullptr;
+    return move.finish();
 }

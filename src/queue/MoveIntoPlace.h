@@ -2,11 +2,88 @@
 
 #include <QString>
 
+#include <functional>
+#include <memory>
+#include <thread>
+
+class QFile;
+
 // Puts the file at `source` at `target` (both native paths), so that the target is replaced
 // only by a complete file and a failure leaves every existing file as it was:
 // - on one file system, one rename: nothing is copied, and the target switches from the old
 //   file to the new one in a single step;
-// - across file systems, a copy into a temporary file of its own in the target's folder,
-//   renamed over the target once whole (QSaveFile); the source stays.
-// Nothing but that temporary file is ever deleted. True when the target holds the file.
-bool moveIntoPlace(const QString& source, const QString& target);
+// - across file systems, a copy into a temporary file of its own in the target's folder
+//   (see temporaryCopyPath), made on a thread of its own in pieces, and renamed over the
+//   target once whole; the source stays.
+// Nothing but that temporary file is ever deleted.
+//
+// The copy never blocks the thread that runs the move: start() returns at once, isOver()
+// says when the copy has ended, and finish() puts the copy in place. Between two pieces the
+// copy looks whether it was stopped.
+class MoveIntoPlace {
+public:
+    // Copies the next piece of `from` into `to`, at their current positions, on the copy's
+    // thread: gives the bytes copied, 0 at the end of `from`, or -1 when reading or writing
+    // failed. Tests pass a slowed one.
+    using CopyPiece = std::function<qint64(QFile& from, QFile& to)>;
+    // The piece the copy uses unless it is given another: at most 1 MiB.
+    static qint64 copyOnePiece(QFile& from, QFile& to);
+
+    MoveIntoPlace(const QString& source, const QString& target, CopyPiece copyPiece = {});
+    // Stops a copy that still runs and removes its temporary file.
+    ~MoveIntoPlace();
+    MoveIntoPlace(const MoveIntoPlace&) = delete;
+    MoveIntoPlace& operator=(const MoveIntoPlace&) = delete;
+
+    // Renames, or opens both files and starts the copy. Once the copy's thread is over it
+    // posts an empty call to the event loop, so a wait there wakes at once.
+    void start();
+    // True once the rename is done or failed, or the copy's thread has ended.
+    bool isOver() const;
+    // Ends the move and says whether the target now holds the file. After a complete copy
+    // it renames the temporary file over the target; a copy that is not over is stopped (its
+    // thread is left to end on its own, so this never waits for a disk) and its temporary
+    // file removed.
+    bool finish();
+    // For a program that ends at once: stops the copy and removes its temporary file now.
+    // The move then fails.
+    void abandon();
+
+    QString temporaryPath() const { return temporary_; }
+
+private:
+    struct Copy;
+    enum class State { Ready, Renamed, Failed, Copying, Finished };
+
+    void removeTemporary();
+
+    const QString source_;
+    const QString target_;
+    const QString temporary_;
+    CopyPiece copyPiece_;
+    State state_ = State::Ready;
+    std::shared_ptr<Copy> copy_; // shared with the copy's thread
+    std::thread thread_;
+};
+
+// The temporary file of a copy into `target`: ".<target's name>.tarnic-part" in the target's
+// folder (the name shortened when the whole would be too long for the file system).
+QString temporaryCopyPath(const QString& target);
+bool isTemporaryCopyName(const QString& fileName);
+
+// Removes the temporary files that copies into `folder` left behind when the program was
+// ended in the middle of one: plain files whose names have that form, nothing else (not a
+// link or a folder of such a name). Only one copy of the program may run when it is called.
+void removeLeftoverCopies(const QString& folder);
+
+// How long a copy of so many bytes may take before it is given up: a minute, and a second
+// more for every MiB (a copy that does not reach 1 MiB/s is taken for a stuck one).
+qint64 copyTimeLimitMilliseconds(qint64 bytes);
+
+// The move with its wait: on another file system the copy runs while the caller waits in
+// the event loop (painting, clicks and timers go on) for at most `limitMilliseconds`; after
+// that the copy is stopped and the move fails. `running` points at the move while it is
+// under way, so that a close can abandon it.
+bool moveIntoPlace(const QString& source, const QString& target,
+    const MoveIntoPlace::CopyPiece& copyPiece = {}, MoveIntoPlace** running = nullptr,
+    qint64 limitMilliseconds = -1);

@@ -277,6 +277,8 @@ TEST(BrowserPane, ShowsOnlyPlainLocalFilesOfAPagesSize)
     }
     // Nobody ever writes into the pipe: opening it for reading would wait for ever.
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString link = folder.filePath("link.htm");
+    ASSERT_TRUE(QFile::link(small, link));
 
     struct Case {
         const char* name;
@@ -288,6 +290,9 @@ TEST(BrowserPane, ShowsOnlyPlainLocalFilesOfAPagesSize)
         { "a page over the size limit", large, nullptr },
         { "a device that never ends", "/dev/zero", nullptr },
         { "a named pipe", pipe, nullptr },
+        { "a link to a small page", link, nullptr },
+        { "a link to a small page, as a file: address", QUrl::fromLocalFile(link).toString(),
+            nullptr },
         { "a folder", folder.path(), nullptr },
         { "a missing file", folder.filePath("none.htm"), nullptr },
     };

@@ -35,10 +35,13 @@ private:
     bool written_ = false;
 };
 
+// The head of the encoder's account of its input on standard error.
+const QByteArray kInputHead = "echo \"Input #0, flv, from 'T.flv':\" >&2\n";
+
 // What the encoder reports for a ten-second input: the length on standard error, then the
 // output time in each of its forms, with pauses longer than the status's redraw interval.
-const char* const kReportingEncoder
-    = "echo '  Duration: 00:00:10.00, start: 0.000000, bitrate: 9 kb/s' >&2\n"
+const QByteArray kReportingEncoder = kInputHead
+    + "echo '  Duration: 00:00:10.00, start: 0.000000, bitrate: 9 kb/s' >&2\n"
       "for t in out_time_us=0 out_time_ms=2500000 out_time=00:00:05.000000 "
       "out_time_us=7500000 out_time_us=10000000; do\n"
       "  echo frame=1; echo $t; echo progress=continue; sleep 0.2\n"
@@ -116,10 +119,10 @@ TEST_F(ConversionProgressTest, StatusCountsThePercentagesUpAndTheBarRunsAgain)
 TEST_F(ConversionProgressTest, AFloodOfReportsRedrawsAtMostTenTimesASecond)
 {
     // Two hundred and one reports at once, the last at the full length, then the end.
-    StandInEncoder encoder(
-        "echo '  Duration: 00:00:20.00, start: 0.000000' >&2\n"
-        "i=0; while [ $i -le 200 ]; do echo out_time_us=${i}00000; i=$((i+1)); done\n"
-        "echo progress=end\necho video > \"$last\"\n");
+    StandInEncoder encoder(kInputHead
+        + "echo '  Duration: 00:00:20.00, start: 0.000000' >&2\n"
+          "i=0; while [ $i -le 200 ]; do echo out_time_us=${i}00000; i=$((i+1)); done\n"
+          "echo progress=end\necho video > \"$last\"\n");
     ASSERT_TRUE(encoder.written());
     QElapsedTimer clock;
     clock.start();
@@ -143,9 +146,10 @@ TEST_F(ConversionProgressTest, AFloodOfReportsRedrawsAtMostTenTimesASecond)
 
 TEST_F(ConversionProgressTest, AnInputOfUnknownLengthShowsTheConvertingTextAlone)
 {
-    StandInEncoder encoder("echo '  Duration: N/A, start: 0.000000' >&2\n"
-                           "echo out_time_us=5000000; echo progress=end\n"
-                           "echo video > \"$last\"\n");
+    StandInEncoder encoder(kInputHead
+        + "echo '  Duration: N/A, start: 0.000000' >&2\n"
+          "echo out_time_us=5000000; echo progress=end\n"
+          "echo video > \"$last\"\n");
     ASSERT_TRUE(encoder.written());
     const std::vector<ConversionStep> steps = convert("Uzunluksuz", "nodur1");
 

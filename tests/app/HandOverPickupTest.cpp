@@ -2,11 +2,14 @@
 #include "app/Module1.h"
 #include "app/SideLinks.h"
 
+#include "support/PlantedFifo.h"
 #include "support/RecordingMessageBoxes.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +24,19 @@ void writeFile(const QString& path, const QByteArray& bytes)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(bytes);
+}
+
+// The calls a pick-up posted: they run once its caller is back in the event loop.
+void runPostedCalls()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+}
+
+// One tick's pick-up and what it posted.
+void pickUp(HandOverPickup& pickup)
+{
+    pickup.Run();
+    runPostedCalls();
 }
 
 // A pick-up with the reply box and the list entry recorded.
@@ -49,7 +65,7 @@ protected:
 
 TEST_F(HandOverPickupTest, NoFileDoesNothing)
 {
-    pickup.Run();
+    pickUp(pickup);
     EXPECT_TRUE(replies.empty());
     EXPECT_TRUE(entries.empty());
     EXPECT_TRUE(RecordingMessageBoxes::current().boxes.empty());
@@ -74,11 +90,15 @@ TEST_F(HandOverPickupTest, FileIsLoadedDeletedAndEnteredInWebMode)
         entries.clear();
         writeFile(SideLinks::handOverFile(), c.bytes);
         pickup.Run();
+        // The tick itself only reads and deletes; the text and the entry come after it.
+        EXPECT_FALSE(QFileInfo::exists(SideLinks::handOverFile()));
+        EXPECT_TRUE(replies.empty());
+        EXPECT_TRUE(entries.empty());
+        runPostedCalls();
         ASSERT_EQ(replies.size(), 1u);
         EXPECT_EQ(replies[0], QString::fromUtf8(c.bytes));
         EXPECT_EQ(entries, std::vector<QString> { "web" });
-        EXPECT_FALSE(QFileInfo::exists(SideLinks::handOverFile()));
-        pickup.Run();
+        pickUp(pickup);
         EXPECT_EQ(entries.size(), 1u) << "a consumed file is not entered twice";
     }
     EXPECT_TRUE(RecordingMessageBoxes::current().boxes.empty());
@@ -91,17 +111,55 @@ TEST_F(HandOverPickupTest, OtherNamesAndFoldersDoNotCount)
     writeFile(folder + "/videolink.txt.part", "x");
     QDir().mkpath(folder + "/sub");
     writeFile(folder + "/sub/videolink.txt", "x");
-    pickup.Run();
+    pickUp(pickup);
     EXPECT_TRUE(entries.empty());
     QFile::remove(folder + "/.videolink.txt");
     QFile::remove(folder + "/videolink.txt.part");
     QDir(folder + "/sub").removeRecursively();
 
     QDir().mkpath(SideLinks::handOverFile()); // a folder of that name
-    pickup.Run();
+    pickUp(pickup);
     EXPECT_TRUE(entries.empty());
     EXPECT_TRUE(RecordingMessageBoxes::current().boxes.empty());
     QDir(SideLinks::handOverFile()).removeRecursively();
+}
+
+// Only a plain file at the hand-over name is read: a named pipe is neither opened nor waited
+// on, and a link is not followed to the file it leads to.
+TEST_F(HandOverPickupTest, OnlyAPlainFileIsReadNeitherAPipeNorALink)
+{
+    const QString path = SideLinks::handOverFile();
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const QString target = elsewhere.filePath("page.txt");
+    writeFile(target, "<title>private page</title>");
+    {
+        SCOPED_TRACE("a named pipe");
+        support::PlantedFifo pipe(path);
+        ASSERT_TRUE(pipe.created());
+        pickup.Run();
+        EXPECT_FALSE(pipe.readerSeen());
+        EXPECT_TRUE(replies.empty());
+        EXPECT_TRUE(entries.empty());
+        QFile::remove(path);
+    }
+    {
+        SCOPED_TRACE("a link to a plain file");
+        ASSERT_TRUE(QFile::link(target, path));
+        pickup.Run();
+        EXPECT_TRUE(replies.empty());
+        EXPECT_TRUE(entries.empty());
+        QFile::remove(path);
+    }
+    {
+        SCOPED_TRACE("a plain file");
+        writeFile(path, "<title>handed over</title>");
+        pickup.Run();
+        ASSERT_EQ(replies.size(), 1u);
+        EXPECT_EQ(replies[0], "<title>handed over</title>");
+        EXPECT_EQ(entries, std::vector<QString> { "web" });
+    }
+    EXPECT_TRUE(RecordingMessageBoxes::current().boxes.empty());
 }
 
 // A file whose delete fails is entered once, then left alone until it changes.
@@ -113,25 +171,25 @@ TEST_F(HandOverPickupTest, UndeletableFileIsEnteredOnceUntilItChanges)
         [this](const QString& arg) { entries.push_back(arg); },
         [](const QString&) { return false; } };
 
-    stuck.Run();
+    pickUp(stuck);
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_TRUE(stuck.isHoldingStuckFile());
     for (int tick = 0; tick < 5; ++tick)
-        stuck.Run();
+        pickUp(stuck);
     EXPECT_EQ(entries.size(), 1u);
 
     // Its writer puts a new page into it: that one is entered.
     writeFile(SideLinks::handOverFile(), "<title>second page</title>");
-    stuck.Run();
+    pickUp(stuck);
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(replies.back(), "<title>second page</title>");
 
     // Gone and back with the same content: a new hand-over.
     QFile::remove(SideLinks::handOverFile());
-    stuck.Run();
+    pickUp(stuck);
     EXPECT_FALSE(stuck.isHoldingStuckFile());
     writeFile(SideLinks::handOverFile(), "<title>second page</title>");
-    stuck.Run();
+    pickUp(stuck);
     EXPECT_EQ(entries.size(), 3u);
 }
 
@@ -145,7 +203,7 @@ TEST_F(HandOverPickupTest, FileAlreadyGoneAtDeleteIsNoError)
             return false;
         } };
     writeFile(SideLinks::handOverFile(), "<title>x</title>");
-    p.Run();
+    pickUp(p);
     EXPECT_EQ(entries.size(), 1u);
     EXPECT_FALSE(p.isHoldingStuckFile());
 }
@@ -156,39 +214,50 @@ TEST_F(HandOverPickupTest, UnreadableFileReportsOnceAndIsStillConsumed)
 {
     Module1::setFileFaultsForTesting(true, false);
     writeFile(SideLinks::handOverFile(), "<title>x</title>");
-    pickup.Run();
+    pickUp(pickup);
     ASSERT_EQ(RecordingMessageBoxes::current().boxes.size(), 1u);
     EXPECT_EQ(RecordingMessageBoxes::current().boxes[0].title, "Error");
     ASSERT_EQ(replies.size(), 1u);
     EXPECT_EQ(replies[0], "");
     EXPECT_EQ(entries.size(), 1u);
-    pickup.Run();
+    pickUp(pickup);
     EXPECT_EQ(RecordingMessageBoxes::current().boxes.size(), 1u);
 }
 
-// A message box of the read runs an event loop in which the next tick arrives: that tick
-// must not read the same file again.
-TEST_F(HandOverPickupTest, TickInsideTheReadsMessageBoxDoesNotPickUpAgain)
+// A box of the read is shown once the tick is over, never inside it. A modal box runs an
+// event loop of its own: the next ticks arrive inside it and pick up newer hand-overs, each
+// entered with its own text.
+TEST_F(HandOverPickupTest, TheReadsBoxComesAfterTheTickAndThePickUpGoesOnUnderIt)
 {
     struct NestingBoxes : platform::MessageBoxes {
-        HandOverPickup* pickup = nullptr;
+        std::function<void()> whileShown;
         int shown = 0;
         void show(const QString&, platform::BoxIcon, const QString&) override
         {
             ++shown;
-            pickup->Run(); // the timer's tick while the box is up
+            whileShown();
         }
     } nesting;
     HandOverPickup p { [this](const QString& text) { replies.push_back(text); },
         [this](const QString& arg) { entries.push_back(arg); } };
-    nesting.pickup = &p;
+    nesting.whileShown = [&] {
+        Module1::setFileFaultsForTesting(false, false);
+        writeFile(SideLinks::handOverFile(), "<title>newer</title>");
+        pickUp(p); // a tick while the box is up, and the box's loop runs what it posted
+    };
     platform::setMessageBoxes(&nesting);
     Module1::setFileFaultsForTesting(true, false);
     writeFile(SideLinks::handOverFile(), "<title>x</title>");
+
     p.Run();
+    EXPECT_EQ(nesting.shown, 0) << "the box was shown inside the tick";
+    EXPECT_FALSE(QFileInfo::exists(SideLinks::handOverFile()));
+    runPostedCalls();
     platform::setMessageBoxes(&RecordingMessageBoxes::current());
+
     EXPECT_EQ(nesting.shown, 1);
-    EXPECT_EQ(entries.size(), 1u);
+    EXPECT_EQ(replies, (std::vector<QString> { "<title>newer</title>", "" }));
+    EXPECT_EQ(entries, (std::vector<QString> { "web", "web" }));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "queue/ListRow.h"
 #include "support/RecordingMessageBoxes.h"
 #include "support/StartedWindow.h"
+#include "support/WaitUntil.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -209,8 +210,9 @@ TEST(ListEntryWindow, HandedOverPageEntersTheListThroughThePickUp)
     auto* side = w.window.findChild<SidePane*>();
     ASSERT_NE(side, nullptr);
     side->pickup().Run();
-
-    ASSERT_EQ(w.window.MSFlexGrid1->grid().Rows(), 2);
+    // The entry follows from a posted call.
+    EXPECT_EQ(w.window.MSFlexGrid1->grid().Rows(), 1);
+    ASSERT_TRUE(support::waitUntil([&] { return w.window.MSFlexGrid1->grid().Rows() == 2; }));
     EXPECT_EQ(w.cell(1, ColFileName), QStringLiteral("Tr Video.mpeg"));
     EXPECT_EQ(w.cell(1, ColStreamAddress), QStringLiteral("v.trtube.com/5.flv"));
     EXPECT_EQ(w.cell(1, ColPageAddress), QStringLiteral("http://www.trtube.com/izle/5"));

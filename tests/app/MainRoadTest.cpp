@@ -6,6 +6,8 @@
 #include "CellFit.h"
 #include "MainRoadFixture.h"
 
+#include "queue/DownloadQueue.h"
+
 namespace {
 
 using namespace mainroad;
@@ -189,6 +191,75 @@ TEST_F(MainRoadTest, TargetFolderRemovedBeforeTheCopyKeepsTheConvertedFile)
     EXPECT_LE(used.width(), line.contentsRect().width()) << line.text().toStdString();
     EXPECT_LE(used.height(), line.contentsRect().height()) << line.text().toStdString();
     QFile::remove(kept);
+}
+
+// The stream's server sends the request on to another host (127.0.0.2), reached directly.
+class MainRoadRedirect : public MainRoadTest {
+protected:
+    void SetUp() override
+    {
+        MainRoadTest::SetUp();
+        qputenv("no_proxy", "127.0.0.2");
+    }
+
+    static Reply redirectTo(int status, const std::string& location)
+    {
+        return Reply::http(status, "<html>moved</html>", { { "Location", location } });
+    }
+
+    support::HttpTestServer other { [](const Request& request) {
+                                       return Reply::ranged(request,
+                                           support::BodySource::fromString(support::flvFixture()));
+                                   },
+        support::HttpTestServer::Loopback::IPv4Other };
+};
+
+TEST_F(MainRoadRedirect, AStreamRedirectedToAnotherHostIsDownloadedAndConverted)
+{
+    for (const int code : { 302, 303, 307 }) {
+        SCOPED_TRACE(code);
+        const std::string id = "moved" + std::to_string(code);
+        const std::string location = other.url("/cdn/" + id + ".flv");
+        streamReply = [code, location](const Request&) { return redirectTo(code, location); };
+        ASSERT_TRUE(search(0, youtubeVideo("Tasindi" + id, id)));
+        const int row = rows();
+        add();
+
+        EXPECT_EQ(status(row), window.finishedText);
+        EXPECT_TRUE(converted("Tasindi" + QString::fromStdString(id)));
+        ASSERT_FALSE(other.requests().empty());
+        EXPECT_EQ(other.requests().back().target, "/cdn/" + id + ".flv");
+    }
+    EXPECT_EQ(programFolderFiles(), programFilesBefore);
+}
+
+TEST_F(MainRoadRedirect, ARedirectThatCannotBeFollowedFailsTheRowWithoutItsPage)
+{
+    const struct {
+        const char* name;
+        std::function<Reply(const Request&)> answer;
+    } cases[] = {
+        { "loop", [](const Request& request) { return redirectTo(302, request.target); } },
+        { "file", [](const Request&) { return redirectTo(302, "file:///etc/passwd"); } },
+    };
+    int caseIndex = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string id = "bad" + std::to_string(caseIndex++);
+        streamReply = c.answer;
+        ASSERT_TRUE(search(0, youtubeVideo("Kotu" + id, id)));
+        const int row = rows();
+        add();
+
+        EXPECT_EQ(status(row), window.failedText);
+        EXPECT_FALSE(converted("Kotu" + QString::fromStdString(id)));
+        const QString kept = DownloadQueue::downloadFileOf(
+            window.MSFlexGrid1->grid().TextMatrix(row, ColStamp).trimmed());
+        EXPECT_EQ(QFileInfo(kept).size(), 0) << "the redirect page is no download";
+        QFile::remove(kept);
+        EXPECT_EQ(window.DownLoad1->Tag(), "");
+    }
+    EXPECT_EQ(other.connectionCount(), 0);
 }
 
 } // namespace

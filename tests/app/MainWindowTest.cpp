@@ -353,6 +353,38 @@ TEST(MainWindow, StartCreatesTheVideosFolderAndLeavesAnExistingOneAlone)
     }
 }
 
+// A copy into the videos folder that a program ended in the middle of left its temporary
+// file; the next start removes it, and only it. A second copy of the program, which ends at
+// once, leaves alone what may be the first one's copy under way.
+TEST(MainWindow, StartRemovesALeftoverCopyOfAVideoAndNothingElse)
+{
+    ASSERT_TRUE(QDir().mkpath(videosFolder()));
+    const QString leftover = videosFolder() + "/.Kedim.mpeg.tarnic-part";
+    const QStringList kept = { "Kedim.mpeg", ".Kedim.mpeg.part", "Kedim.mpeg.tarnic-part" };
+    const auto write = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write("x") == 1;
+    };
+    for (const QString& name : kept)
+        ASSERT_TRUE(write(videosFolder() + "/" + name));
+    ASSERT_TRUE(write(leftover));
+    {
+        StartedWindow first;
+        ASSERT_TRUE(first.loaded);
+        EXPECT_FALSE(QFile::exists(leftover));
+        for (const QString& name : kept)
+            EXPECT_TRUE(QFile::exists(videosFolder() + "/" + name)) << name.toStdString();
+
+        ASSERT_TRUE(write(leftover));
+        StartedWindow second;
+        EXPECT_FALSE(second.loaded);
+        EXPECT_TRUE(QFile::exists(leftover));
+    }
+    QFile::remove(leftover);
+    for (const QString& name : kept)
+        QFile::remove(videosFolder() + "/" + name);
+}
+
 TEST(MainWindow, VideosFolderThatCannotBeCreatedIsReportedOnceAndStartGoesOn)
 {
     QTemporaryDir scratch;

@@ -133,6 +133,19 @@ TEST_F(ReadFileTextTest, FileTooLargeToHoldGivesNothing)
     EXPECT_TRUE(boxes().empty());
 }
 
+// The presence check follows a link, the open does not: a link to a readable file is not
+// read, and the read reports as for any file that cannot be opened.
+TEST_F(ReadFileTextTest, LinkIsNotFollowed)
+{
+    const QString target = write("target.txt", "private page");
+    const QString link = dir.path() + "/link.txt";
+    ASSERT_TRUE(QFile::link(target, link));
+    ASSERT_TRUE(Module1::FileIsPresent(link));
+    EXPECT_EQ(Module1::ReadFileText(link), "");
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(boxes()[0].title, "Error");
+}
+
 TEST(FileIsPresent, TrueForAnyFileFalseForTheRest)
 {
     QTemporaryDir dir;

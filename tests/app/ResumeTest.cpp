@@ -110,6 +110,38 @@ TEST_F(ResumeTest, ABrokenOffStreamIsContinuedAndTheRowConverted)
     }
 }
 
+TEST_F(ResumeTest, AResumeRedirectedToAnotherHostContinuesTheFileThere)
+{
+    // The other host (127.0.0.2) is reached directly, not through the proxy.
+    qputenv("no_proxy", "127.0.0.2");
+    support::HttpTestServer other([](const Request& request) { return whole(request, false); },
+        support::HttpTestServer::Loopback::IPv4Other);
+    const std::string location = other.url("/cdn/kesik.flv");
+    cutAtHalf(Reply::Ending::Close, [location](const Request&) {
+        return Reply::http(302, "<html>moved</html>", { { "Location", location } });
+    });
+    ASSERT_TRUE(search(0, youtubeVideo("Yonlu", "redirected")));
+    QByteArray downloadedWhenConverting;
+    onStatus = [&](int row, const QString& text) {
+        QFile file(downloadFile(row));
+        if (text.startsWith(window.convertingText) && downloadedWhenConverting.isEmpty()
+            && file.open(QIODevice::ReadOnly))
+            downloadedWhenConverting = file.readAll();
+    };
+    add();
+    onStatus = nullptr;
+
+    ASSERT_EQ(rows(), 2);
+    EXPECT_EQ(status(1), window.finishedText);
+    EXPECT_TRUE(converted("Yonlu"));
+    EXPECT_EQ(downloadedWhenConverting.toStdString(), support::flvFixture());
+    ASSERT_EQ(streamRequests().size(), 2u);
+    EXPECT_EQ(streamRequests().back().header("Range"), "bytes=" + std::to_string(half()) + "-");
+    ASSERT_EQ(other.requests().size(), 1u);
+    EXPECT_EQ(other.requests().front().header("Range"), "bytes=" + std::to_string(half()) + "-");
+    EXPECT_EQ(window.DownLoad1->Tag(), "");
+}
+
 TEST_F(ResumeTest, AServerThatSendsTheWholeFileAgainFailsTheRowWithoutADoubledFile)
 {
     cutAtHalf(Reply::Ending::Close, [](const Request& request) { return whole(request, true); });

@@ -7,17 +7,23 @@
 
 #include "support/PeakMemory.h"
 
+#include "app/Module1.h"
 #include "app/SideLinks.h"
 #include "app/SidePane.h"
 #include "platform/InternetTransfer.h"
 #include "queue/DownloadQueue.h"
+#include "support/SlowCopy.h"
 
+#include <QEvent>
 #include <QSaveFile>
 #include <QSet>
+#include <QStorageInfo>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 
 #include <unistd.h>
@@ -126,6 +132,126 @@ TEST_F(RoughRoadTest, HandOversArePickedUpWhileAHandedOverDownloadTrickles)
         EXPECT_EQ(status(row), window.finishedText) << "row " << row;
     for (const char* title : { "Yavas", "Ikinci", "Ucuncu" })
         EXPECT_TRUE(converted(title)) << title;
+}
+
+// A stream whose body waits after its head until the gate is opened; the head request and
+// a resume get their answer at once.
+Reply heldBody(const Request& request, const std::shared_ptr<support::Gate>& gate)
+{
+    const std::string& flv = support::flvFixture();
+    if (request.method == "HEAD" || request.hasHeader("Range"))
+        return Reply::ranged(request, support::BodySource::fromString(flv));
+    Reply reply = Reply::bytes(support::httpHead(
+        200, { { "Content-Length", std::to_string(flv.size()) }, { "Connection", "close" } }));
+    reply.waitFor(gate).stream(support::BodySource::fromString(flv), 0, flv.size());
+    return reply;
+}
+
+// An Add click handled in the same timer event as the pick-up, just before it: the click's
+// queue start is posted and still pending when the pick-up runs. Whatever the pick-up does
+// with the event loop, the download must not run inside the timer's slot, which would keep
+// the timer from firing until the list is empty.
+TEST_F(RoughRoadTest, AnAddClickInTheSameTickAsAPickUpLeavesTheTimerTicking)
+{
+    // Short, so that a timer that does not tick fails the test in a few seconds.
+    auto gate = std::make_shared<support::Gate>(std::chrono::seconds(3));
+    streamReply = [gate](const Request& request) { return heldBody(request, gate); };
+    window.downloadQueue().setResumeDelay(20);
+    SidePane* side = window.findChild<SidePane*>();
+    ASSERT_NE(side, nullptr);
+    bool clickDue = false;
+    QObject::disconnect(window.Timer2, &QTimer::timeout, side, &SidePane::Timer2_Timer);
+    QObject::connect(window.Timer2, &QTimer::timeout, &window, [&] {
+        if (std::exchange(clickDue, false))
+            window.Command1->click();
+    });
+    QObject::connect(window.Timer2, &QTimer::timeout, side, &SidePane::Timer2_Timer);
+    // The click's row is row 1; its body goes once the timer has ticked five times while
+    // the row downloads.
+    int ticksWhileHeld = 0;
+    QObject::connect(window.Timer2, &QTimer::timeout, &window, [&] {
+        if (window.DownLoad1->Tag() == "1" && gate->openCount() == 0 && ++ticksWhileHeld == 5)
+            gate->open();
+    });
+    window.Timer2->setInterval(50);
+
+    ASSERT_TRUE(search(0, youtubeVideo("Bulunan", "found1")));
+    clickDue = true;
+    ASSERT_TRUE(dropHandOver(handOverPage("Verilen", "given1")));
+    ASSERT_TRUE(waitFor([&] { return rows() == 3; }));
+    waitUntilQueueIsIdle();
+
+    EXPECT_FALSE(clickDue);
+    EXPECT_EQ(ticksWhileHeld, 5) << "the timer stopped while the click's row downloaded";
+    EXPECT_EQ(gate->expiredCount(), 0);
+    EXPECT_EQ(window.MSFlexGrid1->grid().TextMatrix(1, ColFileName), "Bulunan.mpeg");
+    EXPECT_EQ(window.MSFlexGrid1->grid().TextMatrix(2, ColFileName), "Verilen.mpeg");
+    for (int row = 1; row <= 2; ++row)
+        EXPECT_EQ(status(row), window.finishedText) << "row " << row;
+}
+
+// A box raised by the pick-up, by its read or by the entry, waits as a modal one does: the
+// marker blinks on, and a newer hand-over is picked up and entered while the box is open.
+TEST_F(RoughRoadTest, APickUpsBoxLeavesTheTimerTicking)
+{
+    struct Case {
+        const char* name;
+        QByteArray page;
+        bool readFails;
+        QString title;
+        QString text;
+    };
+    const Case cases[] = {
+        { "the read fails", handOverPage("Okunmaz", "unread"), true, "Error",
+            "Error 52\r\nBad file name or number" },
+        { "the title gives no file name", handOverPage("  ", "noname"), false, "Tarnic",
+            QString::fromUtf8("Dosya ismi bo\xc5\x9f olamaz.") },
+    };
+    window.Timer2->setInterval(50);
+    int caseIndex = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString newer = "Sonra" + QString::number(caseIndex++);
+        support::WaitingMessageBoxes boxes(5000);
+        platform::setMessageBoxes(&boxes);
+        const int rowsBefore = rows();
+        int ticksUnderBox = 0;
+        int blinksUnderBox = 0;
+        bool markerHidden = window.Label10->isHidden();
+        const QMetaObject::Connection counting
+            = QObject::connect(window.Timer2, &QTimer::timeout, &window, [&] {
+                  if (!boxes.isOpen())
+                      return;
+                  ++ticksUnderBox;
+                  if (window.Label10->isHidden() != markerHidden) {
+                      markerHidden = !markerHidden;
+                      ++blinksUnderBox;
+                  }
+                  if (ticksUnderBox == 2) {
+                      Module1::setFileFaultsForTesting(false, false);
+                      EXPECT_TRUE(dropHandOver(handOverPage(newer, newer.toLower())));
+                  }
+                  if (ticksUnderBox >= 4 && rows() == rowsBefore + 1)
+                      boxes.close();
+              });
+        Module1::setFileFaultsForTesting(c.readFails, false);
+        ASSERT_TRUE(dropHandOver(c.page));
+        EXPECT_TRUE(waitFor([&] { return !boxes.boxes.empty() && !boxes.isOpen(); }, 10000));
+        waitUntilQueueIsIdle();
+        QObject::disconnect(counting);
+        platform::setMessageBoxes(&support::RecordingMessageBoxes::current());
+        Module1::setFileFaultsForTesting(false, false);
+
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_EQ(boxes.boxes[0].title, c.title);
+        EXPECT_EQ(boxes.boxes[0].text, c.text);
+        EXPECT_EQ(boxes.closedAtBound, 0) << "the ticks stopped under the box";
+        EXPECT_GE(blinksUnderBox, 3);
+        // The newer hand-over was entered under the box; the bad one added no row.
+        ASSERT_EQ(rows(), rowsBefore + 1);
+        EXPECT_EQ(status(rowsBefore), window.finishedText);
+        EXPECT_TRUE(converted(newer));
+    }
 }
 
 TEST_F(RoughRoadTest, AFailingStreamFailsItsRowAndTheNextRowIsConverted)
@@ -304,6 +430,115 @@ TEST_F(RoughRoadTest, AnExistingTargetIsReplacedOnlyByTheWholeVideoAndNoPartFile
         QStringList({ title + ".mpeg", title + ".mpeg.part" }));
 }
 
+// The program folder, where videos are downloaded and converted, moved for a scope onto
+// another file system than the videos folder (tmpfs in /dev/shm, when the machine has one
+// apart from the temporary folder): a finished video is then copied into place.
+class ProgramFolderElsewhere {
+public:
+    explicit ProgramFolderElsewhere(const QString& path)
+        : previous_(platform::programFolder())
+    {
+        if (!QDir("/dev/shm").exists()
+            || QStorageInfo("/dev/shm").device() == QStorageInfo(QDir::tempPath()).device())
+            return;
+        if (!QDir().mkpath(path))
+            return;
+        platform::setProgramFolderForTesting(path);
+        path_ = path;
+    }
+    ~ProgramFolderElsewhere()
+    {
+        platform::setProgramFolderForTesting(previous_);
+        if (!path_.isEmpty())
+            QDir(path_).removeRecursively();
+    }
+    bool ready() const { return !path_.isEmpty(); }
+
+private:
+    QString previous_;
+    QString path_;
+};
+
+QString otherFileSystemFolder(const QString& name, pid_t process = ::getpid())
+{
+    return "/dev/shm/" + name + "-" + QString::number(process);
+}
+
+// Calls `onPaint` once, at the next paint of the widget it watches.
+class PaintWatch : public QObject {
+public:
+    std::function<void()> onPaint;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && onPaint)
+            std::exchange(onPaint, nullptr)();
+        return false;
+    }
+};
+
+// The copy runs nested in the event loop's passes, so what the window does meanwhile is seen
+// from its own events: once the copy's second piece waits, the row's state is noted and the
+// list is asked to repaint; the copy goes on only once the repaint came.
+TEST_F(RoughRoadTest, ACopyOntoAnotherFileSystemLeavesTheWindowAnsweringAndTheRowShowingIt)
+{
+    ProgramFolderElsewhere elsewhere(otherFileSystemFolder("tarnic-copy-test"));
+    if (!elsewhere.ready())
+        GTEST_SKIP() << "no second file system here";
+    const QString target = videos() + "/Kopya.mpeg";
+    struct During {
+        bool seen = false;
+        QString status;
+        QString lastWritten;
+        QStringList files;
+        QByteArray target;
+        bool repainted = false;
+    } during;
+    PaintWatch paints;
+    window.MSFlexGrid1->viewport()->installEventFilter(&paints);
+    auto copy = support::SlowCopy::make();
+    copy->onPiece = [&](int piece) {
+        if (piece != 2)
+            return;
+        QMetaObject::invokeMethod(
+            &window,
+            [&] {
+                during.seen = true;
+                during.status = status(1);
+                during.lastWritten = writes.back().text;
+                during.files = QDir(videos()).entryList(QDir::Files | QDir::Hidden);
+                QFile file(target);
+                if (file.open(QIODevice::ReadOnly))
+                    during.target = file.readAll();
+                paints.onPaint = [&] {
+                    during.repainted = true;
+                    copy->openForGood();
+                };
+                window.MSFlexGrid1->viewport()->update();
+            },
+            Qt::QueuedConnection);
+    };
+    window.downloadQueue().setCopyPiece(copy->copier());
+    ASSERT_TRUE(search(0, youtubeVideo("Kopya", "copy1")));
+    window.Command1->click();
+    // Made once the row is entered, so that the row's video replaces it.
+    {
+        QFile older(target);
+        ASSERT_TRUE(older.open(QIODevice::WriteOnly));
+        older.write("an older video");
+    }
+    waitUntilQueueIsIdle();
+
+    ASSERT_TRUE(during.seen) << "the copy never reached its second piece";
+    EXPECT_TRUE(during.repainted) << "the list was not repainted during the copy";
+    EXPECT_EQ(during.status, during.lastWritten) << "the row lost its state";
+    EXPECT_TRUE(during.status.startsWith(window.convertingText)) << during.status.toStdString();
+    EXPECT_EQ(during.files, QStringList({ ".Kopya.mpeg.tarnic-part", "Kopya.mpeg" }));
+    EXPECT_EQ(during.target, "an older video");
+    EXPECT_EQ(status(1), window.finishedText);
+    EXPECT_GT(QFileInfo(target).size(), 1000);
+    EXPECT_EQ(QDir(videos()).entryList(QDir::Files | QDir::Hidden), QStringList { "Kopya.mpeg" });
+}
+
 TEST_F(RoughRoadTest, APageWithoutEndIsCutAndTheVideoStillFound)
 {
     constexpr std::uint64_t kPageBytes = 100ull * 1024 * 1024;
@@ -368,11 +603,15 @@ TEST_F(RoughRoadTest, EveryProxyFormCarriesBothTheSearchAndTheDownload)
         const int row = rows() - 1;
         EXPECT_EQ(status(row), window.finishedText);
         EXPECT_TRUE(converted(QString::fromStdString("Vekil " + id)));
-        // Both the page and the stream went through this proxy.
-        const std::vector<Request> requests = c.server->requests();
-        ASSERT_EQ(requests.size(), before + 2);
-        EXPECT_EQ(requests[before].target, address.toStdString());
-        EXPECT_NE(requests[before + 1].target.find("get_video?video_id=" + id), std::string::npos);
+        // Both the page and the stream went through this proxy. The advertising pane's
+        // timer may fetch its page through it too, when a case takes longer than its period.
+        std::vector<Request> requests;
+        const std::vector<Request> all = c.server->requests();
+        std::copy_if(all.begin() + std::ptrdiff_t(before), all.end(), std::back_inserter(requests),
+            [](const Request& r) { return r.target.find("adpage.htm") == std::string::npos; });
+        ASSERT_EQ(requests.size(), 2u);
+        EXPECT_EQ(requests[0].target, address.toStdString());
+        EXPECT_NE(requests[1].target.find("get_video?video_id=" + id), std::string::npos);
     }
 }
 
@@ -394,10 +633,20 @@ bool processRuns(pid_t pid)
     return close >= 0 && text.mid(close + 2, 1) != "Z";
 }
 
-enum class ClosePhase { Download, Conversion };
+enum class ClosePhase { Download, Conversion, Copy };
+
+// What the death-test child of the copy's close test leaves for the test: its videos folder
+// and whether the copy's temporary file was there when the window closed.
+QString copyCloseNote(pid_t testProcess)
+{
+    return QDir::tempPath() + QString("/tarnic-close-copy-%1.txt").arg(testProcess);
+}
 
 class ClosingTest : public RoughRoadTest {
 protected:
+    // Runs just before the window is closed.
+    std::function<void()> beforeClose;
+
     // Runs in the death-test child: starts a row, closes the window in the given phase and
     // lets the real end of the program run. The exit code says whether the end came within a
     // second of the close being due (0) or late (3); returning at all is a failure too.
@@ -412,7 +661,7 @@ protected:
                              .toUtf8());
             script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
             script.close();
-        } else {
+        } else if (phase == ClosePhase::Download) {
             streamReply = [](const Request& request) {
                 return trickle(request, 16, std::chrono::milliseconds(50));
             };
@@ -422,7 +671,11 @@ protected:
             if (due->isValid())
                 return;
             due->start();
-            QTimer::singleShot(300, &window, [this] { window.close(); });
+            QTimer::singleShot(300, &window, [this] {
+                if (beforeClose)
+                    beforeClose();
+                window.close();
+            });
         };
         window.endProgram = [due] {
             std::fflush(nullptr);
@@ -430,6 +683,27 @@ protected:
         };
         if (phase == ClosePhase::Download) {
             QObject::connect(window.DownLoad1, &DownLoad::Percent, &window, closeSoon);
+        } else if (phase == ClosePhase::Copy) {
+            // Ended by _Exit, the child never removes it; the test does.
+            const auto* elsewhere = new ProgramFolderElsewhere(
+                otherFileSystemFolder("tarnic-close-copy", ::getppid()));
+            if (!elsewhere->ready())
+                return;
+            // The copy's first piece goes and the second waits, as it is never let go: the
+            // window is closed in the middle of the copy.
+            auto copy = support::SlowCopy::make();
+            copy->onPiece = [this, closeSoon](int piece) {
+                if (piece == 2)
+                    QMetaObject::invokeMethod(&window, closeSoon, Qt::QueuedConnection);
+            };
+            window.downloadQueue().setCopyPiece(copy->copier());
+            beforeClose = [] {
+                QFile note(copyCloseNote(::getppid()));
+                if (note.open(QIODevice::WriteOnly))
+                    note.write((videos() + "\n"
+                        + (QFileInfo::exists(videos() + "/.Kapat.mpeg.tarnic-part") ? "1" : "0"))
+                                   .toUtf8());
+            };
         } else {
             onStatus = [this, closeSoon](int, const QString& text) {
                 if (text == window.convertingText)
@@ -463,6 +737,32 @@ TEST_F(ClosingTest, ClosingDuringAConversionEndsTheProgramAndLeavesNoEncoderRunn
     ASSERT_GT(encoder, 0);
     EXPECT_TRUE(waitFor([&] { return !processRuns(encoder); }, 1000))
         << "the encoder outlived the program";
+}
+
+TEST_F(ClosingTest, ClosingDuringACopyOntoAnotherFileSystemEndsTheProgramAndLeavesNoPartFile)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    if (!ProgramFolderElsewhere(otherFileSystemFolder("tarnic-probe")).ready())
+        GTEST_SKIP() << "no second file system here";
+    const QString notePath = copyCloseNote(::getpid());
+    QFile::remove(notePath);
+    EXPECT_EXIT(closeDuring(ClosePhase::Copy), ::testing::ExitedWithCode(0), "");
+    QDir(otherFileSystemFolder("tarnic-close-copy")).removeRecursively();
+
+    QFile note(notePath);
+    ASSERT_TRUE(note.open(QIODevice::ReadOnly)) << "the copy never started";
+    const QStringList lines = QString::fromUtf8(note.readAll()).split('\n');
+    note.close();
+    QFile::remove(notePath);
+    ASSERT_EQ(lines.size(), 2);
+    const QString childVideos = lines[0];
+    EXPECT_EQ(lines[1], "1") << "the copy's temporary file was not there at the close";
+    // No video, whole or partial, and no temporary file.
+    EXPECT_EQ(QDir(childVideos).entryList(QDir::Files | QDir::Hidden), QStringList {});
+    // The child's home, which its end did not get to remove.
+    const QString childHome = QFileInfo(childVideos).path();
+    if (childHome.startsWith(QDir::tempPath() + "/"))
+        QDir(childHome).removeRecursively();
 }
 
 } // namespace

@@ -5,18 +5,26 @@
 #include "app/frmMain2.h"
 
 #include "app/DataArrivalBox.h"
+#include "app/DownloadListView.h"
+#include "queue/DownloadList.h"
+#include "queue/FlexGrid.h"
+#include "queue/ListRow.h"
 
 #include "lookup/FakeResolver.h"
 #include "lookup/LCWinsock.h"
 #include "lookup/ReplyReceiver.h"
 #include "lookup/VideoProbe.h"
 #include "platform/MessagePump.h"
+#include "support/ClosedPort.h"
 #include "support/EnvironmentGuard.h"
 #include "support/HttpTestServer.h"
 #include "support/PeakMemory.h"
 #include "support/RecordingMessageBoxes.h"
 #include "support/SearchClocks.h"
+#include "support/UnansweredPort.h"
+#include "support/WaitUntil.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
@@ -24,13 +32,16 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QStringList>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -42,6 +53,63 @@ using support::Request;
 namespace {
 
 const QString kCountdownPrefix = QStringLiteral("Dosya aran\u0131yor..... ");
+
+// A YouTube video page: the search finds its player, the list entry takes its title as the
+// file name and cuts the stream address (streamOf) out of it.
+std::string videoPage(const std::string& title, const std::string& id)
+{
+    return support::httpHead(200, {}, "HTTP/1.0") + "<html><head><title>" + title
+        + "</title></head><body><embed src=\"/player2.swf?video_id=" + id
+        + "\"><script>var swfArgs = {hl:'en',video_id:'" + id + "',t:'T" + id
+        + "',sk:'q'};</script></body></html>";
+}
+
+QString streamOf(const std::string& id)
+{
+    return QString::fromStdString("www.youtube.com/get_video?video_id=" + id + "&t=T" + id);
+}
+
+// Puts a resolver of the test's own in place and the one before back afterwards.
+class ResolverInPlace {
+public:
+    explicit ResolverInPlace(LCWinsock::NameResolver resolver)
+        : previous_(LCWinsock::nameResolver())
+    {
+        LCWinsock::setNameResolver(std::move(resolver));
+    }
+    ~ResolverInPlace() { LCWinsock::setNameResolver(previous_); }
+    ResolverInPlace(const ResolverInPlace&) = delete;
+    ResolverInPlace& operator=(const ResolverInPlace&) = delete;
+
+private:
+    LCWinsock::NameResolver previous_;
+};
+
+LCWinsock::HostAddresses loopback()
+{
+    return { *LCWinsock::literalAddress(QStringLiteral("127.0.0.1")) };
+}
+
+// Every text of the window a user can see or point at.
+QStringList visibleTexts(const QWidget& window)
+{
+    QStringList texts { window.windowTitle() };
+    for (const QWidget* widget : window.findChildren<QWidget*>()) {
+        texts << widget->toolTip() << widget->windowTitle();
+        if (const auto* label = qobject_cast<const QLabel*>(widget))
+            texts << label->text();
+        else if (const auto* line = qobject_cast<const QLineEdit*>(widget))
+            texts << line->text();
+        else if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
+            texts << button->text();
+        else if (const auto* box = qobject_cast<const QPlainTextEdit*>(widget))
+            texts << box->toPlainText();
+        else if (const auto* list = qobject_cast<const QComboBox*>(widget))
+            for (int i = 0; i < list->count(); ++i)
+                texts << list->itemText(i);
+    }
+    return texts;
+}
 
 class SearchTest : public ::testing::Test {
 protected:
@@ -55,6 +123,7 @@ protected:
     void TearDown() override
     {
         lookup::setSearchClockForTesting(nullptr);
+        LCWinsock::setConnectTimeout(-1);
         if (window.hSock > 0)
             LCWinsock::closesocket(window.hSock);
         LCWinsock::CloseWinsock();
@@ -91,6 +160,10 @@ protected:
         return !window.Command1->isEnabled() && !window.Picture2->isHidden()
             && window.lblStatus->text() == window.notFoundText;
     }
+
+    // Presses the search button as a second click would come: posted, so it is handled by
+    // the event loop, inside the wait of a search that runs.
+    void postClick() { QMetaObject::invokeMethod(window.cmdGet, "click", Qt::QueuedConnection); }
 
     // No proxy unless a test sets one.
     support::EnvironmentGuard environment { support::kProxyVariables };
@@ -239,9 +312,97 @@ TEST_F(SearchTest, GoesThroughTheProxyOfTheEnvironment)
     EXPECT_EQ(request.target, "http://www.youtube.com/watch?v=Kedim");
     EXPECT_EQ(request.version, "HTTP/1.0");
     EXPECT_EQ(request.header("Host"), "127.0.0.1");
-    // The proxy's password stays where the user put it.
+    // The login travels in the proxy's header only, never in clear text.
+    EXPECT_EQ(request.header("Proxy-Authorization"),
+        "Basic " + QByteArray("kullanici:gizli").toBase64().toStdString());
     EXPECT_EQ(request.raw.find("gizli"), std::string::npos);
     EXPECT_EQ(request.raw.find("kullanici"), std::string::npos);
+}
+
+TEST_F(SearchTest, AProxyThatAsksForALoginGetsTheOneOfTheVariable)
+{
+    const std::string login = "Basic " + QByteArray("user:p@ss").toBase64().toStdString();
+    HttpTestServer proxy([login](const Request& request) {
+        if (request.header("Proxy-Authorization") != login)
+            return Reply::http(407, "Proxy login needed",
+                { { "Proxy-Authenticate", "Basic realm=\"vekil\"" } }, "HTTP/1.0");
+        return Reply::bytes(support::httpHead(200, {}) + "<embed src=\"/player2.swf?v=1\">");
+    });
+    const QByteArray port = QByteArray::number(proxy.port());
+    struct Case {
+        const char* what;
+        QByteArray variable;
+        bool found;
+    } const cases[] = {
+        { "the right login, its @ written as %40", "http://user:p%40ss@127.0.0.1:" + port, true },
+        { "a wrong password", "http://user:wrong@127.0.0.1:" + port, false },
+        { "no login", "http://127.0.0.1:" + port, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        environment.set("http_proxy", c.variable);
+        const std::size_t before = proxy.requests().size();
+        searchUntilTheFetchEnds(QStringLiteral("www.youtube.com/watch?v=1"));
+        EXPECT_EQ(found(), c.found);
+        EXPECT_EQ(notFound(), !c.found);
+        ASSERT_EQ(proxy.requests().size(), before + 1);
+        EXPECT_EQ(proxy.requests().back().target, "http://www.youtube.com/watch?v=1");
+    }
+    // Neither the login nor its encoded form shows anywhere or is kept.
+    const QStringList texts = visibleTexts(window);
+    QSettings settings(QStringLiteral("dedividizorariri"), QStringLiteral("dedividizorariri"));
+    QFile stored(settings.fileName());
+    const QByteArray storedBytes
+        = stored.open(QIODevice::ReadOnly) ? stored.readAll() : QByteArray();
+    for (const char* secret : { "p@ss", "p%40ss", "user:", "dXNlcjpwQHNz" }) {
+        for (const QString& text : texts)
+            EXPECT_FALSE(text.contains(QLatin1String(secret)))
+                << secret << " in " << text.toStdString();
+        EXPECT_FALSE(storedBytes.contains(secret)) << secret;
+    }
+    EXPECT_TRUE(support::RecordingMessageBoxes::current().boxes.empty());
+}
+
+TEST_F(SearchTest, HostsOfNoProxyAreFetchedDirectly)
+{
+    const std::string page = support::httpHead(200, {}) + "<embed src=\"/player2.swf?v=1\">";
+    HttpTestServer origin([page](const Request&) { return Reply::bytes(page); });
+    HttpTestServer proxy([page](const Request&) { return Reply::bytes(page); });
+    names.add(QStringLiteral("video.youtube.com"), { "127.0.0.1" });
+    environment.set("http_proxy", "http://user:pw@" + QByteArray::fromStdString(proxy.hostPort()));
+    const QString port = QString::number(origin.port());
+    struct Case {
+        const char* what;
+        const char* noProxy;
+        const char* upperNoProxy;
+        QString address;
+        bool direct;
+    } const cases[] = {
+        { "the origin's address", "127.0.0.1", nullptr,
+            "http://127.0.0.1:" + port + "/watch?youtube.com", true },
+        { "the origin's domain, in NO_PROXY", nullptr, ".youtube.com",
+            "http://video.youtube.com:" + port + "/watch", true },
+        { "every host", "*", nullptr, "video.youtube.com:" + port + "/watch", true },
+        { "another host", "izlesene.com", nullptr, "http://video.youtube.com:" + port + "/watch",
+            false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        environment.setOrUnset("no_proxy", c.noProxy);
+        environment.setOrUnset("NO_PROXY", c.upperNoProxy);
+        const std::size_t originBefore = origin.requests().size();
+        const std::size_t proxyBefore = proxy.requests().size();
+        searchUntilTheFetchEnds(c.address);
+        EXPECT_TRUE(found());
+        HttpTestServer& used = c.direct ? origin : proxy;
+        EXPECT_EQ(origin.requests().size(), originBefore + (c.direct ? 1 : 0));
+        EXPECT_EQ(proxy.requests().size(), proxyBefore + (c.direct ? 0 : 1));
+        ASSERT_FALSE(used.requests().empty());
+        const Request request = used.requests().back();
+        EXPECT_EQ(request.target.front() == '/', c.direct) << request.target;
+        // The proxy's login goes to the proxy alone.
+        EXPECT_EQ(request.hasHeader("Proxy-Authorization"), !c.direct);
+    }
 }
 
 TEST_F(SearchTest, InputProblemsAreShownInTheCurrentLanguage)
@@ -340,6 +501,154 @@ TEST_F(SearchTest, ClosingTheWindowWhileTheSearchConnectsEndsIt)
     EXPECT_EQ(silent.asked(), QStringList { QStringLiteral("www.youtube.com") });
     EXPECT_TRUE(notFound());
     EXPECT_EQ(window.hSock, -1);
+}
+
+TEST_F(SearchTest, ASearchStartedDuringAnotherEndsItAndIsJudgedOnItsOwnPage)
+{
+    // Page A trickles: its first part at once, the rest (with its player) only once the gate
+    // is opened. Page B comes whole.
+    const std::string pageA = videoPage("Sayfa A", "aaaa");
+    const std::string pageB = videoPage("Sayfa B", "bbbb");
+    const std::string firstPartOfA = pageA.substr(0, pageA.find("<embed"));
+    auto restOfA = std::make_shared<support::Gate>();
+    HttpTestServer serverA([&](const Request&) {
+        return Reply::gatedPieces({ firstPartOfA, pageA.substr(firstPartOfA.size()) }, restOfA);
+    });
+    HttpTestServer serverB([&](const Request&) { return Reply::bytes(pageB); });
+    const QString addressA = QString::fromStdString(serverA.url("/watch?v=aaaa&youtube.com"));
+    const QString addressB
+        = QStringLiteral("http://b.youtube.com:%1/watch?v=bbbb").arg(serverB.port());
+
+    // B's name is answered from the event loop inside B's lookup, after A's server has sent
+    // the rest of A and B's search has had every chance to receive it.
+    ResolverInPlace resolver([&](const QString& name, LCWinsock::ResolveDone done) {
+        QTimer::singleShot(0, &window, [&, name, done] {
+            restOfA->open();
+            support::waitUntil([&] {
+                return serverA.clientCloseCount() > 0
+                    || window.replyBox().text().contains(QLatin1String("aaaa"));
+            });
+            done(name == QLatin1String("b.youtube.com") ? loopback() : LCWinsock::HostAddresses());
+        });
+    });
+    // The user types B's address and presses the button again while A's page arrives.
+    support::FrozenClock time;
+    bool pressedAgain = false;
+    time.onSleep = [&](int) {
+        if (pressedAgain
+            || !window.replyBox().text().contains(QString::fromStdString(firstPartOfA)))
+            return;
+        pressedAgain = true;
+        window.txtURL->setText(addressB);
+        postClick();
+    };
+    search(addressA, 0, time.clock());
+
+    EXPECT_TRUE(pressedAgain);
+    EXPECT_FALSE(time.gaveUp());
+    EXPECT_TRUE(found());
+    EXPECT_EQ(window.replyBox().text().toStdString(), pageB);
+    EXPECT_EQ(window.hSock, 0);
+    EXPECT_EQ(serverA.clientCloseCount(), 1); // A's connection was ended by the new search
+    EXPECT_EQ(serverB.requests().size(), 1u);
+
+    // B's video goes on the list. Its download may go nowhere but to a closed port here.
+    environment.set("http_proxy", "http://" + support::closedLoopbackAddress());
+    window.Command1->click();
+    FlexGrid& list = window.MSFlexGrid1->grid();
+    ASSERT_EQ(list.Rows(), 2);
+    EXPECT_EQ(list.TextMatrix(1, downloadlist::ColFileName), QStringLiteral("Sayfa B.mpeg"));
+    EXPECT_EQ(list.TextMatrix(1, downloadlist::ColStreamAddress), streamOf("bbbb"));
+    EXPECT_EQ(list.TextMatrix(1, downloadlist::ColPageAddress), addressB);
+    EXPECT_TRUE(support::RecordingMessageBoxes::current().boxes.empty());
+}
+
+TEST_F(SearchTest, ADoubleClickGivesOneCleanResultForTheAddress)
+{
+    const std::string page = videoPage("Kedi", "kedi1");
+    const std::string firstPart = page.substr(0, page.find("<embed"));
+    enum class Second { SamePass, WhileLookingUp, WhileReceiving };
+    struct Case {
+        const char* what;
+        Second second;
+        std::size_t requests; // the page is asked for this often
+    } const cases[] = {
+        { "both clicks handled in one pass", Second::SamePass, 1 },
+        { "the second while the first looks the name up", Second::WhileLookingUp, 1 },
+        { "the second while the first receives", Second::WhileReceiving, 2 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // While receiving, the first connection gets only the first part of the page, and
+        // the rest should it ever be released; the second gets the whole page.
+        auto never = std::make_shared<support::Gate>(std::chrono::milliseconds(3000));
+        std::atomic<int> connections { 0 };
+        HttpTestServer server([&](const Request&) {
+            if (c.second == Second::WhileReceiving && connections++ == 0)
+                return Reply::gatedPieces({ firstPart, page.substr(firstPart.size()) }, never);
+            return Reply::bytes(page);
+        });
+        int lookups = 0;
+        ResolverInPlace resolver([&](const QString&, LCWinsock::ResolveDone done) {
+            if (c.second == Second::WhileLookingUp && lookups++ == 0) {
+                postClick(); // and this lookup is never answered
+                return;
+            }
+            done(loopback());
+        });
+        support::FrozenClock time;
+        bool pressedAgain = false;
+        time.onSleep = [&](int) {
+            if (c.second != Second::WhileReceiving || pressedAgain
+                || !window.replyBox().text().contains(QString::fromStdString(firstPart)))
+                return;
+            pressedAgain = true;
+            postClick();
+        };
+        const lookup::SearchClock clock = time.clock();
+        lookup::setSearchClockForTesting(&clock);
+        window.txtURL->setText(
+            QStringLiteral("http://kedi.youtube.com:%1/watch?v=kedi1").arg(server.port()));
+        window.Combo1->setCurrentIndex(0);
+        window.replyBox().setText(QStringLiteral("an earlier reply"));
+        postClick();
+        if (c.second == Second::SamePass)
+            postClick();
+        EXPECT_TRUE(support::waitUntil([&] { return found() || notFound(); }, 15000));
+        lookup::setSearchClockForTesting(nullptr);
+
+        EXPECT_FALSE(time.gaveUp());
+        EXPECT_TRUE(found());
+        EXPECT_EQ(window.replyBox().text().toStdString(), page);
+        EXPECT_EQ(window.hSock, 0);
+        EXPECT_EQ(server.requests().size(), c.requests);
+        EXPECT_TRUE(support::RecordingMessageBoxes::current().boxes.empty());
+        // Nothing of the first search comes later.
+        for (int i = 0; i < 10; ++i)
+            platform::waitForMessages(20);
+        EXPECT_TRUE(found());
+        EXPECT_EQ(window.replyBox().text().toStdString(), page);
+    }
+}
+
+TEST_F(SearchTest, ADeadAddressOfThePageHostDoesNotHideALiveOne)
+{
+    HttpTestServer server([](const Request&) {
+        return Reply::bytes(support::httpHead(200, {}) + "<embed src=\"/player2.swf?v=1\">");
+    });
+    // A broken route: the first address the name gives never answers.
+    support::UnansweredPort dead("127.0.0.2", server.port());
+    ASSERT_TRUE(dead.full());
+    names.add(QStringLiteral("www.youtube.com"), { "127.0.0.2", "127.0.0.1" });
+    // Shorter than the product's 20 s, and still far beyond the second it may take.
+    LCWinsock::setConnectTimeout(5000);
+    QElapsedTimer clock;
+    clock.start();
+    searchUntilTheFetchEnds(
+        QStringLiteral("http://www.youtube.com:%1/watch?v=1").arg(server.port()));
+    EXPECT_TRUE(found());
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_EQ(server.requests().size(), 1u);
 }
 
 } // namespace

@@ -93,6 +93,22 @@ TEST_F(DownLoadResumeAnswer, PartialContentFromTheFilesEndIsAppended)
     EXPECT_EQ(log.of("Percent").last(), "100");
 }
 
+TEST_F(DownLoadResumeAnswer, RedirectedRangeRequestIsAnsweredByTheOtherHost)
+{
+    HttpTestServer other(
+        [](const Request& request) { return Reply::ranged(request, BodySource::pattern(kSize)); },
+        HttpTestServer::Loopback::IPv4Other);
+    resumeWith([&other](const Request&) {
+        return Reply::http(302, "<html>moved</html>", { { "Location", other.url("/cdn.flv") } });
+    });
+    ASSERT_EQ(other.requests().size(), 1u);
+    EXPECT_EQ(other.requests().front().header("Range"), "bytes=1000-");
+    EXPECT_EQ(readAll(target()), pattern(0, kSize));
+    EXPECT_EQ(log.of("DLECode"), QStringList());
+    EXPECT_EQ(log.of("DLComplete").size(), 1);
+    EXPECT_EQ(log.of("RecievedBytes").last(), QString::number(kSize));
+}
+
 TEST_F(DownLoadResumeAnswer, AnyOtherAnswerFailsAndLeavesThePartialFileAlone)
 {
     struct Case {
@@ -125,6 +141,16 @@ TEST_F(DownLoadResumeAnswer, AnyOtherAnswerFailsAndLeavesThePartialFileAlone)
                 return Reply::http(206, tail, { { "Content-Range", "items 1000-4999/5000" } });
             } },
         { "hang-up before the head", [](const Request&) { return Reply::hangUp(); } },
+        { "redirect to a file",
+            [](const Request&) {
+                return Reply::http(
+                    302, "<html>moved</html>", { { "Location", "file:///etc/passwd" } });
+            } },
+        { "redirect to itself",
+            [this](const Request&) {
+                return Reply::http(
+                    307, "<html>moved</html>", { { "Location", server.url("/part.flv") } });
+            } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

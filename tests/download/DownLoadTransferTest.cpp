@@ -7,6 +7,7 @@
 #include "support/EnvironmentGuard.h"
 #include "support/HttpTestServer.h"
 #include "support/Pattern.h"
+#include "support/PlantedEntries.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -515,6 +516,48 @@ TEST_F(DownLoadTransfer, ExistingTargetIsReplacedEvenWithPromptOverwrite)
     EXPECT_EQ(readAll(target()), QByteArray("new"));
 }
 
+// A pipe at the save location is left alone and fails the transfer at once, like any file
+// that cannot be opened: it is never opened for writing, so nothing waits for a reader.
+TEST_F(DownLoadTransfer, APipeAtTheTargetFailsWithoutWaiting)
+{
+    ASSERT_TRUE(support::plantFifo(target()));
+    serve("body");
+    support::FifoGuard guard(target());
+    fetch();
+    guard.stop();
+    EXPECT_FALSE(guard.fired()) << "the download waited on the pipe";
+    EXPECT_EQ(log.of("DLECode"), QStringList({ "1" }));
+    EXPECT_EQ(log.of("DLError"), QStringList({ "Error Downloading File from : " + control.URL() }));
+    EXPECT_TRUE(log.of("StatusChange").filter("Opening").isEmpty());
+    EXPECT_TRUE(log.of("DLComplete").isEmpty());
+    EXPECT_TRUE(support::isFifo(target()));
+}
+
+// An existing entry at the save location goes before writing; a link goes as the link
+// itself. What it points at is never opened: a file of the user's keeps its content, and
+// nothing is made where a dangling link points.
+TEST_F(DownLoadTransfer, ALinkAtTheTargetIsReplacedAndWhatItPointsAtIsUntouched)
+{
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const QString usersFile = elsewhere.path() + "/notes.txt";
+    writeFile(usersFile, "the user's own words");
+    const QString nowhere = elsewhere.path() + "/made through the link";
+    serve("fresh body");
+    for (const QString& pointsAt : { usersFile, nowhere }) {
+        SCOPED_TRACE(pointsAt.toStdString());
+        ASSERT_TRUE(support::plantLink(target(), pointsAt));
+        log.clear();
+        fetch();
+        EXPECT_EQ(log.of("DLComplete").size(), 1);
+        EXPECT_FALSE(QFileInfo(target()).isSymLink());
+        EXPECT_EQ(readAll(target()), QByteArray("fresh body"));
+        ASSERT_TRUE(QFile::remove(target()));
+    }
+    EXPECT_EQ(readAll(usersFile), QByteArray("the user's own words"));
+    EXPECT_FALSE(QFileInfo::exists(nowhere));
+}
+
 TEST_F(DownLoadTransfer, KeepTypeSavesUnderTheAddressExtension)
 {
     serve("flv bytes");
@@ -672,6 +715,108 @@ TEST_F(DownLoadTransfer, NextTransferStartedFromDLCompleteRunsNestedInside)
     EXPECT_EQ(log.lines.last(), "StatusChange: Download Successful!");
 }
 
+// --- Redirects ----------------------------------------------------------------------------
+
+// A redirect as servers send it: the status, a Location and a small HTML page of its own.
+Reply redirectTo(int status, const std::string& location)
+{
+    return Reply::http(status, "<html>moved</html>", { { "Location", location } });
+}
+
+// `server` redirects; `other` is the other host (127.0.0.2) the stream lives on.
+class DownLoadRedirect : public DownLoadTransfer {
+protected:
+    HttpTestServer other { {}, HttpTestServer::Loopback::IPv4Other };
+};
+
+class DownLoadRedirected : public DownLoadRedirect, public ::testing::WithParamInterface<int> { };
+
+TEST_P(DownLoadRedirected, FinalAnswerIsSavedWithItsSize)
+{
+    const int status = GetParam();
+    const QByteArray body = pattern(0, 3000);
+    server.setHandler(
+        [this, status](const Request&) { return redirectTo(status, other.url("/real.flv")); });
+    other.setHandler([bytes = body.toStdString()](const Request& request) {
+        return Reply::ranged(request, BodySource::fromString(bytes));
+    });
+    fetch();
+    EXPECT_EQ(readAll(target()), body);
+    EXPECT_EQ(control.Filesize(), 3000) << "the final answer's Content-Length";
+    EXPECT_TRUE(control.ResumeSupported());
+    EXPECT_EQ(log.of("DLECode"), QStringList());
+    EXPECT_EQ(log.of("DLComplete").size(), 1);
+    EXPECT_EQ(log.of("Percent").last(), "100");
+    ASSERT_EQ(other.requests().size(), 1u);
+    EXPECT_EQ(other.requests().front().target, "/real.flv");
+}
+
+INSTANTIATE_TEST_SUITE_P(Statuses, DownLoadRedirected, ::testing::Values(301, 302, 303, 307, 308));
+
+struct BadRedirectCase {
+    const char* name;
+    // Answers every request of `server` (this) and `other` (the second server).
+    std::function<Reply(const Request&, const HttpTestServer& self, const HttpTestServer& other)>
+        answer;
+};
+
+class DownLoadBadRedirect : public DownLoadRedirect,
+                            public ::testing::WithParamInterface<BadRedirectCase> { };
+
+TEST_P(DownLoadBadRedirect, FailsBeforeTheHeadAndSavesNothing)
+{
+    const auto& answer = GetParam().answer;
+    server.setHandler(
+        [this, answer](const Request& request) { return answer(request, server, other); });
+    other.setHandler(
+        [this, answer](const Request& request) { return answer(request, other, server); });
+    writeFile(target(), "an older file");
+    control.setURL(QString::fromStdString(server.url("/hop0")));
+    control.GetFileInformation();
+    EXPECT_EQ(log.lines,
+        QStringList({ "StatusChange: Initiating Connection.",
+            "StatusChange: Connection Accepted, Retrieving File Information.",
+            "DLError: Error Reading File Headers.", "StatusChange: Error Reading File Headers!",
+            "DLECode: 3" }));
+    EXPECT_EQ(control.Filesize(), 0);
+
+    // As after any head that did not come: the body fails and leaves the file empty.
+    log.clear();
+    control.DownLoad();
+    EXPECT_EQ(log.of("DLECode"), QStringList({ "1" }));
+    EXPECT_EQ(log.of("DLComplete").size(), 0);
+    EXPECT_EQ(readAll(target()), QByteArray()) << "no redirect page in the file";
+}
+
+// /hopN sends the request to /hop(N+1) on the other server.
+Reply nextHop(const Request& request, const HttpTestServer&, const HttpTestServer& other)
+{
+    const int hop = std::stoi(request.target.substr(4));
+    return redirectTo(302, other.url("/hop" + std::to_string(hop + 1)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Redirects, DownLoadBadRedirect,
+    ::testing::Values(BadRedirectCase { "LoopBetweenTwoHosts",
+                          [](const Request&, const HttpTestServer&, const HttpTestServer& other) {
+                              return redirectTo(303, other.url("/hop0"));
+                          } },
+        // /hop11 would be the video; it is never asked for.
+        BadRedirectCase { "ElevenHops",
+            [](const Request& request, const HttpTestServer& self, const HttpTestServer& other) {
+                if (request.target == "/hop11")
+                    return Reply::ranged(request, BodySource::pattern(3000));
+                return nextHop(request, self, other);
+            } },
+        BadRedirectCase { "ToAFile",
+            [](const Request&, const HttpTestServer&, const HttpTestServer&) {
+                return redirectTo(302, "file:///etc/passwd");
+            } },
+        BadRedirectCase { "ToFtp",
+            [](const Request&, const HttpTestServer&, const HttpTestServer& other) {
+                return redirectTo(301, "ftp://" + other.hostPort() + "/x.flv");
+            } }),
+    [](const auto& info) { return std::string(info.param.name); });
+
 class DownLoadResume : public DownLoadTransfer {
 protected:
     void prepare(std::uint64_t size, std::uint64_t partial, bool ignoreRange,
@@ -723,6 +868,44 @@ TEST_F(DownLoadResume, UnsupportedResumeGivesCode7)
         QStringList({ "DLError: Resume Not Supported!", "DLECode: 7",
             "StatusChange: Resume NotSupported, Aborting Download!" }));
     EXPECT_EQ(readAll(target()), pattern(0, 1000));
+}
+
+// A resume appends only to a plain file of its own. Through a link it would write into
+// whatever the link points at, and the Range header would tell the server that file's size;
+// a pipe would hold the open until a reader came.
+TEST_F(DownLoadResume, ALinkOrPipeAtTheTargetIsNeitherFollowedNorWaitedFor)
+{
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const QString usersFile = elsewhere.path() + "/notes.txt";
+    writeFile(usersFile, pattern(0, 1000));
+    struct Case {
+        const char* name;
+        bool pipe;
+        const char* code;
+    };
+    const Case cases[] = {
+        { "link to a file of the user's", false, "1" },
+        { "pipe", true, "6" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prepare(5000, 1000, false);
+        ASSERT_TRUE(QFile::remove(target()));
+        ASSERT_TRUE(
+            c.pipe ? support::plantFifo(target()) : support::plantLink(target(), usersFile));
+        const std::size_t requestsBefore = server.requests().size();
+        support::FifoGuard guard(target());
+        control.DLResume();
+        guard.stop();
+        EXPECT_FALSE(guard.fired()) << "the resume waited on the pipe";
+        EXPECT_EQ(log.of("DLECode"), QStringList({ c.code }));
+        EXPECT_TRUE(log.of("StatusChange").filter("Opening").isEmpty());
+        EXPECT_EQ(server.requests().size(), requestsBefore) << "a range was asked for";
+        EXPECT_TRUE(c.pipe ? support::isFifo(target()) : support::isLinkTo(target(), usersFile));
+        ASSERT_TRUE(QFile::remove(target()));
+    }
+    EXPECT_EQ(readAll(usersFile), pattern(0, 1000));
 }
 
 TEST_F(DownLoadResume, SizesBeyondTwoGibibytesCountIn64Bits)

@@ -100,3 +100,36 @@ TEST(HttpRequestPlan, PostCarriesItsBodyWithTheByteCount)
         QByteArray("post /form HTTP/1.0\r\nAccept: */*\r\nUser-Agent: "
                    "Tarnic\r\nHost: H\r\n\r\n"));
 }
+
+TEST(HttpRequestPlan, ProxyLoginGoesToTheProxyOnly)
+{
+    struct Case {
+        const char* name;
+        const char* proxy;
+        LCWinsock::ProxyLogin login;
+        QByteArray expected;
+    };
+    const QByteArray head
+        = "GET http://H/x HTTP/1.0\r\nAccept: */*\r\nUser-Agent: Tarnic\r\nHost: Q\r\n";
+    const Case cases[] = {
+        // "user:p@ss", "user:", ":pw" and "şule:gizli" (UTF-8) in Base64, as curl sends them.
+        { "user and password", "Q:3128", { "user", "p@ss" },
+            head + "Proxy-Authorization: Basic dXNlcjpwQHNz\r\n\r\n" },
+        { "user without a password", "Q:3128", { "user", "" },
+            head + "Proxy-Authorization: Basic dXNlcjo=\r\n\r\n" },
+        { "password without a user", "Q:3128", { "", "pw" },
+            head + "Proxy-Authorization: Basic OnB3\r\n\r\n" },
+        { "letters beyond ASCII", "Q:3128", { QStringLiteral("şule"), "gizli" },
+            head + "Proxy-Authorization: Basic xZ91bGU6Z2l6bGk=\r\n\r\n" },
+        { "no login, no header", "Q:3128", {}, head + "\r\n" },
+        { "direct: the origin never gets the login", "", { "user", "p@ss" },
+            getRequest("/x", "H") },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto plan = planHttpRequest(QStringLiteral("H/x"), QStringLiteral("GET"),
+            QString::fromUtf8(c.proxy), QString(), c.login);
+        ASSERT_TRUE(plan.has_value());
+        EXPECT_EQ(plan->request, c.expected);
+    }
+}

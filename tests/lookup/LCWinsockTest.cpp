@@ -7,6 +7,7 @@
 #include "platform/MessagePump.h"
 #include "platform/TextDecoding.h"
 #include "support/HttpTestServer.h"
+#include "support/UnansweredPort.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,7 +23,6 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -107,47 +107,6 @@ public:
 
 private:
     QTimer timer_;
-};
-
-// A port on 127.0.0.1 whose listener never accepts and whose queue is already full: the
-// kernel drops further connection requests, so a connect to it is never answered, as with
-// a host that drops every packet.
-class UnansweredPort {
-public:
-    UnansweredPort()
-    {
-        listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
-            || listen(listener_, 0) != 0
-            || getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            return;
-        port_ = ntohs(address.sin_port);
-        // The one connection the queue takes.
-        filler_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        connect(filler_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        pollfd wait { filler_, POLLOUT, 0 };
-        int error = -1;
-        socklen_t size = sizeof error;
-        full_ = poll(&wait, 1, 2000) == 1
-            && getsockopt(filler_, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
-    }
-    ~UnansweredPort()
-    {
-        close(filler_);
-        close(listener_);
-    }
-    bool full() const { return full_; }
-    int port() const { return port_; }
-
-private:
-    int listener_ = -1;
-    int filler_ = -1;
-    int port_ = 0;
-    bool full_ = false;
 };
 
 // Puts a resolver in place for one test and the one before back afterwards.
@@ -444,7 +403,7 @@ const Stall kStalls[] = {
 
 TEST_F(Fetch, StalledConnectGivesUpAtTheBoundWhileTheLoopRuns)
 {
-    UnansweredPort unanswered;
+    support::UnansweredPort unanswered;
     ASSERT_TRUE(unanswered.full());
     LCWinsock::setConnectTimeout(400);
     for (const Stall& stall : kStalls) {
@@ -466,7 +425,7 @@ TEST_F(Fetch, StalledConnectGivesUpAtTheBoundWhileTheLoopRuns)
 TEST_F(Fetch, ShuttingTheLayerDownEndsAStalledConnectAtOnce)
 {
     // What closing the window does while a search connects.
-    UnansweredPort unanswered;
+    support::UnansweredPort unanswered;
     ASSERT_TRUE(unanswered.full());
     for (const Stall& stall : kStalls) {
         SCOPED_TRACE(stall.what);
@@ -614,6 +573,176 @@ TEST_F(Fetch, LeavesHandlesThatAreNotItsSocketsAlone)
     close(pipeEnds[1]);
 
     EXPECT_EQ(LCWinsock::SendData(5, QByteArray()), 0); // nothing to send
+}
+
+TEST(ConnectOrder, StartsWithTheFirstFamilyThenTakesTurns)
+{
+    const auto addresses = [](std::initializer_list<const char*> texts) {
+        LCWinsock::HostAddresses list;
+        for (const char* text : texts)
+            list.push_back(*LCWinsock::literalAddress(QString::fromLatin1(text)));
+        return list;
+    };
+    const auto texts = [](const LCWinsock::HostAddresses& list) {
+        QStringList shown;
+        for (const LCWinsock::HostAddress& address : list) {
+            char text[INET6_ADDRSTRLEN] = {};
+            const void* raw = address.family() == AF_INET6
+                ? static_cast<const void*>(
+                    &reinterpret_cast<const sockaddr_in6*>(&address.storage)->sin6_addr)
+                : static_cast<const void*>(
+                    &reinterpret_cast<const sockaddr_in*>(&address.storage)->sin_addr);
+            inet_ntop(address.family(), raw, text, sizeof text);
+            shown << QString::fromLatin1(text);
+        }
+        return shown.join(QLatin1Char(' '));
+    };
+    struct Case {
+        LCWinsock::HostAddresses given;
+        const char* tried;
+    };
+    const Case cases[] = {
+        { addresses({ "::1", "::2", "::3", "10.0.0.1" }), "::1 10.0.0.1 ::2 ::3" },
+        { addresses({ "10.0.0.1", "10.0.0.2", "::1", "::2" }), "10.0.0.1 ::1 10.0.0.2 ::2" },
+        { addresses({ "10.0.0.1", "::1", "10.0.0.2" }), "10.0.0.1 ::1 10.0.0.2" },
+        { addresses({ "10.0.0.2", "10.0.0.1" }), "10.0.0.2 10.0.0.1" },
+        { addresses({}), "" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(texts(LCWinsock::connectOrder(c.given)), QString::fromLatin1(c.tried))
+            << texts(c.given).toStdString();
+}
+
+// One name with several addresses at the port of the local server, which listens on
+// 127.0.0.1 only: 127.0.0.2 there is a full queue that never answers (a broken route), and
+// nothing listens on 127.0.0.3, which refuses at once.
+TEST_F(Fetch, ADeadAddressDoesNotHideALiveOne)
+{
+    HttpTestServer server([](const Request&) { return Reply::bytes("HTTP/1.0 200 OK\r\n\r\nok"); });
+    support::UnansweredPort dead("127.0.0.2", server.port());
+    ASSERT_TRUE(dead.full());
+    struct Case {
+        const char* what;
+        std::vector<const char*> addresses;
+        int startOfTheLiveOne; // ms, at the earliest
+    };
+    const Case cases[] = {
+        { "dead, then live", { "127.0.0.2", "127.0.0.1" }, LCWinsock::kAttemptDelayMs },
+        { "dead twice, then live", { "127.0.0.2", "127.0.0.2", "127.0.0.1" },
+            2 * LCWinsock::kAttemptDelayMs },
+        { "refused, then live: handed over at once", { "127.0.0.3", "127.0.0.1" }, 0 },
+        { "live, then dead", { "127.0.0.1", "127.0.0.2" }, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        names.add(QStringLiteral("race.test"), c.addresses);
+        box.setText(QString());
+        QElapsedTimer clock;
+        clock.start();
+        ASSERT_GT(send(QStringLiteral("race.test:%1/x").arg(server.port())), 0);
+        const qint64 elapsed = clock.elapsed();
+        EXPECT_GE(elapsed, c.startOfTheLiveOne);
+        EXPECT_LT(elapsed, c.startOfTheLiveOne + 500);
+        // The attempts that lost were closed.
+        EXPECT_EQ(support::unansweredConnectsTo("127.0.0.2", server.port()), 0);
+        ASSERT_TRUE(waitForClose());
+        EXPECT_EQ(box.text(), QStringLiteral("HTTP/1.0 200 OK\r\n\r\nok"));
+    }
+    EXPECT_EQ(server.connectionCount(), 4);
+}
+
+TEST_F(Fetch, AddressesThatNeverAnswerRaceUntilTheBoundAndAreClosed)
+{
+    support::UnansweredPort first;
+    ASSERT_TRUE(first.full());
+    support::UnansweredPort second("127.0.0.2", first.port());
+    ASSERT_TRUE(second.full());
+    names.add(QStringLiteral("dead.test"), { "127.0.0.1", "127.0.0.2" });
+    const auto waiting = [&first] {
+        return support::unansweredConnectsTo("127.0.0.1", first.port())
+            + support::unansweredConnectsTo("127.0.0.2", first.port());
+    };
+    LCWinsock::setConnectTimeout(1500);
+    int mostWaiting = 0;
+    QTimer sampler;
+    QObject::connect(
+        &sampler, &QTimer::timeout, [&] { mostWaiting = std::max(mostWaiting, waiting()); });
+    sampler.start(20);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(LCWinsock::ConnectSocket(
+                  QStringLiteral("dead.test"), first.port(), receiver.notifyTarget()),
+        -1);
+    EXPECT_GE(clock.elapsed(), 1490);
+    EXPECT_LT(clock.elapsed(), 4000);
+    EXPECT_EQ(mostWaiting, 2); // both ran side by side
+    EXPECT_EQ(waiting(), 0); // and both were closed at the bound
+    EXPECT_FALSE(LCWinsock::winsockStarted());
+}
+
+TEST_F(Fetch, TheEndOfOneConnectionLeavesAnotherConnectAlone)
+{
+    // The first fetch's server ends its reply while a second connect still waits for its
+    // first (dead) addresses.
+    auto endFirst = std::make_shared<support::Gate>();
+    HttpTestServer server([endFirst](const Request& request) {
+        if (request.target == "/first")
+            return Reply().waitFor(endFirst).send("first");
+        return Reply::bytes("second");
+    });
+    support::UnansweredPort dead("127.0.0.2", server.port());
+    ASSERT_TRUE(dead.full());
+    names.add(QStringLiteral("race.test"), { "127.0.0.2", "127.0.0.2", "127.0.0.1" });
+    ASSERT_GT(send(local(server, "/first")), 0);
+    ASSERT_TRUE(server.waitForRequests(1, 5s));
+
+    QObject scope;
+    QTimer::singleShot(1, &scope, [endFirst] { endFirst->open(); });
+    const int second = LCWinsock::ConnectSocket(QStringLiteral("race.test"), server.port(), [] {});
+    EXPECT_EQ(hSock, 0) << "the first connection did not end during the second connect";
+    EXPECT_EQ(box.text(), QStringLiteral("first"));
+    ASSERT_GT(second, 0);
+    EXPECT_TRUE(LCWinsock::isOpenSocket(second));
+    EXPECT_TRUE(LCWinsock::winsockStarted());
+    LCWinsock::closesocket(second);
+    LCWinsock::ReleaseWinsock();
+    EXPECT_FALSE(LCWinsock::winsockStarted());
+}
+
+TEST_F(Fetch, CancellingConnectsEndsThemAtOnceAndLeavesConnectionsAlone)
+{
+    HttpTestServer server(
+        [](const Request&) { return Reply::bytes("held").endWith(Reply::Ending::HoldOpen); });
+    support::UnansweredPort unanswered;
+    ASSERT_TRUE(unanswered.full());
+    for (const Stall& stall : kStalls) {
+        SCOPED_TRACE(stall.what);
+        box.setText(QString());
+        ASSERT_GT(send(local(server)), 0);
+        support::FakeResolver resolver(stall.resolver);
+        bool connecting = false;
+        bool cancelledWhileConnecting = false;
+        QObject scope;
+        QTimer::singleShot(1, &scope, [&] {
+            cancelledWhileConnecting = connecting;
+            LCWinsock::CancelConnects();
+        });
+        QElapsedTimer clock;
+        clock.start();
+        connecting = true;
+        EXPECT_EQ(LCWinsock::ConnectSocket(
+                      QString::fromLatin1(stall.host), unanswered.port(), receiver.notifyTarget()),
+            -1);
+        connecting = false;
+        EXPECT_TRUE(cancelledWhileConnecting);
+        EXPECT_LT(clock.elapsed(), LCWinsock::connectTimeout() / 4);
+        EXPECT_EQ(support::unansweredConnectsTo("127.0.0.1", unanswered.port()), 0);
+        // The fetch that was connected goes on.
+        EXPECT_TRUE(LCWinsock::isOpenSocket(hSock));
+        EXPECT_TRUE(LCWinsock::winsockStarted());
+        EXPECT_TRUE(pumpUntil([this] { return box.text() == QStringLiteral("held"); }));
+        LCWinsock::closesocket(hSock);
+    }
 }
 
 TEST(LCWinsockProcess, RunAndWaitReportsWhetherTheProgramStartedAndWaitsForIt)

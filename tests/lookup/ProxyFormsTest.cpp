@@ -1,9 +1,11 @@
 // Every form of the proxy variable reaches the same host and port on both roads: the page
 // fetch's (registry view, GetProxy, the request plan) and the stream transfer's
-// (platform::proxyFromEnvironment), and a user name or password shows on neither.
+// (platform::proxyFromEnvironment); both send the same login, which the page fetch puts
+// into the proxy's header only and the registry view never holds.
 
 #include "lookup/GetProxy.h"
 #include "lookup/HttpRequestPlan.h"
+#include "lookup/PageFetchRoute.h"
 #include "lookup/Registry.h"
 #include "platform/ProxySetting.h"
 #include "support/EnvironmentGuard.h"
@@ -55,9 +57,22 @@ TEST(ProxyForms, PageFetchAndTransferReachTheSameProxy)
             EXPECT_EQ(plan->port, transfer->port);
             EXPECT_EQ(plan->target, QStringLiteral("http://www.youtube.com/watch?v=1"));
 
+            const lookup::PageFetchRoute route
+                = lookup::pageFetchRoute(QStringLiteral("www.youtube.com/watch?v=1"));
+            EXPECT_EQ(route.proxy, proxy);
+            EXPECT_EQ(route.login.user, transfer->user);
+            EXPECT_EQ(route.login.password, transfer->password);
+            const auto sent
+                = LCWinsock::planHttpRequest(QStringLiteral("www.youtube.com/watch?v=1"),
+                    QStringLiteral("GET"), route.proxy, QString(), route.login);
+            ASSERT_TRUE(sent.has_value());
+            EXPECT_EQ(sent->request.contains("\r\nProxy-Authorization: Basic "),
+                !transfer->user.isEmpty());
+
             for (const char* secret : { "kullanici", "gizli", "@" }) {
                 EXPECT_FALSE(server.contains(QLatin1String(secret))) << secret;
                 EXPECT_FALSE(plan->request.contains(secret)) << secret;
+                EXPECT_FALSE(sent->request.contains(secret)) << secret;
             }
         }
     }

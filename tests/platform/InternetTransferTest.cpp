@@ -28,6 +28,7 @@
 
 using platform::InternetTransfer;
 using support::BodySource;
+using support::Headers;
 using support::HttpTestServer;
 using support::Reply;
 using support::Request;
@@ -686,6 +687,268 @@ TEST_F(InternetTransferTest, LargeBodyKeepsMemoryAtTheBuffer)
     // The default buffer is 1 MiB; libcurl's read buffer and the server's sends add a little.
     EXPECT_LT(grownKiB, 6 * 1024) << "the body was held beyond the buffer";
 #endif
+}
+
+// --- Redirects ----------------------------------------------------------------------------
+
+// A redirect as servers send it: the status, a Location and a small HTML page of its own.
+Reply redirectTo(int status, const std::string& location)
+{
+    return Reply::http(status, "<html>moved</html>", { { "Location", location } });
+}
+
+// `server` answers the address asked for; `other` is another host (127.0.0.2), where
+// redirects lead.
+class InternetTransferRedirect : public InternetTransferTest {
+protected:
+    HttpTestServer other { {}, HttpTestServer::Loopback::IPv4Other };
+};
+
+struct RedirectCase {
+    const char* name;
+    int status;
+    bool sameServer; // a relative Location on the server that answered
+};
+
+class InternetTransferFollows : public InternetTransferRedirect,
+                                public ::testing::WithParamInterface<RedirectCase> { };
+
+TEST_P(InternetTransferFollows, FinalAnswersHeadAndBodyAreReadWithTheRangeSentAlong)
+{
+    const RedirectCase& c = GetParam();
+    const std::string location = c.sameServer ? "/final.flv" : other.url("/final.flv");
+    const auto final
+        = [](const Request& request) { return Reply::ranged(request, BodySource::pattern(3000)); };
+    server.setHandler([&c, location, final](const Request& request) {
+        return request.target == "/x.flv" ? redirectTo(c.status, location) : final(request);
+    });
+    other.setHandler(final);
+
+    ASSERT_TRUE(transfer.Execute(address(server), "GET", "Range: bytes=100-\r\n"));
+    waitForHead(transfer);
+    EXPECT_EQ(transfer.ResponseCode(), 206) << transfer.errorText().toStdString();
+    ASSERT_TRUE(transfer.GetHeader().has_value());
+    EXPECT_TRUE(transfer.GetHeader()->startsWith("HTTP/1.1 206 "))
+        << transfer.GetHeader()->toStdString();
+    EXPECT_EQ(transfer.GetHeader("Content-Length"), QString("2900")) << "not the redirect page's";
+    EXPECT_EQ(transfer.GetHeader("Content-Range"), QString("bytes 100-2999/3000"));
+    EXPECT_EQ(transfer.GetHeader("Location"), QString()) << "nothing of the redirect's head";
+    QByteArray body;
+    ASSERT_TRUE(readBody(transfer, 1000, body)) << transfer.errorText().toStdString();
+    EXPECT_EQ(body, pattern(100, 2900));
+
+    std::vector<Request> requests = server.requests();
+    for (const Request& request : other.requests())
+        requests.push_back(request);
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests.front().target, "/x.flv");
+    EXPECT_EQ(requests.back().target, "/final.flv");
+    EXPECT_EQ(other.requests().size(), c.sameServer ? 0u : 1u);
+    for (const Request& request : requests) {
+        EXPECT_EQ(request.method, "GET") << "a 303 and every other redirect stay a GET";
+        EXPECT_EQ(request.header("Range"), "bytes=100-");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Statuses, InternetTransferFollows,
+    ::testing::Values(RedirectCase { "MovedPermanently", 301, false },
+        RedirectCase { "Found", 302, false }, RedirectCase { "SeeOther", 303, false },
+        RedirectCase { "TemporaryRedirect", 307, false },
+        RedirectCase { "PermanentRedirect", 308, false },
+        RedirectCase { "FoundOnTheSameServer", 302, true }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct RefusedRedirectCase {
+    const char* name;
+    // The location /x.flv on `server` sends the request to; %O is `other`'s host and port.
+    const char* location;
+};
+
+class InternetTransferRefusesRedirect : public InternetTransferRedirect,
+                                        public ::testing::WithParamInterface<RefusedRedirectCase> {
+};
+
+TEST_P(InternetTransferRefusesRedirect, EndsWithoutAHeadAndWithoutContactingTheTarget)
+{
+    QString location = GetParam().location;
+    location.replace("%O", QString::fromStdString(other.hostPort()));
+    server.setHandler(
+        [location](const Request&) { return redirectTo(302, location.toStdString()); });
+    ASSERT_TRUE(transfer.Execute(address(server)));
+    waitForHead(transfer);
+    EXPECT_FALSE(transfer.GetHeader().has_value());
+    EXPECT_EQ(transfer.ResponseCode(), 0);
+    EXPECT_FALSE(transfer.errorText().isEmpty());
+    QByteArray chunk = "left over";
+    EXPECT_FALSE(transfer.GetChunk(100, chunk));
+    EXPECT_TRUE(chunk.isEmpty()) << "the redirect page is no body";
+    EXPECT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(other.connectionCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Locations, InternetTransferRefusesRedirect,
+    ::testing::Values(RefusedRedirectCase { "File", "file:///etc/passwd" },
+        RefusedRedirectCase { "Ftp", "ftp://%O/x.flv" },
+        RefusedRedirectCase { "Gopher", "gopher://%O/x.flv" },
+        RefusedRedirectCase { "Telnet", "telnet://%O/" }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// /hop0 on `server` and `other` by turns, each sending the request on to the next hop until
+// /hop<hops>, which is the video.
+void serveChain(HttpTestServer& server, HttpTestServer& other, int hops)
+{
+    const std::string addresses[] = { server.url(""), other.url("") };
+    const auto answer = [addresses, hops](const Request& request) {
+        const int hop = std::stoi(request.target.substr(4));
+        if (hop >= hops)
+            return Reply::ranged(request, BodySource::pattern(500));
+        return redirectTo(302, addresses[(hop + 1) % 2] + "hop" + std::to_string(hop + 1));
+    };
+    server.setHandler(answer);
+    other.setHandler(answer);
+}
+
+TEST_F(InternetTransferRedirect, TenRedirectsAreFollowedAndAnEleventhFails)
+{
+    for (const int hops : { 10, 11 }) {
+        SCOPED_TRACE(hops);
+        serveChain(server, other, hops);
+        const std::size_t before = server.requests().size() + other.requests().size();
+        ASSERT_TRUE(transfer.Execute(address(server, "/hop0")));
+        waitForHead(transfer);
+        const std::size_t requests = server.requests().size() + other.requests().size() - before;
+        EXPECT_EQ(requests, 11u) << "the first request and ten redirects";
+        if (hops == 10) {
+            EXPECT_EQ(transfer.ResponseCode(), 200) << transfer.errorText().toStdString();
+            QByteArray body;
+            EXPECT_TRUE(readBody(transfer, 1000, body));
+            EXPECT_EQ(body, pattern(0, 500));
+        } else {
+            EXPECT_FALSE(transfer.GetHeader().has_value());
+            EXPECT_FALSE(transfer.errorText().isEmpty());
+        }
+    }
+}
+
+TEST_F(InternetTransferRedirect, LoopBetweenTwoHostsEndsAtTheRedirectBound)
+{
+    server.setHandler([this](const Request&) { return redirectTo(302, other.url("/b.flv")); });
+    other.setHandler([this](const Request&) { return redirectTo(307, server.url("/x.flv")); });
+    ASSERT_TRUE(transfer.Execute(address(server)));
+    waitForHead(transfer);
+    EXPECT_FALSE(transfer.GetHeader().has_value());
+    EXPECT_FALSE(transfer.errorText().isEmpty());
+    QByteArray chunk;
+    EXPECT_FALSE(transfer.GetChunk(100, chunk));
+    EXPECT_EQ(server.requests().size() + other.requests().size(), 11u);
+}
+
+TEST_F(InternetTransferRedirect, RedirectWithoutLocationOrOfAnotherKindIsTheAnswer)
+{
+    // Only 301, 302, 303, 307 and 308 with a Location send the request elsewhere.
+    const struct {
+        int status;
+        const char* location; // nullptr: no Location header; %O: `other`'s address
+    } cases[] = { { 300, "%O" }, { 302, nullptr }, { 302, "" }, { 304, "%O" }, { 305, "%O" } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.status) + (c.location ? c.location : " without Location"));
+        Headers headers;
+        if (c.location)
+            headers.push_back({ "Location", *c.location ? other.url("/b.flv") : "" });
+        const std::string body = c.status == 304 ? "" : "the page";
+        server.setHandler(
+            [&c, headers, body](const Request&) { return Reply::http(c.status, body, headers); });
+        ASSERT_TRUE(transfer.Execute(address(server)));
+        waitForHead(transfer);
+        EXPECT_EQ(transfer.ResponseCode(), c.status) << transfer.errorText().toStdString();
+        EXPECT_EQ(transfer.GetHeader("Content-Length"), QString::number(body.size()));
+        QByteArray read;
+        EXPECT_TRUE(readBody(transfer, 100, read));
+        EXPECT_EQ(read.toStdString(), body);
+    }
+    EXPECT_EQ(other.connectionCount(), 0);
+}
+
+TEST_F(InternetTransferRedirect, RedirectsBodyIsNotWaitedFor)
+{
+    // The redirect announces a long page and never sends it.
+    server.setHandler([this](const Request&) {
+        return Reply::bytes(
+            support::httpHead(
+                302, { { "Location", other.url("/b.flv") }, { "Content-Length", "1000000" } }))
+            .endWith(Reply::Ending::HoldOpen);
+    });
+    other.setHandler(
+        [](const Request& request) { return Reply::ranged(request, BodySource::pattern(100)); });
+    transfer.setHeadTimeout(5000);
+    ASSERT_TRUE(transfer.Execute(address(server)));
+    waitForHead(transfer);
+    EXPECT_EQ(transfer.ResponseCode(), 200) << transfer.errorText().toStdString();
+    QByteArray body;
+    EXPECT_TRUE(readBody(transfer, 1000, body));
+    EXPECT_EQ(body, pattern(0, 100));
+    EXPECT_TRUE(server.waitForClientCloses(1, std::chrono::seconds(10)));
+}
+
+TEST_F(InternetTransferRedirect, HeadBoundCountsFromTheStartOverEveryHop)
+{
+    // Each hop answers after 200 ms, well within the bound on its own; together they are not.
+    const auto slowHop = [](const std::string& location) {
+        return Reply::bytes("")
+            .pause(milliseconds(200))
+            .send(support::httpHead(302, { { "Location", location }, { "Content-Length", "0" } }));
+    };
+    server.setHandler([this, slowHop](const Request& request) {
+        if (request.target == "/x.flv")
+            return slowHop(other.url("/b.flv"));
+        return Reply::ranged(request, BodySource::pattern(100));
+    });
+    other.setHandler([this, slowHop](const Request&) { return slowHop(server.url("/video.flv")); });
+    transfer.setHeadTimeout(300);
+    const auto start = Clock::now();
+    ASSERT_TRUE(transfer.Execute(address(server)));
+    ASSERT_TRUE(pumpUntil([&] { return !transfer.StillExecuting(); }));
+    EXPECT_GE(elapsedMs(start), 250);
+    EXPECT_LT(elapsedMs(start), 5000);
+    EXPECT_FALSE(transfer.GetHeader().has_value());
+    EXPECT_FALSE(transfer.errorText().isEmpty());
+}
+
+TEST_F(InternetTransferRedirect, EveryHopGoesThroughTheProxyWithItsLogin)
+{
+    // The proxy plays both hosts: the request for `server` is redirected to `other`.
+    HttpTestServer proxy([this](const Request& request) {
+        if (request.target == server.url("/x.flv"))
+            return redirectTo(302, other.url("/b.flv"));
+        return Reply::http(200, "via proxy");
+    });
+    qputenv("http_proxy", QByteArray::fromStdString("http://user:secret@" + proxy.hostPort()));
+    ASSERT_TRUE(transfer.Execute(address(server)));
+    waitForHead(transfer);
+    QByteArray body;
+    EXPECT_TRUE(readBody(transfer, 1000, body));
+    EXPECT_EQ(body, QByteArray("via proxy"));
+    ASSERT_EQ(proxy.requests().size(), 2u);
+    EXPECT_EQ(proxy.requests().back().target, other.url("/b.flv"));
+    for (const Request& request : proxy.requests())
+        EXPECT_EQ(request.header("Proxy-Authorization"), "Basic dXNlcjpzZWNyZXQ=");
+    EXPECT_EQ(server.connectionCount() + other.connectionCount(), 0);
+}
+
+TEST_F(InternetTransferRedirect, HopToANoProxyHostGoesDirect)
+{
+    HttpTestServer proxy([this](const Request&) { return redirectTo(302, other.url("/b.flv")); });
+    other.setHandler([](const Request&) { return Reply::http(200, "direct"); });
+    qputenv("http_proxy", QByteArray::fromStdString(proxy.hostPort()));
+    qputenv("no_proxy", "127.0.0.2");
+    ASSERT_TRUE(transfer.Execute(address(server)));
+    waitForHead(transfer);
+    QByteArray body;
+    EXPECT_TRUE(readBody(transfer, 1000, body));
+    EXPECT_EQ(body, QByteArray("direct"));
+    EXPECT_EQ(proxy.requests().size(), 1u);
+    ASSERT_EQ(other.requests().size(), 1u);
+    EXPECT_EQ(other.requests().front().target, "/b.flv");
 }
 
 TEST(TimeOfDay, TestsCanSetItAndTheClockReturns)

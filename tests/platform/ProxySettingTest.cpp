@@ -1,11 +1,16 @@
 // The one reading of a proxy variable's value: which forms give which host and port, where
-// the user name and password go, and which values are refused.
+// the user name and password go, and which values are refused; and the hosts the exception
+// list (no_proxy) names.
 
 #include "platform/ProxySetting.h"
 
+#include "platform/CurlSetup.h"
 #include "support/EnvironmentGuard.h"
+#include "support/HttpTestServer.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 using platform::parseProxyAddress;
 
@@ -109,6 +114,108 @@ TEST(ProxySetting, LowerCaseVariableFirstThenUpperCase)
             ASSERT_TRUE(proxy.has_value());
             EXPECT_EQ(proxy->hostPort(), QString::fromLatin1(c.expected));
         }
+    }
+}
+
+struct NoProxyCase {
+    const char* host;
+    const char* list;
+    bool bypass;
+};
+
+// What libcurl's own matching gives for these (checked against the transfer below).
+const NoProxyCase kNameAndIPv4Cases[] = {
+    { "www.example.com", "example.com", true },
+    { "www.example.com", ".example.com", true },
+    { "example.com", ".example.com", true },
+    { "www.example.com", "EXAMPLE.COM", true },
+    { "www.example.com", "example.com.", true },
+    { "www.example.com.", "example.com", true },
+    { "notexample.com", "example.com", false },
+    { "www.example.com", "ample.com", false },
+    { "www.example.com", "*.example.com", false },
+    { "www.example.com", "www.example.com/", false },
+    { "www.example.com", "example.com:8080", false },
+    { "www.example.com", "foo, example.com", true },
+    { "www.example.com", "foo example.com", true },
+    { "www.example.com", "foo\texample.com", true },
+    { "www.example.com", "foo,,example.com", true },
+    { "www.example.com", "foo;example.com", false },
+    { "www.example.com", "*", true },
+    { "www.example.com", " *", false },
+    { "www.example.com", "foo,*", false },
+    { "www.example.com", "", false },
+    { "127.0.0.1", "127.0.0.1", true },
+    { "127.0.0.1", "127.0.0.0/8", true },
+    { "127.0.0.1", "127.0.0.0/24", true },
+    { "127.0.0.1", "127.0.1.0/24", false },
+    { "127.0.0.1", "127.0.0.2", false },
+    { "127.0.0.1", "127.0.0.1:80", false },
+    { "127.0.0.1", "127.0.0.1/33", false },
+    { "127.0.0.1", ".0.0.1", false },
+    { "127.0.0.1", "localhost", false },
+    { "localhost", "127.0.0.1", false },
+    { "10.1.2.3", "10.1.2.3/0", true },
+    { "10.1.2.3", "10.0.0.0/9", true },
+    { "10.200.2.3", "10.0.0.0/9", false },
+};
+
+// IPv6 addresses are compared as addresses, as libcurl documents it; libcurl 7.88 compares
+// them as text, so these are not checked against the transfer.
+const NoProxyCase kIPv6Cases[] = {
+    { "::1", "::1", true },
+    { "[::1]", "::1", true },
+    { "::1", "0:0::1", true },
+    { "::1", "[::1]", false },
+    { "::1", "::2", false },
+    { "2001:db8::5", "2001:db8::/32", true },
+    { "2001:db8::5", "2001:db8::/130", false },
+    { "2001:db9::5", "2001:db8::/32", false },
+    { "2001:db8::5", "2001:db8::/33", true },
+    { "2001:db8:8000::5", "2001:db8::/33", false },
+    { "::1", "127.0.0.1", false },
+};
+
+TEST(ProxySetting, NoProxyNamesHostsAsLibcurlDocumentsIt)
+{
+    for (const NoProxyCase& c : kNameAndIPv4Cases)
+        EXPECT_EQ(platform::bypassesProxy(QString::fromLatin1(c.host), c.list), c.bypass)
+            << c.host << " in \"" << c.list << '"';
+    for (const NoProxyCase& c : kIPv6Cases)
+        EXPECT_EQ(platform::bypassesProxy(QString::fromLatin1(c.host), c.list), c.bypass)
+            << c.host << " in \"" << c.list << '"';
+}
+
+// The transfer's own libcurl set-up, asked for each host: the proxy is a closed loopback
+// port, and every host is led to the local server when the request goes direct, so nothing
+// leaves the machine and a direct request is the one that gets an answer.
+TEST(ProxySetting, NoProxyAgreesWithTheTransfer)
+{
+    support::HttpTestServer server;
+    support::EnvironmentGuard environment { support::kProxyVariables };
+    environment.set("http_proxy", "http://127.0.0.1:1");
+    environment.unset("NO_PROXY");
+    platform::initialiseCurl();
+    for (const NoProxyCase& c : kNameAndIPv4Cases) {
+        SCOPED_TRACE(std::string(c.host) + " in \"" + c.list + '"');
+        environment.set("no_proxy", c.list);
+        const std::string hostPort = std::string(c.host) + ':' + std::to_string(server.port());
+        const QString address = QString::fromStdString("http://" + hostPort + "/");
+        const platform::CurlRoute route = platform::routeFor(address);
+        CURL* easy = curl_easy_init();
+        ASSERT_NE(easy, nullptr);
+        platform::applyCommonOptions(easy, route, 2000);
+        const std::string url = address.toStdString();
+        curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+        const std::string toServer = hostPort + ":127.0.0.1:" + std::to_string(server.port());
+        curl_slist* connectTo = curl_slist_append(nullptr, toServer.c_str());
+        curl_easy_setopt(easy, CURLOPT_CONNECT_TO, connectTo);
+        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+        const bool direct = curl_easy_perform(easy) == CURLE_OK;
+        curl_easy_cleanup(easy);
+        curl_slist_free_all(connectTo);
+        EXPECT_EQ(direct, c.bypass) << "libcurl";
+        EXPECT_EQ(platform::bypassesProxy(QString::fromLatin1(c.host), c.list), direct);
     }
 }
 

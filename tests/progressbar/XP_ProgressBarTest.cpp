@@ -5,8 +5,14 @@
 #include "progressbar/ProgressBarRenderer.h"
 #include "progressbar/XP_ProgressBar.h"
 
+#include "support/WaitUntil.h"
+
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QPainter>
+#include <QScreen>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -403,3 +409,60 @@ TEST(XP_ProgressBarSettings, ANewBarStartsEmptyInTheHighlightColour)
 }
 
 } // namespace
+
+namespace {
+
+// Counts the paints a widget receives.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget& widget) { widget.installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+void runEventLoopFor(int milliseconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+} // namespace
+
+TEST(XP_ProgressBarPaint, PaintsFollowTheScreenNotTheWritesAndShowTheLastValue)
+{
+    XP_ProgressBar bar;
+    bar.resize(kMainBar);
+    bar.show();
+    ASSERT_TRUE(support::waitUntil([&] { return bar.isVisible(); }));
+    runEventLoopFor(50); // the first paints of showing the bar
+    PaintCounter counter(bar);
+    // A download's writes: a new value every millisecond or so, with the event loop turning
+    // in between, as it does between chunks.
+    QElapsedTimer clock;
+    clock.start();
+    int paintsBeforeLastWrite = 0;
+    for (int value = 1; value <= 100; ++value) {
+        paintsBeforeLastWrite = counter.paints;
+        bar.setValue(value);
+        runEventLoopFor(1);
+    }
+    const qint64 elapsed = clock.elapsed();
+    const int paintsWhileWriting = counter.paints;
+    const qreal hz
+        = bar.screen() && bar.screen()->refreshRate() >= 1 ? bar.screen()->refreshRate() : 60;
+    const int frame = std::max(1, int(1000 / hz));
+    EXPECT_LE(paintsWhileWriting, elapsed / frame + 2)
+        << "100 writes in " << elapsed << " ms at a frame of " << frame << " ms";
+    EXPECT_GE(paintsWhileWriting, 1) << "the bar must still move while it is written";
+    // The last write is painted, even when it came within a frame of the paint before it:
+    // a paint follows it (none can come before the event loop turns).
+    EXPECT_TRUE(support::waitUntil([&] { return counter.paints > paintsBeforeLastWrite; }, 1000));
+}

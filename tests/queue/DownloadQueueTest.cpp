@@ -9,6 +9,7 @@
 #include "queue/makeflx.h"
 #include "support/FlvFixture.h"
 #include "support/HttpTestServer.h"
+#include "support/PlantedEntries.h"
 
 #include <QDir>
 #include <QFile>
@@ -97,7 +98,9 @@ protected:
             return support::Reply::http(404, "not here");
         if (request.target.find("busy") != std::string::npos)
             return support::Reply::http(503, "an error page, no video");
-        return support::Reply::ranged(request, support::BodySource::fromString(flvFixture()));
+        const auto other = bodies.find(request.target);
+        const std::string& body = other != bodies.end() ? other->second : flvFixture();
+        return support::Reply::ranged(request, support::BodySource::fromString(body));
     }
 
     int addRow(const QString& title, const QString& format = ".mpeg", const QString& sound = "1",
@@ -146,6 +149,8 @@ protected:
         return texts;
     }
 
+    // Bodies served instead of the FLV, by path; filled before the queue runs.
+    std::map<std::string, std::string> bodies;
     support::HttpTestServer server;
     FlexGrid grid;
     DownLoadControl control;
@@ -306,6 +311,60 @@ TEST_F(DownloadQueueTest, ExistingTargetIsReplaced)
     EXPECT_FALSE(QFile::exists(videos() + "/ayni.mpeg.part"));
 }
 
+// Entries at a row's file names that nobody of this program made (a link, even one that
+// leads nowhere, or a pipe) count as taken: the row uses the next free name, and the entries
+// and whatever they point at stay exactly as they were.
+TEST_F(DownloadQueueTest, EntriesPlantedAtARowsFileNamesAreNeitherFollowedNorWaitedFor)
+{
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const QString usersFile = elsewhere.path() + "/notes.txt";
+    {
+        QFile file(usersFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("the user's own words");
+    }
+    const QString nowhere = elsewhere.path() + "/made through the link";
+    struct Case {
+        const char* name;
+        const char* suffix; // the planted name: the row's stamp followed by this
+        QString pointsAt; // the link's destination; empty for a pipe
+    };
+    const Case cases[] = {
+        { "link at the download", ".flv", usersFile },
+        { "dangling link at the download", ".flv", nowhere },
+        { "pipe at the download", ".flv", QString() },
+        { "link at the converted video", ".mpeg", usersFile },
+        { "dangling link at the converted video", ".mpeg", nowhere },
+        { "pipe at the converted video", ".mpeg", QString() },
+    };
+    int caseIndex = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString title = QStringLiteral("Dikilen%1").arg(caseIndex++);
+        const int row = addRow(title);
+        const QString stamp = grid.TextMatrix(row, ColStamp);
+        const QString planted = programFolder() + "/" + stamp + c.suffix;
+        const bool pipe = c.pointsAt.isEmpty();
+        ASSERT_TRUE(pipe ? support::plantFifo(planted) : support::plantLink(planted, c.pointsAt));
+        support::FifoGuard guard(planted);
+        queue.indir();
+        guard.stop();
+
+        EXPECT_FALSE(guard.fired()) << "the row waited on the pipe";
+        EXPECT_EQ(status(row), "Bitti.");
+        EXPECT_EQ(grid.TextMatrix(row, ColStamp), stamp + "-2");
+        EXPECT_GT(QFileInfo(videos() + "/" + title + ".mpeg").size(), 0);
+        EXPECT_FALSE(QFileInfo(videos() + "/" + title + ".mpeg").isSymLink());
+        EXPECT_TRUE(pipe ? support::isFifo(planted) : support::isLinkTo(planted, c.pointsAt));
+        QFile::remove(planted);
+    }
+    QFile file(usersFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "the user's own words");
+    EXPECT_FALSE(QFileInfo::exists(nowhere));
+}
+
 TEST_F(DownloadQueueTest, ProgressWithoutARowMovesOnlyTheBar)
 {
     addRow("bekleyen");
@@ -353,6 +412,63 @@ TEST_F(DownloadQueueTest, ManyRowsRunWithoutNesting)
     ASSERT_EQ(stackAtRow.size(), 20u);
     EXPECT_EQ(stackAtRow.begin()->second, stackAtRow.rbegin()->second);
     EXPECT_EQ(status(20), "Bitti.");
+}
+
+// Makes a video of the user's own from the FLV fixture with the real encoder.
+bool makePrivateVideo(const QString& file, const QStringList& codecs)
+{
+    const QString source = file + ".source.flv";
+    QFile input(source);
+    const std::string& flv = flvFixture();
+    if (!input.open(QIODevice::WriteOnly) || input.write(flv.data(), qint64(flv.size())) <= 0)
+        return false;
+    input.close();
+    QProcess make;
+    make.start(
+        "ffmpeg", QStringList({ "-v", "error", "-y", "-i", source }) + codecs + QStringList(file));
+    const bool made = make.waitForFinished(60000) && make.exitCode() == 0;
+    QFile::remove(source);
+    return made && QFileInfo(file).size() > 0;
+}
+
+// A playlist that names a local file; ffmpeg would read the file if it took the download
+// for what its bytes look like.
+std::string playlistNaming(const QString& file)
+{
+    return "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:2\n#EXT-X-MEDIA-SEQUENCE:0\n"
+           "#EXTINF:1.0,\n"
+        + file.toStdString() + "\n#EXT-X-ENDLIST\n";
+}
+
+TEST_F(DownloadQueueTest, AStreamThatIsAPlaylistOfTheUsersVideosMakesNoVideo)
+{
+    const QString films = QDir::homePath() + "/Filmlerim";
+    ASSERT_TRUE(QDir().mkpath(films));
+    const QString ts = films + "/tatil.ts";
+    const QString mkv = films + "/dugun.mkv";
+    ASSERT_TRUE(makePrivateVideo(ts, { "-c:v", "mpeg2video", "-c:a", "mp2" }));
+    ASSERT_TRUE(makePrivateVideo(mkv, { "-c:v", "mpeg4", "-c:a", "mp3" }));
+    bodies["/ts.flv"] = playlistNaming(ts);
+    bodies["/mkv.flv"] = playlistNaming(mkv);
+
+    const QString videosFolder = QString::fromUtf8("c:\\Videolar\xc4\xb1m\\");
+    const int fromTs = addRow("tatil", ".mpeg", "1", videosFolder, "/ts.flv");
+    const int fromMkv = addRow("dugun", ".avi", "1", videosFolder, "/mkv.flv");
+    const int proper = addRow("kedi");
+    queue.indir();
+
+    EXPECT_EQ(status(fromTs), "Hata!");
+    EXPECT_EQ(status(fromMkv), "Hata!");
+    EXPECT_EQ(status(proper), "Bitti.");
+    // Nothing was made from the files the playlists name.
+    EXPECT_EQ(QDir(videos()).entryList(QDir::Files).join(", ").toStdString(), "kedi.mpeg");
+    EXPECT_GT(QFileInfo(videos() + "/kedi.mpeg").size(), 0);
+    for (const int row : { fromTs, fromMkv }) {
+        const QString stamp = grid.TextMatrix(row, ColStamp);
+        EXPECT_FALSE(QFile::exists(programFolder() + "/" + stamp + grid.TextMatrix(row, ColFormat)))
+            << stamp.toStdString();
+    }
+    EXPECT_EQ(control.Tag(), "");
 }
 
 TEST(EncoderTimeLimit, GrowsWithTheInput)

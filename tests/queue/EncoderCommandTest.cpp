@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 TEST(EncoderCommandLine, IsBuiltExactlyWithItsBlanks)
@@ -46,9 +49,10 @@ TEST(EncoderInvocation, SplitsWithoutAShellAndSpeaksTodaysDialect)
 
     const QString line = encoderCommandLine(withBlanks, "T", "160x120", "1", ".avi");
     const EncoderInvocation run = encoderInvocation(line, withBlanks);
+    // The input is read as FLV, never as whatever its bytes suggest.
     EXPECT_EQ(run.arguments,
-        QStringList({ "-i", "T.flv", "-r", "25", "-s", "160x120", "-b:a", "128k", "-ar", "44100",
-            "-ac", "2", "T.avi" }));
+        QStringList({ "-f", "flv", "-i", "T.flv", "-r", "25", "-s", "160x120", "-b:a", "128k",
+            "-ar", "44100", "-ac", "2", "T.avi" }));
     // No encoder in the program folder: the one on PATH.
     EXPECT_TRUE(run.program.endsWith("ffmpeg")) << run.program.toStdString();
     EXPECT_FALSE(run.program.startsWith(withBlanks));
@@ -56,7 +60,7 @@ TEST(EncoderInvocation, SplitsWithoutAShellAndSpeaksTodaysDialect)
     const EncoderInvocation silent = encoderInvocation(
         encoderCommandLine(withBlanks, "T", "160x120", "0", ".mpeg"), withBlanks);
     EXPECT_EQ(silent.arguments,
-        QStringList({ "-i", "T.flv", "-r", "25", "-s", "160x120", "-an", "T.mpeg" }));
+        QStringList({ "-f", "flv", "-i", "T.flv", "-r", "25", "-s", "160x120", "-an", "T.mpeg" }));
 }
 
 TEST(EncoderInvocation, PrefersAnEncoderInTheProgramFolder)
@@ -74,6 +78,73 @@ TEST(EncoderInvocation, PrefersAnEncoderInTheProgramFolder)
     EXPECT_EQ(findEncoder(folder.path()), folder.path() + "/ffmpeg.exe");
     QFile::remove(folder.path() + "/ffmpeg.exe");
     EXPECT_EQ(findEncoder(folder.path()), folder.path() + "/ffmpeg");
+}
+
+// A stand-in encoder planted in a program folder: it only leaves a mark that it ran.
+struct PlantedEncoder {
+    const char* name;
+    mode_t folderMode;
+    mode_t fileMode;
+    bool folderOfAnotherUser;
+    bool fileOfAnotherUser;
+    bool counts;
+};
+
+TEST(EncoderInvocation, AnEncoderBesideTheProgramRunsOnlyFromTheUsersOwnFolder)
+{
+    constexpr uid_t kNobody = 65534;
+    const bool canGiveAway = ::geteuid() == 0; // only root can hand a file to somebody else
+    const PlantedEncoder cases[] = {
+        { "folder 0755, file 0755", 0755, 0755, false, false, true },
+        { "folder 0700, file 0700", 0700, 0700, false, false, true },
+        { "folder 0777", 0777, 0755, false, false, false },
+        { "folder 0775", 0775, 0755, false, false, false },
+        { "folder 0757", 0757, 0755, false, false, false },
+        { "folder 1777, sticky like /tmp", 01777, 0755, false, false, false },
+        { "file 0777", 0755, 0777, false, false, false },
+        { "file 0775", 0755, 0775, false, false, false },
+        { "folder of another user", 0755, 0755, true, false, false },
+        { "file of another user", 0755, 0755, false, true, false },
+    };
+    for (const PlantedEncoder& c : cases) {
+        SCOPED_TRACE(c.name);
+        if ((c.folderOfAnotherUser || c.fileOfAnotherUser) && !canGiveAway)
+            continue;
+        QTemporaryDir scratch;
+        ASSERT_TRUE(scratch.isValid());
+        const QString folder = scratch.path() + "/program";
+        const QString mark = scratch.path() + "/ran";
+        ASSERT_TRUE(QDir().mkdir(folder));
+        const QString planted = folder + "/ffmpeg";
+        {
+            QFile script(planted);
+            ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+            script.write("#!/bin/sh\n: > '" + QFile::encodeName(mark) + "'\n");
+        }
+        ASSERT_EQ(::chmod(QFile::encodeName(planted).constData(), c.fileMode), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.folderMode), 0);
+        if (c.fileOfAnotherUser) {
+            ASSERT_EQ(::chown(QFile::encodeName(planted).constData(), kNobody, kNobody), 0);
+        }
+        if (c.folderOfAnotherUser) {
+            ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), kNobody, kNobody), 0);
+        }
+
+        const QString found = locateEncoder(folder);
+        EXPECT_EQ(found == planted, c.counts) << found.toStdString();
+        if (!c.counts) { // ffmpeg from PATH instead
+            EXPECT_EQ(found, QStandardPaths::findExecutable("ffmpeg"));
+        }
+
+        // What the queue would run: the planted file runs only where it counts.
+        const EncoderInvocation run
+            = encoderInvocation(encoderCommandLine(folder, "T", "160x120", "0", ".mpeg"), folder);
+        EXPECT_EQ(run.program, findEncoder(folder));
+        const platform::ChildOutcome outcome
+            = platform::runChildWithEvents(run.program, { "-version" }, 30000);
+        EXPECT_TRUE(outcome.succeeded());
+        EXPECT_EQ(QFile::exists(mark), c.counts);
+    }
 }
 
 // What ffprobe reports of a file: one line per stream.

@@ -454,7 +454,7 @@ HttpTestServer::HttpTestServer(Handler handler, Loopback loopback)
         v6->sin6_addr = in6addr_loopback;
     } else {
         v4->sin_family = AF_INET;
-        v4->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        v4->sin_addr.s_addr = htonl(loopback == Loopback::IPv4Other ? 0x7f000002 : INADDR_LOOPBACK);
     }
     const socklen_t size = ipv6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
     socklen_t length = size;
@@ -464,8 +464,7 @@ HttpTestServer::HttpTestServer(Handler handler, Loopback loopback)
         close(listenFd_);
         close(wakeRead_);
         close(wakeWrite_);
-        throw std::runtime_error(ipv6 ? "HttpTestServer: cannot listen on ::1"
-                                      : "HttpTestServer: cannot listen on 127.0.0.1");
+        throw std::runtime_error("HttpTestServer: cannot listen on " + host());
     }
     port_ = ntohs(ipv6 ? v6->sin6_port : v4->sin_port);
     setNonBlocking(listenFd_);
@@ -510,9 +509,22 @@ HttpTestServer::Handler HttpTestServer::currentHandler() const
     return handler_;
 }
 
+std::string HttpTestServer::host() const
+{
+    switch (loopback_) {
+    case Loopback::IPv6:
+        return "[::1]";
+    case Loopback::IPv4Other:
+        return "127.0.0.2";
+    case Loopback::IPv4:
+        break;
+    }
+    return "127.0.0.1";
+}
+
 std::string HttpTestServer::hostPort() const
 {
-    return (loopback_ == Loopback::IPv6 ? "[::1]:" : "127.0.0.1:") + std::to_string(port_);
+    return host() + ":" + std::to_string(port_);
 }
 
 std::string HttpTestServer::url(const std::string& path) const

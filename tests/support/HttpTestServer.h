@@ -169,15 +169,17 @@ class HttpTestServer {
 public:
     using Handler = std::function<Reply(const Request&)>;
 
-    // The loopback address the server listens on.
-    enum class Loopback { IPv4, IPv6 }; // 127.0.0.1, ::1
+    // The loopback address the server listens on. 127.0.0.2 is another host on this
+    // machine (Linux answers on the whole of 127.0.0.0/8): a redirect to it changes host,
+    // not only port.
+    enum class Loopback { IPv4, IPv6, IPv4Other }; // 127.0.0.1, ::1, 127.0.0.2
 
     // Listens on 127.0.0.1 at a port the kernel chooses. The handler runs on the
     // connection's own thread (several may run at once); without one, every request gets
     // an empty 200 reply.
     explicit HttpTestServer(Handler handler = {});
-    // The same on ::1 for IPv6; throws std::runtime_error when the system has no IPv6
-    // loopback.
+    // The same on ::1 for IPv6 or on 127.0.0.2; throws std::runtime_error when the system
+    // cannot listen there.
     HttpTestServer(Handler handler, Loopback loopback);
     // Stops: closes every connection (also those held open) and joins every thread.
     ~HttpTestServer();
@@ -188,7 +190,8 @@ public:
     void setHandler(Handler handler);
 
     int port() const { return port_; }
-    std::string hostPort() const; // "127.0.0.1:PORT" ("[::1]:PORT" on IPv6)
+    std::string host() const; // "127.0.0.1", "[::1]" or "127.0.0.2"
+    std::string hostPort() const; // "127.0.0.1:PORT" ("[::1]:PORT" on IPv6, ...)
     std::string url(const std::string& path = "/") const; // "http://127.0.0.1:PORT/path"
 
     // Requests fully received so far, in order of arrival.

@@ -1,5 +1,8 @@
 #include "support/RecordingMessageBoxes.h"
 
+#include <QEventLoop>
+#include <QTimer>
+
 namespace support {
 
 namespace {
@@ -20,6 +23,29 @@ RecordingMessageBoxes::~RecordingMessageBoxes()
 RecordingMessageBoxes& RecordingMessageBoxes::current()
 {
     return *currentBoxes;
+}
+
+void WaitingMessageBoxes::show(const QString& text, platform::BoxIcon icon, const QString& title)
+{
+    boxes.push_back({ text, icon, title });
+    QEventLoop loop;
+    QTimer bound;
+    bound.setSingleShot(true);
+    QObject::connect(&bound, &QTimer::timeout, &loop, [&] {
+        ++closedAtBound;
+        loop.quit();
+    });
+    bound.start(boundMilliseconds_);
+    QEventLoop* outer = open_;
+    open_ = &loop;
+    loop.exec();
+    open_ = outer;
+}
+
+void WaitingMessageBoxes::close()
+{
+    if (open_)
+        open_->quit();
 }
 
 } // namespace support

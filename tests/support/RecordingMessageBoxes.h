@@ -5,6 +5,8 @@
 #include <QString>
 #include <vector>
 
+class QEventLoop;
+
 namespace support {
 
 // Records every message box instead of showing it. The test main installs one for the
@@ -28,6 +30,30 @@ public:
     static RecordingMessageBoxes& current();
 
     std::vector<Box> boxes;
+};
+
+// Boxes that wait as modal ones do: each is recorded and then runs an event loop of its own
+// until close() is called (typically from a timer or an event of the test) or the bound
+// passes. A test installs them with platform::setMessageBoxes and puts the recording ones
+// back afterwards.
+class WaitingMessageBoxes : public platform::MessageBoxes {
+public:
+    explicit WaitingMessageBoxes(int boundMilliseconds = 5000)
+        : boundMilliseconds_(boundMilliseconds)
+    {
+    }
+
+    void show(const QString& text, platform::BoxIcon icon, const QString& title) override;
+    bool isOpen() const { return open_ != nullptr; }
+    // Closes the box that is open (the innermost one); nothing when none is.
+    void close();
+
+    std::vector<RecordingMessageBoxes::Box> boxes;
+    int closedAtBound = 0; // boxes that nobody closed
+
+private:
+    const int boundMilliseconds_;
+    QEventLoop* open_ = nullptr;
 };
 
 } // namespace support

@@ -22,8 +22,14 @@ using TestApplication = QApplication;
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 int main(int argc, char** argv)
 {
+    // Files and folders the tests make are writable by their owner alone, whatever umask the
+    // tests were started with: a stand-in encoder planted in the program folder counts only
+    // where neither group nor others may write.
+    ::umask(022);
     ::testing::InitGoogleTest(&argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

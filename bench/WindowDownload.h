@@ -1,0 +1,123 @@
+#pragma once
+
+// One stream download through the real window, as a user gets it: a browser helper hands the
+// page over (videolink.txt, picked up by the window's Timer2), the window makes the row and
+// the queue downloads the stream. An encoder stand-in in the program folder leaves at once,
+// so no conversion counts; the downloaded file is checked whole and removed.
+
+#include "BenchSupport.h"
+
+#include "app/DownloadListView.h"
+#include "app/SideLinks.h"
+#include "app/frmMain2.h"
+#include "platform/Paths.h"
+#include "queue/ListRow.h"
+
+#include <QSaveFile>
+
+namespace bench {
+
+// A file of `size` bytes made of one 64 KiB block over and over.
+inline bool writeServedFile(const QString& path, qint64 size)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    QByteArray block(65536, Qt::Uninitialized);
+    for (int i = 0; i < block.size(); ++i)
+        block[i] = static_cast<char>((i * 131 + i / 251) & 0xff);
+    for (qint64 written = 0; written < size;) {
+        const qint64 piece = std::min<qint64>(block.size(), size - written);
+        if (file.write(block.constData(), piece) != piece)
+            return false;
+        written += piece;
+    }
+    return file.flush();
+}
+
+// An encoder that leaves at once without output: the row fails its conversion and keeps the
+// downloaded file, which is all a download benchmark looks at.
+inline bool placeEncoderStandIn(const QString& programFolder)
+{
+    QFile script(programFolder + "/ffmpeg");
+    if (!script.open(QIODevice::WriteOnly))
+        return false;
+    script.write("#!/bin/sh\nexit 0\n");
+    script.close();
+    return script.setPermissions(
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// A TrTube page as a browser helper hands it over, naming the stream's full address.
+inline QByteArray handOverPage(const QString& title, const QString& streamAddress)
+{
+    return QString("<PURL>http://www.trtube.com/video/1</PURL><VISERVER>trtube.com</VISERVER>"
+                   "<title>%1</title><embed src=\"/flvplayer.swf?file=%2&image=a.jpg\" />")
+        .arg(title, streamAddress)
+        .toUtf8();
+}
+
+inline bool dropHandOver(const QByteArray& page)
+{
+    QSaveFile file(SideLinks::handOverFile());
+    return file.open(QIODevice::WriteOnly) && file.write(page) == page.size() && file.commit();
+}
+
+struct WindowRun {
+    double seconds = -1; // the row's waiting status to its converting status, seen here
+    double cpuSeconds = -1; // the whole process's processor time over the same span
+    long peakGrowthKiB = -1; // VmHWM's rise over the resident size at the row's entry
+    bool ok() const { return seconds >= 0; }
+};
+
+// One hand-over through the window with the control's CHUNK set to `chunk`.
+inline WindowRun windowRun(frmMain2& window, const QString& streamAddress, qint64 size, int chunk)
+{
+    using namespace downloadlist;
+    window.DownLoad1->setCHUNK(chunk);
+    FlexGrid& grid = window.MSFlexGrid1->grid();
+    const int row = grid.Rows(); // the row the entry adds
+    WindowRun run;
+    QElapsedTimer clock;
+    long entryResident = 0;
+    double cpuAtEntry = 0;
+    bool ended = false;
+    const QMetaObject::Connection watch = QObject::connect(
+        &grid.model(), &DownloadListModel::cellTextChanged, [&](int written, int column) {
+            if (column != ColStatus || written != row || ended)
+                return;
+            const QString text = grid.TextMatrix(row, ColStatus);
+            if (text == window.waitingText && !clock.isValid()) {
+                entryResident = statusKiB("VmRSS");
+                resetPeakMemory();
+                cpuAtEntry = cpuSeconds();
+                clock.start();
+            } else if (text.startsWith(window.convertingText) && clock.isValid()
+                && run.seconds < 0) {
+                run.seconds = clock.nsecsElapsed() / 1e9;
+                run.cpuSeconds = cpuSeconds() - cpuAtEntry;
+                run.peakGrowthKiB = statusKiB("VmHWM") - entryResident;
+            } else if (text.startsWith(window.failedText) || text == window.finishedText) {
+                ended = true;
+            }
+        });
+    if (!dropHandOver(handOverPage(QString("Olcum%1").arg(chunk), streamAddress))) {
+        QObject::disconnect(watch);
+        return {};
+    }
+    const bool done = runLoopUntil([&] { return ended; }, 30 * 60 * 1000);
+    QObject::disconnect(watch);
+    const QString stamp = grid.TextMatrix(row, ColStamp).trimmed();
+    const QString downloaded = platform::programFolder() + "/" + stamp + ".flv";
+    const qint64 got = QFileInfo(downloaded).size();
+    QFile::remove(downloaded);
+    if (!done || run.seconds < 0 || got != size) {
+        std::fprintf(stderr, "window run with CHUNK %d failed: status \"%s\", %lld bytes\n", chunk,
+            qPrintable(grid.TextMatrix(row, ColStatus)), got);
+        return {};
+    }
+    return run;
+}
+
+} // namespace bench

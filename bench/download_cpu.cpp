@@ -1,0 +1,106 @@
+// The processor time a download costs at the speed users' networks have: nginx sends a file
+// at 10 MB/s (limit_rate) straight to the real window under Xvfb, which downloads it through
+// the hand-over and its queue with the control's stored CHUNK, as a user runs it. The whole
+// process's user and system time from the row's entry to the download's end is set against
+// curl's own processor time for the same file from the same nginx.
+// Arguments: [size in MiB, default 200] [rounds, default 3; medians count].
+
+#include "WindowDownload.h"
+
+#include "lookup/LCWinsock.h"
+#include "platform/MessageBoxes.h"
+#include "support/RecordingMessageBoxes.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <cstdlib>
+
+int main(int argc, char** argv)
+{
+    const qint64 mebibytes = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    const qint64 size = mebibytes * 1024 * 1024;
+    constexpr qint64 kBytesPerSecond = 10 * 1000 * 1000;
+
+    QTemporaryDir work(bench::scratchRoot() + "/bench_download_cpu_XXXXXX");
+    if (!work.isValid())
+        return 2;
+    bench::useHome(work.path() + "/home");
+    bench::XDisplay display;
+    if (!display.ready()) {
+        std::fprintf(stderr, "Xvfb did not start\n");
+        return 2;
+    }
+    QApplication app(argc, argv);
+    const QString programFolder = work.path() + "/home/program";
+    QDir().mkpath(programFolder);
+    platform::setProgramFolderForTesting(programFolder);
+    support::RecordingMessageBoxes boxes;
+    platform::setMessageBoxes(&boxes);
+    if (!bench::placeEncoderStandIn(programFolder))
+        return 2;
+
+    const QString served = work.path() + "/www";
+    const QString path = "/slow/big.flv";
+    if (!bench::writeServedFile(served + path, size))
+        return 2;
+    bench::Nginx nginx(served, kBytesPerSecond);
+    if (!nginx.ready()) {
+        std::fprintf(stderr, "nginx did not start\n");
+        return 2;
+    }
+    const QString streamAddress = nginx.origin() + path;
+    const QString curlTarget = work.path() + "/curl.flv";
+
+    std::vector<double> curlCpu, windowCpu, curlTimes, windowTimes;
+    int chunk = 0;
+    {
+        frmMain2 window;
+        window.endProgram = [] {};
+        if (!window.Form_Load())
+            return 2;
+        window.show();
+        chunk = window.DownLoad1->CHUNK();
+        for (int round = 0; round < rounds; ++round) {
+            for (int turn = 0; turn < 2; ++turn) {
+                const qint64 mark = nginx.logMark();
+                if ((round + turn) % 2 == 0) {
+                    const bench::CurlRun run = bench::runCurl(streamAddress, curlTarget, size);
+                    QFile::remove(curlTarget);
+                    if (!run.ok())
+                        return 1;
+                    curlCpu.push_back(run.cpuSeconds);
+                    curlTimes.push_back(nginx.requestSeconds(path, size, mark));
+                } else {
+                    const bench::WindowRun run
+                        = bench::windowRun(window, streamAddress, size, chunk);
+                    if (!run.ok())
+                        return 1;
+                    windowCpu.push_back(run.cpuSeconds);
+                    windowTimes.push_back(nginx.requestSeconds(path, size, mark));
+                }
+            }
+            std::printf("round %d: curl %.3f s processor (%.2f s transfer), window %.3f s "
+                        "processor (%.2f s transfer)\n",
+                round + 1, curlCpu.back(), curlTimes.back(), windowCpu.back(), windowTimes.back());
+            std::fflush(stdout);
+        }
+        if (window.hSock > 0)
+            LCWinsock::closesocket(window.hSock);
+        LCWinsock::CloseWinsock();
+    }
+    platform::setMessageBoxes(nullptr);
+
+    const double curl = bench::median(curlCpu);
+    const double mine = bench::median(windowCpu);
+    const double ratio = mine / curl;
+    std::printf("file: %lld MiB at %.0f MB/s from nginx on 127.0.0.1, %s, CHUNK %d, median of %d\n",
+        mebibytes, kBytesPerSecond / 1e6, display.name(), chunk, rounds);
+    std::printf("curl's processor time:        %7.3f s (transfer %.2f s)\n", curl,
+        bench::median(curlTimes));
+    std::printf("window's processor time:      %7.3f s (transfer %.2f s, whole process)\n", mine,
+        bench::median(windowTimes));
+    std::printf("ratio %.2f (goal <= 1.5)  %s\n", ratio, bench::verdict(ratio <= 1.5));
+    return 0;
+}

@@ -1,0 +1,54 @@
+#include "lookup/PageFetchRoute.h"
+
+#include "lookup/GetProxy.h"
+#include "platform/ProxySetting.h"
+
+#include <arpa/inet.h>
+
+namespace lookup {
+
+QString pageHost(const QString& address)
+{
+    QString rest = address.trimmed();
+    const int scheme = rest.indexOf(QLatin1String("://"));
+    if (scheme >= 0)
+        rest = rest.mid(scheme + 3);
+    for (const QChar end : { QLatin1Char('/'), QLatin1Char('?'), QLatin1Char('#') }) {
+        const int found = rest.indexOf(end);
+        if (found >= 0)
+            rest.truncate(found);
+    }
+    const int at = rest.lastIndexOf(QLatin1Char('@'));
+    if (at >= 0)
+        rest = rest.mid(at + 1);
+    if (rest.startsWith(QLatin1Char('['))) {
+        const int close = rest.indexOf(QLatin1Char(']'));
+        return close < 0 ? QString() : rest.mid(1, close - 1);
+    }
+    const QString host = rest.left(rest.indexOf(QLatin1Char(':')));
+    in_addr ipv4 {};
+    if (!host.isEmpty() && inet_aton(host.toLatin1().constData(), &ipv4) != 0) {
+        char dotted[INET_ADDRSTRLEN] = {};
+        if (inet_ntop(AF_INET, &ipv4, dotted, sizeof dotted))
+            return QString::fromLatin1(dotted);
+    }
+    return host;
+}
+
+LCWinsock::ProxyLogin proxyLoginFor(const QString& proxy)
+{
+    const std::optional<platform::ProxyServer> server = platform::proxyFromEnvironment(false);
+    if (proxy.isEmpty() || !server || server->hostPort() != proxy)
+        return {};
+    return { server->user, server->password };
+}
+
+PageFetchRoute pageFetchRoute(const QString& address)
+{
+    const QString proxy = GetProxy();
+    if (proxy.isEmpty() || platform::bypassesProxy(pageHost(address), platform::noProxyVariable()))
+        return {};
+    return { proxy, proxyLoginFor(proxy) };
+}
+
+} // namespace lookup
