@@ -183,6 +183,11 @@ bool InternetTransfer::timedOut() const
     return request_ && request_->timedOut();
 }
 
+int InternetTransfer::unfollowedRedirect() const
+{
+    return request_ && request_->failed() ? request_->unfollowedRedirect() : 0;
+}
+
 void InternetTransfer::setConnectTimeout(int milliseconds)
 {
     connectTimeoutMs_ = atLeastOne(milliseconds);

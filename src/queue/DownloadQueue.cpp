@@ -31,7 +31,8 @@ QString cellTrimmed(const DownloadList& list, int row, int column)
 // The control's code for a transfer it stopped on a cancel request.
 constexpr int kCancelledCode = 4;
 constexpr int kBrokenTransferCode = 1;
-constexpr int kFirstErrorStatus = 400;
+// An answer from 300 on that is the final one (a redirect without a Location) is no video.
+constexpr int kFirstRefusingStatus = 300;
 // Less room than one of the control's write blocks left on the disk: it is full.
 constexpr qint64 kFullDiskBytes = 64 * 1024;
 
@@ -177,7 +178,7 @@ void DownloadQueue::runRow(int row)
     const bool resumable = lastCode_ == 0 && control_.Filesize() > 0 && answeredHttp11();
     // The control takes any answer with a length for the file; an error page is no video.
     const int answered = control_.I1().ResponseCode();
-    if (lastCode_ == 0 && answered >= kFirstErrorStatus) {
+    if (lastCode_ == 0 && answered >= kFirstRefusingStatus) {
         transferFailure_ = RowFailure { FailureKind::ServerRefused, answered };
         control_.I1().Cancel();
     } else {
@@ -205,7 +206,9 @@ void DownloadQueue::noteTransferCode(int code)
     TransferEnd end;
     end.code = code;
     // Raised before the control drops the request, so the request's end is still readable.
-    end.responseStatus = control_.I1().ResponseCode();
+    // A redirect that could not be followed is the server's last word.
+    const int answered = control_.I1().ResponseCode();
+    end.responseStatus = answered > 0 ? answered : control_.I1().unfollowedRedirect();
     end.timedOut = control_.I1().timedOut();
     end.fileFault = code == kBrokenTransferCode && downloadFileRefused();
     transferFailure_ = transferFailure(end);

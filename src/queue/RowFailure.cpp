@@ -8,6 +8,8 @@ constexpr int kNotFound = 2;
 constexpr int kHeadFailed = 3;
 constexpr int kNoConnection = 5;
 
+// A final answer from 300 on (an error, or a redirect that could not be followed) refuses.
+constexpr int kFirstRefusingStatus = 300;
 constexpr int kFirstErrorStatus = 400;
 
 } // namespace
@@ -24,8 +26,9 @@ RowFailure transferFailure(const TransferEnd& end)
     case kNotFound:
         return { FailureKind::ServerRefused, 404 };
     case kHeadFailed:
-        // An error answer without a usable length is still a refusal.
-        if (end.responseStatus >= kFirstErrorStatus)
+        // An error answer without a usable length is still a refusal, and so is a redirect
+        // that leads nowhere the transfer may follow.
+        if (end.responseStatus >= kFirstRefusingStatus)
             return { FailureKind::ServerRefused, end.responseStatus };
         return { FailureKind::NoAnswer };
     case kNoConnection:

@@ -25,7 +25,8 @@ struct RowFailure {
 // the moment the control raised its failure code.
 struct TransferEnd {
     int code = 0; // the control's DLECode
-    int responseStatus = 0; // the status of the answer received, 0 without one
+    int responseStatus = 0; // the status of the answer received (or of the redirect that
+                            // could not be followed), 0 without one
     bool timedOut = false; // a bound of the transfer ran out (no head in time, a stalled body)
     bool fileFault = false; // the download file could not be created or took fewer bytes
                             // than arrived

@@ -251,7 +251,7 @@ TEST_F(MainRoadRedirect, ARedirectThatCannotBeFollowedFailsTheRowWithoutItsPage)
         const int row = rows();
         add();
 
-        EXPECT_EQ(status(row), window.failedText);
+        EXPECT_EQ(status(row), QStringLiteral("Hata! sunucu reddetti (302)"));
         EXPECT_FALSE(converted("Kotu" + QString::fromStdString(id)));
         const QString kept = DownloadQueue::downloadFileOf(
             window.MSFlexGrid1->grid().TextMatrix(row, ColStamp).trimmed());

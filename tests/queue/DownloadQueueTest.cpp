@@ -457,8 +457,8 @@ TEST_F(DownloadQueueTest, AStreamThatIsAPlaylistOfTheUsersVideosMakesNoVideo)
     const int proper = addRow("kedi");
     queue.indir();
 
-    EXPECT_EQ(status(fromTs), "Hata!");
-    EXPECT_EQ(status(fromMkv), "Hata!");
+    EXPECT_EQ(status(fromTs), "Hata! conversion failed");
+    EXPECT_EQ(status(fromMkv), "Hata! conversion failed");
     EXPECT_EQ(status(proper), "Bitti.");
     // Nothing was made from the files the playlists name.
     EXPECT_EQ(QDir(videos()).entryList(QDir::Files).join(", ").toStdString(), "kedi.mpeg");

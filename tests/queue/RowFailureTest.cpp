@@ -20,6 +20,8 @@ TEST(RowFailure, ATransfersEndNamesItsReason)
         { "403", { 403, 0, false, false }, FailureKind::ServerRefused, 403 },
         { "an error answer without a length", { 3, 500, false, false },
             FailureKind::ServerRefused, 500 },
+        { "a redirect that cannot be followed", { 3, 302, false, false },
+            FailureKind::ServerRefused, 302 },
         { "no head in time", { 3, 0, true, false }, FailureKind::NoAnswer, 0 },
         { "no connection", { 3, 0, false, false }, FailureKind::NoAnswer, 0 },
         { "a good answer without a length", { 3, 200, false, false }, FailureKind::NoAnswer, 0 },
