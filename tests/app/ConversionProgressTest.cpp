@@ -6,6 +6,7 @@
 
 #include "app/Languages.h"
 #include "progressbar/XP_ProgressBar.h"
+#include "queue/ConversionProgress.h"
 #include "queue/DownloadQueue.h"
 
 #include <QFrame>
@@ -171,21 +172,21 @@ TEST_F(ConversionProgressTest, TheBarEndsAFinishedConversionAtOneHundred)
 {
     struct Case {
         const char* name;
-        const char* encoder;
+        const char* reports; // after the input's length
+        int lastPercent; // the last percentage the row shows
     };
     // A ten-second input whose last frame is written just short of its length.
     const Case cases[] = {
-        { "the encoder says it is done",
-            "echo '  Duration: 00:00:10.00, start: 0.000000' >&2\n"
-            "echo out_time_us=9960000; echo progress=end\necho video > \"$last\"\n" },
+        { "the encoder says it is done", "echo out_time_us=9960000; echo progress=end\n", 100 },
         { "the encoder ends without saying so",
-            "echo '  Duration: 00:00:10.00, start: 0.000000' >&2\n"
-            "echo out_time_us=9500000; echo progress=continue\necho video > \"$last\"\n" },
+            "echo out_time_us=9500000; echo progress=continue\n", 95 },
     };
     int caseIndex = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        StandInEncoder encoder(c.encoder);
+        StandInEncoder encoder(kInputHead
+            + "echo '  Duration: 00:00:10.00, start: 0.000000' >&2\n" + c.reports
+            + "echo video > \"$last\"\n");
         ASSERT_TRUE(encoder.written());
         const std::string id = "end" + std::to_string(caseIndex++);
         const int row = rows();
@@ -199,7 +200,11 @@ TEST_F(ConversionProgressTest, TheBarEndsAFinishedConversionAtOneHundred)
         onStatus = nullptr;
 
         EXPECT_TRUE(converted(QString::fromStdString("Son" + id)));
-        ASSERT_GE(steps.size(), 2u);
+        ASSERT_GE(steps.size(), 3u);
+        // The length was read: the row counted up to its last percentage, the bar with it.
+        const ConversionStep& counted = steps[steps.size() - 3];
+        EXPECT_EQ(counted.status, convertingStatus(window.convertingText, c.lastPercent));
+        EXPECT_EQ(counted.bar, c.lastPercent);
         EXPECT_EQ(steps[steps.size() - 2].status, readyText());
         EXPECT_EQ(steps[steps.size() - 2].bar, 100);
         EXPECT_EQ(window.XP_ProgressBar1->Value(), 100);
