@@ -1,6 +1,7 @@
 #include "app/DownloadListView.h"
 
 #include "app/WindowLayout.h"
+#include "queue/ListRow.h"
 
 #include <QEvent>
 #include <QHeaderView>
@@ -9,6 +10,9 @@
 namespace {
 
 constexpr int kDescriptionLines = 4;
+// Model columns: the grid's column c is the model's c - 1.
+constexpr int kDescriptionColumn = downloadlist::ColDescription - 1;
+constexpr int kStatusColumn = downloadlist::ColStatus - 1;
 const QColor kCreamCells(253, 234, 193);
 
 // Paints the data cells on the list's own background: the empty part of the viewport
@@ -21,6 +25,12 @@ public:
     {
     }
 
+    // The option as paint sees it.
+    void prepare(QStyleOptionViewItem* option, const QModelIndex& index) const
+    {
+        initStyleOption(option, index);
+    }
+
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
     {
@@ -28,6 +38,10 @@ protected:
         option->backgroundBrush = view_.cellBackColor();
         // Nothing is chosen in the list: no cell is marked as the current one.
         option->state &= ~QStyle::State_HasFocus;
+        // The status column is narrow; its longer texts ("çevriliyor.. %42", a failure with
+        // its reason) go on over the row's further lines instead of being cut.
+        if (index.column() == kStatusColumn)
+            option->features |= QStyleOptionViewItem::WrapText;
     }
 
 private:
@@ -104,6 +118,12 @@ DownloadListView::DownloadListView(QWidget* parent)
     connect(&model, &DownloadListModel::rowHeightChanged, this, &DownloadListView::applyRowHeight);
     connect(&model, &QAbstractItemModel::rowsInserted, this,
         [this](const QModelIndex&, int first, int last) { applyNewRowHeights(first, last); });
+    connect(&model, &QAbstractItemModel::dataChanged, this,
+        [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+            if (topLeft.column() <= kDescriptionColumn
+                && bottomRight.column() >= kDescriptionColumn)
+                fitRowsToDescriptions(topLeft.row(), bottomRight.row());
+        });
     for (int column = 0; column < FlexGrid::kColumns; ++column)
         applyColumnWidth(column);
     applyRowHeight(0);
@@ -123,7 +143,38 @@ void DownloadListView::setCellBackColor(const QColor& color)
 
 int DownloadListView::dataRowHeightPixels() const
 {
-    return fontMetrics().lineSpacing() * kDescriptionLines + 6;
+    return rowHeightPixelsForLines(kDescriptionLines);
+}
+
+QStyleOptionViewItem DownloadListView::cellOption(const QModelIndex& index) const
+{
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = visualRect(index);
+    static_cast<const CellDelegate*>(itemDelegate())->prepare(&option, index);
+    return option;
+}
+
+int DownloadListView::rowHeightPixelsForLines(int lines) const
+{
+    return fontMetrics().lineSpacing() * qMax(lines, kDescriptionLines) + 6;
+}
+
+int DownloadListView::fittingRowHeight(int row) const
+{
+    const QString shown
+        = DownloadListModel::shownText(grid_.TextMatrix(row, downloadlist::ColDescription));
+    return rowHeightPixelsForLines(int(shown.count(QLatin1Char('\n'))) + 1);
+}
+
+void DownloadListView::fitRowsToDescriptions(int firstModelRow, int lastModelRow)
+{
+    // Only rows whose height the program left to the view follow their description.
+    for (int modelRow = firstModelRow; modelRow <= lastModelRow; ++modelRow) {
+        const int wanted = fittingRowHeight(modelRow + 1);
+        if (grid_.rowHeight(modelRow + 1) < 0 && rowHeight(modelRow) != wanted)
+            setRowHeight(modelRow, wanted);
+    }
 }
 
 int DownloadListView::layoutPixels(int column) const
@@ -155,13 +206,15 @@ void DownloadListView::applyRowHeight(int row)
         return;
     }
     setRowHidden(row - 1, twips == 0);
-    setRowHeight(row - 1, twips > 0 ? WindowLayout::px(twips) : dataRowHeightPixels());
+    setRowHeight(row - 1, twips > 0 ? WindowLayout::px(twips) : fittingRowHeight(row));
 }
 
 void DownloadListView::applyNewRowHeights(int first, int last)
 {
+    // Rows of four lines need nothing: the default height is theirs.
     for (int modelRow = first; modelRow <= last; ++modelRow)
-        if (grid_.rowHeight(modelRow + 1) >= 0)
+        if (grid_.rowHeight(modelRow + 1) >= 0
+            || fittingRowHeight(modelRow + 1) != dataRowHeightPixels())
             applyRowHeight(modelRow + 1);
 }
 
@@ -203,8 +256,6 @@ void DownloadListView::changeEvent(QEvent* event)
     QTableView::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
         rowHeader_->setDefaultSectionSize(dataRowHeightPixels());
-        for (int row = 1; row < grid_.Rows(); ++row)
-            if (grid_.rowHeight(row) < 0)
-                setRowHeight(row - 1, dataRowHeightPixels());
+        fitRowsToDescriptions(0, grid_.Rows() - 2);
     }
 }

@@ -3,6 +3,7 @@
 #include "queue/FlexGrid.h"
 
 #include <QColor>
+#include <QStyleOptionViewItem>
 #include <QTableView>
 
 class ListHeader;
@@ -11,7 +12,9 @@ class ListHeader;
 // shows its model: the header row as the horizontal header and the fixed column as the
 // vertical header, so both stay in view while the rows scroll. The widths and heights the
 // grid holds in twips become pixels here; the data cells get the list's cream background
-// and room for the four lines of a row's description.
+// and room for the lines of a row's description: four, or more once a failed row adds where
+// its video was kept. The status cell wraps its text at word boundaries onto further lines,
+// so a status wider than the column shows whole.
 class DownloadListView : public QTableView {
     Q_OBJECT
 public:
@@ -26,6 +29,12 @@ public:
 
     // Height in pixels of a data row: four lines of the description cell, one under another.
     int dataRowHeightPixels() const;
+    // Height in pixels of a row whose description holds that many lines (at least four).
+    int rowHeightPixelsForLines(int lines) const;
+
+    // The option a cell is painted with: its rectangle, font, text and the features (such
+    // as wrapping) its column uses. What the cell shows follows from it and the style.
+    QStyleOptionViewItem cellOption(const QModelIndex& index) const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -35,6 +44,8 @@ private:
     void applyColumnWidth(int column);
     void applyRowHeight(int row);
     void applyNewRowHeights(int first, int last);
+    void fitRowsToDescriptions(int firstModelRow, int lastModelRow);
+    int fittingRowHeight(int row) const;
     void fitColumnsIntoViewport();
     int layoutPixels(int column) const;
 

@@ -1,5 +1,6 @@
 #include "app/WindowQueueHost.h"
 
+#include "app/FailureTexts.h"
 #include "app/Languages.h"
 #include "app/frmMain2.h"
 #include "progressbar/XP_ProgressBar.h"
@@ -17,9 +18,15 @@ QString WindowQueueHost::finishedText() const
     return window_.finishedText;
 }
 
-QString WindowQueueHost::failedText() const
+QString WindowQueueHost::failedText(const RowFailure& failure) const
 {
-    return window_.failedText;
+    return languages::failureStatus(window_.failedText, failure, window_.languageIndex);
+}
+
+QString WindowQueueHost::resumingText() const
+{
+    return languages::itemgetir(
+        QString::fromUtf8(languages::kResumingTexts), window_.languageIndex);
 }
 
 void WindowQueueHost::bekle(int n)
@@ -50,4 +57,14 @@ void WindowQueueHost::showEncoderMissing(bool missing)
             return;
         }
     }
+}
+
+void WindowQueueHost::showFailure(const RowFailure& failure)
+{
+    // A missing encoder has its own warning on the status line already, which says more.
+    if (failure.kind == FailureKind::NoEncoder)
+        return;
+    window_.lblStatus->setText(
+        languages::failureMessage(window_.failedText, failure, window_.languageIndex));
+    window_.Picture2->show();
 }

@@ -5,7 +5,7 @@
 class frmMain2;
 
 // The download queue's view of the main window: the current language's status texts, the
-// window's pause and the progress bar under the list.
+// window's pause, the progress bar under the list and the status line.
 class WindowQueueHost : public QueueHost {
 public:
     explicit WindowQueueHost(frmMain2& window)
@@ -15,10 +15,12 @@ public:
 
     QString convertingText() const override;
     QString finishedText() const override;
-    QString failedText() const override;
+    QString failedText(const RowFailure& failure) const override;
+    QString resumingText() const override;
     void bekle(int n) override;
     void showProgress(int percent) override;
     void showEncoderMissing(bool missing) override;
+    void showFailure(const RowFailure& failure) override;
 
 private:
     frmMain2& window_;

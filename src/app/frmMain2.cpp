@@ -35,6 +35,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -508,10 +509,17 @@ void frmMain2::setAddressColor(const QColor& color)
 
 bool frmMain2::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == txtURL) {
-        if (event->type() == QEvent::FocusIn)
+    // The placeholder rules follow the focus moving between the window's controls. The box
+    // also loses and regains the focus when the whole window does (another program comes to
+    // the front) and when a drop-down or menu opens over it; it keeps its text then.
+    if (watched == txtURL
+        && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        const bool withinWindow
+            = reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
+        if (withinWindow && event->type() == QEvent::FocusIn)
             txtURL_GotFocus();
-        else if (event->type() == QEvent::FocusOut)
+        else if (withinWindow)
             txtURL_LostFocus();
     }
     return QWidget::eventFilter(watched, event);

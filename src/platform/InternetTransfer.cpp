@@ -178,6 +178,16 @@ QString InternetTransfer::errorText() const
     return request_ ? QString::fromStdString(request_->error()) : QString();
 }
 
+bool InternetTransfer::timedOut() const
+{
+    return request_ && request_->timedOut();
+}
+
+int InternetTransfer::unfollowedRedirect() const
+{
+    return request_ && request_->failed() ? request_->unfollowedRedirect() : 0;
+}
+
 void InternetTransfer::setConnectTimeout(int milliseconds)
 {
     connectTimeoutMs_ = atLeastOne(milliseconds);

@@ -87,6 +87,12 @@ public:
     // Why the last request failed (libcurl's description or the bound that ran out); empty
     // while none failed.
     QString errorText() const;
+    // True when the last request failed because one of the bounds below ran out (no
+    // connection, no response head in time, a stalled body); false while none failed so.
+    bool timedOut() const;
+    // The status of a redirect the last request could not follow (one too many, or to an
+    // address that is not http or https), 0 when it ended otherwise.
+    int unfollowedRedirect() const;
 
     // Bounds in milliseconds (values below 1 count as 1); each takes effect at the next
     // Execute.

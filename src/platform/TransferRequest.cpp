@@ -284,6 +284,8 @@ void TransferRequest::followRedirect()
     redirect_.clear();
     driver_->remove(easy_);
     attached_ = false;
+    // Until the next hop is on its way, the request ends at this redirect if it ends.
+    unfollowedRedirect_ = blockStatus_;
     if (++redirects_ > kMostRedirects) {
         finish(
             CURLE_TOO_MANY_REDIRECTS, "More than " + std::to_string(kMostRedirects) + " redirects");
@@ -302,8 +304,11 @@ void TransferRequest::followRedirect()
     applyRoute(easy_, routeFor(QString::fromStdString(address_)));
     curl_easy_setopt(easy_, CURLOPT_URL, address_.c_str());
     attached_ = driver_->add(easy_);
-    if (!attached_)
+    if (!attached_) {
         finish(CURLE_FAILED_INIT, "The redirect could not be followed");
+        return;
+    }
+    unfollowedRedirect_ = 0;
 }
 
 void TransferRequest::cancel()

@@ -69,6 +69,11 @@ public:
     bool failed() const { return ended_ && (result_ != CURLE_OK || cancelled_); }
     bool cancelled() const { return cancelled_; }
     const std::string& error() const { return error_; }
+    // Failed because a bound ran out: the connect, the response head, or a stalled body.
+    bool timedOut() const { return ended_ && result_ == CURLE_OPERATION_TIMEDOUT; }
+    // The status of a redirect that could not be followed (one too many, or to an address
+    // that is not http or https); 0 otherwise.
+    int unfollowedRedirect() const { return unfollowedRedirect_; }
 
     std::size_t available() const { return ring_.size(); }
     // Moves up to count body bytes to the end of chunk; resumes libcurl once enough room is
@@ -112,6 +117,7 @@ private:
     std::string address_; // the address of the current hop
     std::string redirect_; // the Location of a redirect whose hop is ending
     int redirects_ = 0; // redirects followed so far
+    int unfollowedRedirect_ = 0; // the status of the redirect the request ended at
 
     std::string block_; // the response head being received
     int blockStatus_ = 0;

@@ -174,6 +174,10 @@ std::optional<int> ConversionProgress::percent() const
 {
     if (durationMicroseconds_ <= 0)
         return std::nullopt;
+    // The encoder's word that it is done counts more than a last time that stops short of
+    // the length (the share is rounded down).
+    if (ended_)
+        return 100;
     // Both times are at most kMaxMicroseconds, so the product cannot overflow.
     if (writtenMicroseconds_ >= durationMicroseconds_)
         return 100;

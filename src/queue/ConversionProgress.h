@@ -22,7 +22,8 @@ public:
     void readErrorLine(const QByteArray& line);
     void readOutputLine(const QByteArray& line);
 
-    // 0 to 100, or nothing while the input's length is unknown.
+    // 0 to 100 (100 once the encoder has said it is done), or nothing while the input's
+    // length is unknown.
     std::optional<int> percent() const;
     // True once the encoder has said it is done ("progress=end").
     bool ended() const { return ended_; }

@@ -14,8 +14,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
+#include <QStorageInfo>
 #include <QTimer>
+
 #include <algorithm>
 
 using namespace downloadlist;
@@ -25,6 +26,21 @@ namespace {
 QString cellTrimmed(const DownloadList& list, int row, int column)
 {
     return list.TextMatrix(row, column).trimmed();
+}
+
+// The control's code for a transfer it stopped on a cancel request.
+constexpr int kCancelledCode = 4;
+constexpr int kBrokenTransferCode = 1;
+// An answer from 300 on that is the final one (a redirect without a Location) is no video.
+constexpr int kFirstRefusingStatus = 300;
+// Less room than one of the control's write blocks left on the disk: it is full.
+constexpr qint64 kFullDiskBytes = 64 * 1024;
+
+FailureKind conversionFailure(const platform::ChildOutcome& outcome)
+{
+    if (!outcome.started)
+        return FailureKind::NoEncoder; // gone since the check before the download
+    return outcome.timedOut ? FailureKind::ConversionTooLong : FailureKind::ConversionFailed;
 }
 
 } // namespace
@@ -40,9 +56,11 @@ DownloadQueue::DownloadQueue(
         Qt::DirectConnection);
     connect(&control_, &DownLoadControl::DLComplete, this, &DownloadQueue::onComplete,
         Qt::DirectConnection);
-    connect(
-        &control_, &DownLoadControl::DLECode, this, [this](int code) { lastCode_ = code; },
+    connect(&control_, &DownLoadControl::DLECode, this, &DownloadQueue::noteTransferCode,
         Qt::DirectConnection);
+    connect(
+        &control_, &DownLoadControl::RecievedBytes, this,
+        [this](qint64 bytes) { lastReceived_ = bytes; }, Qt::DirectConnection);
     // Once the event loop runs the window has its language, so the warning is readable.
     QTimer::singleShot(0, this, [this] { checkEncoder(); });
 }
@@ -132,10 +150,11 @@ void DownloadQueue::indir()
 
 void DownloadQueue::runRow(int row)
 {
+    downloadStarted_ = false;
     // A download that can never be converted is not started: the row fails at once, and
     // the queue goes on (the next row looks again, so a newly installed encoder is used).
     if (!checkEncoder()) {
-        failRow(row, QString());
+        failRow(row, { FailureKind::NoEncoder });
         return;
     }
     control_.Cancel();
@@ -151,20 +170,62 @@ void DownloadQueue::runRow(int row)
         + list_.TextMatrix(row, ColStamp) + QStringLiteral(".flv"));
     ++transferDepth_;
     lastCode_ = 0;
+    lastReceived_ = 0;
+    transferFailure_.reset();
     control_.GetFileInformation();
     // Only this row's own answer counts: the control keeps the size and the resume flag of
     // an earlier row when a request fails or a server answers HTTP/1.0.
     const bool resumable = lastCode_ == 0 && control_.Filesize() > 0 && answeredHttp11();
-    control_.DownLoad();
-    if (resumable)
-        resumeCutTransfer(row);
+    // The control takes any answer with a length for the file; an error page is no video.
+    const int answered = control_.I1().ResponseCode();
+    if (lastCode_ == 0 && answered >= kFirstRefusingStatus) {
+        transferFailure_ = RowFailure { FailureKind::ServerRefused, answered };
+        control_.I1().Cancel();
+    } else {
+        downloadStarted_ = true;
+        control_.DownLoad();
+        if (resumable)
+            resumeCutTransfer(row);
+    }
     --transferDepth_;
     if (markedRow() == row) {
         // The transfer ended without completing (refused, failed, cancelled): the row shows
-        // it, and the queue goes on with the next waiting row.
-        failRow(row, QString());
+        // why, and the queue goes on with the next waiting row.
+        failRow(row, transferFailure_.value_or(RowFailure { FailureKind::CutShort }));
         control_.setTag(QString());
     }
+}
+
+void DownloadQueue::noteTransferCode(int code)
+{
+    lastCode_ = code;
+    // A cancel comes from the window closing; the first failure of a transfer is its reason
+    // (a refusal is followed by the failure of the DownLoad called after it).
+    if (code == kCancelledCode || markedRow() == 0 || transferFailure_)
+        return;
+    TransferEnd end;
+    end.code = code;
+    // Raised before the control drops the request, so the request's end is still readable.
+    // A redirect that could not be followed is the server's last word.
+    const int answered = control_.I1().ResponseCode();
+    end.responseStatus = answered > 0 ? answered : control_.I1().unfollowedRedirect();
+    end.timedOut = control_.I1().timedOut();
+    end.fileFault = code == kBrokenTransferCode && downloadFileRefused();
+    transferFailure_ = transferFailure(end);
+}
+
+bool DownloadQueue::downloadFileRefused() const
+{
+    // The control deletes an old file before it creates the new one, and it reports every
+    // byte it has stored; on a failure of the network it writes them all before it raises
+    // the code. So a missing file could not be created, and a file shorter than the count
+    // refused a write.
+    const QFileInfo file(platform::nativePath(control_.SaveLocation()));
+    if (!file.exists() || file.size() < lastReceived_)
+        return true;
+    // A write that failed part-way through a block may leave the file as long as the count.
+    const QStorageInfo disk(file.absolutePath());
+    return disk.isValid() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < kFullDiskBytes;
 }
 
 void DownloadQueue::onPercent(int percent)
@@ -194,7 +255,10 @@ void DownloadQueue::onComplete()
 {
     const int row = markedRow();
     lastPercentRow_ = -1;
-    list_.setStatus(row, host_.convertingText());
+    // The conversion keeps the language it started in: a flag clicked meanwhile shows in
+    // the finished text only.
+    const QString converting = host_.convertingText();
+    list_.setStatus(row, converting);
     platform::processPendingMessagesOnce();
 
     const QString target = platform::nativePath(
@@ -215,22 +279,24 @@ void DownloadQueue::onComplete()
     // Only output that this run's encoder wrote may be removed after a failure; a file that
     // was there before belongs to someone else.
     const bool outputWasThere = QFileInfo::exists(converted);
-    const platform::ChildOutcome outcome
-        = runEncoder(row, encoder.program, encoder.arguments, QFileInfo(downloaded).size());
+    const platform::ChildOutcome outcome = runEncoder(
+        row, converting, encoder.program, encoder.arguments, QFileInfo(downloaded).size());
     if (!outcome.succeeded() || QFileInfo(converted).size() <= 0) {
-        // A broken or partial output is no video; the download stays for another try.
+        // A broken or partial output is no video.
         if (!outputWasThere)
             QFile::remove(converted);
-        failRow(row, QString());
+        failRow(row, { conversionFailure(outcome) });
         endSequence();
         return;
     }
+    // The encoder is done: whatever it last reported, the bar shows the whole.
+    host_.showProgress(100);
 
     host_.bekle(350);
     // Onto another file system the video is copied while the window goes on.
     if (!moveIntoPlace(converted, target, copyPiece_, &runningMove_)) {
         // The converted video is the only copy: it stays in the program folder.
-        failRow(row, converted);
+        failRow(row, { FailureKind::CopyFailed, 0, converted });
         endSequence();
         return;
     }
@@ -242,16 +308,16 @@ void DownloadQueue::onComplete()
     endSequence();
 }
 
-platform::ChildOutcome DownloadQueue::runEncoder(
-    int row, const QString& program, const QStringList& arguments, qint64 inputBytes)
+platform::ChildOutcome DownloadQueue::runEncoder(int row, const QString& converting,
+    const QString& program, const QStringList& arguments, qint64 inputBytes)
 {
     // The status and the bar follow the encoder's own account of its progress, redrawn at
-    // most ten times a second however often it reports.
+    // most ten times a second however often it reports. Until the input's length is known
+    // the bar keeps showing the download's end.
     constexpr qint64 kRedrawMilliseconds = 100;
     ConversionProgress progress;
     QElapsedTimer sinceRedraw;
     std::optional<int> shown;
-    host_.showProgress(0);
     const auto redraw = [&](bool force) {
         const std::optional<int> percent = progress.percent();
         if (!percent || percent == shown)
@@ -259,7 +325,7 @@ platform::ChildOutcome DownloadQueue::runEncoder(
         if (!force && sinceRedraw.isValid() && sinceRedraw.elapsed() < kRedrawMilliseconds)
             return;
         host_.showProgress(*percent);
-        list_.setStatus(row, convertingStatus(host_.convertingText(), percent));
+        list_.setStatus(row, convertingStatus(converting, percent));
         shown = percent;
         sinceRedraw.start();
     };
@@ -305,7 +371,10 @@ bool DownloadQueue::transferCutShort(int row) const
     // Code 1 is a transfer that broke off (a hang-up, a stall, a body shorter than its
     // Content-Length) or a resume the server did not answer with the missing part; a
     // cancel, a refusal or a missing file is not worth another try.
-    if (markedRow() != row || lastCode_ != 1 || control_.CCancel() || !control_.ResumeSupported())
+    // A file that refused a write is not tried again: the disk stays full meanwhile.
+    if (markedRow() != row || lastCode_ != kBrokenTransferCode || control_.CCancel()
+        || !control_.ResumeSupported()
+        || (transferFailure_ && transferFailure_->kind == FailureKind::WriteFailed))
         return false;
     const QFileInfo partial(platform::nativePath(control_.SaveLocation()));
     return partial.isFile() && partial.size() < control_.Filesize();
@@ -316,9 +385,13 @@ void DownloadQueue::resumeCutTransfer(int row)
     // A completed resume raises DLComplete, whose handler converts the file and clears the
     // marker, which ends the tries.
     for (int attempt = 0; attempt < kResumeAttempts && transferCutShort(row); ++attempt) {
+        list_.setStatus(row, host_.resumingText());
+        lastPercentRow_ = -1;
         if (!waitBeforeResume(row))
             return;
         lastCode_ = 0;
+        // The last try's failure is the one the row reports.
+        transferFailure_.reset();
         control_.DLResume();
     }
 }
@@ -342,17 +415,37 @@ bool DownloadQueue::waitBeforeResume(int row)
 
 void DownloadQueue::endSequence()
 {
+    downloadStarted_ = false;
     control_.setTag(QString());
     indir();
 }
 
-void DownloadQueue::failRow(int row, const QString& keptFile)
+void DownloadQueue::failRow(int row, const RowFailure& failure)
 {
-    list_.setStatus(row, host_.failedText());
-    if (!keptFile.isEmpty()) {
+    list_.setStatus(row, host_.failedText(failure));
+    if (!failure.keptFile.isEmpty()) {
         const QString description = list_.TextMatrix(row, ColDescription);
         list_.setTextMatrix(row, ColDescription,
             description + QLatin1Char('\r')
-                + QStringLiteral("D\u00f6n\u00fc\u015ft\u00fcr\u00fclen dosya: ") + keptFile);
+                + QStringLiteral("D\u00f6n\u00fc\u015ft\u00fcr\u00fclen dosya: ")
+                + failure.keptFile);
     }
+    host_.showFailure(failure);
+    removeOwnDownload(row);
+}
+
+void DownloadQueue::removeOwnDownload(int row)
+{
+    // Only a download this row started is its own: its name was free when the row began,
+    // and the control deleted whatever stood there before it created the file. A row that
+    // never started one (no encoder) leaves the name alone.
+    // What the control writes is a plain file; a link or anything else that appeared at the
+    // name is not the row's and stays.
+    if (!downloadStarted_)
+        return;
+    downloadStarted_ = false;
+    const QString download = downloadFileOf(cellTrimmed(list_, row, ColStamp));
+    const QFileInfo found(download);
+    if (found.isFile() && !found.isSymLink())
+        QFile::remove(download);
 }

@@ -3,12 +3,14 @@
 #include "platform/ChildProcess.h"
 #include "queue/DownloadList.h"
 #include "queue/MoveIntoPlace.h"
+#include "queue/RowFailure.h"
 
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class DownLoadControl;
 class QueueHost;
@@ -24,6 +26,10 @@ class QueueHost;
 // inside it, so a long list does not deepen the call stack: an indir call made while a
 // transfer runs returns at once, and the outermost indir scans again once the transfer is
 // over (after a completed row as after a failed one).
+//
+// A row that fails shows why (a RowFailure the window words in its language) and removes the
+// download it started; only a converted video whose move into its folder failed stays in the
+// program folder, named in the row.
 class DownloadQueue : public QObject {
     Q_OBJECT
 public:
@@ -73,8 +79,15 @@ private:
     int markedRow() const;
     int nextRowToStart() const;
     void runRow(int row);
-    void failRow(int row, const QString& keptFile);
+    // Shows why the row failed, and removes the row's own download: no command ever tries a
+    // failed row again. A converted video the failure keeps stays.
+    void failRow(int row, const RowFailure& failure);
+    void removeOwnDownload(int row);
     void endSequence();
+    // The control's DLECode during a row: the first failure of a transfer names the reason.
+    void noteTransferCode(int code);
+    // True when the download file did not take what arrived.
+    bool downloadFileRefused() const;
     // True when the head just received is an HTTP/1.1 one, which allows a Range request.
     bool answeredHttp11() const;
     // True when the row's transfer broke off and its partial file can be continued.
@@ -84,15 +97,19 @@ private:
     // ended meanwhile.
     bool waitBeforeResume(int row);
     qint64 encoderTimeLimit(qint64 inputBytes) const;
-    // Runs the encoder with its progress shown in the row's status and on the bar.
-    platform::ChildOutcome runEncoder(
-        int row, const QString& program, const QStringList& arguments, qint64 inputBytes);
+    // Runs the encoder with its progress shown in the row's status and on the bar; the
+    // status keeps the converting text of the language the conversion started in.
+    platform::ChildOutcome runEncoder(int row, const QString& converting, const QString& program,
+        const QStringList& arguments, qint64 inputBytes);
 
     DownloadList list_;
     DownLoadControl& control_;
     QueueHost& host_;
     int transferDepth_ = 0;
     int lastCode_ = 0; // the control's last DLECode during the running row
+    std::optional<RowFailure> transferFailure_; // why the running transfer failed, once known
+    qint64 lastReceived_ = 0; // the control's last RecievedBytes during the running row
+    bool downloadStarted_ = false; // the running row's download file is its own
     int resumeDelayMs_ = kDefaultResumeDelayMs;
     int lastPercent_ = -1;
     int lastPercentRow_ = -1;

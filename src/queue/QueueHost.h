@@ -1,5 +1,7 @@
 #pragma once
 
+#include "queue/RowFailure.h"
+
 #include <QString>
 
 // What the download queue needs of the window that hosts it. The texts are read at the
@@ -11,8 +13,11 @@ public:
 
     virtual QString convertingText() const = 0;
     virtual QString finishedText() const = 0;
-    // Status of a row whose download or conversion failed; it never passes the waiting test.
-    virtual QString failedText() const = 0;
+    // Status of a row whose download or conversion failed: the failure word and the reason,
+    // short enough for the status cell. It never passes the waiting test.
+    virtual QString failedText(const RowFailure& failure) const = 0;
+    // Status of a row whose transfer broke off and waits for its next try.
+    virtual QString resumingText() const = 0;
 
     // Passes of the message loop until nothing is pending, at most n × n.
     virtual void bekle(int n) = 0;
@@ -21,4 +26,7 @@ public:
     // The window's status line says whether the encoder is missing; a host without a status
     // line ignores it.
     virtual void showEncoderMissing(bool missing) { (void)missing; }
+    // The window's status line says why a row failed, and where a kept video lies; a host
+    // without a status line ignores it.
+    virtual void showFailure(const RowFailure& failure) { (void)failure; }
 };

@@ -8,10 +8,19 @@
 //   drop-downs  the style's edit field, less a line edit's inner margins when editable.
 // Single-line texts must also be no taller than the room, or descenders and accents go.
 
+#include "CellFit.h"
+
+#include "app/DownloadListView.h"
+#include "app/FailureTexts.h"
 #include "app/LanguageSwitch.h"
 #include "app/Languages.h"
+#include "app/WindowLayout.h"
+#include "app/WindowQueueHost.h"
 #include "app/frmMain2.h"
 #include "download/DownLoad_Properties.h"
+#include "platform/Paths.h"
+#include "queue/ConversionProgress.h"
+#include "queue/ListRow.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -201,14 +210,35 @@ TEST_P(CaptionFitInLanguage, EveryCaptionOfTheWindowFitsItsControl)
         << "language " << GetParam() << ":" << describe(misfits).toStdString();
 }
 
-// The status line shows every message of the lookup, word-wrapped in its fixed box.
+// One failure of each kind; a refusal with each status the control reports and another.
+QList<RowFailure> everyFailure()
+{
+    return {
+        { FailureKind::ServerRefused, 401 },
+        { FailureKind::ServerRefused, 403 },
+        { FailureKind::ServerRefused, 404 },
+        { FailureKind::ServerRefused, 503 },
+        { FailureKind::NoAnswer },
+        { FailureKind::CutShort },
+        { FailureKind::WriteFailed },
+        { FailureKind::NoEncoder },
+        { FailureKind::ConversionFailed },
+        { FailureKind::ConversionTooLong },
+        { FailureKind::CopyFailed },
+    };
+}
+
+// The status line shows every message of the lookup and every failure of a row, word-wrapped
+// in its fixed box.
 TEST_P(CaptionFitInLanguage, EveryStatusMessageFitsTheStatusLine)
 {
     frmMain2 window;
     window.endProgram = [] {};
     switchLanguage(window, GetParam());
-    const QStringList messages = { window.enterAddressText, window.badAddressText, window.foundText,
+    QStringList messages = { window.enterAddressText, window.badAddressText, window.foundText,
         window.searchingText, window.notFoundText };
+    for (const RowFailure& failure : everyFailure())
+        messages << languages::failureMessage(window.failedText, failure, GetParam());
     QList<Misfit> misfits;
     for (const QString& message : messages) {
         window.lblStatus->setText(message);
@@ -216,6 +246,49 @@ TEST_P(CaptionFitInLanguage, EveryStatusMessageFitsTheStatusLine)
     }
     EXPECT_TRUE(misfits.isEmpty())
         << "language " << GetParam() << ":" << describe(misfits).toStdString();
+}
+
+// Every status the queue writes into a row shows whole in the status cell of the real list,
+// whose column keeps its width of 950 twips: a status cut to "çevriliyor.. …" hides the very
+// percentage it is there for.
+TEST_P(CaptionFitInLanguage, EveryStatusTheQueueWritesShowsWholeInTheStatusCell)
+{
+    frmMain2 window;
+    window.endProgram = [] {};
+    switchLanguage(window, GetParam());
+    window.show();
+    DownloadListView& view = *window.MSFlexGrid1;
+    downloadlist::ListRow entry { QStringLiteral("Kedi.mpeg"), QStringLiteral("c:\\Videolar\\"),
+        QStringLiteral("http://www.youtube.com/watch?v=abc"),
+        QStringLiteral("http://www.youtube.com/get_video"), QStringLiteral(".mpeg"),
+        QStringLiteral("20261215-100000"), QStringLiteral("1"), QStringLiteral("320x240"),
+        QStringLiteral("1") };
+    view.grid().AddItem(downloadlist::rowText(entry));
+    const int row = view.grid().Rows() - 1;
+    ASSERT_EQ(view.columnWidth(downloadlist::ColStatus - 1), WindowLayout::px(950));
+
+    WindowQueueHost host(window);
+    QStringList statuses = { window.waitingText, window.convertingText, downloadlist::readyText(),
+        window.finishedText, host.resumingText() };
+    for (int percent = 0; percent <= 100; ++percent)
+        statuses << downloadlist::percentText(percent)
+                 << convertingStatus(window.convertingText, percent);
+    for (const RowFailure& failure : everyFailure())
+        statuses << host.failedText(failure);
+
+    std::vector<std::string> cut;
+    for (const QString& status : statuses) {
+        view.grid().setTextMatrix(row, downloadlist::ColStatus, status);
+        const cellfit::CellMeasure measure
+            = cellfit::measureCell(view, view.model()->index(row - 1, downloadlist::ColStatus - 1));
+        ASSERT_EQ(measure.text, status);
+        if (!measure.whole())
+            cut.push_back(cellfit::describe(measure));
+    }
+    std::string report;
+    for (const std::string& line : cut)
+        report += "\n  " + line;
+    EXPECT_TRUE(cut.empty()) << "language " << GetParam() << ":" << report;
 }
 
 INSTANTIATE_TEST_SUITE_P(

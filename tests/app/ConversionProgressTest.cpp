@@ -6,6 +6,7 @@
 
 #include "app/Languages.h"
 #include "progressbar/XP_ProgressBar.h"
+#include "queue/ConversionProgress.h"
 #include "queue/DownloadQueue.h"
 
 #include <QFrame>
@@ -56,18 +57,22 @@ struct ConversionStep {
 
 class ConversionProgressTest : public MainRoadFixture {
 protected:
-    // Adds one video and records each status of its row with the bar's value at that moment.
+    // Adds one video and records each status of its row with the bar's value at that moment;
+    // a watcher the test set sees every status too.
     std::vector<ConversionStep> convert(const char* title, const char* videoId)
     {
         std::vector<ConversionStep> steps;
+        const auto watcher = onStatus;
         onStatus = [&](int row, const QString& text) {
             if (row == 1)
                 steps.push_back({ text, window.XP_ProgressBar1->Value() });
+            if (watcher)
+                watcher(row, text);
         };
         const QString address = youtubeVideo(title, videoId);
         EXPECT_TRUE(search(0, address));
         add();
-        onStatus = nullptr;
+        onStatus = watcher;
         return steps;
     }
 
@@ -157,6 +162,88 @@ TEST_F(ConversionProgressTest, AnInputOfUnknownLengthShowsTheConvertingTextAlone
     ASSERT_GE(converting, 0);
     EXPECT_EQ(statuses.mid(converting),
         QStringList({ window.convertingText, readyText(), window.finishedText }));
+    // Without a length there is nothing to count: the bar keeps the download's end.
+    for (std::size_t step = std::size_t(converting); step < steps.size(); ++step)
+        EXPECT_EQ(steps[step].bar, 100) << steps[step].status.toStdString();
+    EXPECT_EQ(window.XP_ProgressBar1->Value(), 100);
+}
+
+TEST_F(ConversionProgressTest, TheBarEndsAFinishedConversionAtOneHundred)
+{
+    struct Case {
+        const char* name;
+        const char* reports; // after the input's length
+        int lastPercent; // the last percentage the row shows
+    };
+    // A ten-second input whose last frame is written just short of its length.
+    const Case cases[] = {
+        { "the encoder says it is done", "echo out_time_us=9960000; echo progress=end\n", 100 },
+        { "the encoder ends without saying so",
+            "echo out_time_us=9500000; echo progress=continue\n", 95 },
+    };
+    int caseIndex = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StandInEncoder encoder(kInputHead
+            + "echo '  Duration: 00:00:10.00, start: 0.000000' >&2\n" + c.reports
+            + "echo video > \"$last\"\n");
+        ASSERT_TRUE(encoder.written());
+        const std::string id = "end" + std::to_string(caseIndex++);
+        const int row = rows();
+        std::vector<ConversionStep> steps;
+        onStatus = [&](int changed, const QString& text) {
+            if (changed == row)
+                steps.push_back({ text, window.XP_ProgressBar1->Value() });
+        };
+        ASSERT_TRUE(search(0, youtubeVideo("Son" + id, id)));
+        add();
+        onStatus = nullptr;
+
+        EXPECT_TRUE(converted(QString::fromStdString("Son" + id)));
+        ASSERT_GE(steps.size(), 3u);
+        // The length was read: the row counted up to its last percentage, the bar with it.
+        const ConversionStep& counted = steps[steps.size() - 3];
+        EXPECT_EQ(counted.status, convertingStatus(window.convertingText, c.lastPercent));
+        EXPECT_EQ(counted.bar, c.lastPercent);
+        EXPECT_EQ(steps[steps.size() - 2].status, readyText());
+        EXPECT_EQ(steps[steps.size() - 2].bar, 100);
+        EXPECT_EQ(window.XP_ProgressBar1->Value(), 100);
+    }
+}
+
+// The converting text keeps the language the conversion started in; the finished text comes
+// in the language of the moment it is written.
+TEST_F(ConversionProgressTest, AFlagClickedDuringAConversionDoesNotRelabelIt)
+{
+    StandInEncoder encoder(kReportingEncoder);
+    ASSERT_TRUE(encoder.written());
+    const QString turkishConverting = window.convertingText;
+    bool switched = false;
+    onStatus = [&](int, const QString& text) {
+        if (!switched && text.startsWith(turkishConverting + " %")) {
+            switched = true;
+            QTimer::singleShot(0, &window, [this] { window.Image1_Click(4); });
+        }
+    };
+    const std::vector<ConversionStep> steps = convert("Dil", "lang1");
+    onStatus = nullptr;
+
+    ASSERT_TRUE(switched);
+    EXPECT_EQ(window.convertingText, QStringLiteral("converting.."));
+    int percentsAfterTheClick = 0;
+    bool clicked = false;
+    for (const ConversionStep& step : steps) {
+        clicked = clicked || step.status.startsWith(turkishConverting + " %");
+        if (clicked && step.status.contains(QLatin1Char('%'))) {
+            ++percentsAfterTheClick;
+            EXPECT_TRUE(step.status.startsWith(turkishConverting + " %"))
+                << step.status.toStdString();
+        }
+    }
+    EXPECT_GE(percentsAfterTheClick, 3);
+    ASSERT_FALSE(steps.empty());
+    EXPECT_EQ(steps.back().status, QStringLiteral("Finished."));
+    window.Image1_Click(0);
 }
 
 TEST_F(ConversionProgressTest, MissingEncoderFailsTheRowBeforeItsDownloadUntilOneIsInstalled)
@@ -170,7 +257,7 @@ TEST_F(ConversionProgressTest, MissingEncoderFailsTheRowBeforeItsDownloadUntilOn
     add();
 
     ASSERT_EQ(rows(), 2);
-    EXPECT_EQ(status(1), window.failedText);
+    EXPECT_EQ(status(1), QStringLiteral("Hata! FFmpeg yok"));
     EXPECT_FALSE(converted("Kodlayicisiz"));
     for (const Request& request : proxy.requests())
         EXPECT_EQ(request.target.find("get_video"), std::string::npos) << request.target;
@@ -196,7 +283,7 @@ TEST_F(ConversionProgressTest, MissingEncoderFailsTheRowBeforeItsDownloadUntilOn
     ASSERT_TRUE(search(0, second));
     add();
     ASSERT_EQ(rows(), 3);
-    EXPECT_EQ(status(1), window.failedText);
+    EXPECT_EQ(status(1), QStringLiteral("Hata! FFmpeg yok"));
     EXPECT_EQ(status(2), window.finishedText);
     EXPECT_TRUE(converted("Kodlayiciyla"));
     EXPECT_EQ(window.DownLoad1->Tag(), "");

@@ -1,5 +1,7 @@
 #include "app/Languages.h"
 
+#include "app/FailureTexts.h"
+
 #include "app/frmMain2.h"
 #include "platform/SettingsStore.h"
 #include "queue/ListRow.h"
@@ -69,6 +71,16 @@ TEST(Languages, EveryTableHoldsFiveVersions)
         languages::kEnterAddressTexts,
         languages::kBadAddressTexts,
         languages::kSearchingTexts,
+        languages::kServerRefusedTexts,
+        languages::kNoAnswerTexts,
+        languages::kCutShortTexts,
+        languages::kWriteFailedTexts,
+        languages::kNoEncoderTexts,
+        languages::kConversionFailedTexts,
+        languages::kConversionTooLongTexts,
+        languages::kCopyFailedTexts,
+        languages::kKeptVideoTexts,
+        languages::kResumingTexts,
     };
     for (const char* table : tables) {
         SCOPED_TRACE(table);
@@ -132,6 +144,33 @@ TEST(Languages, TextsAsWritten)
         SCOPED_TRACE(c.text);
         EXPECT_EQ(item(c.table, c.index), QString::fromUtf8(c.text));
     }
+}
+
+// A failed or resuming row is never taken again as a waiting one; a failure starts with the
+// failure word of its language, and a refusal names its status code.
+TEST(Languages, FailureAndResumingStatusesNeverPassTheWaitingTest)
+{
+    const RowFailure failures[] = { { FailureKind::ServerRefused, 404 }, { FailureKind::NoAnswer },
+        { FailureKind::CutShort }, { FailureKind::WriteFailed }, { FailureKind::NoEncoder },
+        { FailureKind::ConversionFailed }, { FailureKind::ConversionTooLong },
+        { FailureKind::CopyFailed } };
+    for (int i = 0; i < languages::kLanguageCount; ++i) {
+        SCOPED_TRACE(i);
+        const QString word = item(languages::kFailedTexts, i);
+        EXPECT_FALSE(downloadlist::isWaitingStatus(item(languages::kResumingTexts, i)));
+        for (const RowFailure& failure : failures) {
+            const QString status = languages::failureStatus(word, failure, i);
+            EXPECT_TRUE(status.startsWith(word + QLatin1Char(' '))) << status.toStdString();
+            EXPECT_GT(status.size(), word.size() + 1);
+            EXPECT_FALSE(downloadlist::isWaitingStatus(status)) << status.toStdString();
+        }
+        EXPECT_TRUE(languages::failureStatus(word, failures[0], i).contains(QLatin1String("404")));
+    }
+    EXPECT_EQ(languages::failureMessage(QStringLiteral("Error!"),
+                  { FailureKind::CopyFailed, 0, QStringLiteral("/p/20261215-100000.mpeg") }, 4),
+        QString::fromUtf8(
+            "Error! copy to Videolar\xC4\xB1m failed. The video is in the program folder (see "
+            "the list)"));
 }
 
 TEST(Languages, WaitingTableIsTheTextOfTheWaitingTest)

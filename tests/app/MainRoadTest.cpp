@@ -3,6 +3,7 @@
 // in for the whole web as the HTTP proxy of the environment: it answers the page fetches of
 // the search and the stream requests of the download control alike.
 
+#include "CellFit.h"
 #include "MainRoadFixture.h"
 
 #include "queue/DownloadQueue.h"
@@ -134,8 +135,9 @@ TEST_F(MainRoadTest, MissingStreamFailsItsRowAndTheNextIsConverted)
 
         EXPECT_TRUE(added);
         ASSERT_EQ(rows(), brokenRow + 2);
-        EXPECT_EQ(status(brokenRow), window.failedText);
-        EXPECT_EQ(window.failedText, QString::fromUtf8(language == 0 ? "Hata!" : "Error!"));
+        EXPECT_EQ(status(brokenRow),
+            QString::fromUtf8(
+                language == 0 ? "Hata! sunucu reddetti (404)" : "Error! server refused (404)"));
         EXPECT_FALSE(converted("Kayip" + QString::fromStdString(suffix)));
         EXPECT_EQ(status(brokenRow + 1), window.finishedText);
         EXPECT_TRUE(converted("Iyi" + QString::fromStdString(suffix)));
@@ -143,8 +145,12 @@ TEST_F(MainRoadTest, MissingStreamFailsItsRowAndTheNextIsConverted)
     }
 }
 
+// The converted video of a failed copy is the only one: it stays in the program folder, and
+// the row says where, whole, in the rectangle that shows it; the status line points there.
 TEST_F(MainRoadTest, TargetFolderRemovedBeforeTheCopyKeepsTheConvertedFile)
 {
+    const QStringList flvBefore
+        = QDir(platform::programFolder()).entryList({ "*.flv" }, QDir::Files | QDir::Hidden);
     const QString first = youtubeVideo("Hedefsiz", "nofolder");
     // The videos folder disappears while the row is being converted.
     onStatus = [&](int, const QString& text) {
@@ -156,12 +162,34 @@ TEST_F(MainRoadTest, TargetFolderRemovedBeforeTheCopyKeepsTheConvertedFile)
     onStatus = nullptr;
 
     ASSERT_EQ(rows(), 2);
-    EXPECT_EQ(status(1), window.failedText);
+    EXPECT_EQ(
+        status(1), QString::fromUtf8("Hata! Videolar\xC4\xB1m'a ta\xC5\x9F\xC4\xB1namad\xC4\xB1"));
     const QString kept = platform::nativePath(platform::programFolder() + "\\"
         + window.MSFlexGrid1->grid().TextMatrix(1, ColStamp) + ".mpeg");
     EXPECT_GT(QFileInfo(kept).size(), 0);
-    EXPECT_TRUE(window.MSFlexGrid1->grid().TextMatrix(1, ColDescription).contains(kept));
     EXPECT_EQ(window.DownLoad1->Tag(), "");
+    // The download is gone; the converted video is not.
+    EXPECT_EQ(QDir(platform::programFolder()).entryList({ "*.flv" }, QDir::Files | QDir::Hidden),
+        flvBefore);
+
+    // The row's description gains a line with the file, and the row grows to show it.
+    const QString keptLine
+        = window.MSFlexGrid1->grid().TextMatrix(1, ColDescription).section(QChar(13), -1);
+    EXPECT_EQ(keptLine,
+        QString::fromUtf8("D\xC3\xB6n\xC3\xBC\xC5\x9Ft\xC3\xBCr\xC3\xBClen dosya: ") + kept);
+    const QModelIndex cell = window.MSFlexGrid1->model()->index(0, ColDescription - 1);
+    const cellfit::CellMeasure measure = cellfit::measureCell(*window.MSFlexGrid1, cell);
+    EXPECT_EQ(measure.lines, 5);
+    EXPECT_TRUE(measure.whole()) << cellfit::describe(measure);
+
+    // The status line says the video stays in the program folder, on its one line.
+    const QLabel& line = *window.lblStatus;
+    EXPECT_TRUE(line.text().startsWith(status(1) + ". ")) << line.text().toStdString();
+    const QRect used = QFontMetrics(line.font())
+                           .boundingRect(QRect(0, 0, line.contentsRect().width(), 100000),
+                               int(line.alignment()) | Qt::TextWordWrap, line.text());
+    EXPECT_LE(used.width(), line.contentsRect().width()) << line.text().toStdString();
+    EXPECT_LE(used.height(), line.contentsRect().height()) << line.text().toStdString();
     QFile::remove(kept);
 }
 
@@ -223,7 +251,7 @@ TEST_F(MainRoadRedirect, ARedirectThatCannotBeFollowedFailsTheRowWithoutItsPage)
         const int row = rows();
         add();
 
-        EXPECT_EQ(status(row), window.failedText);
+        EXPECT_EQ(status(row), QStringLiteral("Hata! sunucu reddetti (302)"));
         EXPECT_FALSE(converted("Kotu" + QString::fromStdString(id)));
         const QString kept = DownloadQueue::downloadFileOf(
             window.MSFlexGrid1->grid().TextMatrix(row, ColStamp).trimmed());

@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFocusEvent>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
@@ -245,6 +246,41 @@ TEST(MainWindow, AddressBoxPlaceholderRules)
     f.txtURL->setText(f.enterAddressText);
     f.txtURL_GotFocus();
     EXPECT_EQ(f.txtURL->palette().color(QPalette::Text), QColor(Qt::black));
+}
+
+// The address box's rules react when the focus moves between the window's controls, not when
+// the whole window loses or regains activation nor when a drop-down or menu opens over it: a
+// piece of the placeholder typed in the box survives switching to another program and back.
+TEST(MainWindow, PlaceholderRulesFollowOnlyFocusMovesInsideTheWindow)
+{
+    StartedWindow w;
+    frmMain2& f = w.window;
+    struct Case {
+        const char* name;
+        Qt::FocusReason reason;
+        bool rulesApply;
+    };
+    const Case cases[] = {
+        { "another program comes to the front and back", Qt::ActiveWindowFocusReason, false },
+        { "a drop-down list opens and closes", Qt::PopupFocusReason, false },
+        { "the tab key", Qt::TabFocusReason, true },
+        { "a click on another control", Qt::MouseFocusReason, true },
+        { "the program moves the focus", Qt::OtherFocusReason, true },
+    };
+    const QString typed = QStringLiteral("giriniz"); // a piece of the placeholder
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Leaving an empty box shows the placeholder, in grey.
+        f.txtURL->clear();
+        QFocusEvent out(QEvent::FocusOut, c.reason);
+        QCoreApplication::sendEvent(f.txtURL, &out);
+        EXPECT_EQ(f.txtURL->text(), c.rulesApply ? f.enterAddressText : QString());
+        // Entering a box that holds a piece of the placeholder empties it.
+        f.txtURL->setText(typed);
+        QFocusEvent in(QEvent::FocusIn, c.reason);
+        QCoreApplication::sendEvent(f.txtURL, &in);
+        EXPECT_EQ(f.txtURL->text(), c.rulesApply ? QString() : typed);
+    }
 }
 
 TEST(MainWindow, EditingTheAddressDisablesTheAddButton)

@@ -146,19 +146,32 @@ TEST_F(ResumeTest, AServerThatSendsTheWholeFileAgainFailsTheRowWithoutADoubledFi
 {
     cutAtHalf(Reply::Ending::Close, [](const Request& request) { return whole(request, true); });
     ASSERT_TRUE(search(0, youtubeVideo("Ikiz", "twice")));
+    // The partial file as the last try left it, read when the row shows its failure (the
+    // failed row then removes it).
+    QByteArray partialAtFailure;
+    bool failed = false;
+    onStatus = [&](int row, const QString& text) {
+        if (row != 1 || !text.startsWith(window.failedText) || failed)
+            return;
+        failed = true;
+        QFile file(downloadFile(1));
+        if (file.open(QIODevice::ReadOnly))
+            partialAtFailure = file.readAll();
+    };
     add();
+    onStatus = nullptr;
 
     ASSERT_EQ(rows(), 2);
-    EXPECT_EQ(status(1), window.failedText);
+    EXPECT_EQ(status(1), QString::fromUtf8("Hata! kesildi ve devam edilemedi"));
     EXPECT_FALSE(converted("Ikiz"));
     // Every try asked for the missing part; none of the whole bodies was appended.
     const std::vector<Request> requests = streamRequests();
     ASSERT_EQ(requests.size(), 1u + DownloadQueue::kResumeAttempts);
     for (std::size_t i = 1; i < requests.size(); ++i)
         EXPECT_EQ(requests[i].header("Range"), "bytes=" + std::to_string(half()) + "-");
-    QFile kept(downloadFile(1));
-    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
-    EXPECT_EQ(kept.readAll().toStdString(), support::flvFixture().substr(0, half()));
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(partialAtFailure.toStdString(), support::flvFixture().substr(0, half()));
+    EXPECT_FALSE(QFile::exists(downloadFile(1)));
     EXPECT_EQ(window.DownLoad1->Tag(), "");
 }
 
@@ -178,7 +191,7 @@ TEST_F(ResumeTest, AnHttp10StreamIsNotResumedEvenAfterAnHttp11Row)
     ASSERT_TRUE(search(0, youtubeVideo("Eski", "old10")));
     add();
 
-    EXPECT_EQ(status(2), window.failedText);
+    EXPECT_EQ(status(2), QString::fromUtf8("Hata! kesildi ve devam edilemedi"));
     int oldRequests = 0;
     for (const Request& request : streamRequests()) {
         if (request.target.find("old") != std::string::npos) {
@@ -210,7 +223,7 @@ TEST_F(ResumeTest, ACancelDuringThePauseEndsTheTriesAtOnce)
 
     ASSERT_TRUE(cancelled);
     EXPECT_LT(clock.elapsed(), kPauseMs / 2) << "the pause went on after the cancel";
-    EXPECT_EQ(status(1), window.failedText);
+    EXPECT_TRUE(status(1).startsWith(window.failedText + " ")) << status(1).toStdString();
     EXPECT_EQ(streamRequests().size(), 1u) << "no Range request after the cancel";
     EXPECT_EQ(window.DownLoad1->Tag(), "");
 }

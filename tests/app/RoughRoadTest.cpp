@@ -306,8 +306,8 @@ TEST_F(RoughRoadTest, AFailingStreamFailsItsRowAndTheNextRowIsConverted)
 
         EXPECT_TRUE(answeredWhileHanging);
         ASSERT_EQ(rows(), brokenRow + 2);
-        EXPECT_EQ(status(brokenRow), window.failedText);
-        EXPECT_EQ(window.failedText, QStringLiteral("Error!"));
+        // Written after the switch, so in English.
+        EXPECT_EQ(status(brokenRow), QStringLiteral("Error! no answer or stalled"));
         EXPECT_EQ(status(brokenRow + 1), window.finishedText);
         EXPECT_TRUE(converted("Iyi" + QString::fromStdString(suffix)));
         EXPECT_EQ(window.DownLoad1->Tag(), "");
@@ -354,7 +354,9 @@ TEST_F(RoughRoadTest, AnEncoderThatHangsIsStoppedAtItsLimitAndTheNextRowIsConver
     QFile::remove(standIn);
 
     ASSERT_EQ(rows(), 3);
-    EXPECT_EQ(status(1), window.failedText);
+    EXPECT_EQ(status(1),
+        QString::fromUtf8("Hata! \xC3\xA7"
+                          "evirme \xC3\xA7ok uzun s\xC3\xBCrd\xC3\xBC"));
     EXPECT_FALSE(converted("Takilan"));
     EXPECT_EQ(status(2), window.finishedText);
     EXPECT_TRUE(converted("Sonraki"));

@@ -227,6 +227,8 @@ TEST_F(InternetTransferTest, CutOffBodyEndsWithAnErrorNeverWithAShortRead)
     }
     EXPECT_EQ(body, pattern(0, 5000));
     EXPECT_FALSE(transfer.errorText().isEmpty());
+    EXPECT_FALSE(transfer.timedOut()) << "a body cut short is no time-out";
+    EXPECT_EQ(transfer.unfollowedRedirect(), 0);
 }
 
 TEST_F(InternetTransferTest, ConnectionThatFailsEndsTheWaitWithoutAHead)
@@ -393,6 +395,7 @@ TEST_F(InternetTransferTest, HeadThatNeverComesFailsAtTheHeadBound)
     EXPECT_FALSE(transfer.GetHeader().has_value());
     EXPECT_EQ(transfer.ResponseCode(), 0);
     EXPECT_FALSE(transfer.errorText().isEmpty());
+    EXPECT_TRUE(transfer.timedOut());
     QByteArray chunk;
     EXPECT_FALSE(transfer.GetChunk(10, chunk));
     EXPECT_TRUE(server.waitForClientCloses(1, std::chrono::seconds(10)))
@@ -484,6 +487,7 @@ TEST_P(InternetTransferStall, BodyFailsAtTheStallBoundAfterHandingOutWhatCame)
     EXPECT_LT(elapsedMs(start), 5000);
     EXPECT_EQ(body, pattern(0, body.size())) << "what came before the stall is handed out";
     EXPECT_FALSE(transfer.errorText().isEmpty());
+    EXPECT_TRUE(transfer.timedOut());
 }
 
 INSTANTIATE_TEST_SUITE_P(Bodies, InternetTransferStall,
@@ -779,6 +783,8 @@ TEST_P(InternetTransferRefusesRedirect, EndsWithoutAHeadAndWithoutContactingTheT
     EXPECT_FALSE(transfer.GetHeader().has_value());
     EXPECT_EQ(transfer.ResponseCode(), 0);
     EXPECT_FALSE(transfer.errorText().isEmpty());
+    EXPECT_EQ(transfer.unfollowedRedirect(), 302);
+    EXPECT_FALSE(transfer.timedOut());
     QByteArray chunk = "left over";
     EXPECT_FALSE(transfer.GetChunk(100, chunk));
     EXPECT_TRUE(chunk.isEmpty()) << "the redirect page is no body";
@@ -820,12 +826,14 @@ TEST_F(InternetTransferRedirect, TenRedirectsAreFollowedAndAnEleventhFails)
         EXPECT_EQ(requests, 11u) << "the first request and ten redirects";
         if (hops == 10) {
             EXPECT_EQ(transfer.ResponseCode(), 200) << transfer.errorText().toStdString();
+            EXPECT_EQ(transfer.unfollowedRedirect(), 0);
             QByteArray body;
             EXPECT_TRUE(readBody(transfer, 1000, body));
             EXPECT_EQ(body, pattern(0, 500));
         } else {
             EXPECT_FALSE(transfer.GetHeader().has_value());
             EXPECT_FALSE(transfer.errorText().isEmpty());
+            EXPECT_EQ(transfer.unfollowedRedirect(), 302);
         }
     }
 }

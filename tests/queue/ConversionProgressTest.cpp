@@ -178,6 +178,9 @@ TEST(ConversionProgress, PercentIsTheOutputTimeOverTheInputLength)
         { { input, tenSeconds }, { "out_time_us=9000000", "out_time=00:00:02.500000" }, 25, false },
         // The last frame may end a little after the input's stated length.
         { { input, tenSeconds }, { "out_time_us=10040000", "progress=end" }, 100, true },
+        // The last frame may also end short of it (and the share is rounded down): the
+        // encoder's end is the whole.
+        { { input, tenSeconds }, { "out_time_us=9960000", "progress=end" }, 100, true },
         { { input, "  Duration: N/A, start: 0.000000" }, { "out_time_us=5000000", "progress=end" },
             std::nullopt, true },
         { {}, { "out_time_us=5000000" }, std::nullopt, false },

@@ -31,7 +31,25 @@ class FakeHost : public QueueHost {
 public:
     QString convertingText() const override { return converting; }
     QString finishedText() const override { return finished; }
-    QString failedText() const override { return QStringLiteral("Hata!"); }
+    // The failure word and a name for the reason, so a test sees which reason was given.
+    QString failedText(const RowFailure& failure) const override
+    {
+        static const std::map<FailureKind, const char*> names = {
+            { FailureKind::ServerRefused, "refused" },
+            { FailureKind::NoAnswer, "no answer" },
+            { FailureKind::CutShort, "cut short" },
+            { FailureKind::WriteFailed, "write failed" },
+            { FailureKind::NoEncoder, "no encoder" },
+            { FailureKind::ConversionFailed, "conversion failed" },
+            { FailureKind::ConversionTooLong, "conversion too long" },
+            { FailureKind::CopyFailed, "copy failed" },
+        };
+        QString text = QStringLiteral("Hata! ") + QString::fromLatin1(names.at(failure.kind));
+        if (failure.kind == FailureKind::ServerRefused)
+            text += QLatin1Char(' ') + QString::number(failure.statusCode);
+        return text;
+    }
+    QString resumingText() const override { return QStringLiteral("devam ediyor.."); }
     void bekle(int n) override
     {
         // A few real passes: the queue's pauses must let other handlers run.
@@ -78,6 +96,8 @@ protected:
     {
         if (request.target.find("missing") != std::string::npos)
             return support::Reply::http(404, "not here");
+        if (request.target.find("busy") != std::string::npos)
+            return support::Reply::http(503, "an error page, no video");
         const auto other = bodies.find(request.target);
         const std::string& body = other != bodies.end() ? other->second : flvFixture();
         return support::Reply::ranged(request, support::BodySource::fromString(body));
@@ -194,16 +214,34 @@ TEST_F(DownloadQueueTest, RowsAreTakenInOrderEachFinishedBeforeTheNextStarts)
     EXPECT_EQ(status(first), "Bitti.");
 }
 
-TEST_F(DownloadQueueTest, FailedTransferShowsTheFailureAndTheQueueGoesOn)
+TEST_F(DownloadQueueTest, RefusedTransferShowsItsStatusAndTheQueueGoesOn)
 {
-    const int broken = addRow(
-        "kayip", ".mpeg", "1", QString::fromUtf8("c:\\Videolar\xc4\xb1m\\"), "/missing.flv");
-    const int good = addRow("iyi");
-    queue.indir();
-    EXPECT_EQ(status(broken), "Hata!");
-    EXPECT_EQ(status(good), "Bitti.");
-    EXPECT_TRUE(QFile::exists(videos() + "/iyi.mpeg"));
-    EXPECT_EQ(control.Tag(), "");
+    struct Case {
+        const char* path;
+        const char* status;
+    };
+    // The control reports a 404 itself; it would take a 503 that carries a length for the
+    // file, and an error page is no video.
+    const Case cases[] = {
+        { "/missing.flv", "Hata! refused 404" },
+        { "/busy.flv", "Hata! refused 503" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const int broken = addRow(
+            "kayip", ".mpeg", "1", QString::fromUtf8("c:\\Videolar\xc4\xb1m\\"), c.path);
+        const int good = addRow("iyi");
+        queue.indir();
+        EXPECT_EQ(status(broken), c.status);
+        // No file of the refused download is left, not even an empty one.
+        EXPECT_FALSE(
+            QFile::exists(DownloadQueue::downloadFileOf(grid.TextMatrix(broken, ColStamp))));
+        EXPECT_EQ(status(good), "Bitti.");
+        EXPECT_TRUE(QFile::exists(videos() + "/iyi.mpeg"));
+        EXPECT_FALSE(QFile::exists(videos() + "/kayip.mpeg"));
+        EXPECT_EQ(control.Tag(), "");
+        QFile::remove(videos() + "/iyi.mpeg");
+    }
 }
 
 TEST_F(DownloadQueueTest, MissingEncoderFailsTheRowWithoutDownloading)
@@ -212,13 +250,20 @@ TEST_F(DownloadQueueTest, MissingEncoderFailsTheRowWithoutDownloading)
     QTemporaryDir emptyPath;
     qputenv("PATH", emptyPath.path().toLocal8Bit());
     const int row = addRow("kodlayicisiz");
+    // A file of that name that the row never wrote: the failed row leaves it alone.
+    const QString download = DownloadQueue::downloadFileOf(grid.TextMatrix(row, ColStamp));
+    QFile other(download);
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write("not this row's");
+    other.close();
     queue.indir();
     qputenv("PATH", path);
 
-    EXPECT_EQ(status(row), "Hata!");
+    EXPECT_EQ(status(row), "Hata! no encoder");
     EXPECT_EQ(control.Tag(), "");
     EXPECT_TRUE(server.requests().empty());
-    EXPECT_FALSE(QFile::exists(DownloadQueue::downloadFileOf(grid.TextMatrix(row, ColStamp))));
+    EXPECT_EQ(QFileInfo(download).size(), 14);
+    QFile::remove(download);
     EXPECT_FALSE(QFile::exists(videos() + "/kodlayicisiz.mpeg"));
 }
 
@@ -232,11 +277,12 @@ TEST_F(DownloadQueueTest, EncoderThatFailsLeavesNoBrokenOutput)
     queue.indir();
     QFile::remove(programFolder() + "/ffmpeg");
 
-    EXPECT_EQ(status(row), "Hata!");
-    EXPECT_EQ(status(next), "Hata!");
+    EXPECT_EQ(status(row), "Hata! conversion failed");
+    EXPECT_EQ(status(next), "Hata! conversion failed");
+    // Neither the broken output nor the download stays: no command tries the row again.
     const QString stamp = grid.TextMatrix(row, ColStamp);
     EXPECT_FALSE(QFile::exists(programFolder() + "/" + stamp + ".mpeg"));
-    EXPECT_TRUE(QFile::exists(DownloadQueue::downloadFileOf(stamp)));
+    EXPECT_FALSE(QFile::exists(DownloadQueue::downloadFileOf(stamp)));
 }
 
 TEST_F(DownloadQueueTest, MissingTargetFolderKeepsTheConvertedFile)
@@ -245,9 +291,10 @@ TEST_F(DownloadQueueTest, MissingTargetFolderKeepsTheConvertedFile)
     const int next = addRow("devam");
     queue.indir();
 
-    EXPECT_EQ(status(row), "Hata!");
+    EXPECT_EQ(status(row), "Hata! copy failed");
     const QString kept = programFolder() + "/" + grid.TextMatrix(row, ColStamp) + ".avi";
     EXPECT_TRUE(QFileInfo(kept).size() > 0);
+    EXPECT_FALSE(QFile::exists(DownloadQueue::downloadFileOf(grid.TextMatrix(row, ColStamp))));
     EXPECT_TRUE(grid.TextMatrix(row, ColDescription).contains(kept));
     EXPECT_EQ(status(next), "Bitti.");
 }
@@ -410,8 +457,8 @@ TEST_F(DownloadQueueTest, AStreamThatIsAPlaylistOfTheUsersVideosMakesNoVideo)
     const int proper = addRow("kedi");
     queue.indir();
 
-    EXPECT_EQ(status(fromTs), "Hata!");
-    EXPECT_EQ(status(fromMkv), "Hata!");
+    EXPECT_EQ(status(fromTs), "Hata! conversion failed");
+    EXPECT_EQ(status(fromMkv), "Hata! conversion failed");
     EXPECT_EQ(status(proper), "Bitti.");
     // Nothing was made from the files the playlists name.
     EXPECT_EQ(QDir(videos()).entryList(QDir::Files).join(", ").toStdString(), "kedi.mpeg");

@@ -1,0 +1,87 @@
+#include "app/FailureTexts.h"
+
+#include "app/Languages.h"
+
+namespace languages {
+
+const char* const kServerRefusedTexts = "sunucu reddetti (%1),il server rifiuta (%1),"
+                                        "el servidor rechaza (%1),Server lehnt ab (%1),"
+                                        "server refused (%1)";
+const char* const kNoAnswerTexts = "yan\xC4\xB1t yok ya da durdu,nessuna risposta o bloccato,"
+                                   "sin respuesta o detenido,keine Antwort oder stockt,"
+                                   "no answer or stalled";
+const char* const kCutShortTexts
+    = "kesildi ve devam edilemedi,interrotto e non ripreso,"
+      "cortado y no reanudado,abgebrochen und nicht fortgesetzt,cut off and not resumed";
+const char* const kWriteFailedTexts
+    = "disk dolu ya da dosya yaz\xC4\xB1lam\xC4\xB1yor,disco pieno o file non scrivibile,"
+      "disco lleno o archivo no escribible,Platte voll oder Datei nicht schreibbar,"
+      "disk full or file not writable";
+const char* const kNoEncoderTexts = "FFmpeg yok,manca FFmpeg,falta FFmpeg,FFmpeg fehlt,no FFmpeg";
+const char* const kConversionFailedTexts = "\xC3\xA7"
+                                           "evrilemedi,conversione fallita,conversi\xC3\xB3n "
+                                           "fallida,Umwandeln misslungen,conversion failed";
+const char* const kConversionTooLongTexts
+    = "\xC3\xA7"
+      "evirme \xC3\xA7ok uzun s\xC3\xBCrd\xC3\xBC,conversione troppo lunga,"
+      "conversi\xC3\xB3n demasiado larga,Umwandeln dauerte zu lange,conversion took too long";
+const char* const kCopyFailedTexts
+    = "Videolar\xC4\xB1m'a ta\xC5\x9F\xC4\xB1namad\xC4\xB1,copia in Videolar\xC4\xB1m fallita,"
+      "copia a Videolar\xC4\xB1m fallida,Kopie nach Videolar\xC4\xB1m misslungen,"
+      "copy to Videolar\xC4\xB1m failed";
+const char* const kKeptVideoTexts = "Video program klas\xC3\xB6r\xC3\xBCnde; yeri listede,"
+                                    "Il video \xC3\xA8 nella cartella del programma (vedi lista),"
+                                    "El video est\xC3\xA1 en la carpeta del programa (ver lista),"
+                                    "Das Video liegt im Programmordner (siehe Liste),"
+                                    "The video is in the program folder (see the list)";
+const char* const kResumingTexts = "devam ediyor..,riprende..,reanudando..,Fortsetzen..,resuming..";
+
+namespace {
+
+const char* reasonTable(FailureKind kind)
+{
+    switch (kind) {
+    case FailureKind::ServerRefused:
+        return kServerRefusedTexts;
+    case FailureKind::NoAnswer:
+        return kNoAnswerTexts;
+    case FailureKind::CutShort:
+        return kCutShortTexts;
+    case FailureKind::WriteFailed:
+        return kWriteFailedTexts;
+    case FailureKind::NoEncoder:
+        return kNoEncoderTexts;
+    case FailureKind::ConversionFailed:
+        return kConversionFailedTexts;
+    case FailureKind::ConversionTooLong:
+        return kConversionTooLongTexts;
+    case FailureKind::CopyFailed:
+        return kCopyFailedTexts;
+    }
+    return kCutShortTexts;
+}
+
+} // namespace
+
+QString failureReason(const RowFailure& failure, int index)
+{
+    const QString reason = itemgetir(QString::fromUtf8(reasonTable(failure.kind)), index);
+    if (failure.kind == FailureKind::ServerRefused)
+        return reason.arg(failure.statusCode);
+    return reason;
+}
+
+QString failureStatus(const QString& failedWord, const RowFailure& failure, int index)
+{
+    return failedWord + QLatin1Char(' ') + failureReason(failure, index);
+}
+
+QString failureMessage(const QString& failedWord, const RowFailure& failure, int index)
+{
+    const QString status = failureStatus(failedWord, failure, index);
+    if (failure.kind != FailureKind::CopyFailed)
+        return status;
+    return status + QStringLiteral(". ") + itemgetir(QString::fromUtf8(kKeptVideoTexts), index);
+}
+
+} // namespace languages

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "queue/RowFailure.h"
+
+#include <QString>
+
+// Why a row failed, in the interface languages. Each table holds the five versions separated
+// by commas, in the order of the language index, like every translated text of the window;
+// the versions hold no comma themselves. "%1" stands for the status code of a refusal.
+namespace languages {
+
+// The reason written after the failure word ("Hata! sunucu reddetti (404)").
+extern const char* const kServerRefusedTexts;
+extern const char* const kNoAnswerTexts;
+extern const char* const kCutShortTexts;
+extern const char* const kWriteFailedTexts;
+extern const char* const kNoEncoderTexts;
+extern const char* const kConversionFailedTexts;
+extern const char* const kConversionTooLongTexts;
+extern const char* const kCopyFailedTexts;
+// The status line's sentence after a failed copy: the converted video stays in the program
+// folder, and its row names the file (the status line is one line, too short for a path).
+extern const char* const kKeptVideoTexts;
+// Status of a row whose transfer broke off and waits for its next try.
+extern const char* const kResumingTexts;
+
+// The reason alone, in language `index`.
+QString failureReason(const RowFailure& failure, int index);
+// The row's status: the failure word of the language, a blank and the reason. Short enough
+// for the status cell; it never passes the waiting test.
+QString failureStatus(const QString& failedWord, const RowFailure& failure, int index);
+// The status line's message: the status and, after a failed copy, where the video stays.
+// It fits the status line's one line in every language.
+QString failureMessage(const QString& failedWord, const RowFailure& failure, int index);
+
+} // namespace languages
