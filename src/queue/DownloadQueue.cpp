@@ -340,8 +340,12 @@ platform::ChildOutcome DownloadQueue::runEncoder(int row, const QString& convert
         progress.readOutputLine(line);
         redraw(progress.ended());
     };
-    return platform::runChildWithEvents(
+    const platform::ChildOutcome outcome = platform::runChildWithEvents(
         program, progressReportArguments() + arguments, encoderTimeLimit(inputBytes), readers);
+    // A report held back by the redraw limit is shown once the encoder is done, so the row
+    // always ends on the latest percentage it was told.
+    redraw(true);
+    return outcome;
 }
 
 void DownloadQueue::setCopyPiece(MoveIntoPlace::CopyPiece copyPiece)
