@@ -36,14 +36,14 @@ inline bool writeServedFile(const QString& path, qint64 size)
     return file.flush();
 }
 
-// An encoder that leaves at once without output: the row fails its conversion and keeps the
-// downloaded file, which is all a download benchmark looks at.
+// An encoder that writes a token video at once: the conversion costs nothing, and the row
+// finishes, so it leaves nothing behind for the next round.
 inline bool placeEncoderStandIn(const QString& programFolder)
 {
     QFile script(programFolder + "/ffmpeg");
     if (!script.open(QIODevice::WriteOnly))
         return false;
-    script.write("#!/bin/sh\nexit 0\n");
+    script.write("#!/bin/sh\nfor last; do :; done\necho video > \"$last\"\nexit 0\n");
     script.close();
     return script.setPermissions(
         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -82,6 +82,7 @@ inline WindowRun windowRun(frmMain2& window, const QString& streamAddress, qint6
     QElapsedTimer clock;
     long entryResident = 0;
     double cpuAtEntry = 0;
+    qint64 got = -1;
     bool ended = false;
     const QMetaObject::Connection watch = QObject::connect(
         &grid.model(), &DownloadListModel::cellTextChanged, [&](int written, int column) {
@@ -98,6 +99,10 @@ inline WindowRun windowRun(frmMain2& window, const QString& streamAddress, qint6
                 run.seconds = clock.nsecsElapsed() / 1e9;
                 run.cpuSeconds = cpuSeconds() - cpuAtEntry;
                 run.peakGrowthKiB = statusKiB("VmHWM") - entryResident;
+                // The download is whole once the conversion starts; the finished row
+                // removes it.
+                const QString stamp = grid.TextMatrix(row, ColStamp).trimmed();
+                got = QFileInfo(platform::programFolder() + "/" + stamp + ".flv").size();
             } else if (text.startsWith(window.failedText) || text == window.finishedText) {
                 ended = true;
             }
@@ -108,10 +113,6 @@ inline WindowRun windowRun(frmMain2& window, const QString& streamAddress, qint6
     }
     const bool done = runLoopUntil([&] { return ended; }, 30 * 60 * 1000);
     QObject::disconnect(watch);
-    const QString stamp = grid.TextMatrix(row, ColStamp).trimmed();
-    const QString downloaded = platform::programFolder() + "/" + stamp + ".flv";
-    const qint64 got = QFileInfo(downloaded).size();
-    QFile::remove(downloaded);
     if (!done || run.seconds < 0 || got != size) {
         std::fprintf(stderr, "window run with CHUNK %d failed: status \"%s\", %lld bytes\n", chunk,
             qPrintable(grid.TextMatrix(row, ColStatus)), got);
