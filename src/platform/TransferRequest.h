@@ -3,6 +3,7 @@
 #include "platform/ByteRing.h"
 #include "platform/CurlMultiDriver.h"
 #include "platform/CurlSetup.h"
+#include "platform/ResponseHead.h"
 
 #include <QTimer>
 
@@ -113,8 +114,7 @@ private:
     std::string redirect_; // the Location of a redirect whose hop is ending
     int redirects_ = 0; // redirects followed so far
 
-    std::string block_; // the response head being received
-    int blockStatus_ = 0;
+    ResponseHeadReader headReader_;
     std::string head_; // the final response head, once headIn_
     int status_ = 0;
     bool headIn_ = false;
