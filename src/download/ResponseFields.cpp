@@ -2,13 +2,26 @@
 
 namespace download {
 
-std::optional<qint64> contentLength(const QString& value)
+namespace {
+
+// A whole decimal number, a sign and blanks around it allowed. Qt's reader stops at a NUL and
+// takes what stands before it for the whole text, so a NUL is refused here.
+std::optional<qint64> decimal(const QString& text)
 {
+    if (text.contains(QChar(0)))
+        return std::nullopt;
     bool ok = false;
-    const qint64 number = value.trimmed().toLongLong(&ok, 10);
+    const qint64 number = text.trimmed().toLongLong(&ok, 10);
     if (!ok)
         return std::nullopt;
     return number;
+}
+
+} // namespace
+
+std::optional<qint64> contentLength(const QString& value)
+{
+    return decimal(value);
 }
 
 std::optional<qint64> contentRangeFirst(const QString& value)
@@ -19,11 +32,7 @@ std::optional<qint64> contentRangeFirst(const QString& value)
     const qsizetype dash = value.indexOf(QLatin1Char('-'), unit.size());
     if (dash < 0)
         return std::nullopt;
-    bool ok = false;
-    const qint64 first = value.mid(unit.size(), dash - unit.size()).trimmed().toLongLong(&ok, 10);
-    if (!ok)
-        return std::nullopt;
-    return first;
+    return decimal(value.mid(unit.size(), dash - unit.size()));
 }
 
 } // namespace download
