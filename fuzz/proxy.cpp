@@ -1,14 +1,18 @@
 // The proxy variables, read once for the stream transfer (libcurl's route) and once through
-// the registry view for the page fetch. The input is the value of http_proxy, then, after
-// the first NUL (which no environment value can hold), that of https_proxy.
+// the registry view for the page fetch, and the no_proxy list both honour. The input holds,
+// separated by NULs (which no environment value can hold), the values of http_proxy,
+// https_proxy and no_proxy and the host of a page.
 
 #include "FuzzSupport.h"
 
 #include "lookup/GetProxy.h"
 #include "lookup/HttpRequestPlan.h"
+#include "lookup/PageFetchRoute.h"
 #include "platform/CurlSetup.h"
 #include "platform/ProxySetting.h"
 #include "platform/RegistryView.h"
+
+#include <QList>
 
 namespace {
 
@@ -40,8 +44,28 @@ void checkParsed(const platform::ProxyServer& proxy)
 // before the last "@": a user name or a password.
 void checkView(const QByteArray& value)
 {
-    const QByteArray shown = platform::proxyHostPort(value);
-    FUZZ_CHECK(!shown.contains('@'));
+    FUZZ_CHECK(!platform::proxyHostPort(value).contains('@'));
+}
+
+QString asciiUpper(QString text)
+{
+    for (QChar& c : text)
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            c = QChar(c.unicode() - 'a' + 'A');
+    return text;
+}
+
+// The no_proxy list: letter case does not matter, and one more entry never takes a host
+// off the list (except after a lone "*", which only counts alone, as libcurl reads it).
+void checkBypass(const QString& host, const QByteArray& noProxy)
+{
+    const bool bypassed = platform::bypassesProxy(host, noProxy);
+    FUZZ_CHECK(bypassed == platform::bypassesProxy(asciiUpper(host), noProxy.toLower()));
+    if (noProxy != "*") {
+        FUZZ_CHECK(!bypassed || platform::bypassesProxy(host, noProxy + ",example.org"));
+        FUZZ_CHECK(!bypassed || platform::bypassesProxy(host, "example.org " + noProxy));
+    }
+    FUZZ_CHECK(platform::bypassesProxy(host, "*") == !host.isEmpty());
 }
 
 } // namespace
@@ -54,20 +78,24 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    const qsizetype nul = bytes.indexOf('\0');
-    const QByteArray http = nul < 0 ? bytes : bytes.left(nul);
-    QByteArray https = nul < 0 ? QByteArray() : bytes.mid(nul + 1);
-    https.truncate(https.indexOf('\0') < 0 ? https.size() : https.indexOf('\0'));
+    QList<QByteArray> fields
+        = QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)).split('\0');
+    fields.resize(4);
+    const QByteArray& http = fields[0];
+    const QByteArray& https = fields[1];
+    const QByteArray& noProxy = fields[2];
+    const QString host = QString::fromUtf8(fields[3]);
 
     const std::optional<platform::ProxyServer> proxy = platform::parseProxyAddress(http);
     if (proxy)
         checkParsed(*proxy);
     checkView(http);
     checkView(https);
+    checkBypass(host, noProxy);
 
     setVariable("http_proxy", http);
     setVariable("https_proxy", https);
+    setVariable("no_proxy", noProxy);
     const platform::CurlRoute route = platform::routeFor(QStringLiteral("http://example.com/v"));
     const QString fetchProxy = lookup::GetProxy();
     // Without the variable the page fetch connects directly.
@@ -78,6 +106,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             = platform::routeFor(QStringLiteral("https://example.com/v"));
         FUZZ_CHECK(secureRoute.proxy == "http://" + secure->hostPort().toStdString());
     }
+
+    // A login goes only to the proxy it was given for.
+    const LCWinsock::ProxyLogin login = lookup::proxyLoginFor(fetchProxy);
+    FUZZ_CHECK(login.isEmpty()
+        || (proxy && fetchProxy == proxy->hostPort() && login.user == proxy->user
+            && login.password == proxy->password));
+    // A page whose host the list names is fetched directly, as the transfer fetches it.
+    const lookup::PageFetchRoute pageRoute
+        = lookup::pageFetchRoute(QStringLiteral("http://") + host + QStringLiteral("/v"));
+    FUZZ_CHECK(pageRoute.proxy.isEmpty() || pageRoute.proxy == fetchProxy);
+    FUZZ_CHECK(pageRoute.login.isEmpty() || !pageRoute.proxy.isEmpty());
+
     if (proxy) {
         FUZZ_CHECK(route.proxy == "http://" + proxy->hostPort().toStdString());
         FUZZ_CHECK(route.proxyUser == proxy->user.toStdString());

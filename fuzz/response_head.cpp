@@ -1,7 +1,7 @@
 // The response heads of a video download as libcurl hands them over, line by line, through
-// the head reader, the header lookup and the two numbers the download control reads from
-// them: Content-Length and the first byte of Content-Range. The first byte chooses a header
-// name to look up besides those two; the rest is what the server sent.
+// the head reader, a redirect's Location, the header lookup and the two numbers the download
+// control reads from them: Content-Length and the first byte of Content-Range. The first byte
+// chooses a header name to look up besides those two; the rest is what the server sent.
 
 #include "FuzzSupport.h"
 
@@ -57,6 +57,24 @@ void checkNumbers(const QString& length, const QString& range)
     }
 }
 
+// A redirect's Location is one trimmed piece of the head, and wherever it leads, the
+// request goes on over http or https only.
+void checkLocation(const std::string& head)
+{
+    const std::string location = platform::locationIn(head);
+    FUZZ_CHECK(location.find('\n') == std::string::npos);
+    if (location.empty())
+        return;
+    FUZZ_CHECK(head.find(location) != std::string::npos);
+    for (const char* blank : { " ", "\t", "\r" })
+        FUZZ_CHECK(location.rfind(blank, 0) != 0 && location.back() != *blank);
+    if (const auto target = platform::redirectTarget("http://cdn.example.com/v/1.flv", location)) {
+        const QString text = QString::fromStdString(*target);
+        FUZZ_CHECK(text.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
+            || text.startsWith(QLatin1String("https://"), Qt::CaseInsensitive));
+    }
+}
+
 // The value of a header is one trimmed piece of one line of the head.
 void checkValue(const QString& head, const QString& name)
 {
@@ -108,6 +126,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const QByteArray statusLine = text.left(text.indexOf('\n') + 1);
         FUZZ_CHECK(head->status == platform::statusOfLine(statusLine.toStdString()));
     }
+
+    checkLocation(head->text);
 
     // The transfer hands the head on as Latin-1 text.
     const QString headText = QString::fromLatin1(text);
