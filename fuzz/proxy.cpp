@@ -14,14 +14,26 @@
 
 #include <QList>
 
+#include <map>
+#include <memory>
+#include <string>
+
 namespace {
 
+// glibc's setenv keeps every value it was ever given, so millions of runs would fill the
+// memory; putenv uses the caller's string, which is freed once another has replaced it.
 void setVariable(const char* name, const QByteArray& value)
 {
-    if (value.isEmpty())
-        qunsetenv(name);
-    else
-        qputenv(name, value);
+    static std::map<std::string, std::unique_ptr<QByteArray>> strings;
+    std::unique_ptr<QByteArray>& kept = strings[name];
+    if (value.isEmpty()) {
+        unsetenv(name);
+        kept.reset();
+        return;
+    }
+    auto entry = std::make_unique<QByteArray>(QByteArray(name) + '=' + value);
+    putenv(entry->data());
+    kept = std::move(entry);
 }
 
 // A value read as a proxy has a host and a port in range, and its host and port written out
