@@ -9,6 +9,7 @@ packages=(
   libcurl4-openssl-dev
   ffmpeg nginx-light
   googletest libgtest-dev libgmock-dev
+  clang libclang-rt-dev  # the sanitized build; libclang-rt brings libFuzzer and the sanitizers
   xvfb xauth
   desktop-file-utils appstream
   fonts-liberation fonts-dejavu-extra  # Liberation Sans Narrow is the window's face

@@ -3,6 +3,7 @@
 
 #include "download/DownLoad.h"
 
+#include "download/ResponseFields.h"
 #include "download/TransferText.h"
 #include "platform/InternetTransfer.h"
 #include "platform/MessagePump.h"
@@ -39,16 +40,6 @@ bool fitsSingle(double value)
     return std::isfinite(value) && std::fabs(value) <= FLT_MAX;
 }
 
-// "Content-Length" as a whole number: blanks around it allowed, a sign allowed, nothing else.
-std::optional<qint64> wholeNumber(const QString& text)
-{
-    bool ok = false;
-    const qint64 value = text.trimmed().toLongLong(&ok, 10);
-    if (!ok)
-        return std::nullopt;
-    return value;
-}
-
 // True when the answer to "Range: bytes=<offset>-" continues the file exactly where it ends:
 // a 206 whose Content-Range ("bytes <first>-<last>/<size>") starts at that offset. A whole
 // body (200), a 416 or a range that starts elsewhere, appended, would corrupt the file.
@@ -57,15 +48,7 @@ bool continuesAt(const platform::InternetTransfer& transfer, qint64 offset)
     if (transfer.ResponseCode() != 206)
         return false;
     const QString range = transfer.GetHeader(QStringLiteral("Content-Range")).value_or(QString());
-    const QString unit = QStringLiteral("bytes ");
-    if (!range.startsWith(unit, Qt::CaseInsensitive))
-        return false;
-    const qsizetype dash = range.indexOf(QLatin1Char('-'), unit.size());
-    if (dash < 0)
-        return false;
-    bool ok = false;
-    const qint64 first = range.mid(unit.size(), dash - unit.size()).trimmed().toLongLong(&ok, 10);
-    return ok && first == offset;
+    return download::contentRangeFirst(range) == offset;
 }
 
 } // namespace
@@ -204,7 +187,7 @@ void DownLoadControl::GetFileInformation()
     fileExists_ = true;
     startTime_ = platform::timeOfDay() - 1;
     const std::optional<QString> length = i1_->GetHeader(QStringLiteral("Content-Length"));
-    const std::optional<qint64> size = length ? wholeNumber(*length) : std::nullopt;
+    const std::optional<qint64> size = length ? download::contentLength(*length) : std::nullopt;
     if (!size) {
         failHeaders();
         return;

@@ -1,6 +1,7 @@
 #include "platform/InternetTransfer.h"
 
 #include "platform/CurlSetup.h"
+#include "platform/ResponseHead.h"
 #include "platform/TransferRequest.h"
 
 #include <QStringList>
@@ -110,14 +111,7 @@ std::optional<QString> InternetTransfer::GetHeader(const QString& name) const
     const std::optional<QString> head = GetHeader();
     if (!head)
         return std::nullopt;
-    const QStringList lines = head->split(QLatin1Char('\n'));
-    for (int i = 1; i < lines.size(); ++i) {
-        const QString& line = lines.at(i);
-        const int colon = line.indexOf(QLatin1Char(':'));
-        if (colon > 0 && line.left(colon).trimmed().compare(name, Qt::CaseInsensitive) == 0)
-            return line.mid(colon + 1).trimmed();
-    }
-    return QString();
+    return headerValue(*head, name);
 }
 
 bool InternetTransfer::GetChunk(qint64 size, QByteArray& chunk)

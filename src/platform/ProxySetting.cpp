@@ -187,6 +187,10 @@ std::optional<ProxyServer> parseProxyAddress(const QByteArray& value)
         if (close < 0)
             return std::nullopt;
         host = rest.mid(1, close - 1);
+        // An address in brackets holds no bracket of its own: "[[]" would be written back as
+        // "[:1080", which neither the transfer nor the page fetch can read.
+        if (host.contains('['))
+            return std::nullopt;
         const QByteArray after = rest.mid(close + 1);
         if (!after.isEmpty()) {
             if (!after.startsWith(':'))

@@ -25,8 +25,8 @@ constexpr int kDefaultProxyPort = 1080;
 
 // Reads one proxy variable's value. Accepted forms: "h:p", "http://h:p", "http://h:p/",
 // "http://user:pass@h:p", "http://h" (port 1080) and "http://[::1]:p"; a path, query or
-// fragment after the host is ignored. Nothing for an empty value or host, and for one whose
-// port is not a decimal number from 1 to 65535.
+// fragment after the host is ignored. Nothing for an empty value or host, a host in brackets
+// that holds another "[", and one whose port is not a decimal number from 1 to 65535.
 std::optional<ProxyServer> parseProxyAddress(const QByteArray& value);
 
 // The raw value of the proxy variable for http (secure: https) addresses: the lower-case

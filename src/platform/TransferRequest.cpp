@@ -7,7 +7,6 @@
 #include <QString>
 
 #include <algorithm>
-#include <cctype>
 #include <optional>
 
 namespace platform {
@@ -20,82 +19,9 @@ constexpr long kCurlReadBufferBytes = 256 * 1024;
 // Only if none of the request's own timers runs (it never should while it waits).
 constexpr int kUnboundedWaitTurnMs = 100;
 
-int statusOfLine(const std::string& line)
-{
-    // "HTTP/1.1 200 OK": the code follows the first blank.
-    const std::size_t blank = line.find(' ');
-    if (blank == std::string::npos)
-        return 0;
-    int code = 0;
-    for (std::size_t i = blank + 1; i < line.size() && i < blank + 4; ++i) {
-        if (line[i] < '0' || line[i] > '9')
-            return 0;
-        code = code * 10 + (line[i] - '0');
-    }
-    return code;
-}
-
 bool isRedirect(int status)
 {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
-bool sameLetters(const std::string& text, const char* lowerCase)
-{
-    std::size_t i = 0;
-    for (; i < text.size() && lowerCase[i]; ++i) {
-        if (std::tolower(static_cast<unsigned char>(text[i])) != lowerCase[i])
-            return false;
-    }
-    return i == text.size() && !lowerCase[i];
-}
-
-std::string trimmed(const std::string& text)
-{
-    const char* blanks = " \t\r\n";
-    const std::size_t first = text.find_first_not_of(blanks);
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
-
-// The value of the first "Location" line of a response head, trimmed; empty when none.
-std::string locationIn(const std::string& head)
-{
-    std::size_t start = head.find('\n'); // past the status line
-    while (start != std::string::npos && start + 1 < head.size()) {
-        const std::size_t end = head.find('\n', start + 1);
-        const std::string line = head.substr(start + 1, end - start - 1);
-        const std::size_t colon = line.find(':');
-        if (colon != std::string::npos && sameLetters(trimmed(line.substr(0, colon)), "location"))
-            return trimmed(line.substr(colon + 1));
-        start = end;
-    }
-    return {};
-}
-
-// Where a Location sends the request, resolved against the address that answered it the way
-// libcurl resolves its own redirects; nothing unless that is an http or https address.
-std::optional<std::string> redirectTarget(const std::string& base, const std::string& location)
-{
-    CURLU* url = curl_url();
-    if (!url)
-        return std::nullopt;
-    char* scheme = nullptr;
-    char* full = nullptr;
-    std::optional<std::string> target;
-    if (curl_url_set(url, CURLUPART_URL, base.c_str(), 0) == CURLUE_OK
-        && curl_url_set(url, CURLUPART_URL, location.c_str(),
-               CURLU_NON_SUPPORT_SCHEME | CURLU_URLENCODE | CURLU_ALLOW_SPACE)
-            == CURLUE_OK
-        && curl_url_get(url, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK
-        && curl_url_get(url, CURLUPART_URL, &full, 0) == CURLUE_OK
-        && (sameLetters(scheme, "http") || sameLetters(scheme, "https")))
-        target = std::string(full);
-    curl_free(full);
-    curl_free(scheme);
-    curl_url_cleanup(url);
-    return target;
 }
 
 } // namespace
@@ -177,29 +103,18 @@ bool TransferRequest::takeHeaderLine(const std::string& line)
 {
     if (headIn_)
         return true; // trailers after a chunked body
-    if (line.rfind("HTTP/", 0) == 0) {
-        block_.clear();
-        blockStatus_ = statusOfLine(line);
-    }
-    block_ += line;
-    if (line != "\r\n" && line != "\n")
+    std::optional<ResponseHead> head = headReader_.take(line);
+    if (!head)
         return true;
-    if (blockStatus_ >= 100 && blockStatus_ < 200) {
-        block_.clear(); // an interim answer; the real one follows
-        return true;
-    }
-    if (isRedirect(blockStatus_)) {
-        redirect_ = locationIn(block_);
+    if (isRedirect(head->status)) {
+        redirect_ = locationIn(head->text);
         // Its body is left unread: the hop ends here and onDone goes on to the Location.
         // Without a Location, the redirect is the answer.
-        if (!redirect_.empty()) {
-            block_.clear();
+        if (!redirect_.empty())
             return false;
-        }
     }
-    head_ = std::move(block_);
-    block_.clear();
-    status_ = blockStatus_;
+    head_ = std::move(head->text);
+    status_ = head->status;
     headIn_ = true;
     headBound_.stop();
     restartStallWatch();
@@ -298,8 +213,7 @@ void TransferRequest::followRedirect()
     }
     // The head bound keeps running: it counts from the start of the request, over every hop.
     address_ = *target;
-    block_.clear();
-    blockStatus_ = 0;
+    headReader_ = ResponseHeadReader();
     errorBuffer_[0] = '\0';
     applyRoute(easy_, routeFor(QString::fromStdString(address_)));
     curl_easy_setopt(easy_, CURLOPT_URL, address_.c_str());

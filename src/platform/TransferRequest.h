@@ -3,6 +3,7 @@
 #include "platform/ByteRing.h"
 #include "platform/CurlMultiDriver.h"
 #include "platform/CurlSetup.h"
+#include "platform/ResponseHead.h"
 
 #include <QTimer>
 
@@ -119,8 +120,7 @@ private:
     int redirects_ = 0; // redirects followed so far
     int unfollowedRedirect_ = 0; // the status of the redirect the request ended at
 
-    std::string block_; // the response head being received
-    int blockStatus_ = 0;
+    ResponseHeadReader headReader_;
     std::string head_; // the final response head, once headIn_
     int status_ = 0;
     bool headIn_ = false;

@@ -559,8 +559,10 @@ TEST_F(RoughRoadTest, APageWithoutEndIsCutAndTheVideoStillFound)
     EXPECT_TRUE(search(0, "http://www.youtube.com/watch?v=long1"))
         << window.lblStatus->text().toStdString();
     const qint64 growthMiB = (support::statusKiB("VmHWM") - before) / 1024;
-    EXPECT_LT(growthMiB, 100) << "peak memory grew by " << growthMiB << " MiB";
     EXPECT_TRUE(window.replyBox().text().startsWith(QString::fromStdString(head.substr(0, 15))));
+    if (!support::peakMemoryIsTheProgramsOwn())
+        GTEST_SKIP() << "the sanitizer's own memory hides the program's peak";
+    EXPECT_LT(growthMiB, 100) << "peak memory grew by " << growthMiB << " MiB";
 }
 
 // The search's page fetch and the download's transfer read the same proxy variable; every

@@ -481,6 +481,8 @@ TEST_F(SearchTest, APageWithoutEndIsCutAtTheLimitAndStillSearched)
     EXPECT_TRUE(server.waitForClientCloses(1, 5s));
     if (!peakReset)
         GTEST_SKIP() << "the peak memory cannot be reset here";
+    if (!support::peakMemoryIsTheProgramsOwn())
+        GTEST_SKIP() << "the sanitizer's own memory hides the program's peak";
     EXPECT_LT(growthKiB, 100ll << 10);
 }
 

@@ -684,13 +684,10 @@ TEST_F(InternetTransferTest, LargeBodyKeepsMemoryAtTheBuffer)
     EXPECT_EQ(offset, size) << transfer.errorText().toStdString();
     EXPECT_EQ(wrong, 0u);
     const long grownKiB = statusKiB("VmHWM") - before;
-#if defined(__SANITIZE_ADDRESS__)
-    // The sanitizer keeps freed memory aside for a while, so the peak says nothing here.
-    (void)grownKiB;
-#else
+    if (!support::peakMemoryIsTheProgramsOwn())
+        GTEST_SKIP() << "the sanitizer's own memory hides the program's peak";
     // The default buffer is 1 MiB; libcurl's read buffer and the server's sends add a little.
     EXPECT_LT(grownKiB, 6 * 1024) << "the body was held beyond the buffer";
-#endif
 }
 
 // --- Redirects ----------------------------------------------------------------------------

@@ -78,6 +78,10 @@ TEST(ProxySetting, RefusesValuesWithoutAUsableHostAndPort)
         "http://[::1",
         "http://[::1]3128",
         "http://[]:3128",
+        // A bracket inside the brackets: written back as "[:1080", neither the transfer nor
+        // the page fetch could read it.
+        "[[]",
+        "http://[[::1]:3128",
     };
     for (const char* value : values)
         EXPECT_FALSE(parseProxyAddress(value).has_value()) << '"' << value << '"';

@@ -18,6 +18,20 @@ inline long statusKiB(const std::string& field)
     return -1;
 }
 
+// False in a build under AddressSanitizer: freed memory waits in its quarantine and every
+// block carries red zones, so the peak resident size says nothing about the program's own
+// use. Tests then skip their memory bounds and keep every other check.
+constexpr bool peakMemoryIsTheProgramsOwn()
+{
+#if defined(__SANITIZE_ADDRESS__) // GCC
+    return false;
+#elif defined(__has_feature)
+    return !__has_feature(address_sanitizer); // clang
+#else
+    return true;
+#endif
+}
+
 // Starts a new peak: afterwards VmHWM counts from the present resident size. False where the
 // system does not let the process reset it.
 inline bool resetPeakMemory()
