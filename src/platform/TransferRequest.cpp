@@ -108,6 +108,7 @@ bool TransferRequest::takeHeaderLine(const std::string& line)
         return true;
     if (isRedirect(head->status)) {
         redirect_ = locationIn(head->text);
+        redirectStatus_ = head->status;
         // Its body is left unread: the hop ends here and onDone goes on to the Location.
         // Without a Location, the redirect is the answer.
         if (!redirect_.empty())
@@ -200,7 +201,7 @@ void TransferRequest::followRedirect()
     driver_->remove(easy_);
     attached_ = false;
     // Until the next hop is on its way, the request ends at this redirect if it ends.
-    unfollowedRedirect_ = blockStatus_;
+    unfollowedRedirect_ = redirectStatus_;
     if (++redirects_ > kMostRedirects) {
         finish(
             CURLE_TOO_MANY_REDIRECTS, "More than " + std::to_string(kMostRedirects) + " redirects");

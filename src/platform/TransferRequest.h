@@ -117,6 +117,7 @@ private:
 
     std::string address_; // the address of the current hop
     std::string redirect_; // the Location of a redirect whose hop is ending
+    int redirectStatus_ = 0; // that redirect's status
     int redirects_ = 0; // redirects followed so far
     int unfollowedRedirect_ = 0; // the status of the redirect the request ended at
 
