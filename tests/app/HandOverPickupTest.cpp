@@ -137,7 +137,7 @@ TEST_F(HandOverPickupTest, OnlyAPlainFileIsReadNeitherAPipeNorALink)
         SCOPED_TRACE("a named pipe");
         support::PlantedFifo pipe(path);
         ASSERT_TRUE(pipe.created());
-        pickup.Run();
+        pickUp(pickup);
         EXPECT_FALSE(pipe.readerSeen());
         EXPECT_TRUE(replies.empty());
         EXPECT_TRUE(entries.empty());
@@ -146,7 +146,7 @@ TEST_F(HandOverPickupTest, OnlyAPlainFileIsReadNeitherAPipeNorALink)
     {
         SCOPED_TRACE("a link to a plain file");
         ASSERT_TRUE(QFile::link(target, path));
-        pickup.Run();
+        pickUp(pickup);
         EXPECT_TRUE(replies.empty());
         EXPECT_TRUE(entries.empty());
         QFile::remove(path);
@@ -154,7 +154,7 @@ TEST_F(HandOverPickupTest, OnlyAPlainFileIsReadNeitherAPipeNorALink)
     {
         SCOPED_TRACE("a plain file");
         writeFile(path, "<title>handed over</title>");
-        pickup.Run();
+        pickUp(pickup);
         ASSERT_EQ(replies.size(), 1u);
         EXPECT_EQ(replies[0], "<title>handed over</title>");
         EXPECT_EQ(entries, std::vector<QString> { "web" });
