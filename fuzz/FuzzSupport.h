@@ -8,12 +8,12 @@
 #include "platform/MessageBoxes.h"
 
 #include <QByteArray>
-#include <QDir>
 #include <QString>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <unistd.h>
 
 #define FUZZ_CHECK(condition)                                                                      \
@@ -67,15 +67,16 @@ public:
     int shown = 0;
 };
 
-// HOME and the XDG folders in a fresh temporary folder, no proxy, the boxes silenced. Called
-// once, from LLVMFuzzerInitialize.
+// HOME and the XDG folders in a fresh temporary folder (removed at the end), no proxy, the
+// boxes silenced. Called once, from LLVMFuzzerInitialize.
 inline void setUpEnvironment()
 {
     static SilentMessageBoxes boxes;
     platform::setMessageBoxes(&boxes);
-    char home[] = "/tmp/tarnic-fuzz-XXXXXX";
+    static char home[] = "/tmp/tarnic-fuzz-XXXXXX";
     if (!mkdtemp(home))
         std::abort();
+    std::atexit([] { std::filesystem::remove_all(home); });
     const QByteArray path(home);
     qputenv("HOME", path);
     qputenv("XDG_CONFIG_HOME", path + "/.config");
