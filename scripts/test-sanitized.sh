@@ -32,6 +32,8 @@ QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)" --timeout 300
 # kept; a finding is written to fuzz-findings/ and ends the script.
 mkdir -p fuzz-inputs fuzz-findings
 for program in fuzz/fuzz_*; do
+  # CMake's own folders (fuzz_<name>_autogen) sit beside the programs.
+  [ -f "$program" ] && [ -x "$program" ] || continue
   name=${program#fuzz/fuzz_}
   mkdir -p "fuzz-inputs/$name"
   log="fuzz-findings/$name.log"
