@@ -6,7 +6,10 @@
 // times every transfer, curl as the reference, and the process's memory and processor
 // readings.
 
+#include "platform/MessageBoxes.h"
+#include "platform/Paths.h"
 #include "support/PeakMemory.h"
+#include "support/RecordingMessageBoxes.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -29,6 +32,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -89,6 +93,17 @@ inline bool accepts(quint16 port)
     return connected;
 }
 
+// Ends a child the benchmark started: politely first, then for good.
+inline void stopChild(QProcess& process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(5000))
+        process.kill();
+    process.waitForFinished(5000);
+}
+
 // A real X server for the window: Xvfb on a display it picks itself, so the window is
 // drawn, composed and sent to a display as on a desktop. BENCH_QPA=offscreen runs the window
 // offscreen instead (for comparison only). Make it before the application object.
@@ -123,12 +138,7 @@ public:
     }
     ~XDisplay()
     {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.terminate();
-            if (!process_.waitForFinished(5000))
-                process_.kill();
-            process_.waitForFinished(5000);
-        }
+        stopChild(process_);
     }
     bool ready() const { return ready_; }
     const char* name() const
@@ -139,6 +149,49 @@ public:
 private:
     QProcess process_;
     bool ready_ = false;
+};
+
+// Where a benchmark runs, made before the application object: a scratch folder on tmpfs
+// that holds the home folder (so the real home is never touched) and a real X display.
+class Scratch {
+public:
+    explicit Scratch(const QString& name)
+        : work_(scratchRoot() + "/" + name + "_XXXXXX")
+    {
+        if (!work_.isValid()) {
+            std::fprintf(stderr, "no scratch folder\n");
+            return;
+        }
+        useHome(work_.path() + "/home");
+        display_ = std::make_unique<XDisplay>();
+        if (!display_->ready())
+            std::fprintf(stderr, "Xvfb did not start\n");
+    }
+    bool ready() const { return work_.isValid() && display_ && display_->ready(); }
+    QString path() const { return work_.path(); }
+    QString programFolder() const { return work_.path() + "/home/program"; }
+    const char* displayName() const { return display_->name(); }
+
+private:
+    QTemporaryDir work_;
+    std::unique_ptr<XDisplay> display_;
+};
+
+// What the window gets from outside once the application object exists: its program folder
+// and message boxes that are recorded instead of shown. Make it before the window, so it
+// outlives it.
+class WindowServices {
+public:
+    explicit WindowServices(const QString& programFolder)
+    {
+        QDir().mkpath(programFolder);
+        platform::setProgramFolderForTesting(programFolder);
+        platform::setMessageBoxes(&boxes_);
+    }
+    ~WindowServices() { platform::setMessageBoxes(nullptr); }
+
+private:
+    support::RecordingMessageBoxes boxes_;
 };
 
 // nginx as a child process serving `root` on 127.0.0.1. As a proxy it answers an absolute
@@ -191,12 +244,7 @@ public:
     }
     ~Nginx()
     {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.terminate();
-            if (!process_.waitForFinished(5000))
-                process_.kill();
-            process_.waitForFinished(5000);
-        }
+        stopChild(process_);
     }
     bool ready() const { return ready_; }
     quint16 port() const { return port_; }

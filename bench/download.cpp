@@ -11,8 +11,6 @@
 #include "WindowDownload.h"
 
 #include "lookup/LCWinsock.h"
-#include "platform/MessageBoxes.h"
-#include "support/RecordingMessageBoxes.h"
 
 #include <QApplication>
 
@@ -25,21 +23,12 @@ int main(int argc, char** argv)
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     const qint64 size = mebibytes * 1024 * 1024;
 
-    QTemporaryDir work(bench::scratchRoot() + "/bench_download_XXXXXX");
-    if (!work.isValid())
+    bench::Scratch work("bench_download");
+    if (!work.ready())
         return 2;
-    bench::useHome(work.path() + "/home");
-    bench::XDisplay display;
-    if (!display.ready()) {
-        std::fprintf(stderr, "Xvfb did not start\n");
-        return 2;
-    }
     QApplication app(argc, argv);
-    const QString programFolder = work.path() + "/home/program";
-    QDir().mkpath(programFolder);
-    platform::setProgramFolderForTesting(programFolder);
-    support::RecordingMessageBoxes boxes;
-    platform::setMessageBoxes(&boxes);
+    const QString programFolder = work.programFolder();
+    bench::WindowServices services(programFolder);
     if (!bench::placeEncoderStandIn(programFolder))
         return 2;
 
@@ -97,7 +86,6 @@ int main(int argc, char** argv)
             LCWinsock::closesocket(window.hSock);
         LCWinsock::CloseWinsock();
     }
-    platform::setMessageBoxes(nullptr);
 
     const double curl = bench::median(curlTimes);
     const double small = bench::median(smallTimes);
@@ -108,7 +96,7 @@ int main(int argc, char** argv)
     const double peakMiB = peakGrowth / 1024.0;
     std::printf("file: %lld MiB straight from nginx on 127.0.0.1, files on %s, %s, median of %d, "
                 "times from nginx's log\n",
-        mebibytes, qPrintable(bench::scratchRoot()), display.name(), rounds);
+        mebibytes, qPrintable(bench::scratchRoot()), work.displayName(), rounds);
     std::printf("reference curl -o:            %7.3f s  %8.1f MiB/s\n", curl, mib / curl);
     std::printf(
         "window CHUNK 1024:            %7.3f s  %8.1f MiB/s  ratio %.3f (goal >= 0.9)  %s\n", small,

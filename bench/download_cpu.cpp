@@ -8,8 +8,6 @@
 #include "WindowDownload.h"
 
 #include "lookup/LCWinsock.h"
-#include "platform/MessageBoxes.h"
-#include "support/RecordingMessageBoxes.h"
 
 #include <QApplication>
 
@@ -23,21 +21,12 @@ int main(int argc, char** argv)
     const qint64 size = mebibytes * 1024 * 1024;
     constexpr qint64 kBytesPerSecond = 10 * 1000 * 1000;
 
-    QTemporaryDir work(bench::scratchRoot() + "/bench_download_cpu_XXXXXX");
-    if (!work.isValid())
+    bench::Scratch work("bench_download_cpu");
+    if (!work.ready())
         return 2;
-    bench::useHome(work.path() + "/home");
-    bench::XDisplay display;
-    if (!display.ready()) {
-        std::fprintf(stderr, "Xvfb did not start\n");
-        return 2;
-    }
     QApplication app(argc, argv);
-    const QString programFolder = work.path() + "/home/program";
-    QDir().mkpath(programFolder);
-    platform::setProgramFolderForTesting(programFolder);
-    support::RecordingMessageBoxes boxes;
-    platform::setMessageBoxes(&boxes);
+    const QString programFolder = work.programFolder();
+    bench::WindowServices services(programFolder);
     if (!bench::placeEncoderStandIn(programFolder))
         return 2;
 
@@ -90,13 +79,12 @@ int main(int argc, char** argv)
             LCWinsock::closesocket(window.hSock);
         LCWinsock::CloseWinsock();
     }
-    platform::setMessageBoxes(nullptr);
 
     const double curl = bench::median(curlCpu);
     const double mine = bench::median(windowCpu);
     const double ratio = mine / curl;
     std::printf("file: %lld MiB at %.0f MB/s from nginx on 127.0.0.1, %s, CHUNK %d, median of %d\n",
-        mebibytes, kBytesPerSecond / 1e6, display.name(), chunk, rounds);
+        mebibytes, kBytesPerSecond / 1e6, work.displayName(), chunk, rounds);
     std::printf("curl's processor time:        %7.3f s (transfer %.2f s)\n", curl,
         bench::median(curlTimes));
     std::printf("window's processor time:      %7.3f s (transfer %.2f s, whole process)\n", mine,

@@ -7,9 +7,7 @@
 
 #include "app/frmMain2.h"
 #include "lookup/LCWinsock.h"
-#include "platform/MessageBoxes.h"
 #include "platform/Paths.h"
-#include "support/RecordingMessageBoxes.h"
 
 #include <QApplication>
 
@@ -19,23 +17,14 @@
 int main(int argc, char** argv)
 {
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
-    QTemporaryDir work(bench::scratchRoot() + "/bench_idle_XXXXXX");
-    if (!work.isValid())
+    bench::Scratch work("bench_idle");
+    if (!work.ready())
         return 2;
-    bench::useHome(work.path() + "/home");
     // Nothing may leave the machine: a proxy where nothing listens.
     qputenv(
         "http_proxy", "http://127.0.0.1:" + QByteArray::number(bench::freeLoopbackPort()) + "/");
-    bench::XDisplay display;
-    if (!display.ready()) {
-        std::fprintf(stderr, "Xvfb did not start\n");
-        return 2;
-    }
     QApplication app(argc, argv);
-    QDir().mkpath(work.path() + "/home/program");
-    platform::setProgramFolderForTesting(work.path() + "/home/program");
-    support::RecordingMessageBoxes boxes;
-    platform::setMessageBoxes(&boxes);
+    bench::WindowServices services(work.programFolder());
 
     double cpu = 0;
     double wall = 0;
@@ -67,7 +56,6 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    platform::setMessageBoxes(nullptr);
     const double share = 100.0 * cpu / wall;
     std::printf("idle window with both timers running: %.2f s wall, %d pickup ticks, %.4f s "
                 "processor, %.3f %% (goal <= 0.2 %%)  %s\n",

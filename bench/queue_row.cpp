@@ -13,11 +13,9 @@
 #include "app/DownloadListView.h"
 #include "app/frmMain2.h"
 #include "lookup/LCWinsock.h"
-#include "platform/MessageBoxes.h"
 #include "platform/Paths.h"
 #include "queue/EncoderCommand.h"
 #include "queue/ListRow.h"
-#include "support/RecordingMessageBoxes.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -160,21 +158,12 @@ int main(int argc, char** argv)
     const qint64 mebibytes = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
 
-    QTemporaryDir work(bench::scratchRoot() + "/bench_queue_row_XXXXXX");
-    if (!work.isValid())
+    bench::Scratch work("bench_queue_row");
+    if (!work.ready())
         return 2;
-    bench::useHome(work.path() + "/home");
-    bench::XDisplay display;
-    if (!display.ready()) {
-        std::fprintf(stderr, "Xvfb did not start\n");
-        return 2;
-    }
     QApplication app(argc, argv);
-    const QString programFolder = work.path() + "/home/program";
-    QDir().mkpath(programFolder);
-    platform::setProgramFolderForTesting(programFolder);
-    support::RecordingMessageBoxes boxes;
-    platform::setMessageBoxes(&boxes);
+    const QString programFolder = work.programFolder();
+    bench::WindowServices services(programFolder);
 
     // The FLV: a short sample gives the bytes per second, the real one is made to the size.
     const QString served = work.path() + "/www";
@@ -244,7 +233,6 @@ int main(int argc, char** argv)
             LCWinsock::closesocket(window.hSock);
         LCWinsock::CloseWinsock();
     }
-    platform::setMessageBoxes(nullptr);
 
     const double row = bench::median(rowTimes);
     const double reference = bench::median(referenceTimes);

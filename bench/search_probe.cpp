@@ -14,9 +14,7 @@
 #include "app/frmMain2.h"
 #include "lookup/LCWinsock.h"
 #include "lookup/VideoProbe.h"
-#include "platform/MessageBoxes.h"
 #include "platform/Paths.h"
-#include "support/RecordingMessageBoxes.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -103,9 +101,7 @@ int main(int argc, char** argv)
     if (argc == 3 && std::string(argv[1]) == "--one-search") {
         // The parent's home, display and program folder are inherited.
         QApplication app(argc, argv);
-        platform::setProgramFolderForTesting(qEnvironmentVariable("HOME") + "/program");
-        support::RecordingMessageBoxes boxes;
-        platform::setMessageBoxes(&boxes);
+        bench::WindowServices services(qEnvironmentVariable("HOME") + "/program");
         frmMain2 window;
         window.Combo1->setCurrentIndex(0);
         window.show();
@@ -114,24 +110,14 @@ int main(int argc, char** argv)
         if (window.hSock > 0)
             LCWinsock::closesocket(window.hSock);
         LCWinsock::CloseWinsock();
-        platform::setMessageBoxes(nullptr);
         return seconds < 0 ? 1 : 0;
     }
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    QTemporaryDir work(bench::scratchRoot() + "/bench_search_XXXXXX");
-    if (!work.isValid())
+    bench::Scratch work("bench_search");
+    if (!work.ready())
         return 2;
-    bench::useHome(work.path() + "/home");
-    bench::XDisplay display;
-    if (!display.ready()) {
-        std::fprintf(stderr, "Xvfb did not start\n");
-        return 2;
-    }
     QApplication app(argc, argv);
-    QDir().mkpath(work.path() + "/home/program");
-    platform::setProgramFolderForTesting(work.path() + "/home/program");
-    support::RecordingMessageBoxes boxes;
-    platform::setMessageBoxes(&boxes);
+    bench::WindowServices services(work.programFolder());
 
     const QString served = work.path() + "/www";
     QDir().mkpath(served);
@@ -195,7 +181,7 @@ int main(int argc, char** argv)
     const double show = bench::median(showTimes);
     const double reference = bench::median(curlTimes);
     const double ratio = collect / reference;
-    std::printf("10 MiB page from nginx on 127.0.0.1, %s, median of %d rounds%s\n", display.name(),
+    std::printf("10 MiB page from nginx on 127.0.0.1, %s, median of %d rounds%s\n", work.displayName(),
         rounds, found ? "" : "  [the marker at the page's end was not found!]");
     std::printf("first search of a fresh program: %7.3f s, curl -o %7.3f s, ratio %.3f "
                 "(goal <= 1.5)  %s\n",
@@ -221,6 +207,5 @@ int main(int argc, char** argv)
     if (window.hSock > 0)
         LCWinsock::closesocket(window.hSock);
     LCWinsock::CloseWinsock();
-    platform::setMessageBoxes(nullptr);
     return 0;
 }
