@@ -6,6 +6,7 @@
 // times every transfer, curl as the reference, and the process's memory and processor
 // readings.
 
+#include "app/Services.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Paths.h"
 #include "support/PeakMemory.h"
@@ -179,18 +180,22 @@ private:
 
 // What the window gets from outside once the application object exists: its program folder
 // and message boxes that are recorded instead of shown. Make it before the window, so it
-// outlives it.
+// outlives it, and hand the window forWindow().
 class WindowServices {
 public:
     explicit WindowServices(const QString& programFolder)
     {
         QDir().mkpath(programFolder);
-        platform::setProgramFolderForTesting(programFolder);
+        services_ = app::desktopServices();
+        services_.programFolder = programFolder;
         platform::setMessageBoxes(&boxes_);
     }
     ~WindowServices() { platform::setMessageBoxes(nullptr); }
 
+    const app::Services& forWindow() const { return services_; }
+
 private:
+    app::Services services_;
     support::RecordingMessageBoxes boxes_;
 };
 

@@ -58,9 +58,9 @@ inline QByteArray handOverPage(const QString& title, const QString& streamAddres
         .toUtf8();
 }
 
-inline bool dropHandOver(const QByteArray& page)
+inline bool dropHandOver(const QString& programFolder, const QByteArray& page)
 {
-    QSaveFile file(SideLinks::handOverFile());
+    QSaveFile file(SideLinks::handOverFile(programFolder));
     return file.open(QIODevice::WriteOnly) && file.write(page) == page.size() && file.commit();
 }
 
@@ -102,12 +102,13 @@ inline WindowRun windowRun(frmMain2& window, const QString& streamAddress, qint6
                 // The download is whole once the conversion starts; the finished row
                 // removes it.
                 const QString stamp = grid.TextMatrix(row, ColStamp).trimmed();
-                got = QFileInfo(platform::programFolder() + "/" + stamp + ".flv").size();
+                got = QFileInfo(window.services().programFolder + "/" + stamp + ".flv").size();
             } else if (text.startsWith(window.failedText) || text == window.finishedText) {
                 ended = true;
             }
         });
-    if (!dropHandOver(handOverPage(QString("Olcum%1").arg(chunk), streamAddress))) {
+    if (!dropHandOver(window.services().programFolder,
+            handOverPage(QString("Olcum%1").arg(chunk), streamAddress))) {
         QObject::disconnect(watch);
         return {};
     }

@@ -49,7 +49,7 @@ int main(int argc, char** argv)
     std::vector<double> bigTimes;
     long peakGrowth = 0;
     {
-        frmMain2 window;
+        frmMain2 window(services.forWindow());
         window.endProgram = [] {};
         if (!window.Form_Load())
             return 2;

@@ -45,7 +45,7 @@ int main(int argc, char** argv)
     std::vector<double> curlCpu, windowCpu, curlTimes, windowTimes;
     int chunk = 0;
     {
-        frmMain2 window;
+        frmMain2 window(services.forWindow());
         window.endProgram = [] {};
         if (!window.Form_Load())
             return 2;

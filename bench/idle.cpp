@@ -30,7 +30,7 @@ int main(int argc, char** argv)
     double wall = 0;
     int ticks = 0;
     {
-        frmMain2 window;
+        frmMain2 window(services.forWindow());
         window.endProgram = [] {};
         if (!window.Form_Load())
             return 2;

@@ -193,7 +193,7 @@ int main(int argc, char** argv)
     std::vector<double> rowTimes, downloadTimes, referenceTimes, curlTimes;
     QString encoderLine;
     {
-        frmMain2 window;
+        frmMain2 window(services.forWindow());
         window.endProgram = [] {};
         if (!window.Form_Load())
             return 1;

@@ -102,7 +102,7 @@ int main(int argc, char** argv)
         // The parent's home, display and program folder are inherited.
         QApplication app(argc, argv);
         bench::WindowServices services(qEnvironmentVariable("HOME") + "/program");
-        frmMain2 window;
+        frmMain2 window(services.forWindow());
         window.Combo1->setCurrentIndex(0);
         window.show();
         const double seconds = timedSearch(window, QString::fromLocal8Bit(argv[2]));
@@ -154,7 +154,7 @@ int main(int argc, char** argv)
 
     std::vector<double> collectTimes, showTimes, curlTimes;
     bool found = true;
-    frmMain2 window;
+    frmMain2 window(services.forWindow());
     window.Combo1->setCurrentIndex(0);
     window.show();
     // One search to make the window's room; the rounds are the later searches.

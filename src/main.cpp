@@ -1,3 +1,4 @@
+#include "app/Services.h"
 #include "app/frmMain2.h"
 #include "platform/ModalMessageBoxes.h"
 
@@ -13,7 +14,7 @@ int main(int argc, char** argv)
     platform::ModalMessageBoxes boxes;
     platform::setMessageBoxes(&boxes);
 
-    frmMain2 window;
+    frmMain2 window(app::desktopServices());
     if (!window.Form_Load())
         return 0; // another copy runs: end silently
     window.show();

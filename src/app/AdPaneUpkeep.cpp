@@ -4,13 +4,13 @@
 #include "platform/BrowserPane.h"
 #include "platform/Network.h"
 
-void AdPaneUpkeep(BrowserPane& pane)
+void AdPaneUpkeep(BrowserPane& pane, const QString& programFolder)
 {
     const QString shown = pane.LocationURL();
     if (platform::IsOnline()) {
         if (!shown.contains(SideLinks::siteAddress(), Qt::CaseSensitive))
             pane.Navigate(SideLinks::remoteAdPage());
     } else if (shown == SideLinks::remoteAdPage()) {
-        pane.Navigate(SideLinks::localAdPage());
+        pane.Navigate(SideLinks::localAdPage(programFolder));
     }
 }

@@ -1,9 +1,10 @@
 #pragma once
 
 class BrowserPane;
+class QString;
 
 // The advertising pane's upkeep, run every eight seconds. Online, a pane that has left the
 // maker's site (or never reached it) goes back to the remote advertising page; offline, a
 // pane on the remote advertising page switches to the local copy. Anything else is left as
-// it is, and nothing that goes wrong is reported.
-void AdPaneUpkeep(BrowserPane& pane);
+// it is, and nothing that goes wrong is reported. The local copy lies in the program folder.
+void AdPaneUpkeep(BrowserPane& pane, const QString& programFolder);

@@ -1,15 +1,15 @@
 #include "app/HandOverPickup.h"
 
 #include "app/Module1.h"
-#include "app/SideLinks.h"
 #include "platform/MessageBoxes.h"
 
 #include <QFile>
 #include <QFileInfo>
 
-HandOverPickup::HandOverPickup(std::function<void(const QString&)> setReplyText,
+HandOverPickup::HandOverPickup(QString file, std::function<void(const QString&)> setReplyText,
     std::function<void(const QString&)> addlist, std::function<bool(const QString&)> remove)
-    : setReplyText_(std::move(setReplyText))
+    : file_(std::move(file))
+    , setReplyText_(std::move(setReplyText))
     , addlist_(std::move(addlist))
     , remover_(std::move(remove))
 {
@@ -24,7 +24,7 @@ bool HandOverPickup::remove(const QString& path)
 
 void HandOverPickup::Run()
 {
-    const QString path = SideLinks::handOverFile();
+    const QString& path = file_;
     const QFileInfo info(path);
     // A link does not count either: it would hand over whatever file it leads to.
     if (!info.isFile() || info.isSymLink() || info.isHidden()) {

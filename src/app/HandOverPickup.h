@@ -14,10 +14,10 @@
 // itself never waits, so a timer's slot may call it.
 class HandOverPickup {
 public:
-    // setReplyText replaces the whole text of the reply box; addlist runs the list entry
-    // with the given argument; remove deletes the file read (QFile::remove when empty), true
-    // when it did.
-    HandOverPickup(std::function<void(const QString&)> setReplyText,
+    // file is the hand-over file to look for; setReplyText replaces the whole text of the
+    // reply box; addlist runs the list entry with the given argument; remove deletes the file
+    // read (QFile::remove when empty), true when it did.
+    HandOverPickup(QString file, std::function<void(const QString&)> setReplyText,
         std::function<void(const QString&)> addlist,
         std::function<bool(const QString&)> remove = {});
 
@@ -42,6 +42,7 @@ private:
 
     bool remove(const QString& path);
 
+    const QString file_;
     std::function<void(const QString&)> setReplyText_;
     std::function<void(const QString&)> addlist_;
     std::function<bool(const QString&)> remover_;

@@ -24,14 +24,14 @@ QString remoteAdPage()
     return siteAddress() + QStringLiteral("/tarnic/adpage.htm");
 }
 
-QString localAdPage()
+QString localAdPage(const QString& programFolder)
 {
-    return platform::programFolder() + QStringLiteral("/adpage.htm");
+    return programFolder + QStringLiteral("/adpage.htm");
 }
 
-QString handOverFile()
+QString handOverFile(const QString& programFolder)
 {
-    return platform::programFolder() + QStringLiteral("/videolink.txt");
+    return programFolder + QStringLiteral("/videolink.txt");
 }
 
 QString helpPage()

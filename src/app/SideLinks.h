@@ -13,8 +13,10 @@ QString supportMailAddress();
 QString tutorialVideoId();
 
 QString remoteAdPage(); // the site's advertising page
-QString localAdPage(); // its copy in the program folder, shown while offline
-QString handOverFile(); // "videolink.txt" in the program folder
+// Its copy in the program folder, shown while offline.
+QString localAdPage(const QString& programFolder);
+// "videolink.txt" in the program folder.
+QString handOverFile(const QString& programFolder);
 QString helpPage();
 QString productHomePage();
 QString supportMail(); // "mailto:" address

@@ -11,10 +11,13 @@
 #include <QLabel>
 #include <QTimer>
 
-SidePane::SidePane(frmMain2& window)
+SidePane::SidePane(frmMain2& window, const app::Services& services)
     : QObject(&window)
     , window_(window)
-    , pickup_([this](const QString& text) { setReplyText(text); },
+    , programFolder_(services.programFolder)
+    , pickup_(
+          SideLinks::handOverFile(programFolder_),
+          [this](const QString& text) { setReplyText(text); },
           [this](const QString& GetWeblink) { addlist(GetWeblink); })
 {
     setObjectName(QStringLiteral("SidePane"));
@@ -30,7 +33,7 @@ SidePane::SidePane(frmMain2& window)
 
 void SidePane::Timer1_Timer()
 {
-    AdPaneUpkeep(*window_.Webadw);
+    AdPaneUpkeep(*window_.Webadw, programFolder_);
 }
 
 void SidePane::Timer2_Timer()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/HandOverPickup.h"
+#include "app/Services.h"
 
 #include <QObject>
 #include <QString>
@@ -11,11 +12,12 @@ class frmMain2;
 
 // The small services around the main task: the advertising pane's upkeep (Timer1), the
 // ">>>" marker's blink and the link pick-up (Timer2), and the five link labels. It is a
-// child of the window and lives as long as it.
+// child of the window and lives as long as it. The program folder holds the hand-over file
+// and the advertising page's local copy.
 class SidePane : public QObject {
     Q_OBJECT
 public:
-    explicit SidePane(frmMain2& window);
+    SidePane(frmMain2& window, const app::Services& services);
 
     HandOverPickup& pickup() { return pickup_; }
 
@@ -38,5 +40,6 @@ private:
     void addlist(const QString& GetWeblink);
 
     frmMain2& window_;
+    const QString programFolder_;
     HandOverPickup pickup_;
 };

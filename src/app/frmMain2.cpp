@@ -77,10 +77,11 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, const 
 
 } // namespace
 
-frmMain2::frmMain2(QWidget* parent)
+frmMain2::frmMain2(const app::Services& services, QWidget* parent)
     : QWidget(parent,
         Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
             | Qt::WindowCloseButtonHint)
+    , services_(services)
 {
     setObjectName(QStringLiteral("frmMain2"));
     endProgram = [] {
@@ -137,11 +138,12 @@ frmMain2::frmMain2(QWidget* parent)
     Webadw->Navigate(QStringLiteral("about:blank"));
 
     // Pages handed over through the link file enter the list like found ones.
-    auto* sidePane = new SidePane(*this);
+    auto* sidePane = new SidePane(*this, services_);
     sidePane->runListEntry = [this](const QString& GetWeblink) { addlist(GetWeblink); };
 
     queueHost_ = std::make_unique<WindowQueueHost>(*this);
-    queue_ = new DownloadQueue(MSFlexGrid1->grid(), *DownLoad1, *queueHost_, this);
+    queue_ = new DownloadQueue(
+        MSFlexGrid1->grid(), *DownLoad1, *queueHost_, services_.programFolder, this);
 }
 
 frmMain2::~frmMain2()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/Services.h"
 #include "download/DownLoad.h"
 #include <QString>
 #include <QTimer>
@@ -36,8 +37,9 @@ class frmMain2 : public QWidget {
     Q_OBJECT
 public:
     // Builds every control and prepares what the window needs before it is shown: caption,
-    // size, the videos folder (made when missing), a blank advertising pane.
-    explicit frmMain2(QWidget* parent = nullptr);
+    // size, the videos folder (made when missing), a blank advertising pane. The services
+    // are kept for the window's life and handed on to its helpers.
+    explicit frmMain2(const app::Services& services, QWidget* parent = nullptr);
     ~frmMain2() override;
 
     // The rest of the start: the single-copy check, the list's layout, the option lists'
@@ -60,6 +62,7 @@ public:
     // Starts the next waiting row of the list unless a row is in progress.
     void indir();
     DownloadQueue& downloadQueue() { return *queue_; }
+    const app::Services& services() const { return services_; }
 
     static QString caption();
 
@@ -160,6 +163,7 @@ private:
     void stopTransferAndFetch();
     void setAddressColor(const QColor& color);
 
+    const app::Services services_;
     std::unique_ptr<platform::SingleInstance> instance_;
     std::unique_ptr<WindowQueueHost> queueHost_;
     DownloadQueue* queue_ = nullptr;

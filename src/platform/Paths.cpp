@@ -16,12 +16,6 @@ namespace platform {
 
 namespace {
 
-QString& programFolderOverride()
-{
-    static QString folder;
-    return folder;
-}
-
 // A folder to work in: absolute, a folder (not a link to one), the user's own and writable.
 bool isOwnWritableFolder(const QString& folder)
 {
@@ -111,8 +105,6 @@ QString nativePath(const QString& windowsPath)
 
 QString programFolder()
 {
-    if (!programFolderOverride().isEmpty())
-        return programFolderOverride();
     return programFolderFor(QCoreApplication::applicationDirPath());
 }
 
@@ -121,11 +113,6 @@ QString programFolderFor(const QString& executableFolder)
     if (isOwnWritableFolder(executableFolder) && !isInstalledLayout(executableFolder))
         return QDir::cleanPath(executableFolder);
     return userDataFolder();
-}
-
-void setProgramFolderForTesting(const QString& folder)
-{
-    programFolderOverride() = folder;
 }
 
 } // namespace platform

@@ -25,9 +25,6 @@ QString userDataFolder();
 // The choice behind programFolder(), for a given executable folder.
 QString programFolderFor(const QString& executableFolder);
 
-// Tests point the program folder at a temporary folder; an empty text restores the default.
-void setProgramFolderForTesting(const QString& folder);
-
 // The fixed videos folder in the program's Windows form.
 inline QString videosFolder()
 {

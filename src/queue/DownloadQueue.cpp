@@ -45,12 +45,13 @@ FailureKind conversionFailure(const platform::ChildOutcome& outcome)
 
 } // namespace
 
-DownloadQueue::DownloadQueue(
-    FlexGrid& grid, DownLoadControl& control, QueueHost& host, QObject* parent)
+DownloadQueue::DownloadQueue(FlexGrid& grid, DownLoadControl& control, QueueHost& host,
+    QString programFolder, QObject* parent)
     : QObject(parent)
     , list_(grid)
     , control_(control)
     , host_(host)
+    , programFolder_(std::move(programFolder))
 {
     connect(&control_, &DownLoadControl::Percent, this, &DownloadQueue::onPercent,
         Qt::DirectConnection);
@@ -67,15 +68,15 @@ DownloadQueue::DownloadQueue(
 
 bool DownloadQueue::checkEncoder()
 {
-    const bool found = !locateEncoder(platform::programFolder()).isEmpty();
+    const bool found = !locateEncoder(programFolder_).isEmpty();
     host_.showEncoderMissing(!found);
     return found;
 }
 
-QString DownloadQueue::downloadFileOf(const QString& tmpfile)
+QString DownloadQueue::downloadFileOf(const QString& tmpfile) const
 {
     return platform::nativePath(
-        platform::programFolder() + QLatin1Char('\\') + tmpfile + QStringLiteral(".flv"));
+        programFolder_ + QLatin1Char('\\') + tmpfile + QStringLiteral(".flv"));
 }
 
 qint64 DownloadQueue::encoderTimeLimitMilliseconds(qint64 inputBytes)
@@ -98,9 +99,9 @@ qint64 DownloadQueue::encoderTimeLimit(qint64 inputBytes) const
                              : encoderTimeLimitMilliseconds(inputBytes);
 }
 
-QString DownloadQueue::freeStamp(const QString& stamp, const QString& format)
+QString DownloadQueue::freeStamp(const QString& stamp, const QString& format) const
 {
-    const QString folder = platform::programFolder() + QLatin1Char('\\');
+    const QString folder = programFolder_ + QLatin1Char('\\');
     // A link counts as taken even when it leads nowhere: QFileInfo::exists would follow it,
     // and a dangling link would look free while every write to its name lands where it points.
     const auto present = [](const QString& path) {
@@ -166,8 +167,8 @@ void DownloadQueue::runRow(int row)
     if (usable != stamp.trimmed())
         list_.setTextMatrix(row, ColStamp, usable);
     control_.setURL(list_.TextMatrix(row, ColStreamAddress));
-    control_.setSaveLocation(platform::programFolder() + QLatin1Char('\\')
-        + list_.TextMatrix(row, ColStamp) + QStringLiteral(".flv"));
+    control_.setSaveLocation(programFolder_ + QLatin1Char('\\') + list_.TextMatrix(row, ColStamp)
+        + QStringLiteral(".flv"));
     ++transferDepth_;
     lastCode_ = 0;
     lastReceived_ = 0;
@@ -268,7 +269,7 @@ void DownloadQueue::onComplete()
     const QString sound = cellTrimmed(list_, row, ColSound);
     const QString format = cellTrimmed(list_, row, ColFormat);
 
-    const QString folder = platform::programFolder();
+    const QString& folder = programFolder_;
     QDir::setCurrent(folder);
     platform::processPendingMessagesOnce();
 

@@ -33,8 +33,10 @@ class QueueHost;
 class DownloadQueue : public QObject {
     Q_OBJECT
 public:
-    DownloadQueue(
-        FlexGrid& grid, DownLoadControl& control, QueueHost& host, QObject* parent = nullptr);
+    // The program folder is where each row's download and conversion are made, and where
+    // the encoder is looked for first.
+    DownloadQueue(FlexGrid& grid, DownLoadControl& control, QueueHost& host, QString programFolder,
+        QObject* parent = nullptr);
 
     // Starts the first waiting row if no row is in progress; otherwise does nothing.
     void indir();
@@ -53,10 +55,10 @@ public:
     // The stamp a starting row uses for its files in the program folder: its own, or the
     // first of "-2", "-3", ... appended to it that names neither a download nor a converted
     // file already there, so a file kept from an earlier row is never overwritten.
-    static QString freeStamp(const QString& stamp, const QString& format);
+    QString freeStamp(const QString& stamp, const QString& format) const;
 
     // The file names of a row, as native paths.
-    static QString downloadFileOf(const QString& tmpfile);
+    QString downloadFileOf(const QString& tmpfile) const;
 
     // A transfer that breaks off with part of the file received is continued from where the
     // file ends, up to this many times, with this pause before each try.
@@ -105,6 +107,7 @@ private:
     DownloadList list_;
     DownLoadControl& control_;
     QueueHost& host_;
+    const QString programFolder_;
     int transferDepth_ = 0;
     int lastCode_ = 0; // the control's last DLECode during the running row
     std::optional<RowFailure> transferFailure_; // why the running transfer failed, once known

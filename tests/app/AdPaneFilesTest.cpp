@@ -9,6 +9,7 @@
 #include "platform/BrowserPane.h"
 #include "support/HttpTestServer.h"
 #include "support/PlantedFifo.h"
+#include "support/ProgramFolder.h"
 #include "support/StartedWindow.h"
 #include "support/WaitUntil.h"
 
@@ -217,7 +218,8 @@ TEST(AdPaneFiles, ALocalPageGetsOnlySmallPlainFiles)
     PlantedFiles files;
     ASSERT_TRUE(files.ready());
     // The same small picture beside the local page, named relative to the page.
-    const QString beside = QFileInfo(SideLinks::localAdPage()).dir().filePath("reklam.png");
+    const QString beside
+        = QFileInfo(SideLinks::localAdPage(support::programFolder())).dir().filePath("reklam.png");
     PlantedFiles::writeFile(beside, files.picture);
     const QStringList loaded = { files.small, "file://" + files.small, "reklam.png" };
     const QStringList refused = {
@@ -228,7 +230,7 @@ TEST(AdPaneFiles, ALocalPageGetsOnlySmallPlainFiles)
         files.link,
         files.large,
     };
-    PlantedFiles::writeFile(SideLinks::localAdPage(),
+    PlantedFiles::writeFile(SideLinks::localAdPage(support::programFolder()),
         ("<html><head><link rel=\"stylesheet\" href=\"" + files.pipe.path()
             + "\"></head><body><p>Yerel reklam</p>" + imageTags(refused) + imageTags(loaded)
             + "</body></html>")
@@ -237,7 +239,7 @@ TEST(AdPaneFiles, ALocalPageGetsOnlySmallPlainFiles)
     {
         ShownWindow w;
         Heartbeat heartbeat;
-        w.pane().Navigate(SideLinks::localAdPage());
+        w.pane().Navigate(SideLinks::localAdPage(support::programFolder()));
         w.window.grab();
         EXPECT_TRUE(w.pane().toPlainText().contains("Yerel reklam"));
 
@@ -254,7 +256,7 @@ TEST(AdPaneFiles, ALocalPageGetsOnlySmallPlainFiles)
         expectRefused(w.pane(), files.pipe.path(), QTextDocument::StyleSheetResource);
         EXPECT_LT(heartbeat.longestGapMs(), 1000) << "the window stopped answering";
     }
-    QFile::remove(SideLinks::localAdPage());
+    QFile::remove(SideLinks::localAdPage(support::programFolder()));
     QFile::remove(beside);
 }
 

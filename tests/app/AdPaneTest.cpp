@@ -6,6 +6,7 @@
 #include "platform/MessagePump.h"
 #include "platform/Network.h"
 #include "support/HttpTestServer.h"
+#include "support/ProgramFolder.h"
 #include "support/WaitUntil.h"
 
 #include <QCoreApplication>
@@ -39,7 +40,7 @@ struct OnlineFor {
 TEST(AdPaneUpkeep, SendsThePaneWhereItBelongs)
 {
     const QString remote = SideLinks::remoteAdPage();
-    const QString local = SideLinks::localAdPage();
+    const QString local = SideLinks::localAdPage(support::programFolder());
     const QString site = SideLinks::siteAddress();
     struct Case {
         const char* name;
@@ -69,7 +70,7 @@ TEST(AdPaneUpkeep, SendsThePaneWhereItBelongs)
         RecordingPane pane;
         pane.Navigate(c.shown);
         pane.webPages.clear();
-        AdPaneUpkeep(pane);
+        AdPaneUpkeep(pane, support::programFolder());
         EXPECT_EQ(pane.LocationURL(), c.expected);
         // Nothing is fetched again when the pane stays where it is.
         const int expectedFetches = c.expected != c.shown && c.expected == remote ? 1 : 0;
@@ -83,39 +84,39 @@ TEST(AdPaneUpkeep, FollowsTheConnectionThroughItsChanges)
     pane.Navigate("about:blank");
     {
         OnlineFor offline(false);
-        AdPaneUpkeep(pane);
+        AdPaneUpkeep(pane, support::programFolder());
         EXPECT_EQ(pane.LocationURL(), "about:blank") << "offline from the start: stays blank";
     }
     {
         OnlineFor online(true);
-        AdPaneUpkeep(pane);
+        AdPaneUpkeep(pane, support::programFolder());
         EXPECT_EQ(pane.LocationURL(), SideLinks::remoteAdPage());
     }
     {
         OnlineFor offline(false);
-        AdPaneUpkeep(pane);
-        EXPECT_EQ(pane.LocationURL(), SideLinks::localAdPage());
+        AdPaneUpkeep(pane, support::programFolder());
+        EXPECT_EQ(pane.LocationURL(), SideLinks::localAdPage(support::programFolder()));
     }
     {
         OnlineFor online(true);
-        AdPaneUpkeep(pane);
+        AdPaneUpkeep(pane, support::programFolder());
         EXPECT_EQ(pane.LocationURL(), SideLinks::remoteAdPage());
     }
 }
 
 TEST(AdPaneUpkeep, LocalCopyIsShownOffline)
 {
-    QFile page(SideLinks::localAdPage());
+    QFile page(SideLinks::localAdPage(support::programFolder()));
     ASSERT_TRUE(page.open(QIODevice::WriteOnly));
     page.write("<html><body>Yerel reklam</body></html>");
     page.close();
     OnlineFor offline(false);
     WebPagePane pane;
     pane.Navigate(SideLinks::remoteAdPage());
-    AdPaneUpkeep(pane);
-    EXPECT_EQ(pane.LocationURL(), SideLinks::localAdPage());
+    AdPaneUpkeep(pane, support::programFolder());
+    EXPECT_EQ(pane.LocationURL(), SideLinks::localAdPage(support::programFolder()));
     EXPECT_TRUE(pane.toPlainText().contains("Yerel reklam"));
-    QFile::remove(SideLinks::localAdPage());
+    QFile::remove(SideLinks::localAdPage(support::programFolder()));
 }
 
 // Records the pages the pane reports as shown.

@@ -26,6 +26,7 @@
 #include <QCheckBox>
 
 #include "download/WrappingCheckBox.h"
+#include "support/TestServices.h"
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QLabel>
@@ -199,7 +200,7 @@ class CaptionFitInLanguage : public testing::TestWithParam<int> { };
 
 TEST_P(CaptionFitInLanguage, EveryCaptionOfTheWindowFitsItsControl)
 {
-    frmMain2 window;
+    frmMain2 window { support::testServices() };
     window.endProgram = [] {};
     switchLanguage(window, GetParam());
     // Guards against a walk that silently measures nothing.
@@ -232,7 +233,7 @@ QList<RowFailure> everyFailure()
 // in its fixed box.
 TEST_P(CaptionFitInLanguage, EveryStatusMessageFitsTheStatusLine)
 {
-    frmMain2 window;
+    frmMain2 window { support::testServices() };
     window.endProgram = [] {};
     switchLanguage(window, GetParam());
     QStringList messages = { window.enterAddressText, window.badAddressText, window.foundText,
@@ -253,7 +254,7 @@ TEST_P(CaptionFitInLanguage, EveryStatusMessageFitsTheStatusLine)
 // percentage it is there for.
 TEST_P(CaptionFitInLanguage, EveryStatusTheQueueWritesShowsWholeInTheStatusCell)
 {
-    frmMain2 window;
+    frmMain2 window { support::testServices() };
     window.endProgram = [] {};
     switchLanguage(window, GetParam());
     window.show();

@@ -8,6 +8,7 @@
 #include "progressbar/XP_ProgressBar.h"
 #include "queue/ConversionProgress.h"
 #include "queue/DownloadQueue.h"
+#include "support/ProgramFolder.h"
 
 #include <QFrame>
 
@@ -20,7 +21,7 @@ using namespace mainroad;
 class StandInEncoder {
 public:
     explicit StandInEncoder(const QByteArray& body)
-        : path_(platform::nativePath(platform::programFolder()) + "/ffmpeg")
+        : path_(platform::nativePath(support::programFolder()) + "/ffmpeg")
     {
         QFile script(path_);
         written_ = script.open(QIODevice::WriteOnly)
@@ -248,7 +249,7 @@ TEST_F(ConversionProgressTest, AFlagClickedDuringAConversionDoesNotRelabelIt)
 
 TEST_F(ConversionProgressTest, MissingEncoderFailsTheRowBeforeItsDownloadUntilOneIsInstalled)
 {
-    ASSERT_FALSE(QFile::exists(platform::nativePath(platform::programFolder()) + "/ffmpeg"));
+    ASSERT_FALSE(QFile::exists(platform::nativePath(support::programFolder()) + "/ffmpeg"));
     const QString first = youtubeVideo("Kodlayicisiz", "noenc1");
     QTemporaryDir emptyFolder;
     auto path

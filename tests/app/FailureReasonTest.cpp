@@ -6,6 +6,7 @@
 
 #include "platform/InternetTransfer.h"
 #include "queue/DownloadQueue.h"
+#include "support/ProgramFolder.h"
 
 #include <csignal>
 
@@ -20,7 +21,7 @@ using namespace mainroad;
 class FailingEncoderOnce {
 public:
     FailingEncoderOnce(const QString& scratch, const char* firstRun)
-        : path_(platform::nativePath(platform::programFolder()) + "/ffmpeg")
+        : path_(platform::nativePath(support::programFolder()) + "/ffmpeg")
     {
         static int instances = 0;
         const QString mark = scratch + "/ran-once-" + QString::number(++instances);
@@ -102,12 +103,12 @@ protected:
 
     static QStringList flvFiles()
     {
-        return QDir(platform::programFolder()).entryList({ "*.flv" }, QDir::Files | QDir::Hidden);
+        return QDir(support::programFolder()).entryList({ "*.flv" }, QDir::Files | QDir::Hidden);
     }
 
     QString keptVideoOf(int row) const
     {
-        return platform::nativePath(platform::programFolder() + "\\"
+        return platform::nativePath(support::programFolder() + "\\"
             + window.MSFlexGrid1->grid().TextMatrix(row, ColStamp).trimmed() + ".mpeg");
     }
 

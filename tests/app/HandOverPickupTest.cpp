@@ -3,6 +3,7 @@
 #include "app/SideLinks.h"
 
 #include "support/PlantedFifo.h"
+#include "support/ProgramFolder.h"
 #include "support/RecordingMessageBoxes.h"
 
 #include <QCoreApplication>
@@ -18,6 +19,12 @@
 namespace {
 
 using support::RecordingMessageBoxes;
+
+// The hand-over file in the test program's program folder.
+QString handOverFile()
+{
+    return SideLinks::handOverFile(support::programFolder());
+}
 
 void writeFile(const QString& path, const QByteArray& bytes)
 {
@@ -44,21 +51,22 @@ class HandOverPickupTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        QFile::remove(SideLinks::handOverFile());
+        QFile::remove(handOverFile());
         RecordingMessageBoxes::current().boxes.clear();
     }
     void TearDown() override
     {
-        QFile::remove(SideLinks::handOverFile());
+        QFile::remove(handOverFile());
         Module1::setFileFaultsForTesting(false, false);
     }
 
     std::vector<QString> replies;
     std::vector<QString> entries;
-    HandOverPickup pickup { [this](const QString& text) { replies.push_back(text); },
+    HandOverPickup pickup { handOverFile(),
+        [this](const QString& text) { replies.push_back(text); },
         [this](const QString& arg) {
             // The file is already gone when the entry runs.
-            EXPECT_FALSE(QFileInfo::exists(SideLinks::handOverFile()));
+            EXPECT_FALSE(QFileInfo::exists(handOverFile()));
             entries.push_back(arg);
         } };
 };
@@ -88,10 +96,10 @@ TEST_F(HandOverPickupTest, FileIsLoadedDeletedAndEnteredInWebMode)
         SCOPED_TRACE(c.name);
         replies.clear();
         entries.clear();
-        writeFile(SideLinks::handOverFile(), c.bytes);
+        writeFile(handOverFile(), c.bytes);
         pickup.Run();
         // The tick itself only reads and deletes; the text and the entry come after it.
-        EXPECT_FALSE(QFileInfo::exists(SideLinks::handOverFile()));
+        EXPECT_FALSE(QFileInfo::exists(handOverFile()));
         EXPECT_TRUE(replies.empty());
         EXPECT_TRUE(entries.empty());
         runPostedCalls();
@@ -106,7 +114,7 @@ TEST_F(HandOverPickupTest, FileIsLoadedDeletedAndEnteredInWebMode)
 
 TEST_F(HandOverPickupTest, OtherNamesAndFoldersDoNotCount)
 {
-    const QString folder = QFileInfo(SideLinks::handOverFile()).path();
+    const QString folder = QFileInfo(handOverFile()).path();
     writeFile(folder + "/.videolink.txt", "x");
     writeFile(folder + "/videolink.txt.part", "x");
     QDir().mkpath(folder + "/sub");
@@ -117,18 +125,18 @@ TEST_F(HandOverPickupTest, OtherNamesAndFoldersDoNotCount)
     QFile::remove(folder + "/videolink.txt.part");
     QDir(folder + "/sub").removeRecursively();
 
-    QDir().mkpath(SideLinks::handOverFile()); // a folder of that name
+    QDir().mkpath(handOverFile()); // a folder of that name
     pickUp(pickup);
     EXPECT_TRUE(entries.empty());
     EXPECT_TRUE(RecordingMessageBoxes::current().boxes.empty());
-    QDir(SideLinks::handOverFile()).removeRecursively();
+    QDir(handOverFile()).removeRecursively();
 }
 
 // Only a plain file at the hand-over name is read: a named pipe is neither opened nor waited
 // on, and a link is not followed to the file it leads to.
 TEST_F(HandOverPickupTest, OnlyAPlainFileIsReadNeitherAPipeNorALink)
 {
-    const QString path = SideLinks::handOverFile();
+    const QString path = handOverFile();
     QTemporaryDir elsewhere;
     ASSERT_TRUE(elsewhere.isValid());
     const QString target = elsewhere.filePath("page.txt");
@@ -165,9 +173,9 @@ TEST_F(HandOverPickupTest, OnlyAPlainFileIsReadNeitherAPipeNorALink)
 // A file whose delete fails is entered once, then left alone until it changes.
 TEST_F(HandOverPickupTest, UndeletableFileIsEnteredOnceUntilItChanges)
 {
-    writeFile(SideLinks::handOverFile(), "<title>first</title>");
+    writeFile(handOverFile(), "<title>first</title>");
     // The fixture's entry checks that the file is gone; this one stays.
-    HandOverPickup stuck { [this](const QString& text) { replies.push_back(text); },
+    HandOverPickup stuck { handOverFile(), [this](const QString& text) { replies.push_back(text); },
         [this](const QString& arg) { entries.push_back(arg); },
         [](const QString&) { return false; } };
 
@@ -179,16 +187,16 @@ TEST_F(HandOverPickupTest, UndeletableFileIsEnteredOnceUntilItChanges)
     EXPECT_EQ(entries.size(), 1u);
 
     // Its writer puts a new page into it: that one is entered.
-    writeFile(SideLinks::handOverFile(), "<title>second page</title>");
+    writeFile(handOverFile(), "<title>second page</title>");
     pickUp(stuck);
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(replies.back(), "<title>second page</title>");
 
     // Gone and back with the same content: a new hand-over.
-    QFile::remove(SideLinks::handOverFile());
+    QFile::remove(handOverFile());
     pickUp(stuck);
     EXPECT_FALSE(stuck.isHoldingStuckFile());
-    writeFile(SideLinks::handOverFile(), "<title>second page</title>");
+    writeFile(handOverFile(), "<title>second page</title>");
     pickUp(stuck);
     EXPECT_EQ(entries.size(), 3u);
 }
@@ -196,13 +204,13 @@ TEST_F(HandOverPickupTest, UndeletableFileIsEnteredOnceUntilItChanges)
 TEST_F(HandOverPickupTest, FileAlreadyGoneAtDeleteIsNoError)
 {
     // Someone else removes it between the read and the delete.
-    HandOverPickup p { [this](const QString& text) { replies.push_back(text); },
+    HandOverPickup p { handOverFile(), [this](const QString& text) { replies.push_back(text); },
         [this](const QString& arg) { entries.push_back(arg); },
         [](const QString& path) {
             QFile::remove(path);
             return false;
         } };
-    writeFile(SideLinks::handOverFile(), "<title>x</title>");
+    writeFile(handOverFile(), "<title>x</title>");
     pickUp(p);
     EXPECT_EQ(entries.size(), 1u);
     EXPECT_FALSE(p.isHoldingStuckFile());
@@ -213,7 +221,7 @@ TEST_F(HandOverPickupTest, FileAlreadyGoneAtDeleteIsNoError)
 TEST_F(HandOverPickupTest, UnreadableFileReportsOnceAndIsStillConsumed)
 {
     Module1::setFileFaultsForTesting(true, false);
-    writeFile(SideLinks::handOverFile(), "<title>x</title>");
+    writeFile(handOverFile(), "<title>x</title>");
     pickUp(pickup);
     ASSERT_EQ(RecordingMessageBoxes::current().boxes.size(), 1u);
     EXPECT_EQ(RecordingMessageBoxes::current().boxes[0].title, "Error");
@@ -238,20 +246,20 @@ TEST_F(HandOverPickupTest, TheReadsBoxComesAfterTheTickAndThePickUpGoesOnUnderIt
             whileShown();
         }
     } nesting;
-    HandOverPickup p { [this](const QString& text) { replies.push_back(text); },
+    HandOverPickup p { handOverFile(), [this](const QString& text) { replies.push_back(text); },
         [this](const QString& arg) { entries.push_back(arg); } };
     nesting.whileShown = [&] {
         Module1::setFileFaultsForTesting(false, false);
-        writeFile(SideLinks::handOverFile(), "<title>newer</title>");
+        writeFile(handOverFile(), "<title>newer</title>");
         pickUp(p); // a tick while the box is up, and the box's loop runs what it posted
     };
     platform::setMessageBoxes(&nesting);
     Module1::setFileFaultsForTesting(true, false);
-    writeFile(SideLinks::handOverFile(), "<title>x</title>");
+    writeFile(handOverFile(), "<title>x</title>");
 
     p.Run();
     EXPECT_EQ(nesting.shown, 0) << "the box was shown inside the tick";
-    EXPECT_FALSE(QFileInfo::exists(SideLinks::handOverFile()));
+    EXPECT_FALSE(QFileInfo::exists(handOverFile()));
     runPostedCalls();
     platform::setMessageBoxes(&RecordingMessageBoxes::current());
 

@@ -6,6 +6,7 @@
 #include "platform/Paths.h"
 #include "queue/DownloadList.h"
 #include "queue/ListRow.h"
+#include "support/ProgramFolder.h"
 #include "support/RecordingMessageBoxes.h"
 #include "support/StartedWindow.h"
 #include "support/WaitUntil.h"
@@ -201,7 +202,7 @@ TEST(ListEntryWindow, HandedOverPageEntersTheListThroughThePickUp)
 {
     LoadedWindow w;
     ASSERT_TRUE(w.loaded);
-    QFile file(platform::programFolder() + QStringLiteral("/videolink.txt"));
+    QFile file(support::programFolder() + QStringLiteral("/videolink.txt"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("<PURL>http://www.trtube.com/izle/5</PURL><VISERVER>trtube.com</VISERVER>"
                "<title>Tr Video</title><PARAM VALUE=\"file=http://v.trtube.com/5.flv&amp;i=1\">");

@@ -17,7 +17,9 @@
 #include "support/EnvironmentGuard.h"
 #include "support/FlvFixture.h"
 #include "support/HttpTestServer.h"
+#include "support/ProgramFolder.h"
 #include "support/RecordingMessageBoxes.h"
+#include "support/TestServices.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -108,11 +110,12 @@ struct StatusWrite {
 
 class MainRoadFixture : public ::testing::Test {
 protected:
-    MainRoadFixture()
+    explicit MainRoadFixture(const app::Services& services = support::testServices())
         : proxy([this](const Request& request) { return serve(request); })
         , proxyVariable("http_proxy",
               QByteArray("http://127.0.0.1:") + QByteArray::number(proxy.port()) + "/")
         , noProxy("no_proxy", QByteArray())
+        , window(services)
     {
         QSettings(QStringLiteral("dedividizorariri"), QStringLiteral("dedividizorariri")).clear();
     }
@@ -231,7 +234,7 @@ protected:
     static QString videos() { return platform::nativePath(platform::videosFolder()); }
     static QStringList programFolderFiles()
     {
-        return QDir(platform::programFolder()).entryList(QDir::Files | QDir::Hidden);
+        return QDir(support::programFolder()).entryList(QDir::Files | QDir::Hidden);
     }
     static bool converted(const QString& title)
     {

@@ -7,6 +7,7 @@
 #include "MainRoadFixture.h"
 
 #include "queue/DownloadQueue.h"
+#include "support/ProgramFolder.h"
 
 namespace {
 
@@ -150,7 +151,7 @@ TEST_F(MainRoadTest, MissingStreamFailsItsRowAndTheNextIsConverted)
 TEST_F(MainRoadTest, TargetFolderRemovedBeforeTheCopyKeepsTheConvertedFile)
 {
     const QStringList flvBefore
-        = QDir(platform::programFolder()).entryList({ "*.flv" }, QDir::Files | QDir::Hidden);
+        = QDir(support::programFolder()).entryList({ "*.flv" }, QDir::Files | QDir::Hidden);
     const QString first = youtubeVideo("Hedefsiz", "nofolder");
     // The videos folder disappears while the row is being converted.
     onStatus = [&](int, const QString& text) {
@@ -164,12 +165,12 @@ TEST_F(MainRoadTest, TargetFolderRemovedBeforeTheCopyKeepsTheConvertedFile)
     ASSERT_EQ(rows(), 2);
     EXPECT_EQ(
         status(1), QString::fromUtf8("Hata! Videolar\xC4\xB1m'a ta\xC5\x9F\xC4\xB1namad\xC4\xB1"));
-    const QString kept = platform::nativePath(platform::programFolder() + "\\"
+    const QString kept = platform::nativePath(support::programFolder() + "\\"
         + window.MSFlexGrid1->grid().TextMatrix(1, ColStamp) + ".mpeg");
     EXPECT_GT(QFileInfo(kept).size(), 0);
     EXPECT_EQ(window.DownLoad1->Tag(), "");
     // The download is gone; the converted video is not.
-    EXPECT_EQ(QDir(platform::programFolder()).entryList({ "*.flv" }, QDir::Files | QDir::Hidden),
+    EXPECT_EQ(QDir(support::programFolder()).entryList({ "*.flv" }, QDir::Files | QDir::Hidden),
         flvBefore);
 
     // The row's description gains a line with the file, and the row grows to show it.
@@ -253,7 +254,7 @@ TEST_F(MainRoadRedirect, ARedirectThatCannotBeFollowedFailsTheRowWithoutItsPage)
 
         EXPECT_EQ(status(row), QStringLiteral("Hata! sunucu reddetti (302)"));
         EXPECT_FALSE(converted("Kotu" + QString::fromStdString(id)));
-        const QString kept = DownloadQueue::downloadFileOf(
+        const QString kept = window.downloadQueue().downloadFileOf(
             window.MSFlexGrid1->grid().TextMatrix(row, ColStamp).trimmed());
         EXPECT_EQ(QFileInfo(kept).size(), 0) << "the redirect page is no download";
         QFile::remove(kept);

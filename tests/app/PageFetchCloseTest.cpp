@@ -5,6 +5,7 @@
 
 #include "lookup/LCWinsock.h"
 #include "support/HttpTestServer.h"
+#include "support/TestServices.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,7 @@ TEST(PageFetchClose, ClosingTheWindowDropsTheRunningFetch)
 {
     HttpTestServer server([](const Request&) { return Reply::never(); });
     bool ended = false;
-    frmMain2 window;
+    frmMain2 window { support::testServices() };
     window.endProgram = [&ended] { ended = true; };
     window.hSock = startFetch(server);
     ASSERT_GT(window.hSock, 0);
@@ -47,7 +48,7 @@ TEST(PageFetchClose, EndOfTheWindowObjectDropsTheRunningFetch)
     HttpTestServer server([](const Request&) { return Reply::never(); });
     int socket = 0;
     {
-        frmMain2 window;
+        frmMain2 window { support::testServices() };
         window.endProgram = [] {};
         window.hSock = socket = startFetch(server);
         ASSERT_GT(socket, 0);

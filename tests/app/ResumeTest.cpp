@@ -55,9 +55,9 @@ protected:
         return found;
     }
 
-    QString downloadFile(int row) const
+    QString downloadFile(int row)
     {
-        return DownloadQueue::downloadFileOf(
+        return window.downloadQueue().downloadFileOf(
             window.MSFlexGrid1->grid().TextMatrix(row, ColStamp).trimmed());
     }
 };

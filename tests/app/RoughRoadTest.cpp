@@ -12,6 +12,7 @@
 #include "app/SidePane.h"
 #include "platform/InternetTransfer.h"
 #include "queue/DownloadQueue.h"
+#include "support/ProgramFolder.h"
 #include "support/SlowCopy.h"
 
 #include <QEvent>
@@ -56,20 +57,25 @@ QByteArray handOverPage(const QString& title, const QString& streamName)
 // Written under another name and renamed into place, as the README tells hand-over writers.
 bool dropHandOver(const QByteArray& page)
 {
-    QSaveFile file(SideLinks::handOverFile());
+    QSaveFile file(SideLinks::handOverFile(support::programFolder()));
     return file.open(QIODevice::WriteOnly) && file.write(page) == page.size() && file.commit();
 }
 
 class RoughRoadTest : public MainRoadFixture {
 protected:
+    explicit RoughRoadTest(const app::Services& services = support::testServices())
+        : MainRoadFixture(services)
+    {
+    }
+
     void SetUp() override
     {
         MainRoadFixture::SetUp();
-        QFile::remove(SideLinks::handOverFile());
+        QFile::remove(SideLinks::handOverFile(support::programFolder()));
     }
     void TearDown() override
     {
-        QFile::remove(SideLinks::handOverFile());
+        QFile::remove(SideLinks::handOverFile(support::programFolder()));
         MainRoadFixture::TearDown();
     }
 
@@ -104,7 +110,7 @@ TEST_F(RoughRoadTest, HandOversArePickedUpWhileAHandedOverDownloadTrickles)
             markerHidden = !markerHidden;
             ++blinksDuringFirstRow;
         }
-        if (rows() == 2 && !QFileInfo::exists(SideLinks::handOverFile())) {
+        if (rows() == 2 && !QFileInfo::exists(SideLinks::handOverFile(support::programFolder()))) {
             EXPECT_TRUE(dropHandOver(handOverPage("Ikinci", "fast2")));
         }
     });
@@ -322,7 +328,7 @@ TEST_F(RoughRoadTest, AnEncoderThatHangsIsStoppedAtItsLimitAndTheNextRowIsConver
     const QString mark = scratch.filePath("hung-once");
     const QString pidFile = scratch.filePath("hung.pid");
     // The first run hangs; later runs are the real encoder.
-    const QString standIn = platform::nativePath(platform::programFolder()) + "/ffmpeg";
+    const QString standIn = platform::nativePath(support::programFolder()) + "/ffmpeg";
     {
         QFile script(standIn);
         ASSERT_TRUE(script.open(QIODevice::WriteOnly));
@@ -387,7 +393,7 @@ TEST_F(RoughRoadTest, FilesKeptByAnEarlierRowOfTheSameSecondSurvive)
         const int row = rows() - 1;
         const QString stamp = window.MSFlexGrid1->grid().TextMatrix(row, ColStamp);
         const QString kept
-            = platform::nativePath(platform::programFolder() + "\\" + stamp + c.keptSuffix);
+            = platform::nativePath(support::programFolder() + "\\" + stamp + c.keptSuffix);
         {
             QFile file(kept);
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -430,39 +436,50 @@ TEST_F(RoughRoadTest, AnExistingTargetIsReplacedOnlyByTheWholeVideoAndNoPartFile
         QStringList({ title + ".mpeg", title + ".mpeg.part" }));
 }
 
-// The program folder, where videos are downloaded and converted, moved for a scope onto
-// another file system than the videos folder (tmpfs in /dev/shm, when the machine has one
-// apart from the temporary folder): a finished video is then copied into place.
-class ProgramFolderElsewhere {
-public:
-    explicit ProgramFolderElsewhere(const QString& path)
-        : previous_(platform::programFolder())
-    {
-        if (!QDir("/dev/shm").exists()
-            || QStorageInfo("/dev/shm").device() == QStorageInfo(QDir::tempPath()).device())
-            return;
-        if (!QDir().mkpath(path))
-            return;
-        platform::setProgramFolderForTesting(path);
-        path_ = path;
-    }
-    ~ProgramFolderElsewhere()
-    {
-        platform::setProgramFolderForTesting(previous_);
-        if (!path_.isEmpty())
-            QDir(path_).removeRecursively();
-    }
-    bool ready() const { return !path_.isEmpty(); }
+// True when the machine has a file system apart from the temporary folder's, where a program
+// folder can be made: tmpfs in /dev/shm.
+bool otherFileSystemHere()
+{
+    return QDir("/dev/shm").exists()
+        && QStorageInfo("/dev/shm").device() != QStorageInfo(QDir::tempPath()).device();
+}
 
-private:
-    QString previous_;
-    QString path_;
-};
+// A test window whose program folder, where videos are downloaded and converted, is `folder`.
+app::Services servicesWithProgramFolder(const QString& folder)
+{
+    app::Services services = support::testServices();
+    services.programFolder = folder;
+    return services;
+}
 
 QString otherFileSystemFolder(const QString& name, pid_t process = ::getpid())
 {
     return "/dev/shm/" + name + "-" + QString::number(process);
 }
+
+// The window's program folder made on another file system than the videos folder, when the
+// machine has one: a finished video is then copied into place. Without one, the window keeps
+// the test program's folder and the test is skipped.
+class CopyElsewhereTest : public RoughRoadTest {
+protected:
+    CopyElsewhereTest()
+        : RoughRoadTest(servicesWithProgramFolder(madeElsewhere()))
+    {
+    }
+    ~CopyElsewhereTest() override
+    {
+        if (elsewhere())
+            QDir(window.services().programFolder).removeRecursively();
+    }
+    bool elsewhere() const { return window.services().programFolder != support::programFolder(); }
+
+private:
+    static QString madeElsewhere()
+    {
+        const QString folder = otherFileSystemFolder("tarnic-copy-test");
+        return otherFileSystemHere() && QDir().mkpath(folder) ? folder : support::programFolder();
+    }
+};
 
 // Calls `onPaint` once, at the next paint of the widget it watches.
 class PaintWatch : public QObject {
@@ -479,10 +496,9 @@ public:
 // The copy runs nested in the event loop's passes, so what the window does meanwhile is seen
 // from its own events: once the copy's second piece waits, the row's state is noted and the
 // list is asked to repaint; the copy goes on only once the repaint came.
-TEST_F(RoughRoadTest, ACopyOntoAnotherFileSystemLeavesTheWindowAnsweringAndTheRowShowingIt)
+TEST_F(CopyElsewhereTest, ACopyOntoAnotherFileSystemLeavesTheWindowAnsweringAndTheRowShowingIt)
 {
-    ProgramFolderElsewhere elsewhere(otherFileSystemFolder("tarnic-copy-test"));
-    if (!elsewhere.ready())
+    if (!elsewhere())
         GTEST_SKIP() << "no second file system here";
     const QString target = videos() + "/Kopya.mpeg";
     struct During {
@@ -646,6 +662,11 @@ QString copyCloseNote(pid_t testProcess)
 
 class ClosingTest : public RoughRoadTest {
 protected:
+    explicit ClosingTest(const app::Services& services = support::testServices())
+        : RoughRoadTest(services)
+    {
+    }
+
     // Runs just before the window is closed.
     std::function<void()> beforeClose;
 
@@ -655,7 +676,7 @@ protected:
     void closeDuring(ClosePhase phase)
     {
         if (phase == ClosePhase::Conversion) {
-            QFile script(platform::nativePath(platform::programFolder()) + "/ffmpeg");
+            QFile script(platform::nativePath(support::programFolder()) + "/ffmpeg");
             if (!script.open(QIODevice::WriteOnly))
                 return;
             script.write(QString("#!/bin/sh\necho $$ > '%1'\nexec sleep 60\n")
@@ -686,10 +707,7 @@ protected:
         if (phase == ClosePhase::Download) {
             QObject::connect(window.DownLoad1, &DownLoad::Percent, &window, closeSoon);
         } else if (phase == ClosePhase::Copy) {
-            // Ended by _Exit, the child never removes it; the test does.
-            const auto* elsewhere = new ProgramFolderElsewhere(
-                otherFileSystemFolder("tarnic-close-copy", ::getppid()));
-            if (!elsewhere->ready())
+            if (window.services().programFolder == support::programFolder())
                 return;
             // The copy's first piece goes and the second waits, as it is never let go: the
             // window is closed in the middle of the copy.
@@ -741,15 +759,38 @@ TEST_F(ClosingTest, ClosingDuringAConversionEndsTheProgramAndLeavesNoEncoderRunn
         << "the encoder outlived the program";
 }
 
-TEST_F(ClosingTest, ClosingDuringACopyOntoAnotherFileSystemEndsTheProgramAndLeavesNoPartFile)
+// The window of the copy's close test runs in the death-test child, which makes a fixture of
+// its own from the start. The program folder on the other file system is made by the test
+// and reaches the child through the environment the child starts with; the test removes it,
+// as the child is ended by _Exit.
+constexpr char kCloseCopyFolderVariable[] = "TARNIC_TEST_CLOSE_COPY_FOLDER";
+
+class ClosingCopyTest : public ClosingTest {
+protected:
+    ClosingCopyTest()
+        : ClosingTest(servicesWithProgramFolder(qEnvironmentVariableIsSet(kCloseCopyFolderVariable)
+                ? qEnvironmentVariable(kCloseCopyFolderVariable)
+                : support::programFolder()))
+    {
+    }
+};
+
+TEST_F(ClosingCopyTest, ClosingDuringACopyOntoAnotherFileSystemEndsTheProgramAndLeavesNoPartFile)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    if (!ProgramFolderElsewhere(otherFileSystemFolder("tarnic-probe")).ready())
+    if (!otherFileSystemHere())
         GTEST_SKIP() << "no second file system here";
+    // The child runs this body too, up to the death test: the folder is made once, here.
+    if (!qEnvironmentVariableIsSet(kCloseCopyFolderVariable)) {
+        const QString folder = otherFileSystemFolder("tarnic-close-copy");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        qputenv(kCloseCopyFolderVariable, QFile::encodeName(folder));
+    }
     const QString notePath = copyCloseNote(::getpid());
     QFile::remove(notePath);
     EXPECT_EXIT(closeDuring(ClosePhase::Copy), ::testing::ExitedWithCode(0), "");
-    QDir(otherFileSystemFolder("tarnic-close-copy")).removeRecursively();
+    QDir(qEnvironmentVariable(kCloseCopyFolderVariable)).removeRecursively();
+    qunsetenv(kCloseCopyFolderVariable);
 
     QFile note(notePath);
     ASSERT_TRUE(note.open(QIODevice::ReadOnly)) << "the copy never started";

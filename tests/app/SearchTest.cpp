@@ -21,6 +21,7 @@
 #include "support/PeakMemory.h"
 #include "support/RecordingMessageBoxes.h"
 #include "support/SearchClocks.h"
+#include "support/TestServices.h"
 #include "support/UnansweredPort.h"
 #include "support/WaitUntil.h"
 
@@ -168,7 +169,7 @@ protected:
     // No proxy unless a test sets one.
     support::EnvironmentGuard environment { support::kProxyVariables };
     support::FakeResolver names;
-    frmMain2 window;
+    frmMain2 window { support::testServices() };
     QStringList countdown; // the status line at each sleep of the wait
 };
 

@@ -11,6 +11,8 @@
 #include "platform/Paths.h"
 #include "platform/Shell.h"
 #include "support/HttpTestServer.h"
+#include "support/ProgramFolder.h"
+#include "support/TestServices.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -32,7 +34,7 @@ struct Window {
         window.Form_Load();
         side = window.findChild<SidePane*>();
     }
-    frmMain2 window;
+    frmMain2 window { support::testServices() };
     SidePane* side = nullptr;
 };
 
@@ -137,8 +139,8 @@ TEST(SidePane, MarkerIsNeverSeenBeforeTheFirstSuccessfulSearch)
 
 class WindowHandOver : public ::testing::Test {
 protected:
-    void SetUp() override { QFile::remove(SideLinks::handOverFile()); }
-    void TearDown() override { QFile::remove(SideLinks::handOverFile()); }
+    void SetUp() override { QFile::remove(SideLinks::handOverFile(support::programFolder())); }
+    void TearDown() override { QFile::remove(SideLinks::handOverFile(support::programFolder())); }
 };
 
 TEST_F(WindowHandOver, DroppedFileReachesTheReplyBoxAndTheEntryWithinATick)
@@ -153,7 +155,7 @@ TEST_F(WindowHandOver, DroppedFileReachesTheReplyBoxAndTheEntryWithinATick)
     w.window.show(); // the timers start with the window
     const QByteArray page = "<title>Kedim</title>\r\n<PURL>http://www.youtube.com/watch?v=k"
                             "</PURL><VISERVER>youtube.com</VISERVER>";
-    QFile f(SideLinks::handOverFile());
+    QFile f(SideLinks::handOverFile(support::programFolder()));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(page);
     f.close();
@@ -164,7 +166,7 @@ TEST_F(WindowHandOver, DroppedFileReachesTheReplyBoxAndTheEntryWithinATick)
         platform::waitForMessages(100);
     ASSERT_EQ(entries, QStringList { "web" }) << "not picked up within a tick of 2 s";
     EXPECT_EQ(replyAtEntry, QString::fromLatin1(page));
-    EXPECT_FALSE(QFileInfo::exists(SideLinks::handOverFile()));
+    EXPECT_FALSE(QFileInfo::exists(SideLinks::handOverFile(support::programFolder())));
 }
 
 // The whole road: the window's own Timer2 at its 2 s interval, the real list entry. The
@@ -181,7 +183,7 @@ TEST_F(WindowHandOver, DroppedFileAddsItsRowWithinAboutTwoSecondsAndIsRemoved)
                                  "<VISERVER>trtube.com</VISERVER><title>Tr Video</title>"
                                  "<PARAM VALUE=\"file=http://%1/5.flv&amp;i=1\">")
                              .arg(QString::fromStdString(server.hostPort()));
-    QFile f(SideLinks::handOverFile());
+    QFile f(SideLinks::handOverFile(support::programFolder()));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(page.toUtf8());
     f.close();
@@ -193,7 +195,7 @@ TEST_F(WindowHandOver, DroppedFileAddsItsRowWithinAboutTwoSecondsAndIsRemoved)
     ASSERT_EQ(w.window.MSFlexGrid1->grid().Rows(), 2) << "not picked up within a tick of 2 s";
     EXPECT_EQ(w.window.MSFlexGrid1->grid().TextMatrix(1, 5), "http://www.trtube.com/izle/5");
     EXPECT_EQ(w.window.MSFlexGrid1->grid().TextMatrix(1, 3), "Tr Video.mpeg");
-    EXPECT_FALSE(QFileInfo::exists(SideLinks::handOverFile()));
+    EXPECT_FALSE(QFileInfo::exists(SideLinks::handOverFile(support::programFolder())));
     w.window.Timer2->stop();
 }
 

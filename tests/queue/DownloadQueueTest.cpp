@@ -10,6 +10,7 @@
 #include "support/FlvFixture.h"
 #include "support/HttpTestServer.h"
 #include "support/PlantedEntries.h"
+#include "support/ProgramFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -73,7 +74,7 @@ class DownloadQueueTest : public ::testing::Test {
 protected:
     DownloadQueueTest()
         : server([this](const support::Request& request) { return serve(request); })
-        , queue(grid, control, host)
+        , queue(grid, control, host, programFolder())
     {
         setUpDownloadListTable(grid);
         makeflx(grid);
@@ -89,7 +90,7 @@ protected:
             });
     }
 
-    static QString programFolder() { return platform::programFolder(); }
+    static QString programFolder() { return support::programFolder(); }
     static QString videos() { return platform::nativePath(platform::videosFolder()); }
 
     support::Reply serve(const support::Request& request)
@@ -234,8 +235,7 @@ TEST_F(DownloadQueueTest, RefusedTransferShowsItsStatusAndTheQueueGoesOn)
         queue.indir();
         EXPECT_EQ(status(broken), c.status);
         // No file of the refused download is left, not even an empty one.
-        EXPECT_FALSE(
-            QFile::exists(DownloadQueue::downloadFileOf(grid.TextMatrix(broken, ColStamp))));
+        EXPECT_FALSE(QFile::exists(queue.downloadFileOf(grid.TextMatrix(broken, ColStamp))));
         EXPECT_EQ(status(good), "Bitti.");
         EXPECT_TRUE(QFile::exists(videos() + "/iyi.mpeg"));
         EXPECT_FALSE(QFile::exists(videos() + "/kayip.mpeg"));
@@ -251,7 +251,7 @@ TEST_F(DownloadQueueTest, MissingEncoderFailsTheRowWithoutDownloading)
     qputenv("PATH", emptyPath.path().toLocal8Bit());
     const int row = addRow("kodlayicisiz");
     // A file of that name that the row never wrote: the failed row leaves it alone.
-    const QString download = DownloadQueue::downloadFileOf(grid.TextMatrix(row, ColStamp));
+    const QString download = queue.downloadFileOf(grid.TextMatrix(row, ColStamp));
     QFile other(download);
     ASSERT_TRUE(other.open(QIODevice::WriteOnly));
     other.write("not this row's");
@@ -282,7 +282,7 @@ TEST_F(DownloadQueueTest, EncoderThatFailsLeavesNoBrokenOutput)
     // Neither the broken output nor the download stays: no command tries the row again.
     const QString stamp = grid.TextMatrix(row, ColStamp);
     EXPECT_FALSE(QFile::exists(programFolder() + "/" + stamp + ".mpeg"));
-    EXPECT_FALSE(QFile::exists(DownloadQueue::downloadFileOf(stamp)));
+    EXPECT_FALSE(QFile::exists(queue.downloadFileOf(stamp)));
 }
 
 TEST_F(DownloadQueueTest, MissingTargetFolderKeepsTheConvertedFile)
@@ -294,7 +294,7 @@ TEST_F(DownloadQueueTest, MissingTargetFolderKeepsTheConvertedFile)
     EXPECT_EQ(status(row), "Hata! copy failed");
     const QString kept = programFolder() + "/" + grid.TextMatrix(row, ColStamp) + ".avi";
     EXPECT_TRUE(QFileInfo(kept).size() > 0);
-    EXPECT_FALSE(QFile::exists(DownloadQueue::downloadFileOf(grid.TextMatrix(row, ColStamp))));
+    EXPECT_FALSE(QFile::exists(queue.downloadFileOf(grid.TextMatrix(row, ColStamp))));
     EXPECT_TRUE(grid.TextMatrix(row, ColDescription).contains(kept));
     EXPECT_EQ(status(next), "Bitti.");
 }

@@ -5,6 +5,7 @@
 #include "app/DownloadListView.h"
 #include "app/frmMain2.h"
 #include "queue/FlexGrid.h"
+#include "support/TestServices.h"
 
 namespace support {
 
@@ -25,7 +26,7 @@ struct StartedWindow {
         return window.MSFlexGrid1->grid().TextMatrix(row, column);
     }
 
-    frmMain2 window;
+    frmMain2 window { support::testServices() };
     bool loaded = false;
     bool ended = false;
 };

@@ -5,10 +5,10 @@
 // proxy variable points at a closed loopback port.
 
 #include "support/ClosedPort.h"
+#include "support/ProgramFolder.h"
 #include "support/RecordingMessageBoxes.h"
 
 #include "platform/MessageBoxes.h"
-#include "platform/Paths.h"
 
 #ifdef TARNIC_TEST_CORE_APPLICATION
 #include <QCoreApplication>
@@ -55,8 +55,7 @@ int main(int argc, char** argv)
         qputenv(name, "127.0.0.1,localhost,::1");
 
     TestApplication app(argc, argv);
-    QDir().mkpath(home.path() + "/program");
-    platform::setProgramFolderForTesting(home.path() + "/program");
+    QDir().mkpath(support::programFolder());
 
     support::RecordingMessageBoxes boxes;
     platform::setMessageBoxes(&boxes);

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+namespace app {
+
+// What the window and its helpers take from outside the program. The program's main builds
+// the desktop's (desktopServices); tests build their own, with fakes where they need them.
+// The window keeps a copy and hands each helper the parts it uses, so every constructor
+// says what its class depends on.
+struct Services {
+    // Where downloads and conversions are made, the hand-over file is looked for and the
+    // advertising page's local copy lies: an absolute native path without a trailing
+    // separator.
+    QString programFolder;
+};
+
+// The services of the desktop the program runs on.
+Services desktopServices();
+
+} // namespace app
