@@ -2,12 +2,11 @@
 
 #include "app/SideLinks.h"
 #include "platform/BrowserPane.h"
-#include "platform/Network.h"
 
-void AdPaneUpkeep(BrowserPane& pane, const QString& programFolder)
+void AdPaneUpkeep(BrowserPane& pane, bool online, const QString& programFolder)
 {
     const QString shown = pane.LocationURL();
-    if (platform::IsOnline()) {
+    if (online) {
         if (!shown.contains(SideLinks::siteAddress(), Qt::CaseSensitive))
             pane.Navigate(SideLinks::remoteAdPage());
     } else if (shown == SideLinks::remoteAdPage()) {

@@ -3,8 +3,9 @@
 class BrowserPane;
 class QString;
 
-// The advertising pane's upkeep, run every eight seconds. Online, a pane that has left the
-// maker's site (or never reached it) goes back to the remote advertising page; offline, a
-// pane on the remote advertising page switches to the local copy. Anything else is left as
-// it is, and nothing that goes wrong is reported. The local copy lies in the program folder.
-void AdPaneUpkeep(BrowserPane& pane, const QString& programFolder);
+// The advertising pane's upkeep, run every eight seconds with the machine's connection
+// state. Online, a pane that has left the maker's site (or never reached it) goes back to the
+// remote advertising page; offline, a pane on the remote advertising page switches to the
+// local copy. Anything else is left as it is, and nothing that goes wrong is reported. The
+// local copy lies in the program folder.
+void AdPaneUpkeep(BrowserPane& pane, bool online, const QString& programFolder);

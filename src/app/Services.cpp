@@ -1,6 +1,8 @@
 #include "app/Services.h"
 
+#include "platform/Network.h"
 #include "platform/Paths.h"
+#include "platform/TimeOfDay.h"
 
 namespace app {
 
@@ -8,6 +10,8 @@ Services desktopServices()
 {
     Services services;
     services.programFolder = platform::programFolder();
+    services.timeOfDay = platform::timeOfDay;
+    services.connectedState = platform::InternetGetConnectedState;
     return services;
 }
 

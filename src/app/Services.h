@@ -2,6 +2,9 @@
 
 #include <QString>
 
+#include <cstdint>
+#include <functional>
+
 namespace app {
 
 // What the window and its helpers take from outside the program. The program's main builds
@@ -13,6 +16,11 @@ struct Services {
     // advertising page's local copy lies: an absolute native path without a trailing
     // separator.
     QString programFolder;
+    // Seconds since local midnight, as the download control measures its transfers.
+    std::function<float()> timeOfDay;
+    // Whether the machine is online, with the kinds of connection in *flags when that is not
+    // null (platform::InternetGetConnectedState).
+    std::function<bool(std::uint32_t* flags)> connectedState;
 };
 
 // The services of the desktop the program runs on.

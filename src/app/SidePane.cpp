@@ -15,6 +15,7 @@ SidePane::SidePane(frmMain2& window, const app::Services& services)
     : QObject(&window)
     , window_(window)
     , programFolder_(services.programFolder)
+    , connectedState_(services.connectedState)
     , pickup_(
           SideLinks::handOverFile(programFolder_),
           [this](const QString& text) { setReplyText(text); },
@@ -33,7 +34,7 @@ SidePane::SidePane(frmMain2& window, const app::Services& services)
 
 void SidePane::Timer1_Timer()
 {
-    AdPaneUpkeep(*window_.Webadw, programFolder_);
+    AdPaneUpkeep(*window_.Webadw, connectedState_(nullptr), programFolder_);
 }
 
 void SidePane::Timer2_Timer()

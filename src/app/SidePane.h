@@ -41,5 +41,6 @@ private:
 
     frmMain2& window_;
     const QString programFolder_;
+    const std::function<bool(std::uint32_t* flags)> connectedState_;
     HandOverPickup pickup_;
 };

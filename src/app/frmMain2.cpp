@@ -109,7 +109,7 @@ frmMain2::frmMain2(const app::Services& services, QWidget* parent)
 
     // The download control draws nothing; the window's stored layout sets only
     // PromptOverwrite for it, everything else stays at the control's defaults.
-    DownLoad1 = new DownLoad(this);
+    DownLoad1 = new DownLoad({ services_.timeOfDay, services_.connectedState }, this);
     DownLoad1->setObjectName(QStringLiteral("DownLoad1"));
     {
         platform::PropertyBag layout;

@@ -15,8 +15,9 @@ const QString& DownLoadControl::defaultSaveLocation()
     return path;
 }
 
-DownLoadControl::DownLoadControl(QObject* parent)
+DownLoadControl::DownLoadControl(DownLoadServices services, QObject* parent)
     : QObject(parent)
+    , services_(std::move(services))
     , i1_(new platform::InternetTransfer(this))
 {
     i1_->setObjectName(QStringLiteral("I1"));

@@ -1,9 +1,14 @@
 #pragma once
 
+#include "platform/Network.h"
+#include "platform/TimeOfDay.h"
+
 #include <QIODevice>
 #include <QObject>
 #include <QString>
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 
 class QFile;
@@ -25,6 +30,14 @@ class PropertyBag;
 // the event loop its turns while it waits for a response head, while it waits for body bytes
 // that have not arrived yet (inside I1's GetChunk), and while it is paused.
 //
+// What the control reads from the machine: the time of day that its rates and times left
+// are measured with, and the connection state that the online check reports (online or not,
+// with the kinds of connection in *flags). The defaults are the machine's own.
+struct DownLoadServices {
+    std::function<float()> timeOfDay = platform::timeOfDay;
+    std::function<bool(std::uint32_t* flags)> connectedState = platform::InternetGetConnectedState;
+};
+
 // The class is DownLoadControl and the host knows it as DownLoad (the alias below): C++ does
 // not let a class have a member function of its own name, and the transfer method is
 // DownLoad.
@@ -36,7 +49,7 @@ public:
     static constexpr int kDefaultChunk = 1024;
     static constexpr int kSizeTwips = 480;
 
-    explicit DownLoadControl(QObject* parent = nullptr);
+    explicit DownLoadControl(DownLoadServices services = {}, QObject* parent = nullptr);
     ~DownLoadControl() override;
 
     // Read-only state.
@@ -128,6 +141,7 @@ private:
     void failTransfer(Transfer& transfer);
     void failHeaders();
 
+    const DownLoadServices services_;
     platform::InternetTransfer* i1_;
     QString url_;
     QString saveLocation_;

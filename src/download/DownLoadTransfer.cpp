@@ -7,10 +7,8 @@
 #include "download/TransferText.h"
 #include "platform/InternetTransfer.h"
 #include "platform/MessagePump.h"
-#include "platform/Network.h"
 #include "platform/OwnFiles.h"
 #include "platform/Paths.h"
-#include "platform/TimeOfDay.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -86,7 +84,7 @@ struct DownLoadControl::Transfer {
 bool DownLoadControl::TestConnection()
 {
     std::uint32_t flags = 0;
-    const bool online = platform::InternetGetConnectedState(&flags);
+    const bool online = services_.connectedState(&flags);
     if (flags & platform::INTERNET_CONNECTION_MODEM)
         emit ConnectionState(QStringLiteral("Connected Via Modem."));
     if (flags & platform::INTERNET_CONNECTION_LAN)
@@ -185,7 +183,7 @@ void DownLoadControl::GetFileInformation()
     if (head->mid(5, 3) == QLatin1String("1.1"))
         resumeSupported_ = true;
     fileExists_ = true;
-    startTime_ = platform::timeOfDay() - 1;
+    startTime_ = services_.timeOfDay() - 1;
     const std::optional<QString> length = i1_->GetHeader(QStringLiteral("Content-Length"));
     const std::optional<qint64> size = length ? download::contentLength(*length) : std::nullopt;
     if (!size) {
@@ -356,7 +354,7 @@ DownLoadControl::Loop DownLoadControl::chunkLoop(Transfer& transfer)
 // zero, a number too large for its type): the transfer then ends as failed.
 bool DownLoadControl::reportChunk(Transfer& transfer)
 {
-    const float elapsed = platform::timeOfDay() - startTime_;
+    const float elapsed = services_.timeOfDay() - startTime_;
     if (elapsed == 0)
         return false;
     const double rate = static_cast<double>(transfer.received) / elapsed;

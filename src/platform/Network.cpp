@@ -12,12 +12,6 @@ namespace platform {
 
 namespace {
 
-int& onlineOverride()
-{
-    static int value = -1;
-    return value;
-}
-
 bool hasUsableInterface()
 {
     ifaddrs* list = nullptr;
@@ -43,7 +37,11 @@ bool proxyConfigured()
 
 bool InternetGetConnectedState(std::uint32_t* flags)
 {
-    const bool online = onlineOverride() >= 0 ? onlineOverride() == 1 : hasUsableInterface();
+    return connectedStateFor(hasUsableInterface(), flags);
+}
+
+bool connectedStateFor(bool online, std::uint32_t* flags)
+{
     std::uint32_t kinds = 0;
     if (online) {
         kinds |= INTERNET_CONNECTION_LAN;
@@ -58,11 +56,6 @@ bool InternetGetConnectedState(std::uint32_t* flags)
 bool IsOnline()
 {
     return InternetGetConnectedState(nullptr);
-}
-
-void setOnlineForTesting(int online)
-{
-    onlineOverride() = online;
 }
 
 } // namespace platform

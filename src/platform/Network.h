@@ -16,7 +16,8 @@ bool InternetGetConnectedState(std::uint32_t* flags);
 // True when the platform reports any Internet connection.
 bool IsOnline();
 
-// Tests decide the answer: 1 online, 0 offline, -1 ask the system again.
-void setOnlineForTesting(int online);
+// The answer InternetGetConnectedState gives for a machine that is online or not: the LAN
+// flag when online, with the proxy flag when a proxy is configured in the environment.
+bool connectedStateFor(bool online, std::uint32_t* flags);
 
 } // namespace platform

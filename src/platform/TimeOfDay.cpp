@@ -8,12 +8,6 @@ namespace platform {
 
 namespace {
 
-std::function<float()>& testSource()
-{
-    static std::function<float()> source;
-    return source;
-}
-
 // The download loop reads the time once per chunk, so the local-time conversion (a time
 // zone lookup) is done only when the day changes: between two midnights the time of day is
 // the distance from the last one.
@@ -53,14 +47,7 @@ float systemTimeOfDay()
 
 float timeOfDay()
 {
-    if (testSource())
-        return testSource()();
     return systemTimeOfDay();
-}
-
-void setTimeOfDayForTesting(std::function<float()> source)
-{
-    testSource() = std::move(source);
 }
 
 } // namespace platform

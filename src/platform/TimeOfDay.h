@@ -1,16 +1,10 @@
 #pragma once
 
-#include <functional>
-
 namespace platform {
 
 // Seconds since local midnight, single precision, as the download control measures its
 // transfer times. It falls back to 0 at midnight, so a transfer running across midnight sees
 // the time go backwards; the control's rate and time-left texts rely on that behaviour.
 float timeOfDay();
-
-// Tests decide the time of day (to cross midnight, or to freeze the clock); an empty
-// function restores the system clock.
-void setTimeOfDayForTesting(std::function<float()> source);
 
 } // namespace platform

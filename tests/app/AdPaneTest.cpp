@@ -32,11 +32,6 @@ protected:
     void showWebPage(const QString& address) override { webPages << address; }
 };
 
-struct OnlineFor {
-    explicit OnlineFor(bool online) { platform::setOnlineForTesting(online ? 1 : 0); }
-    ~OnlineFor() { platform::setOnlineForTesting(-1); }
-};
-
 TEST(AdPaneUpkeep, SendsThePaneWhereItBelongs)
 {
     const QString remote = SideLinks::remoteAdPage();
@@ -66,11 +61,10 @@ TEST(AdPaneUpkeep, SendsThePaneWhereItBelongs)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        OnlineFor state(c.online);
         RecordingPane pane;
         pane.Navigate(c.shown);
         pane.webPages.clear();
-        AdPaneUpkeep(pane, support::programFolder());
+        AdPaneUpkeep(pane, c.online, support::programFolder());
         EXPECT_EQ(pane.LocationURL(), c.expected);
         // Nothing is fetched again when the pane stays where it is.
         const int expectedFetches = c.expected != c.shown && c.expected == remote ? 1 : 0;
@@ -82,26 +76,14 @@ TEST(AdPaneUpkeep, FollowsTheConnectionThroughItsChanges)
 {
     RecordingPane pane;
     pane.Navigate("about:blank");
-    {
-        OnlineFor offline(false);
-        AdPaneUpkeep(pane, support::programFolder());
-        EXPECT_EQ(pane.LocationURL(), "about:blank") << "offline from the start: stays blank";
-    }
-    {
-        OnlineFor online(true);
-        AdPaneUpkeep(pane, support::programFolder());
-        EXPECT_EQ(pane.LocationURL(), SideLinks::remoteAdPage());
-    }
-    {
-        OnlineFor offline(false);
-        AdPaneUpkeep(pane, support::programFolder());
-        EXPECT_EQ(pane.LocationURL(), SideLinks::localAdPage(support::programFolder()));
-    }
-    {
-        OnlineFor online(true);
-        AdPaneUpkeep(pane, support::programFolder());
-        EXPECT_EQ(pane.LocationURL(), SideLinks::remoteAdPage());
-    }
+    AdPaneUpkeep(pane, false, support::programFolder());
+    EXPECT_EQ(pane.LocationURL(), "about:blank") << "offline from the start: stays blank";
+    AdPaneUpkeep(pane, true, support::programFolder());
+    EXPECT_EQ(pane.LocationURL(), SideLinks::remoteAdPage());
+    AdPaneUpkeep(pane, false, support::programFolder());
+    EXPECT_EQ(pane.LocationURL(), SideLinks::localAdPage(support::programFolder()));
+    AdPaneUpkeep(pane, true, support::programFolder());
+    EXPECT_EQ(pane.LocationURL(), SideLinks::remoteAdPage());
 }
 
 TEST(AdPaneUpkeep, LocalCopyIsShownOffline)
@@ -110,10 +92,9 @@ TEST(AdPaneUpkeep, LocalCopyIsShownOffline)
     ASSERT_TRUE(page.open(QIODevice::WriteOnly));
     page.write("<html><body>Yerel reklam</body></html>");
     page.close();
-    OnlineFor offline(false);
     WebPagePane pane;
     pane.Navigate(SideLinks::remoteAdPage());
-    AdPaneUpkeep(pane, support::programFolder());
+    AdPaneUpkeep(pane, false, support::programFolder());
     EXPECT_EQ(pane.LocationURL(), SideLinks::localAdPage(support::programFolder()));
     EXPECT_TRUE(pane.toPlainText().contains("Yerel reklam"));
     QFile::remove(SideLinks::localAdPage(support::programFolder()));

@@ -28,13 +28,14 @@
 namespace {
 
 struct Window {
-    Window()
+    explicit Window(const app::Services& services = support::testServices())
+        : window(services)
     {
         window.endProgram = [] {};
         window.Form_Load();
         side = window.findChild<SidePane*>();
     }
-    frmMain2 window { support::testServices() };
+    frmMain2 window;
     SidePane* side = nullptr;
 };
 
@@ -78,10 +79,12 @@ TEST(SidePane, VideosFolderOpensAsTheHomeFolderPath)
 
 TEST(SidePane, TimersDriveTheServices)
 {
-    Window w;
+    app::Services online = support::testServices();
+    online.connectedState
+        = [](std::uint32_t* flags) { return platform::connectedStateFor(true, flags); };
+    Window w(online);
     EXPECT_EQ(w.window.Timer1->interval(), 8000);
     EXPECT_EQ(w.window.Timer2->interval(), 2000);
-    platform::setOnlineForTesting(1);
     // Shortened so the test need not wait for the real ticks.
     w.window.Timer1->start(10);
     const bool wasHidden = w.window.Label10->isHidden();
@@ -94,7 +97,6 @@ TEST(SidePane, TimersDriveTheServices)
         platform::waitForMessages(20);
     w.window.Timer1->stop();
     w.window.Timer2->stop();
-    platform::setOnlineForTesting(-1);
     EXPECT_EQ(w.window.Webadw->LocationURL(), SideLinks::remoteAdPage());
     EXPECT_NE(w.window.Label10->isHidden(), wasHidden);
 }

@@ -46,7 +46,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        platform::setTimeOfDayForTesting([] { return 5000.0f; });
         control.setSaveLocation(target());
         control.I1().setHeadTimeout(5000);
         control.I1().setStallTimeout(5000);
@@ -54,7 +53,6 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         ASSERT_EQ(file.write(pattern(0, kPartial)), static_cast<qint64>(kPartial));
     }
-    void TearDown() override { platform::setTimeOfDayForTesting({}); }
 
     void resumeWith(std::function<Reply(const Request&)> rangeAnswer)
     {
@@ -77,7 +75,7 @@ protected:
     support::EnvironmentGuard noProxy { "http_proxy", "HTTP_PROXY", "no_proxy", "NO_PROXY" };
     HttpTestServer server;
     QTemporaryDir dir;
-    DownLoad control;
+    DownLoad control { DownLoadServices { [] { return 5000.0f; } } };
     EventLog log;
 };
 

@@ -19,6 +19,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 
 using support::BodySource;
@@ -53,24 +54,18 @@ std::string head(int status, const std::string& version = "HTTP/1.1",
 }
 
 // A control wired to a log, saving into a temporary folder, with a time of day the test
-// sets (the transfer texts then come out the same on every run).
+// sets (the transfer texts then come out the same on every run) and the connection state
+// the test chooses, or else the machine's.
 class DownLoadTransfer : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        platform::setTimeOfDayForTesting([this] { return now; });
         log.attach(control);
         control.setSaveLocation(target());
         // A test that goes wrong ends in seconds, not minutes.
         control.I1().setHeadTimeout(10000);
         control.I1().setStallTimeout(10000);
-    }
-
-    void TearDown() override
-    {
-        platform::setTimeOfDayForTesting({});
-        platform::setOnlineForTesting(-1);
     }
 
     QString target(const QString& name = "file.flv") const { return dir.path() + "/" + name; }
@@ -96,9 +91,16 @@ protected:
         "HTTPS_PROXY", "no_proxy", "NO_PROXY" };
     HttpTestServer server;
     QTemporaryDir dir;
-    DownLoad control;
-    EventLog log;
     float now = 5000;
+    bool systemClock = false; // the machine's time of day instead of `now`
+    std::optional<bool> online;
+    DownLoad control { DownLoadServices {
+        [this] { return systemClock ? platform::timeOfDay() : now; },
+        [this](std::uint32_t* flags) {
+            return online ? platform::connectedStateFor(*online, flags)
+                          : platform::InternetGetConnectedState(flags);
+        } } };
+    EventLog log;
 };
 
 TEST_F(DownLoadTransfer, WholeFileGivesItsEventsInOrderAndTheExactBytes)
@@ -135,7 +137,7 @@ TEST_F(DownLoadTransfer, LargeFileWithBigChunksArrivesWholeWithRisingPercentages
     constexpr std::uint64_t size = 6 * 1024 * 1024 + 123;
     server.setHandler(
         [](const Request& request) { return Reply::ranged(request, BodySource::pattern(size)); });
-    platform::setTimeOfDayForTesting({});
+    systemClock = true;
     control.setCHUNK(65536);
     fetch();
 
@@ -660,7 +662,7 @@ TEST_F(DownLoadTransfer, AddressWithoutSchemeIsFetchedOverHttp)
 
 TEST_F(DownLoadTransfer, OfflineCheckStopsBothStepsWithCode5)
 {
-    platform::setOnlineForTesting(0);
+    online = false;
     serve("x");
     control.setOnlineCheck(true);
     fetch();
@@ -674,7 +676,7 @@ TEST_F(DownLoadTransfer, OfflineCheckStopsBothStepsWithCode5)
 
 TEST_F(DownLoadTransfer, OnlineCheckReportsEachKindOfConnectionInOrder)
 {
-    platform::setOnlineForTesting(1);
+    online = true;
     // The test server stands in for the proxy too: the request reaches it in absolute form.
     qputenv("http_proxy", QByteArray::fromStdString(server.url("")));
     serve("through the proxy");

@@ -956,11 +956,8 @@ TEST_F(InternetTransferRedirect, HopToANoProxyHostGoesDirect)
     EXPECT_EQ(other.requests().front().target, "/b.flv");
 }
 
-TEST(TimeOfDay, TestsCanSetItAndTheClockReturns)
+TEST(TimeOfDay, IsWithinTheDay)
 {
-    platform::setTimeOfDayForTesting([] { return 86399.5f; });
-    EXPECT_EQ(platform::timeOfDay(), 86399.5f);
-    platform::setTimeOfDayForTesting({});
     const float now = platform::timeOfDay();
     EXPECT_GE(now, 0.0f);
     EXPECT_LT(now, 86401.0f); // a day with a leap second
