@@ -2,6 +2,7 @@
 
 #include "platform/Network.h"
 #include "platform/Paths.h"
+#include "platform/Shell.h"
 #include "platform/TimeOfDay.h"
 
 namespace app {
@@ -12,6 +13,7 @@ Services desktopServices()
     services.programFolder = platform::programFolder();
     services.timeOfDay = platform::timeOfDay;
     services.connectedState = platform::InternetGetConnectedState;
+    services.openInShell = platform::ShellOpen;
     return services;
 }
 

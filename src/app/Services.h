@@ -21,6 +21,9 @@ struct Services {
     // Whether the machine is online, with the kinds of connection in *flags when that is not
     // null (platform::InternetGetConnectedState).
     std::function<bool(std::uint32_t* flags)> connectedState;
+    // Opens a web or mail address, or a file or folder (a Windows-form path too), on the
+    // desktop; false when it could not (platform::ShellOpen).
+    std::function<bool(const QString& target)> openInShell;
 };
 
 // The services of the desktop the program runs on.

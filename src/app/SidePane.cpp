@@ -6,7 +6,6 @@
 #include "app/SideLinks.h"
 #include "app/frmMain2.h"
 #include "platform/BrowserPane.h"
-#include "platform/Shell.h"
 
 #include <QLabel>
 #include <QTimer>
@@ -16,6 +15,7 @@ SidePane::SidePane(frmMain2& window, const app::Services& services)
     , window_(window)
     , programFolder_(services.programFolder)
     , connectedState_(services.connectedState)
+    , openInShell_(services.openInShell)
     , pickup_(
           SideLinks::handOverFile(programFolder_),
           [this](const QString& text) { setReplyText(text); },
@@ -48,27 +48,27 @@ void SidePane::Timer2_Timer()
 // The shell's answer is not looked at: a target that cannot be opened is not reported.
 void SidePane::Label11_Click()
 {
-    platform::ShellOpen(SideLinks::helpPage());
+    openInShell_(SideLinks::helpPage());
 }
 
 void SidePane::Label2_Click()
 {
-    platform::ShellOpen(SideLinks::productHomePage());
+    openInShell_(SideLinks::productHomePage());
 }
 
 void SidePane::Label6_Click()
 {
-    platform::ShellOpen(SideLinks::supportMail());
+    openInShell_(SideLinks::supportMail());
 }
 
 void SidePane::Label8_Click()
 {
-    platform::ShellOpen(SideLinks::videosFolder());
+    openInShell_(SideLinks::videosFolder());
 }
 
 void SidePane::lblhttp_Click()
 {
-    platform::ShellOpen(SideLinks::tutorialVideo());
+    openInShell_(SideLinks::tutorialVideo());
 }
 
 void SidePane::setReplyText(const QString& text)

@@ -13,7 +13,7 @@ class frmMain2;
 // The small services around the main task: the advertising pane's upkeep (Timer1), the
 // ">>>" marker's blink and the link pick-up (Timer2), and the five link labels. It is a
 // child of the window and lives as long as it. The program folder holds the hand-over file
-// and the advertising page's local copy.
+// and the advertising page's local copy; the links open through the desktop's opener.
 class SidePane : public QObject {
     Q_OBJECT
 public:
@@ -42,5 +42,6 @@ private:
     frmMain2& window_;
     const QString programFolder_;
     const std::function<bool(std::uint32_t* flags)> connectedState_;
+    const std::function<bool(const QString& target)> openInShell_;
     HandOverPickup pickup_;
 };

@@ -9,12 +9,6 @@ namespace platform {
 
 namespace {
 
-std::function<bool(const QString&)>& opener()
-{
-    static std::function<bool(const QString&)> f;
-    return f;
-}
-
 bool isAddress(const QString& target)
 {
     static const char* const schemes[] = { "http:", "https:", "mailto:", "ftp:", "file:" };
@@ -28,15 +22,8 @@ bool isAddress(const QString& target)
 
 bool ShellOpen(const QString& target)
 {
-    if (opener())
-        return opener()(target);
     const QUrl url = isAddress(target) ? QUrl(target) : QUrl::fromLocalFile(nativePath(target));
     return QDesktopServices::openUrl(url);
-}
-
-void setShellOpenerForTesting(std::function<bool(const QString&)> f)
-{
-    opener() = std::move(f);
 }
 
 } // namespace platform

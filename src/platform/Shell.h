@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <functional>
 
 namespace platform {
 
@@ -9,8 +8,5 @@ namespace platform {
 // file or folder (a Windows-form path is mapped first) and opened as a file URL.
 // Returns false when the desktop could not open it.
 bool ShellOpen(const QString& target);
-
-// Tests replace the desktop with a recorder; an empty function restores the desktop.
-void setShellOpenerForTesting(std::function<bool(const QString&)> opener);
 
 } // namespace platform

@@ -9,7 +9,6 @@
 #include "platform/MessagePump.h"
 #include "platform/Network.h"
 #include "platform/Paths.h"
-#include "platform/Shell.h"
 #include "support/HttpTestServer.h"
 #include "support/ProgramFolder.h"
 #include "support/TestServices.h"
@@ -41,13 +40,14 @@ struct Window {
 
 TEST(SidePane, LinkLabelsOpenTheirTargets)
 {
-    Window w;
-    ASSERT_NE(w.side, nullptr);
     QStringList opened;
-    platform::setShellOpenerForTesting([&](const QString& target) {
+    app::Services recordingShell = support::testServices();
+    recordingShell.openInShell = [&](const QString& target) {
         opened << target;
         return false; // a target that cannot be opened is not reported
-    });
+    };
+    Window w(recordingShell);
+    ASSERT_NE(w.side, nullptr);
     struct Case {
         ClickLabel* label;
         QString target;
@@ -66,7 +66,6 @@ TEST(SidePane, LinkLabelsOpenTheirTargets)
         EXPECT_EQ(opened, QStringList { c.target });
         EXPECT_EQ(c.label->cursor().shape(), Qt::BitmapCursor) << "the custom link pointer";
     }
-    platform::setShellOpenerForTesting({});
     EXPECT_EQ(w.window.Label6->text(), SideLinks::supportMailAddress());
 }
 

@@ -10,13 +10,15 @@
 namespace support {
 
 // What a test window gets from outside unless its test hands in something else: the test
-// program's own program folder, and the machine's clock and connection state.
+// program's own program folder, the machine's clock and connection state, and a desktop
+// that opens nothing (a test never starts a browser).
 inline app::Services testServices()
 {
     app::Services services;
     services.programFolder = programFolder();
     services.timeOfDay = platform::timeOfDay;
     services.connectedState = platform::InternetGetConnectedState;
+    services.openInShell = [](const QString&) { return false; };
     return services;
 }
 
