@@ -186,11 +186,9 @@ public:
     explicit WindowServices(const QString& programFolder)
     {
         QDir().mkpath(programFolder);
-        services_ = app::desktopServices();
+        services_ = app::desktopServices(boxes_);
         services_.programFolder = programFolder;
-        platform::setMessageBoxes(&boxes_);
     }
-    ~WindowServices() { platform::setMessageBoxes(nullptr); }
 
     const app::Services& forWindow() const { return services_; }
 

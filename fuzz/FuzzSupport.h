@@ -67,12 +67,17 @@ public:
     int shown = 0;
 };
 
-// HOME and the XDG folders in a fresh temporary folder (removed at the end), no proxy, the
-// boxes silenced. Called once, from LLVMFuzzerInitialize.
-inline void setUpEnvironment()
+// The boxes every fuzz program hands to the code it drives.
+inline SilentMessageBoxes& silentBoxes()
 {
     static SilentMessageBoxes boxes;
-    platform::setMessageBoxes(&boxes);
+    return boxes;
+}
+
+// HOME and the XDG folders in a fresh temporary folder (removed at the end), no proxy.
+// Called once, from LLVMFuzzerInitialize.
+inline void setUpEnvironment()
+{
     static char home[] = "/tmp/tarnic-fuzz-XXXXXX";
     if (!mkdtemp(home))
         std::abort();

@@ -12,9 +12,7 @@ int main(int argc, char** argv)
     QGuiApplication::setDesktopFileName(QStringLiteral("com.example.tarnic"));
 
     platform::ModalMessageBoxes boxes;
-    platform::setMessageBoxes(&boxes);
-
-    frmMain2 window(app::desktopServices());
+    frmMain2 window(app::desktopServices(boxes));
     if (!window.Form_Load())
         return 0; // another copy runs: end silently
     window.show();

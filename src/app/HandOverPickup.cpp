@@ -6,9 +6,11 @@
 #include <QFile>
 #include <QFileInfo>
 
-HandOverPickup::HandOverPickup(QString file, std::function<void(const QString&)> setReplyText,
-    std::function<void(const QString&)> addlist, std::function<bool(const QString&)> remove)
+HandOverPickup::HandOverPickup(QString file, platform::MessageBoxes& boxes,
+    std::function<void(const QString&)> setReplyText, std::function<void(const QString&)> addlist,
+    std::function<bool(const QString&)> remove)
     : file_(std::move(file))
+    , boxes_(boxes)
     , setReplyText_(std::move(setReplyText))
     , addlist_(std::move(addlist))
     , remover_(std::move(remove))
@@ -38,9 +40,9 @@ void HandOverPickup::Run()
 
     // A box of the read is shown once the tick is over, so no event loop of its own runs
     // inside the tick.
-    platform::HoldMessageBoxes hold;
-    const QString text = Module1::ReadFileText(path);
-    std::vector<platform::HeldBox> boxes = hold.release();
+    platform::HeldMessageBoxes held;
+    const QString text = Module1::ReadFileText(path, held);
+    std::vector<platform::HeldBox> boxes = std::move(held.boxes);
     if (!remove(path) && QFileInfo::exists(path))
         stuck_ = identity;
 
@@ -51,7 +53,7 @@ void HandOverPickup::Run()
     QMetaObject::invokeMethod(
         &postTarget_,
         [this, text, boxes = std::move(boxes)] {
-            platform::showHeldBoxes(boxes);
+            platform::showHeldBoxes(boxes_, boxes);
             setReplyText_(text);
             addlist_(QStringLiteral("web"));
         },

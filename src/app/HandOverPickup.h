@@ -7,6 +7,10 @@
 #include <functional>
 #include <optional>
 
+namespace platform {
+class MessageBoxes;
+}
+
 // The link pick-up: another program hands a video page over by writing "videolink.txt"
 // into the program folder. Each run reads the file and deletes it; then, from a posted call
 // once the caller has returned to the event loop, shows any box the read raised, loads the
@@ -14,10 +18,12 @@
 // itself never waits, so a timer's slot may call it.
 class HandOverPickup {
 public:
-    // file is the hand-over file to look for; setReplyText replaces the whole text of the
-    // reply box; addlist runs the list entry with the given argument; remove deletes the file
-    // read (QFile::remove when empty), true when it did.
-    HandOverPickup(QString file, std::function<void(const QString&)> setReplyText,
+    // file is the hand-over file to look for; boxes shows the boxes of its read;
+    // setReplyText replaces the whole text of the reply box; addlist runs the list entry with
+    // the given argument; remove deletes the file read (QFile::remove when empty), true when
+    // it did.
+    HandOverPickup(QString file, platform::MessageBoxes& boxes,
+        std::function<void(const QString&)> setReplyText,
         std::function<void(const QString&)> addlist,
         std::function<bool(const QString&)> remove = {});
 
@@ -43,6 +49,7 @@ private:
     bool remove(const QString& path);
 
     const QString file_;
+    platform::MessageBoxes& boxes_;
     std::function<void(const QString&)> setReplyText_;
     std::function<void(const QString&)> addlist_;
     std::function<bool(const QString&)> remover_;

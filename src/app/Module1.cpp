@@ -34,19 +34,26 @@ constexpr FileError kPathAccessError { 75, "Path/File access error" };
 // goes on with the next step; the second shows the "Error" box and ends the call.
 class ErrorRule {
 public:
+    explicit ErrorRule(platform::MessageBoxes& boxes)
+        : boxes_(boxes)
+    {
+    }
+
     // True when the call must end now.
     bool raise(const FileError& error)
     {
         if (++count_ == 1)
             return false;
-        platform::MsgBox(QStringLiteral("Error %1\r\n%2")
-                             .arg(error.number)
-                             .arg(QString::fromLatin1(error.description)),
+        platform::MsgBox(boxes_,
+            QStringLiteral("Error %1\r\n%2")
+                .arg(error.number)
+                .arg(QString::fromLatin1(error.description)),
             platform::BoxIcon::Critical, QStringLiteral("Error"));
         return true;
     }
 
 private:
+    platform::MessageBoxes& boxes_;
     int count_ = 0;
 };
 
@@ -87,16 +94,17 @@ bool FileIsPresent(const QString& path)
     return QFileInfo(platform::nativePath(path)).isFile();
 }
 
-QString ReadFileText(const QString& path)
+QString ReadFileText(const QString& path, platform::MessageBoxes& boxes)
 {
     if (!FileIsPresent(path)) {
-        platform::MsgBox(QStringLiteral("File not found. Check if the file is Currently exists."),
+        platform::MsgBox(boxes,
+            QStringLiteral("File not found. Check if the file is Currently exists."),
             platform::BoxIcon::Critical, QStringLiteral("Sorry"));
         return QString();
     }
 
     const QString native = platform::nativePath(path);
-    ErrorRule rule;
+    ErrorRule rule(boxes);
     QString text;
     QFile file; // the module's one file number, closed on every way out
 

@@ -7,10 +7,11 @@
 
 namespace app {
 
-Services desktopServices()
+Services desktopServices(platform::MessageBoxes& boxes)
 {
     Services services;
     services.programFolder = platform::programFolder();
+    services.messageBoxes = &boxes;
     services.timeOfDay = platform::timeOfDay;
     services.connectedState = platform::InternetGetConnectedState;
     services.openInShell = platform::ShellOpen;

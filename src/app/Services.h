@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <functional>
 
+namespace platform {
+class MessageBoxes;
+}
+
 namespace app {
 
 // What the window and its helpers take from outside the program. The program's main builds
@@ -16,6 +20,8 @@ struct Services {
     // advertising page's local copy lies: an absolute native path without a trailing
     // separator.
     QString programFolder;
+    // Where every box of the window and its helpers is shown; never null.
+    platform::MessageBoxes* messageBoxes = nullptr;
     // Seconds since local midnight, as the download control measures its transfers.
     std::function<float()> timeOfDay;
     // Whether the machine is online, with the kinds of connection in *flags when that is not
@@ -26,7 +32,7 @@ struct Services {
     std::function<bool(const QString& target)> openInShell;
 };
 
-// The services of the desktop the program runs on.
-Services desktopServices();
+// The services of the desktop the program runs on, with its boxes shown in `boxes`.
+Services desktopServices(platform::MessageBoxes& boxes);
 
 } // namespace app

@@ -130,3 +130,8 @@ void WindowEntryHost::indir()
     QMetaObject::invokeMethod(
         window, [window] { window->indir(); }, Qt::QueuedConnection);
 }
+
+platform::MessageBoxes& WindowEntryHost::messageBoxes()
+{
+    return *window_.services().messageBoxes;
+}

@@ -36,6 +36,8 @@ public:
     void clearAddress() override;
     void indir() override;
 
+    platform::MessageBoxes& messageBoxes() override;
+
 private:
     frmMain2& window_;
     DownloadList list_;

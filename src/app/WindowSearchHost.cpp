@@ -96,3 +96,8 @@ void WindowSearchHost::flushReply()
 {
     window_.replyReceiver().flush();
 }
+
+platform::MessageBoxes& WindowSearchHost::messageBoxes()
+{
+    return *window_.services().messageBoxes;
+}

@@ -32,6 +32,8 @@ public:
     LCWinsock::NotifyTarget replyHandler() override;
     void flushReply() override;
 
+    platform::MessageBoxes& messageBoxes() override;
+
 private:
     frmMain2& window_;
 };

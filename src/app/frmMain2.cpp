@@ -397,7 +397,7 @@ bool frmMain2::Form_Load()
 
     // Shown only now, so a second copy that ends silently never shows it.
     if (!videosFolderError_.isEmpty())
-        platform::MsgBox(
+        platform::MsgBox(*services_.messageBoxes,
             QStringLiteral("Videolar\u0131n kaydedilece\u011fi klas\u00f6r "
                            "olu\u015fturulamad\u0131:\n%1\n\nD\u00f6n\u00fc\u015ft\u00fcr\u00fclen "
                            "videolar kaydedilemeyecek.")

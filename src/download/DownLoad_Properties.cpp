@@ -30,8 +30,9 @@ template <typename Widget> Widget* named(Widget* widget, const char* name)
 
 } // namespace
 
-DownLoad_Properties::DownLoad_Properties(QWidget* parent)
+DownLoad_Properties::DownLoad_Properties(platform::MessageBoxes& boxes, QWidget* parent)
     : QWidget(parent)
+    , boxes_(boxes)
 {
     setObjectName(QStringLiteral("DownLoad_Properties"));
     setWindowTitle(QStringLiteral("DownLoad_Properties"));
@@ -161,10 +162,11 @@ void DownLoad_Properties::ApplyChanges()
     control->setOnlineCheck(onlineCheck_);
     control->setPromptOverwrite(promptOverwrite_);
     if (!chunk)
-        platform::MsgBox(QStringLiteral("The chunk size \"%1\" is not a whole number, so CHUNK "
-                                        "was left at %2. The other settings were applied.")
-                             .arg(ChunkCombo->currentText())
-                             .arg(control->CHUNK()),
+        platform::MsgBox(boxes_,
+            QStringLiteral("The chunk size \"%1\" is not a whole number, so CHUNK "
+                           "was left at %2. The other settings were applied.")
+                .arg(ChunkCombo->currentText())
+                .arg(control->CHUNK()),
             platform::BoxIcon::Information, QStringLiteral("DownLoad_Properties"));
 }
 

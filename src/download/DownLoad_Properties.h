@@ -15,6 +15,10 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
+namespace platform {
+class MessageBoxes;
+}
+
 // The property page of the download control: it shows the six stored settings of the first
 // selected control (URL, CHUNK, SaveLocation, KeepType, OnlineCheck, PromptOverwrite) and
 // writes them back through the control's writers when the changes are applied. It is an
@@ -26,8 +30,9 @@ public:
     static constexpr int kWidthTwips = 5925;
     static constexpr int kHeightTwips = 3495;
 
-    // The page created: the chunk list holds 256, 512, 1024 and 2048.
-    explicit DownLoad_Properties(QWidget* parent = nullptr);
+    // The page created: the chunk list holds 256, 512, 1024 and 2048. Its message box is
+    // shown in `boxes`.
+    explicit DownLoad_Properties(platform::MessageBoxes& boxes, QWidget* parent = nullptr);
 
     // The selected controls; the page always works on the first one.
     void setSelectedControls(const QList<DownLoadControl*>& controls);
@@ -80,6 +85,7 @@ public slots:
     void CSD_Click();
 
 private:
+    platform::MessageBoxes& boxes_;
     QList<QPointer<DownLoadControl>> selected_;
     bool keepType_ = false;
     bool onlineCheck_ = false;

@@ -4,13 +4,13 @@
 
 namespace lookup {
 
-QString GetProxy()
+QString GetProxy(platform::MessageBoxes& boxes)
 {
     using namespace platform;
-    const QString proxy = Registry::GetRegValue(HKEY_CURRENT_USER, internetSettingsKey(),
+    const QString proxy = Registry::GetRegValue(boxes, HKEY_CURRENT_USER, internetSettingsKey(),
         QStringLiteral("ProxyServer"), QStringLiteral("String"))
                               .toString();
-    const QVariant enabled = Registry::GetRegValue(HKEY_CURRENT_USER, internetSettingsKey(),
+    const QVariant enabled = Registry::GetRegValue(boxes, HKEY_CURRENT_USER, internetSettingsKey(),
         QStringLiteral("ProxyEnable"), QStringLiteral("Dword"));
     if (!enabled.isValid() || enabled.toLongLong() == 0)
         return QString();

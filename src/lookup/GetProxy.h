@@ -2,12 +2,17 @@
 
 #include <QString>
 
+namespace platform {
+class MessageBoxes;
+}
+
 // The proxy the user configured for web browsing, read before every page fetch: "" when
 // it is switched off or not set (connect directly), else the "http=" entry of the proxy
 // list (found without regard to letter case, up to the next ";"), or the whole proxy text
-// when it has no such entry. The text is not checked for the form host:port.
+// when it has no such entry. The text is not checked for the form host:port. A fault while
+// the setting is read is shown in `boxes`.
 namespace lookup {
 
-QString GetProxy();
+QString GetProxy(platform::MessageBoxes& boxes);
 
 } // namespace lookup

@@ -79,8 +79,8 @@ EntryResult addlist(ListEntryHost& host, const QString& GetWeblink)
 
     // Tested before the time suffix, which would otherwise make any name look usable.
     if (isEmptyBaseName(baseName)) {
-        platform::MsgBox(
-            QStringLiteral("Dosya ismi bo\u015f olamaz."), platform::BoxIcon::Information);
+        platform::MsgBox(host.messageBoxes(), QStringLiteral("Dosya ismi bo\u015f olamaz."),
+            platform::BoxIcon::Information);
         host.enableSearch();
         return EntryResult::EmptyName;
     }

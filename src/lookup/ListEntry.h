@@ -5,6 +5,10 @@
 
 class DownloadList;
 
+namespace platform {
+class MessageBoxes;
+}
+
 // The list entry: from the page text in the reply box to one new row of the download list.
 namespace lookup {
 
@@ -42,6 +46,9 @@ public:
     virtual void disableAdd() = 0; // Command1
     virtual void clearAddress() = 0; // txtURL
     virtual void indir() = 0; // starts the queue
+
+    // Where the entry's message box is shown.
+    virtual platform::MessageBoxes& messageBoxes() = 0;
 };
 
 enum class EntryResult {

@@ -43,9 +43,9 @@ LCWinsock::ProxyLogin proxyLoginFor(const QString& proxy)
     return { server->user, server->password };
 }
 
-PageFetchRoute pageFetchRoute(const QString& address)
+PageFetchRoute pageFetchRoute(const QString& address, platform::MessageBoxes& boxes)
 {
-    const QString proxy = GetProxy();
+    const QString proxy = GetProxy(boxes);
     if (proxy.isEmpty() || platform::bypassesProxy(pageHost(address), platform::noProxyVariable()))
         return {};
     return { proxy, proxyLoginFor(proxy) };

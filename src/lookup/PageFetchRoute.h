@@ -4,6 +4,10 @@
 
 #include <QString>
 
+namespace platform {
+class MessageBoxes;
+}
+
 // How the search's page fetch reaches a page: through the proxy GetProxy names, unless the
 // no_proxy list names the page's host, and with the proxy's login. The system this program
 // came from sent no login and read no exception list; both are taken here from the
@@ -15,8 +19,9 @@ struct PageFetchRoute {
     LCWinsock::ProxyLogin login; // empty unless the proxy asks for one
 };
 
-// The route for a page address as the search has it (with or without a scheme).
-PageFetchRoute pageFetchRoute(const QString& address);
+// The route for a page address as the search has it (with or without a scheme). A fault
+// while the proxy setting is read is shown in `boxes`.
+PageFetchRoute pageFetchRoute(const QString& address, platform::MessageBoxes& boxes);
 
 // The host a page address names: what stands after the scheme (when there is one) and
 // before the port, path, query or fragment, without a user part; an IPv6 address without

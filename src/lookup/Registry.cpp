@@ -75,15 +75,16 @@ void dropTrailingNul(QVariant& result)
     }
 }
 
-void reportFault(int number, const QString& description)
+void reportFault(MessageBoxes& boxes, int number, const QString& description)
 {
-    MsgBox(description + QStringLiteral(" (QueryValue)"), BoxIcon::Warning,
+    MsgBox(boxes, description + QStringLiteral(" (QueryValue)"), BoxIcon::Warning,
         QStringLiteral("Error number %1").arg(number));
 }
 
 } // namespace
 
-QVariant QueryValue(HKEY key, const QString& valueName, const QString& typeName)
+QVariant QueryValue(
+    MessageBoxes& boxes, HKEY key, const QString& valueName, const QString& typeName)
 {
     QVariant result;
     try {
@@ -95,24 +96,24 @@ QVariant QueryValue(HKEY key, const QString& valueName, const QString& typeName)
             result = readBinary(key, valueName);
         dropTrailingNul(result);
     } catch (const RegistryError& error) {
-        reportFault(error.number, QString::fromStdString(error.what()));
+        reportFault(boxes, error.number, QString::fromStdString(error.what()));
     } catch (const std::bad_alloc&) {
-        reportFault(7, QStringLiteral("Out of memory"));
+        reportFault(boxes, 7, QStringLiteral("Out of memory"));
     } catch (const std::exception& error) {
-        reportFault(51, QString::fromStdString(error.what()));
+        reportFault(boxes, 51, QString::fromStdString(error.what()));
     }
     return result;
 }
 
-QVariant GetRegValue(
-    HKEY root, const QString& keyPath, const QString& valueName, const QString& typeName)
+QVariant GetRegValue(MessageBoxes& boxes, HKEY root, const QString& keyPath,
+    const QString& valueName, const QString& typeName)
 {
     // The access asked for is the one the program always asked for (query, set, create
     // sub-key, enumerate, notify, create link); the view only reads.
     constexpr std::uint32_t access = 0x3F;
     HKEY key = 0;
     RegOpenKeyExA(root, keyPath, access, &key);
-    const QVariant result = QueryValue(key, valueName, typeName);
+    const QVariant result = QueryValue(boxes, key, valueName, typeName);
     RegCloseKey(key);
     return result;
 }

@@ -5,6 +5,10 @@
 #include <QString>
 #include <QVariant>
 
+namespace platform {
+class MessageBoxes;
+}
+
 // Reads single registry values by a type name. Results are variants: invalid when the
 // value could not be read (missing key, missing value, value of another type), otherwise
 // a QString for "String", an int (32-bit, signed) for "Dword" and a QByteArray for
@@ -13,12 +17,13 @@ namespace Registry {
 
 // Opens the key, runs QueryValue on it and closes it. A key that cannot be opened gives an
 // invalid result, as the query then runs on no key.
-QVariant GetRegValue(
-    platform::HKEY root, const QString& keyPath, const QString& valueName, const QString& typeName);
+QVariant GetRegValue(platform::MessageBoxes& boxes, platform::HKEY root, const QString& keyPath,
+    const QString& valueName, const QString& typeName);
 
 // A result that, taken as text, ends in a NUL loses that last character: stored strings
-// carry their terminator. An unexpected fault shows a warning box ("<description>
+// carry their terminator. An unexpected fault shows a warning box in `boxes` ("<description>
 // (QueryValue)", title "Error number <n>") and gives what was read so far.
-QVariant QueryValue(platform::HKEY key, const QString& valueName, const QString& typeName);
+QVariant QueryValue(platform::MessageBoxes& boxes, platform::HKEY key, const QString& valueName,
+    const QString& typeName);
 
 } // namespace Registry

@@ -102,12 +102,14 @@ SearchOutcome cmdGet_Click(SearchHost& host, const SearchClock& clock, int secon
 
     const QString address = host.addressText();
     if (address.isEmpty()) {
-        platform::MsgBox(host.enterAddressText(), platform::BoxIcon::Information);
+        platform::MsgBox(
+            host.messageBoxes(), host.enterAddressText(), platform::BoxIcon::Information);
         return SearchOutcome::EmptyAddress;
     }
     // The placeholder text fails here too.
     if (!address.toLower().contains(host.siteKey(), Qt::CaseSensitive)) {
-        platform::MsgBox(host.badAddressText(), platform::BoxIcon::Information);
+        platform::MsgBox(
+            host.messageBoxes(), host.badAddressText(), platform::BoxIcon::Information);
         return SearchOutcome::WrongSite;
     }
 
@@ -120,7 +122,7 @@ SearchOutcome cmdGet_Click(SearchHost& host, const SearchClock& clock, int secon
     if (replaced())
         return SearchOutcome::Replaced;
 
-    const PageFetchRoute route = pageFetchRoute(address);
+    const PageFetchRoute route = pageFetchRoute(address, host.messageBoxes());
     const int socket = LCWinsock::SendHttpRequest(
         address, QStringLiteral("GET"), host.replyHandler(), route.proxy, QString(), route.login);
     // Replaced while connecting: the newer search gave this connect up already.

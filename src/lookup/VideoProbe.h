@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <functional>
 
+namespace platform {
+class MessageBoxes;
+}
+
 // The search behind the search button: checks the typed address against the chosen site,
 // fetches the page, waits at most ten seconds with a countdown in the status line, and
 // looks in the reply for the player of a supported video site. A search started while
@@ -44,6 +48,10 @@ public:
     virtual LCWinsock::NotifyTarget replyHandler() = 0;
     // Hands over what the handler holds back of a character cut off by the time limit.
     virtual void flushReply() = 0;
+
+    // Where the address checks' message boxes are shown, and a fault of the proxy setting's
+    // reading.
+    virtual platform::MessageBoxes& messageBoxes() = 0;
 };
 
 // Time for the search's wait. The product waits on the platform's millisecond clock and

@@ -4,8 +4,8 @@
 
 namespace platform {
 
-// Shows each box as a modal QMessageBox over the active window; the program's main installs
-// one for the program's whole run.
+// Shows each box as a modal QMessageBox over the active window; the program's main makes
+// one for the program's whole run and hands it to the window.
 class ModalMessageBoxes : public MessageBoxes {
 public:
     void show(const QString& text, BoxIcon icon, const QString& title) override;

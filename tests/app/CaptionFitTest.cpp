@@ -26,6 +26,7 @@
 #include <QCheckBox>
 
 #include "download/WrappingCheckBox.h"
+#include "support/RecordingMessageBoxes.h"
 #include "support/TestServices.h"
 #include <QComboBox>
 #include <QFontMetrics>
@@ -297,7 +298,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CaptionFit, EveryCaptionOfTheDownloadPropertyPageFitsItsControl)
 {
-    DownLoad_Properties page;
+    DownLoad_Properties page { support::RecordingMessageBoxes::current() };
     ASSERT_GT(countMeasured(page), 5);
     // The two long check box captions wrap; they are measured as wrapped text.
     ASSERT_NE(qobject_cast<WrappingCheckBox*>(page.ChkOC), nullptr);

@@ -62,7 +62,7 @@ protected:
 
     std::vector<QString> replies;
     std::vector<QString> entries;
-    HandOverPickup pickup { handOverFile(),
+    HandOverPickup pickup { handOverFile(), RecordingMessageBoxes::current(),
         [this](const QString& text) { replies.push_back(text); },
         [this](const QString& arg) {
             // The file is already gone when the entry runs.
@@ -175,7 +175,8 @@ TEST_F(HandOverPickupTest, UndeletableFileIsEnteredOnceUntilItChanges)
 {
     writeFile(handOverFile(), "<title>first</title>");
     // The fixture's entry checks that the file is gone; this one stays.
-    HandOverPickup stuck { handOverFile(), [this](const QString& text) { replies.push_back(text); },
+    HandOverPickup stuck { handOverFile(), RecordingMessageBoxes::current(),
+        [this](const QString& text) { replies.push_back(text); },
         [this](const QString& arg) { entries.push_back(arg); },
         [](const QString&) { return false; } };
 
@@ -204,7 +205,8 @@ TEST_F(HandOverPickupTest, UndeletableFileIsEnteredOnceUntilItChanges)
 TEST_F(HandOverPickupTest, FileAlreadyGoneAtDeleteIsNoError)
 {
     // Someone else removes it between the read and the delete.
-    HandOverPickup p { handOverFile(), [this](const QString& text) { replies.push_back(text); },
+    HandOverPickup p { handOverFile(), RecordingMessageBoxes::current(),
+        [this](const QString& text) { replies.push_back(text); },
         [this](const QString& arg) { entries.push_back(arg); },
         [](const QString& path) {
             QFile::remove(path);
@@ -246,14 +248,14 @@ TEST_F(HandOverPickupTest, TheReadsBoxComesAfterTheTickAndThePickUpGoesOnUnderIt
             whileShown();
         }
     } nesting;
-    HandOverPickup p { handOverFile(), [this](const QString& text) { replies.push_back(text); },
+    HandOverPickup p { handOverFile(), nesting,
+        [this](const QString& text) { replies.push_back(text); },
         [this](const QString& arg) { entries.push_back(arg); } };
     nesting.whileShown = [&] {
         Module1::setFileFaultsForTesting(false, false);
         writeFile(handOverFile(), "<title>newer</title>");
         pickUp(p); // a tick while the box is up, and the box's loop runs what it posted
     };
-    platform::setMessageBoxes(&nesting);
     Module1::setFileFaultsForTesting(true, false);
     writeFile(handOverFile(), "<title>x</title>");
 
@@ -261,7 +263,6 @@ TEST_F(HandOverPickupTest, TheReadsBoxComesAfterTheTickAndThePickUpGoesOnUnderIt
     EXPECT_EQ(nesting.shown, 0) << "the box was shown inside the tick";
     EXPECT_FALSE(QFileInfo::exists(handOverFile()));
     runPostedCalls();
-    platform::setMessageBoxes(&RecordingMessageBoxes::current());
 
     EXPECT_EQ(nesting.shown, 1);
     EXPECT_EQ(replies, (std::vector<QString> { "<title>newer</title>", "" }));

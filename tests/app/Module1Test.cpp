@@ -36,6 +36,12 @@ protected:
         return RecordingMessageBoxes::current().boxes;
     }
 
+    // The file read as the module reads it, its boxes recorded.
+    static QString read(const QString& path)
+    {
+        return Module1::ReadFileText(path, RecordingMessageBoxes::current());
+    }
+
     QTemporaryDir dir;
 };
 
@@ -60,7 +66,7 @@ TEST_F(ReadFileTextTest, ReadsTheWholeFileInTheRightEncoding)
         SCOPED_TRACE(c.name);
         RecordingMessageBoxes::current().boxes.clear();
         const QString path = write("f.txt", c.bytes);
-        EXPECT_EQ(Module1::ReadFileText(path), c.text);
+        EXPECT_EQ(read(path), c.text);
         EXPECT_TRUE(boxes().empty());
     }
 }
@@ -71,7 +77,7 @@ TEST_F(ReadFileTextTest, LargeFileIsReadWhole)
     for (int i = 0; i < 200000; ++i)
         bytes += "0123456789"[i % 10];
     const QString path = write("big.txt", bytes);
-    EXPECT_EQ(Module1::ReadFileText(path).toLatin1(), bytes);
+    EXPECT_EQ(read(path).toLatin1(), bytes);
 }
 
 TEST_F(ReadFileTextTest, MissingFileShowsTheSorryBoxOnce)
@@ -79,7 +85,7 @@ TEST_F(ReadFileTextTest, MissingFileShowsTheSorryBoxOnce)
     for (const QString& path : { dir.path() + "/missing.txt", dir.path() }) {
         SCOPED_TRACE(path.toStdString());
         RecordingMessageBoxes::current().boxes.clear();
-        EXPECT_EQ(Module1::ReadFileText(path), "");
+        EXPECT_EQ(read(path), "");
         ASSERT_EQ(boxes().size(), 1u);
         EXPECT_EQ(boxes()[0].text, "File not found. Check if the file is Currently exists.");
         EXPECT_EQ(boxes()[0].title, "Sorry");
@@ -94,7 +100,7 @@ TEST_F(ReadFileTextTest, WindowsFormPathIsMappedIntoTheHomeFolder)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("merhaba");
     f.close();
-    EXPECT_EQ(Module1::ReadFileText("c:\\handed.txt"), "merhaba");
+    EXPECT_EQ(read("c:\\handed.txt"), "merhaba");
     EXPECT_TRUE(Module1::FileIsPresent("C:\\handed.txt"));
     QFile::remove(home + "/handed.txt");
 }
@@ -106,7 +112,7 @@ TEST_F(ReadFileTextTest, ErrorRuleFirstFailurePassedOverSecondReported)
     const QString path = write("held.txt", "page text");
 
     Module1::setFileFaultsForTesting(true, false);
-    EXPECT_EQ(Module1::ReadFileText(path), "");
+    EXPECT_EQ(read(path), "");
     ASSERT_EQ(boxes().size(), 1u);
     EXPECT_EQ(boxes()[0].title, "Error");
     EXPECT_EQ(boxes()[0].icon, platform::BoxIcon::Critical);
@@ -114,11 +120,11 @@ TEST_F(ReadFileTextTest, ErrorRuleFirstFailurePassedOverSecondReported)
 
     RecordingMessageBoxes::current().boxes.clear();
     Module1::setFileFaultsForTesting(false, true);
-    EXPECT_EQ(Module1::ReadFileText(path), "");
+    EXPECT_EQ(read(path), "");
     EXPECT_TRUE(boxes().empty()) << "a single failure shows nothing";
 
     Module1::setFileFaultsForTesting(false, false);
-    EXPECT_EQ(Module1::ReadFileText(path), "page text");
+    EXPECT_EQ(read(path), "page text");
     EXPECT_TRUE(boxes().empty());
 }
 
@@ -129,7 +135,7 @@ TEST_F(ReadFileTextTest, FileTooLargeToHoldGivesNothing)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     ASSERT_TRUE(f.resize(Module1::kLargestReadableFile + 10)); // sparse: no disk used
     f.close();
-    EXPECT_EQ(Module1::ReadFileText(path), "");
+    EXPECT_EQ(read(path), "");
     EXPECT_TRUE(boxes().empty());
 }
 
@@ -141,7 +147,7 @@ TEST_F(ReadFileTextTest, LinkIsNotFollowed)
     const QString link = dir.path() + "/link.txt";
     ASSERT_TRUE(QFile::link(target, link));
     ASSERT_TRUE(Module1::FileIsPresent(link));
-    EXPECT_EQ(Module1::ReadFileText(link), "");
+    EXPECT_EQ(read(link), "");
     ASSERT_EQ(boxes().size(), 1u);
     EXPECT_EQ(boxes()[0].title, "Error");
 }

@@ -196,9 +196,38 @@ TEST_F(RoughRoadTest, AnAddClickInTheSameTickAsAPickUpLeavesTheTimerTicking)
         EXPECT_EQ(status(row), window.finishedText) << "row " << row;
 }
 
+// Boxes that go where the test points them: the test program's recorder until it says
+// otherwise.
+struct SwitchedBoxes : platform::MessageBoxes {
+    void show(const QString& text, platform::BoxIcon icon, const QString& title) override
+    {
+        to->show(text, icon, title);
+    }
+    platform::MessageBoxes* to = &support::RecordingMessageBoxes::current();
+};
+
+// What a test steers while its window runs. A base of the fixture, made before the window.
+struct SteeredServices {
+    app::Services services()
+    {
+        app::Services services = support::testServices();
+        services.messageBoxes = &windowBoxes;
+        return services;
+    }
+    SwitchedBoxes windowBoxes;
+};
+
+class SteeredRoadTest : protected SteeredServices, public RoughRoadTest {
+protected:
+    SteeredRoadTest()
+        : RoughRoadTest(SteeredServices::services())
+    {
+    }
+};
+
 // A box raised by the pick-up, by its read or by the entry, waits as a modal one does: the
 // marker blinks on, and a newer hand-over is picked up and entered while the box is open.
-TEST_F(RoughRoadTest, APickUpsBoxLeavesTheTimerTicking)
+TEST_F(SteeredRoadTest, APickUpsBoxLeavesTheTimerTicking)
 {
     struct Case {
         const char* name;
@@ -219,7 +248,7 @@ TEST_F(RoughRoadTest, APickUpsBoxLeavesTheTimerTicking)
         SCOPED_TRACE(c.name);
         const QString newer = "Sonra" + QString::number(caseIndex++);
         support::WaitingMessageBoxes boxes(5000);
-        platform::setMessageBoxes(&boxes);
+        windowBoxes.to = &boxes;
         const int rowsBefore = rows();
         int ticksUnderBox = 0;
         int blinksUnderBox = 0;
@@ -245,7 +274,7 @@ TEST_F(RoughRoadTest, APickUpsBoxLeavesTheTimerTicking)
         EXPECT_TRUE(waitFor([&] { return !boxes.boxes.empty() && !boxes.isOpen(); }, 10000));
         waitUntilQueueIsIdle();
         QObject::disconnect(counting);
-        platform::setMessageBoxes(&support::RecordingMessageBoxes::current());
+        windowBoxes.to = &support::RecordingMessageBoxes::current();
         Module1::setFileFaultsForTesting(false, false);
 
         ASSERT_EQ(boxes.boxes.size(), 1u);

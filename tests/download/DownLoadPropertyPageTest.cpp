@@ -39,7 +39,7 @@ struct ChangeLog {
 
 TEST(DownLoadPropertyPage, ControlsSitAtTheirPlacesWithTheirCaptions)
 {
-    DownLoad_Properties page;
+    DownLoad_Properties page { RecordingMessageBoxes::current() };
     EXPECT_EQ(page.windowTitle(), "DownLoad_Properties");
     EXPECT_EQ(page.size(), QSize(5925 / 15, 3495 / 15));
     struct Case {
@@ -82,7 +82,7 @@ TEST(DownLoadPropertyPage, ControlsSitAtTheirPlacesWithTheirCaptions)
 
 TEST(DownLoadPropertyPage, CreatedWithTheChunkListAndNothingPending)
 {
-    DownLoad_Properties page;
+    DownLoad_Properties page { RecordingMessageBoxes::current() };
     ASSERT_EQ(page.ChunkCombo->count(), 4);
     EXPECT_EQ(page.ChunkCombo->itemText(0), "256");
     EXPECT_EQ(page.ChunkCombo->itemText(1), "512");
@@ -102,7 +102,7 @@ TEST(DownLoadPropertyPage, SelectionShowsTheFirstSelectedControl)
     DownLoad second;
     setAll(first, true);
     second.setURL("http://other.example.com/");
-    DownLoad_Properties page;
+    DownLoad_Properties page { RecordingMessageBoxes::current() };
     page.setSelectedControls({ &first, &second });
     page.SelectionChanged();
     EXPECT_EQ(page.txtUrl->text(), "http://files.example.com/a.flv");
@@ -121,7 +121,7 @@ TEST(DownLoadPropertyPage, SelectingAControlWithFalseBooleansLeavesTheBoxesAlone
 {
     DownLoad control;
     setAll(control, false);
-    DownLoad_Properties page;
+    DownLoad_Properties page { RecordingMessageBoxes::current() };
     int clicks = 0;
     for (QCheckBox* box : { page.Chkpreserve, page.ChkOC, page.ChkPC })
         QObject::connect(box, &QCheckBox::toggled, [&] { ++clicks; });
@@ -163,7 +163,7 @@ TEST(DownLoadPropertyPage, EveryEditMarksThePageChanged)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        DownLoad_Properties page;
+        DownLoad_Properties page { RecordingMessageBoxes::current() };
         bool told = false;
         QObject::connect(&page, &DownLoad_Properties::ChangedFlagSet, [&](bool on) { told = on; });
         ASSERT_FALSE(page.Changed());
@@ -175,7 +175,7 @@ TEST(DownLoadPropertyPage, EveryEditMarksThePageChanged)
 
 TEST(DownLoadPropertyPage, CheckBoxesSetTheirPendingValues)
 {
-    DownLoad_Properties page;
+    DownLoad_Properties page { RecordingMessageBoxes::current() };
     page.ChkOC->click();
     EXPECT_TRUE(page.pendingOnlineCheck());
     EXPECT_FALSE(page.pendingKeepType());
@@ -195,7 +195,7 @@ protected:
 
 TEST_F(SaveDialogTest, ChosenNameGoesIntoTheSavePlace)
 {
-    DownLoad_Properties page;
+    DownLoad_Properties page { RecordingMessageBoxes::current() };
     page.txtSaveLocation->setText("c:\\before.tmp");
     page.setChanged(false);
     QString title;
@@ -216,7 +216,7 @@ TEST_F(SaveDialogTest, ChosenNameGoesIntoTheSavePlace)
 
 TEST_F(SaveDialogTest, CancelledDialogKeepsTheText)
 {
-    DownLoad_Properties page;
+    DownLoad_Properties page { RecordingMessageBoxes::current() };
     page.txtSaveLocation->setText("c:\\before.tmp");
     page.setChanged(false);
     int shown = 0;
@@ -241,7 +241,7 @@ TEST(DownLoadPropertyPage, ApplyWritesAllSixInTheWrittenOrder)
 {
     DownLoad control;
     setAll(control, true);
-    DownLoad_Properties page;
+    DownLoad_Properties page { RecordingMessageBoxes::current() };
     page.setSelectedControls({ &control });
     page.SelectionChanged();
     page.txtUrl->setText("http://new.example.com/b.flv");
@@ -265,7 +265,7 @@ TEST(DownLoadPropertyPage, ApplyWritesOnlyTheFirstSelectedControl)
 {
     DownLoad first;
     DownLoad second;
-    DownLoad_Properties page;
+    DownLoad_Properties page { RecordingMessageBoxes::current() };
     page.setSelectedControls({ &first, &second });
     page.SelectionChanged();
     page.txtUrl->setText("http://only.example.com/");
@@ -296,7 +296,8 @@ TEST(DownLoadPropertyPage, ChunkTextThatIsNoWholeNumberIsNotApplied)
         RecordingMessageBoxes::current().boxes.clear();
         DownLoad control;
         control.setCHUNK(1024);
-        DownLoad_Properties page; // never shown a control: the chunk text is as created
+        // Never shown a control: the chunk text is as created.
+        DownLoad_Properties page { RecordingMessageBoxes::current() };
         page.setSelectedControls({ &control });
         page.txtUrl->setText("http://a.example.com/");
         page.ChunkCombo->setEditText(c.text);
@@ -316,7 +317,7 @@ TEST(DownLoadPropertyPage, ChunkTextThatIsNoWholeNumberIsNotApplied)
 
 TEST(DownLoadPropertyPage, NoSelectionOrAGoneControlIsLeftAlone)
 {
-    DownLoad_Properties page;
+    DownLoad_Properties page { RecordingMessageBoxes::current() };
     page.SelectionChanged();
     page.ApplyChanges();
     auto* control = new DownLoad;

@@ -2,6 +2,7 @@
 
 #include "lookup/ListEntry.h"
 #include "lookup/SiteRules.h"
+#include "platform/MessageBoxes.h"
 #include "queue/DownloadList.h"
 #include "queue/FlexGrid.h"
 #include "queue/makeflx.h"
@@ -88,4 +89,8 @@ struct FakeEntryHost : lookup::ListEntryHost {
         address.clear();
     }
     void indir() override { ++queueStarts; }
+
+    // The boxes the entry raised, in order.
+    platform::HeldMessageBoxes raised;
+    platform::MessageBoxes& messageBoxes() override { return raised; }
 };

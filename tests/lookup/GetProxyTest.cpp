@@ -46,7 +46,9 @@ TEST(GetProxy, ReadsTheBrowserSettings)
             registry.setDword("ProxyEnable", *c.enable);
         if (c.server)
             registry.setString("ProxyServer", *c.server);
-        EXPECT_EQ(GetProxy(), QString::fromLatin1(c.expected)) << c.what;
+        EXPECT_EQ(
+            GetProxy(support::RecordingMessageBoxes::current()), QString::fromLatin1(c.expected))
+            << c.what;
     }
 }
 
@@ -74,7 +76,9 @@ TEST(GetProxy, FollowsTheEnvironment)
         support::EnvironmentGuard environment { support::kProxyVariables };
         environment.setOrUnset("http_proxy", c.httpProxy);
         environment.setOrUnset("https_proxy", c.httpsProxy);
-        EXPECT_EQ(GetProxy(), QString::fromLatin1(c.expected)) << c.what;
+        EXPECT_EQ(
+            GetProxy(support::RecordingMessageBoxes::current()), QString::fromLatin1(c.expected))
+            << c.what;
     }
     EXPECT_TRUE(support::RecordingMessageBoxes::current().boxes.empty());
 }
@@ -83,7 +87,7 @@ TEST(GetProxy, UpperCaseVariableIsReadToo)
 {
     support::EnvironmentGuard environment { support::kProxyVariables };
     environment.setOrUnset("HTTP_PROXY", "http://c:8080/");
-    EXPECT_EQ(GetProxy(), QStringLiteral("c:8080"));
+    EXPECT_EQ(GetProxy(support::RecordingMessageBoxes::current()), QStringLiteral("c:8080"));
 }
 
 } // namespace

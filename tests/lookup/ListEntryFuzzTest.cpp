@@ -6,7 +6,6 @@
 #include "lookup/ListEntry.h"
 #include "platform/Paths.h"
 #include "queue/ListRow.h"
-#include "support/RecordingMessageBoxes.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -182,7 +181,6 @@ TEST(ListEntryFuzz, RandomPagesNeverCrashOrLeaveTheVideosFolder)
             ASSERT_EQ(host.list.Rows(), rowsBefore);
         }
     }
-    support::RecordingMessageBoxes::current().boxes.clear();
     // Enough pages get through to exercise the row building, not only the refusals.
     EXPECT_GT(added, pages / 20);
     std::printf("%d random pages, %d rows added, %lld ms\n", pages, added,

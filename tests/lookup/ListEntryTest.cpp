@@ -4,7 +4,6 @@
 #include "platform/Paths.h"
 #include "platform/TextDecoding.h"
 #include "queue/ListRow.h"
-#include "support/RecordingMessageBoxes.h"
 
 #include <QDir>
 #include <QFile>
@@ -169,11 +168,10 @@ TEST(ListEntry, EmptyNameShowsTheMessageAndAddsNothing)
     const char* titles[] = { "", "   ", "...", " / : ? * < > | \" \\ ", "\t\r\n" };
     for (const char* title : titles) {
         SCOPED_TRACE(title);
-        support::RecordingMessageBoxes::current().boxes.clear();
         FakeEntryHost host;
         host.page = youtubePage(QString::fromUtf8(title));
         EXPECT_EQ(lookup::addlist(host, QString()), EntryResult::EmptyName);
-        const auto& boxes = support::RecordingMessageBoxes::current().boxes;
+        const auto& boxes = host.raised.boxes;
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].text, QStringLiteral("Dosya ismi bo\u015f olamaz."));
         EXPECT_EQ(boxes[0].icon, platform::BoxIcon::Information);
@@ -230,7 +228,6 @@ TEST(ListEntry, MissingMarkerAddsNoRowAndSaysWhy)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (int language : { 0, 4 }) {
-            support::RecordingMessageBoxes::current().boxes.clear();
             FakeEntryHost host;
             host.site = QString::fromLatin1(c.site);
             host.page = QString::fromUtf8(c.page);
@@ -242,7 +239,7 @@ TEST(ListEntry, MissingMarkerAddsNoRowAndSaysWhy)
             EXPECT_TRUE(host.searchEnabled);
             EXPECT_FALSE(host.addDisabled);
             EXPECT_EQ(host.queueStarts, 0);
-            EXPECT_TRUE(support::RecordingMessageBoxes::current().boxes.empty());
+            EXPECT_TRUE(host.raised.boxes.empty());
         }
     }
 }

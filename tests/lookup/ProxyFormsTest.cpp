@@ -43,11 +43,11 @@ TEST(ProxyForms, PageFetchAndTransferReachTheSameProxy)
             EXPECT_EQ(transfer->host, QString::fromLatin1(form.host));
             EXPECT_EQ(transfer->port, form.port);
 
-            const QString server = Registry::GetRegValue(platform::HKEY_CURRENT_USER,
-                platform::internetSettingsKey(), QStringLiteral("ProxyServer"),
-                QStringLiteral("String"))
+            const QString server = Registry::GetRegValue(support::RecordingMessageBoxes::current(),
+                platform::HKEY_CURRENT_USER, platform::internetSettingsKey(),
+                QStringLiteral("ProxyServer"), QStringLiteral("String"))
                                        .toString();
-            const QString proxy = lookup::GetProxy();
+            const QString proxy = lookup::GetProxy(support::RecordingMessageBoxes::current());
             EXPECT_EQ(server, QLatin1String("http=") + proxy);
             const auto plan
                 = LCWinsock::planHttpRequest(QStringLiteral("www.youtube.com/watch?v=1"),
@@ -58,7 +58,8 @@ TEST(ProxyForms, PageFetchAndTransferReachTheSameProxy)
             EXPECT_EQ(plan->target, QStringLiteral("http://www.youtube.com/watch?v=1"));
 
             const lookup::PageFetchRoute route
-                = lookup::pageFetchRoute(QStringLiteral("www.youtube.com/watch?v=1"));
+                = lookup::pageFetchRoute(QStringLiteral("www.youtube.com/watch?v=1"),
+                    support::RecordingMessageBoxes::current());
             EXPECT_EQ(route.proxy, proxy);
             EXPECT_EQ(route.login.user, transfer->user);
             EXPECT_EQ(route.login.password, transfer->password);

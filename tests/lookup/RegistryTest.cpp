@@ -13,7 +13,8 @@ namespace {
 
 QVariant read(const QString& name, const QString& typeName)
 {
-    return Registry::GetRegValue(HKEY_CURRENT_USER, internetSettingsKey(), name, typeName);
+    return Registry::GetRegValue(
+        RecordingMessageBoxes::current(), HKEY_CURRENT_USER, internetSettingsKey(), name, typeName);
 }
 
 class RegistryTest : public ::testing::Test {
@@ -92,22 +93,25 @@ TEST_F(RegistryTest, WhatCannotBeReadIsEmpty)
         { "unknown type name", internetSettingsKey(), "Text", "Qword" },
     };
     for (const Case& c : cases)
-        EXPECT_FALSE(Registry::GetRegValue(HKEY_CURRENT_USER, c.key, c.name, c.typeName).isValid())
+        EXPECT_FALSE(Registry::GetRegValue(
+            RecordingMessageBoxes::current(), HKEY_CURRENT_USER, c.key, c.name, c.typeName)
+                         .isValid())
             << c.what;
 }
 
 TEST_F(RegistryTest, ValueNamesAndKeyPathIgnoreLetterCase)
 {
     registry.setDword("ProxyEnable", 1);
-    EXPECT_EQ(Registry::GetRegValue(
-                  HKEY_CURRENT_USER, internetSettingsKey().toUpper(), "proxyenable", "Dword"),
+    EXPECT_EQ(Registry::GetRegValue(RecordingMessageBoxes::current(), HKEY_CURRENT_USER,
+                  internetSettingsKey().toUpper(), "proxyenable", "Dword"),
         QVariant(1));
 }
 
 TEST_F(RegistryTest, QueryOnAKeyThatIsNotOpenIsEmpty)
 {
     registry.setDword("ProxyEnable", 1);
-    EXPECT_FALSE(Registry::QueryValue(0, "ProxyEnable", "Dword").isValid());
+    EXPECT_FALSE(Registry::QueryValue(RecordingMessageBoxes::current(), 0, "ProxyEnable", "Dword")
+                     .isValid());
 }
 
 TEST_F(RegistryTest, UnexpectedFaultShowsAWarningAndGivesEmpty)

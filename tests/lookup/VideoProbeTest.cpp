@@ -51,6 +51,11 @@ public:
     LCWinsock::NotifyTarget replyHandler() override { return receiver.notifyTarget(); }
     void flushReply() override { receiver.flush(); }
 
+    platform::MessageBoxes& messageBoxes() override
+    {
+        return support::RecordingMessageBoxes::current();
+    }
+
     QString address;
     QString site = QStringLiteral("youtube.com");
     QStringList statuses;

@@ -9,8 +9,9 @@ class QEventLoop;
 
 namespace support {
 
-// Records every message box instead of showing it. The test main installs one for the
-// whole program; tests read it through RecordingMessageBoxes::current().
+// Records every message box instead of showing it. The test main makes one for the whole
+// program; tests hand it to what they test and read it through
+// RecordingMessageBoxes::current().
 class RecordingMessageBoxes : public platform::MessageBoxes {
 public:
     struct Box {
@@ -34,8 +35,7 @@ public:
 
 // Boxes that wait as modal ones do: each is recorded and then runs an event loop of its own
 // until close() is called (typically from a timer or an event of the test) or the bound
-// passes. A test installs them with platform::setMessageBoxes and puts the recording ones
-// back afterwards.
+// passes. A test hands them to what it tests.
 class WaitingMessageBoxes : public platform::MessageBoxes {
 public:
     explicit WaitingMessageBoxes(int boundMilliseconds = 5000)

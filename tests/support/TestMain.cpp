@@ -1,14 +1,13 @@
 // The main of every test program: Qt runs offscreen (programs of logic alone run on a
 // QCoreApplication, without any widget), HOME and the XDG folders point into a
-// fresh temporary folder (no test may touch the real home folder), message boxes are
-// recorded instead of shown, the program folder is a temporary folder of its own, and every
-// proxy variable points at a closed loopback port.
+// fresh temporary folder (no test may touch the real home folder), the program folder that
+// test windows and queues are handed is a temporary folder of its own, one recorder of
+// message boxes is there for the tests to hand in (RecordingMessageBoxes::current), and
+// every proxy variable points at a closed loopback port.
 
 #include "support/ClosedPort.h"
 #include "support/ProgramFolder.h"
 #include "support/RecordingMessageBoxes.h"
-
-#include "platform/MessageBoxes.h"
 
 #ifdef TARNIC_TEST_CORE_APPLICATION
 #include <QCoreApplication>
@@ -58,8 +57,5 @@ int main(int argc, char** argv)
     QDir().mkpath(support::programFolder());
 
     support::RecordingMessageBoxes boxes;
-    platform::setMessageBoxes(&boxes);
-    const int result = RUN_ALL_TESTS();
-    platform::setMessageBoxes(nullptr);
-    return result;
+    return RUN_ALL_TESTS();
 }

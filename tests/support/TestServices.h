@@ -6,16 +6,18 @@
 #include "platform/Network.h"
 #include "platform/TimeOfDay.h"
 #include "support/ProgramFolder.h"
+#include "support/RecordingMessageBoxes.h"
 
 namespace support {
 
 // What a test window gets from outside unless its test hands in something else: the test
-// program's own program folder, the machine's clock and connection state, and a desktop
-// that opens nothing (a test never starts a browser).
+// program's own program folder, its recorder of message boxes, the machine's clock and
+// connection state, and a desktop that opens nothing (a test never starts a browser).
 inline app::Services testServices()
 {
     app::Services services;
     services.programFolder = programFolder();
+    services.messageBoxes = &RecordingMessageBoxes::current();
     services.timeOfDay = platform::timeOfDay;
     services.connectedState = platform::InternetGetConnectedState;
     services.openInShell = [](const QString&) { return false; };
