@@ -1,16 +1,16 @@
 #include "app/HandOverPickup.h"
 
-#include "app/Module1.h"
 #include "platform/MessageBoxes.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 HandOverPickup::HandOverPickup(QString file, platform::MessageBoxes& boxes,
-    std::function<void(const QString&)> setReplyText, std::function<void(const QString&)> addlist,
-    std::function<bool(const QString&)> remove)
+    Module1::FileOpener openFile, std::function<void(const QString&)> setReplyText,
+    std::function<void(const QString&)> addlist, std::function<bool(const QString&)> remove)
     : file_(std::move(file))
     , boxes_(boxes)
+    , openFile_(std::move(openFile))
     , setReplyText_(std::move(setReplyText))
     , addlist_(std::move(addlist))
     , remover_(std::move(remove))
@@ -41,7 +41,7 @@ void HandOverPickup::Run()
     // A box of the read is shown once the tick is over, so no event loop of its own runs
     // inside the tick.
     platform::HeldMessageBoxes held;
-    const QString text = Module1::ReadFileText(path, held);
+    const QString text = Module1::ReadFileText(path, held, openFile_);
     std::vector<platform::HeldBox> boxes = std::move(held.boxes);
     if (!remove(path) && QFileInfo::exists(path))
         stuck_ = identity;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/Module1.h"
+
 #include <QDateTime>
 #include <QObject>
 #include <QString>
@@ -18,11 +20,11 @@ class MessageBoxes;
 // itself never waits, so a timer's slot may call it.
 class HandOverPickup {
 public:
-    // file is the hand-over file to look for; boxes shows the boxes of its read;
-    // setReplyText replaces the whole text of the reply box; addlist runs the list entry with
-    // the given argument; remove deletes the file read (QFile::remove when empty), true when
-    // it did.
-    HandOverPickup(QString file, platform::MessageBoxes& boxes,
+    // file is the hand-over file to look for; boxes shows the boxes of its read; openFile
+    // opens it for the read; setReplyText replaces the whole text of the reply box; addlist
+    // runs the list entry with the given argument; remove deletes the file read
+    // (QFile::remove when empty), true when it did.
+    HandOverPickup(QString file, platform::MessageBoxes& boxes, Module1::FileOpener openFile,
         std::function<void(const QString&)> setReplyText,
         std::function<void(const QString&)> addlist,
         std::function<bool(const QString&)> remove = {});
@@ -50,6 +52,7 @@ private:
 
     const QString file_;
     platform::MessageBoxes& boxes_;
+    const Module1::FileOpener openFile_;
     std::function<void(const QString&)> setReplyText_;
     std::function<void(const QString&)> addlist_;
     std::function<bool(const QString&)> remover_;

@@ -1,7 +1,6 @@
 #include "app/Module1.h"
 
 #include "platform/MessageBoxes.h"
-#include "platform/OwnFiles.h"
 #include "platform/Paths.h"
 #include "platform/TextDecoding.h"
 
@@ -13,9 +12,6 @@
 namespace Module1 {
 
 namespace {
-
-bool faultOpen = false;
-bool faultRead = false;
 
 // A numbered error as the module reports it: "Error <number>" and the description.
 struct FileError {
@@ -94,7 +90,7 @@ bool FileIsPresent(const QString& path)
     return QFileInfo(platform::nativePath(path)).isFile();
 }
 
-QString ReadFileText(const QString& path, platform::MessageBoxes& boxes)
+QString ReadFileText(const QString& path, platform::MessageBoxes& boxes, const FileOpener& openFile)
 {
     if (!FileIsPresent(path)) {
         platform::MsgBox(boxes,
@@ -111,7 +107,7 @@ QString ReadFileText(const QString& path, platform::MessageBoxes& boxes)
     // The presence check goes by the name and follows links; the file read is judged on its
     // own descriptor: a link is not followed, and a pipe or device put in the file's place
     // meanwhile is neither waited on nor read.
-    const int fd = faultOpen ? -1 : platform::openPlainFileForReading(native);
+    const int fd = openFile(native);
     if (fd >= 0 && !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
         ::close(fd);
     if (!file.isOpen()) {
@@ -135,7 +131,7 @@ QString ReadFileText(const QString& path, platform::MessageBoxes& boxes)
             file.close();
             if (rule.raise(kOutOfMemory))
                 return text;
-        } else if (faultRead || file.error() != QFileDevice::NoError) {
+        } else if (file.error() != QFileDevice::NoError) {
             file.close();
             if (rule.raise(kDeviceIoError))
                 return text;
@@ -145,12 +141,6 @@ QString ReadFileText(const QString& path, platform::MessageBoxes& boxes)
     }
     file.close();
     return text;
-}
-
-void setFileFaultsForTesting(bool failOpen, bool failRead)
-{
-    faultOpen = failOpen;
-    faultRead = failRead;
 }
 
 } // namespace Module1

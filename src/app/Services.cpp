@@ -1,6 +1,7 @@
 #include "app/Services.h"
 
 #include "platform/Network.h"
+#include "platform/OwnFiles.h"
 #include "platform/Paths.h"
 #include "platform/Shell.h"
 #include "platform/TimeOfDay.h"
@@ -15,6 +16,7 @@ Services desktopServices(platform::MessageBoxes& boxes)
     services.timeOfDay = platform::timeOfDay;
     services.connectedState = platform::InternetGetConnectedState;
     services.openInShell = platform::ShellOpen;
+    services.openFile = platform::openPlainFileForReading;
     return services;
 }
 

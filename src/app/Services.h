@@ -30,6 +30,8 @@ struct Services {
     // Opens a web or mail address, or a file or folder (a Windows-form path too), on the
     // desktop; false when it could not (platform::ShellOpen).
     std::function<bool(const QString& target)> openInShell;
+    // Opens a file for reading, by its native path: a descriptor, or -1 (see Module1).
+    std::function<int(const QString& nativePath)> openFile;
 };
 
 // The services of the desktop the program runs on, with its boxes shown in `boxes`.

@@ -17,7 +17,7 @@ SidePane::SidePane(frmMain2& window, const app::Services& services)
     , connectedState_(services.connectedState)
     , openInShell_(services.openInShell)
     , pickup_(
-          SideLinks::handOverFile(programFolder_), *services.messageBoxes,
+          SideLinks::handOverFile(programFolder_), *services.messageBoxes, services.openFile,
           [this](const QString& text) { setReplyText(text); },
           [this](const QString& GetWeblink) { addlist(GetWeblink); })
 {

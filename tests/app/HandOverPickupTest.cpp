@@ -1,6 +1,7 @@
 #include "app/HandOverPickup.h"
 #include "app/Module1.h"
 #include "app/SideLinks.h"
+#include "platform/OwnFiles.h"
 
 #include "support/PlantedFifo.h"
 #include "support/ProgramFolder.h"
@@ -54,15 +55,21 @@ protected:
         QFile::remove(handOverFile());
         RecordingMessageBoxes::current().boxes.clear();
     }
-    void TearDown() override
+    void TearDown() override { QFile::remove(handOverFile()); }
+
+    // The files as the pick-up opens them: the machine's, unless `openFails` makes every
+    // open fail, as for a file that its writer still holds on some systems.
+    Module1::FileOpener files()
     {
-        QFile::remove(handOverFile());
-        Module1::setFileFaultsForTesting(false, false);
+        return [this](const QString& path) {
+            return openFails ? -1 : platform::openPlainFileForReading(path);
+        };
     }
 
+    bool openFails = false;
     std::vector<QString> replies;
     std::vector<QString> entries;
-    HandOverPickup pickup { handOverFile(), RecordingMessageBoxes::current(),
+    HandOverPickup pickup { handOverFile(), RecordingMessageBoxes::current(), files(),
         [this](const QString& text) { replies.push_back(text); },
         [this](const QString& arg) {
             // The file is already gone when the entry runs.
@@ -175,7 +182,7 @@ TEST_F(HandOverPickupTest, UndeletableFileIsEnteredOnceUntilItChanges)
 {
     writeFile(handOverFile(), "<title>first</title>");
     // The fixture's entry checks that the file is gone; this one stays.
-    HandOverPickup stuck { handOverFile(), RecordingMessageBoxes::current(),
+    HandOverPickup stuck { handOverFile(), RecordingMessageBoxes::current(), files(),
         [this](const QString& text) { replies.push_back(text); },
         [this](const QString& arg) { entries.push_back(arg); },
         [](const QString&) { return false; } };
@@ -205,7 +212,7 @@ TEST_F(HandOverPickupTest, UndeletableFileIsEnteredOnceUntilItChanges)
 TEST_F(HandOverPickupTest, FileAlreadyGoneAtDeleteIsNoError)
 {
     // Someone else removes it between the read and the delete.
-    HandOverPickup p { handOverFile(), RecordingMessageBoxes::current(),
+    HandOverPickup p { handOverFile(), RecordingMessageBoxes::current(), files(),
         [this](const QString& text) { replies.push_back(text); },
         [this](const QString& arg) { entries.push_back(arg); },
         [](const QString& path) {
@@ -222,7 +229,7 @@ TEST_F(HandOverPickupTest, FileAlreadyGoneAtDeleteIsNoError)
 // an empty text, as the entry then says what is wrong.
 TEST_F(HandOverPickupTest, UnreadableFileReportsOnceAndIsStillConsumed)
 {
-    Module1::setFileFaultsForTesting(true, false);
+    openFails = true;
     writeFile(handOverFile(), "<title>x</title>");
     pickUp(pickup);
     ASSERT_EQ(RecordingMessageBoxes::current().boxes.size(), 1u);
@@ -248,15 +255,15 @@ TEST_F(HandOverPickupTest, TheReadsBoxComesAfterTheTickAndThePickUpGoesOnUnderIt
             whileShown();
         }
     } nesting;
-    HandOverPickup p { handOverFile(), nesting,
+    HandOverPickup p { handOverFile(), nesting, files(),
         [this](const QString& text) { replies.push_back(text); },
         [this](const QString& arg) { entries.push_back(arg); } };
     nesting.whileShown = [&] {
-        Module1::setFileFaultsForTesting(false, false);
+        openFails = false;
         writeFile(handOverFile(), "<title>newer</title>");
         pickUp(p); // a tick while the box is up, and the box's loop runs what it posted
     };
-    Module1::setFileFaultsForTesting(true, false);
+    openFails = true;
     writeFile(handOverFile(), "<title>x</title>");
 
     p.Run();

@@ -1,5 +1,6 @@
 #include "app/Module1.h"
 
+#include "platform/OwnFiles.h"
 #include "platform/Paths.h"
 #include "support/RecordingMessageBoxes.h"
 
@@ -9,9 +10,23 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 namespace {
 
 using support::RecordingMessageBoxes;
+
+// A file that cannot be opened, as one that its writer still holds cannot on some systems.
+int cannotOpen(const QString&)
+{
+    return -1;
+}
+
+// A file that opens but cannot be read: its descriptor allows writing only.
+int unreadable(const QString& path)
+{
+    return ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
+}
 
 class ReadFileTextTest : public ::testing::Test {
 protected:
@@ -20,7 +35,6 @@ protected:
         ASSERT_TRUE(dir.isValid());
         RecordingMessageBoxes::current().boxes.clear();
     }
-    void TearDown() override { Module1::setFileFaultsForTesting(false, false); }
 
     QString write(const QString& name, const QByteArray& bytes)
     {
@@ -37,9 +51,10 @@ protected:
     }
 
     // The file read as the module reads it, its boxes recorded.
-    static QString read(const QString& path)
+    static QString read(const QString& path,
+        const Module1::FileOpener& openFile = platform::openPlainFileForReading)
     {
-        return Module1::ReadFileText(path, RecordingMessageBoxes::current());
+        return Module1::ReadFileText(path, RecordingMessageBoxes::current(), openFile);
     }
 
     QTemporaryDir dir;
@@ -111,19 +126,16 @@ TEST_F(ReadFileTextTest, ErrorRuleFirstFailurePassedOverSecondReported)
 {
     const QString path = write("held.txt", "page text");
 
-    Module1::setFileFaultsForTesting(true, false);
-    EXPECT_EQ(read(path), "");
+    EXPECT_EQ(read(path, cannotOpen), "");
     ASSERT_EQ(boxes().size(), 1u);
     EXPECT_EQ(boxes()[0].title, "Error");
     EXPECT_EQ(boxes()[0].icon, platform::BoxIcon::Critical);
     EXPECT_EQ(boxes()[0].text, "Error 52\r\nBad file name or number");
 
     RecordingMessageBoxes::current().boxes.clear();
-    Module1::setFileFaultsForTesting(false, true);
-    EXPECT_EQ(read(path), "");
+    EXPECT_EQ(read(path, unreadable), "");
     EXPECT_TRUE(boxes().empty()) << "a single failure shows nothing";
 
-    Module1::setFileFaultsForTesting(false, false);
     EXPECT_EQ(read(path), "page text");
     EXPECT_TRUE(boxes().empty());
 }

@@ -11,6 +11,7 @@
 #include "app/SideLinks.h"
 #include "app/SidePane.h"
 #include "platform/InternetTransfer.h"
+#include "platform/OwnFiles.h"
 #include "queue/DownloadQueue.h"
 #include "support/ProgramFolder.h"
 #include "support/SlowCopy.h"
@@ -206,15 +207,20 @@ struct SwitchedBoxes : platform::MessageBoxes {
     platform::MessageBoxes* to = &support::RecordingMessageBoxes::current();
 };
 
-// What a test steers while its window runs. A base of the fixture, made before the window.
+// What a test steers while its window runs: where its boxes go, and whether its reads of a
+// file fail at the open. A base of the fixture, made before the window.
 struct SteeredServices {
     app::Services services()
     {
         app::Services services = support::testServices();
         services.messageBoxes = &windowBoxes;
+        services.openFile = [this](const QString& path) {
+            return openFails ? -1 : platform::openPlainFileForReading(path);
+        };
         return services;
     }
     SwitchedBoxes windowBoxes;
+    bool openFails = false;
 };
 
 class SteeredRoadTest : protected SteeredServices, public RoughRoadTest {
@@ -263,19 +269,19 @@ TEST_F(SteeredRoadTest, APickUpsBoxLeavesTheTimerTicking)
                       ++blinksUnderBox;
                   }
                   if (ticksUnderBox == 2) {
-                      Module1::setFileFaultsForTesting(false, false);
+                      openFails = false;
                       EXPECT_TRUE(dropHandOver(handOverPage(newer, newer.toLower())));
                   }
                   if (ticksUnderBox >= 4 && rows() == rowsBefore + 1)
                       boxes.close();
               });
-        Module1::setFileFaultsForTesting(c.readFails, false);
+        openFails = c.readFails;
         ASSERT_TRUE(dropHandOver(c.page));
         EXPECT_TRUE(waitFor([&] { return !boxes.boxes.empty() && !boxes.isOpen(); }, 10000));
         waitUntilQueueIsIdle();
         QObject::disconnect(counting);
         windowBoxes.to = &support::RecordingMessageBoxes::current();
-        Module1::setFileFaultsForTesting(false, false);
+        openFails = false;
 
         ASSERT_EQ(boxes.boxes.size(), 1u);
         EXPECT_EQ(boxes.boxes[0].title, c.title);

@@ -4,6 +4,7 @@
 
 #include "app/Services.h"
 #include "platform/Network.h"
+#include "platform/OwnFiles.h"
 #include "platform/TimeOfDay.h"
 #include "support/ProgramFolder.h"
 #include "support/RecordingMessageBoxes.h"
@@ -11,8 +12,9 @@
 namespace support {
 
 // What a test window gets from outside unless its test hands in something else: the test
-// program's own program folder, its recorder of message boxes, the machine's clock and
-// connection state, and a desktop that opens nothing (a test never starts a browser).
+// program's own program folder, its recorder of message boxes, the machine's clock,
+// connection state and files, and a desktop that opens nothing (a test never starts a
+// browser).
 inline app::Services testServices()
 {
     app::Services services;
@@ -21,6 +23,7 @@ inline app::Services testServices()
     services.timeOfDay = platform::timeOfDay;
     services.connectedState = platform::InternetGetConnectedState;
     services.openInShell = [](const QString&) { return false; };
+    services.openFile = platform::openPlainFileForReading;
     return services;
 }
 
