@@ -109,7 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     setVariable("https_proxy", https);
     setVariable("no_proxy", noProxy);
     const platform::CurlRoute route = platform::routeFor(QStringLiteral("http://example.com/v"));
-    const QString fetchProxy = lookup::GetProxy(fuzz::silentBoxes());
+    const QString fetchProxy
+        = lookup::GetProxy(platform::EnvironmentRegistry(), fuzz::silentBoxes());
     // Without the variable the page fetch connects directly.
     FUZZ_CHECK(!http.isEmpty() || fetchProxy.isEmpty());
     FUZZ_CHECK(!fetchProxy.contains(QLatin1Char('@')));
@@ -125,8 +126,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         || (proxy && fetchProxy == proxy->hostPort() && login.user == proxy->user
             && login.password == proxy->password));
     // A page whose host the list names is fetched directly, as the transfer fetches it.
-    const lookup::PageFetchRoute pageRoute = lookup::pageFetchRoute(
-        QStringLiteral("http://") + host + QStringLiteral("/v"), fuzz::silentBoxes());
+    const lookup::PageFetchRoute pageRoute
+        = lookup::pageFetchRoute(QStringLiteral("http://") + host + QStringLiteral("/v"),
+            platform::EnvironmentRegistry(), fuzz::silentBoxes());
     FUZZ_CHECK(pageRoute.proxy.isEmpty() || pageRoute.proxy == fetchProxy);
     FUZZ_CHECK(pageRoute.login.isEmpty() || !pageRoute.proxy.isEmpty());
 

@@ -3,6 +3,7 @@
 #include "platform/Network.h"
 #include "platform/OwnFiles.h"
 #include "platform/Paths.h"
+#include "platform/RegistryView.h"
 #include "platform/Shell.h"
 #include "platform/TimeOfDay.h"
 
@@ -17,6 +18,8 @@ Services desktopServices(platform::MessageBoxes& boxes)
     services.connectedState = platform::InternetGetConnectedState;
     services.openInShell = platform::ShellOpen;
     services.openFile = platform::openPlainFileForReading;
+    static const platform::EnvironmentRegistry environment;
+    services.proxySettings = &environment;
     return services;
 }
 

@@ -7,7 +7,8 @@
 
 namespace platform {
 class MessageBoxes;
-}
+class RegistrySource;
+} // namespace platform
 
 namespace app {
 
@@ -32,6 +33,8 @@ struct Services {
     std::function<bool(const QString& target)> openInShell;
     // Opens a file for reading, by its native path: a descriptor, or -1 (see Module1).
     std::function<int(const QString& nativePath)> openFile;
+    // The current user's Internet settings, where the search reads its proxy; never null.
+    const platform::RegistrySource* proxySettings = nullptr;
 };
 
 // The services of the desktop the program runs on, with its boxes shown in `boxes`.

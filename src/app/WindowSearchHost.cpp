@@ -101,3 +101,8 @@ platform::MessageBoxes& WindowSearchHost::messageBoxes()
 {
     return *window_.services().messageBoxes;
 }
+
+const platform::RegistrySource& WindowSearchHost::proxySettings() const
+{
+    return *window_.services().proxySettings;
+}

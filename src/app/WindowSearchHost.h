@@ -33,6 +33,7 @@ public:
     void flushReply() override;
 
     platform::MessageBoxes& messageBoxes() override;
+    const platform::RegistrySource& proxySettings() const override;
 
 private:
     frmMain2& window_;

@@ -4,14 +4,15 @@
 
 namespace lookup {
 
-QString GetProxy(platform::MessageBoxes& boxes)
+QString GetProxy(const platform::RegistrySource& settings, platform::MessageBoxes& boxes)
 {
     using namespace platform;
-    const QString proxy = Registry::GetRegValue(boxes, HKEY_CURRENT_USER, internetSettingsKey(),
-        QStringLiteral("ProxyServer"), QStringLiteral("String"))
+    RegistryView registry(settings);
+    const QString proxy = Registry::GetRegValue(registry, boxes, HKEY_CURRENT_USER,
+        internetSettingsKey(), QStringLiteral("ProxyServer"), QStringLiteral("String"))
                               .toString();
-    const QVariant enabled = Registry::GetRegValue(boxes, HKEY_CURRENT_USER, internetSettingsKey(),
-        QStringLiteral("ProxyEnable"), QStringLiteral("Dword"));
+    const QVariant enabled = Registry::GetRegValue(registry, boxes, HKEY_CURRENT_USER,
+        internetSettingsKey(), QStringLiteral("ProxyEnable"), QStringLiteral("Dword"));
     if (!enabled.isValid() || enabled.toLongLong() == 0)
         return QString();
 

@@ -43,9 +43,10 @@ LCWinsock::ProxyLogin proxyLoginFor(const QString& proxy)
     return { server->user, server->password };
 }
 
-PageFetchRoute pageFetchRoute(const QString& address, platform::MessageBoxes& boxes)
+PageFetchRoute pageFetchRoute(
+    const QString& address, const platform::RegistrySource& settings, platform::MessageBoxes& boxes)
 {
-    const QString proxy = GetProxy(boxes);
+    const QString proxy = GetProxy(settings, boxes);
     if (proxy.isEmpty() || platform::bypassesProxy(pageHost(address), platform::noProxyVariable()))
         return {};
     return { proxy, proxyLoginFor(proxy) };

@@ -6,7 +6,8 @@
 
 namespace platform {
 class MessageBoxes;
-}
+class RegistrySource;
+} // namespace platform
 
 // How the search's page fetch reaches a page: through the proxy GetProxy names, unless the
 // no_proxy list names the page's host, and with the proxy's login. The system this program
@@ -19,9 +20,10 @@ struct PageFetchRoute {
     LCWinsock::ProxyLogin login; // empty unless the proxy asks for one
 };
 
-// The route for a page address as the search has it (with or without a scheme). A fault
-// while the proxy setting is read is shown in `boxes`.
-PageFetchRoute pageFetchRoute(const QString& address, platform::MessageBoxes& boxes);
+// The route for a page address as the search has it (with or without a scheme), with the
+// proxy read from `settings` (see GetProxy). A fault while it is read is shown in `boxes`.
+PageFetchRoute pageFetchRoute(const QString& address, const platform::RegistrySource& settings,
+    platform::MessageBoxes& boxes);
 
 // The host a page address names: what stands after the scheme (when there is one) and
 // before the port, path, query or fragment, without a user part; an IPv6 address without

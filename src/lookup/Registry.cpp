@@ -11,46 +11,48 @@ using namespace platform;
 
 namespace {
 
-QVariant readString(HKEY key, const QString& valueName)
+QVariant readString(RegistryView& registry, HKEY key, const QString& valueName)
 {
     std::uint32_t type = 0;
     std::uint32_t size = 0;
-    if (RegQueryValueExA(key, valueName, &type, nullptr, &size) != ERROR_SUCCESS || type != REG_SZ)
+    if (registry.RegQueryValueExA(key, valueName, &type, nullptr, &size) != ERROR_SUCCESS
+        || type != REG_SZ)
         return {};
     QByteArray buffer(static_cast<qsizetype>(size), '\0');
-    if (RegQueryValueExA(
+    if (registry.RegQueryValueExA(
             key, valueName, &type, reinterpret_cast<unsigned char*>(buffer.data()), &size)
         != ERROR_SUCCESS)
         return {};
     return platform::decodeSystemText(buffer.left(size));
 }
 
-QVariant readDword(HKEY key, const QString& valueName)
+QVariant readDword(RegistryView& registry, HKEY key, const QString& valueName)
 {
     std::uint32_t type = 0;
     std::uint32_t size = 0;
-    if (RegQueryValueExA(key, valueName, &type, nullptr, &size) != ERROR_SUCCESS
+    if (registry.RegQueryValueExA(key, valueName, &type, nullptr, &size) != ERROR_SUCCESS
         || type != REG_DWORD)
         return {};
     std::uint32_t number = 0;
     size = sizeof number;
-    if (RegQueryValueExA(key, valueName, &type, reinterpret_cast<unsigned char*>(&number), &size)
+    if (registry.RegQueryValueExA(
+            key, valueName, &type, reinterpret_cast<unsigned char*>(&number), &size)
         != ERROR_SUCCESS)
         return {};
     return static_cast<int>(static_cast<std::int32_t>(number));
 }
 
-QVariant readBinary(HKEY key, const QString& valueName)
+QVariant readBinary(RegistryView& registry, HKEY key, const QString& valueName)
 {
     std::uint32_t type = 0;
     QByteArray buffer(1, '\0');
     std::uint32_t size = 1;
-    const long first = RegQueryValueExA(
+    const long first = registry.RegQueryValueExA(
         key, valueName, &type, reinterpret_cast<unsigned char*>(buffer.data()), &size);
     if ((first != ERROR_SUCCESS && first != ERROR_MORE_DATA) || type != REG_BINARY)
         return {};
     buffer.resize(static_cast<qsizetype>(size));
-    if (RegQueryValueExA(
+    if (registry.RegQueryValueExA(
             key, valueName, &type, reinterpret_cast<unsigned char*>(buffer.data()), &size)
         != ERROR_SUCCESS)
         return {};
@@ -83,17 +85,17 @@ void reportFault(MessageBoxes& boxes, int number, const QString& description)
 
 } // namespace
 
-QVariant QueryValue(
-    MessageBoxes& boxes, HKEY key, const QString& valueName, const QString& typeName)
+QVariant QueryValue(RegistryView& registry, MessageBoxes& boxes, HKEY key, const QString& valueName,
+    const QString& typeName)
 {
     QVariant result;
     try {
         if (typeName == QLatin1String("String"))
-            result = readString(key, valueName);
+            result = readString(registry, key, valueName);
         else if (typeName == QLatin1String("Dword"))
-            result = readDword(key, valueName);
+            result = readDword(registry, key, valueName);
         else if (typeName == QLatin1String("Binary"))
-            result = readBinary(key, valueName);
+            result = readBinary(registry, key, valueName);
         dropTrailingNul(result);
     } catch (const RegistryError& error) {
         reportFault(boxes, error.number, QString::fromStdString(error.what()));
@@ -105,16 +107,16 @@ QVariant QueryValue(
     return result;
 }
 
-QVariant GetRegValue(MessageBoxes& boxes, HKEY root, const QString& keyPath,
+QVariant GetRegValue(RegistryView& registry, MessageBoxes& boxes, HKEY root, const QString& keyPath,
     const QString& valueName, const QString& typeName)
 {
     // The access asked for is the one the program always asked for (query, set, create
     // sub-key, enumerate, notify, create link); the view only reads.
     constexpr std::uint32_t access = 0x3F;
     HKEY key = 0;
-    RegOpenKeyExA(root, keyPath, access, &key);
-    const QVariant result = QueryValue(boxes, key, valueName, typeName);
-    RegCloseKey(key);
+    registry.RegOpenKeyExA(root, keyPath, access, &key);
+    const QVariant result = QueryValue(registry, boxes, key, valueName, typeName);
+    registry.RegCloseKey(key);
     return result;
 }
 

@@ -15,15 +15,15 @@ class MessageBoxes;
 // "Binary". Any other type name reads nothing.
 namespace Registry {
 
-// Opens the key, runs QueryValue on it and closes it. A key that cannot be opened gives an
-// invalid result, as the query then runs on no key.
-QVariant GetRegValue(platform::MessageBoxes& boxes, platform::HKEY root, const QString& keyPath,
-    const QString& valueName, const QString& typeName);
+// Opens the key in `registry`, runs QueryValue on it and closes it. A key that cannot be
+// opened gives an invalid result, as the query then runs on no key.
+QVariant GetRegValue(platform::RegistryView& registry, platform::MessageBoxes& boxes,
+    platform::HKEY root, const QString& keyPath, const QString& valueName, const QString& typeName);
 
 // A result that, taken as text, ends in a NUL loses that last character: stored strings
 // carry their terminator. An unexpected fault shows a warning box in `boxes` ("<description>
 // (QueryValue)", title "Error number <n>") and gives what was read so far.
-QVariant QueryValue(platform::MessageBoxes& boxes, platform::HKEY key, const QString& valueName,
-    const QString& typeName);
+QVariant QueryValue(platform::RegistryView& registry, platform::MessageBoxes& boxes,
+    platform::HKEY key, const QString& valueName, const QString& typeName);
 
 } // namespace Registry

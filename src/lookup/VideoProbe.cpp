@@ -122,7 +122,7 @@ SearchOutcome cmdGet_Click(SearchHost& host, const SearchClock& clock, int secon
     if (replaced())
         return SearchOutcome::Replaced;
 
-    const PageFetchRoute route = pageFetchRoute(address, host.messageBoxes());
+    const PageFetchRoute route = pageFetchRoute(address, host.proxySettings(), host.messageBoxes());
     const int socket = LCWinsock::SendHttpRequest(
         address, QStringLiteral("GET"), host.replyHandler(), route.proxy, QString(), route.login);
     // Replaced while connecting: the newer search gave this connect up already.

@@ -9,7 +9,8 @@
 
 namespace platform {
 class MessageBoxes;
-}
+class RegistrySource;
+} // namespace platform
 
 // The search behind the search button: checks the typed address against the chosen site,
 // fetches the page, waits at most ten seconds with a countdown in the status line, and
@@ -52,6 +53,8 @@ public:
     // Where the address checks' message boxes are shown, and a fault of the proxy setting's
     // reading.
     virtual platform::MessageBoxes& messageBoxes() = 0;
+    // Where the proxy for the page fetch is read from: the current user's Internet settings.
+    virtual const platform::RegistrySource& proxySettings() const = 0;
 };
 
 // Time for the search's wait. The product waits on the platform's millisecond clock and

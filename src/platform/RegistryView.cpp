@@ -5,39 +5,8 @@
 #include <QtGlobal>
 
 #include <cstring>
-#include <map>
 
 namespace platform {
-
-namespace {
-
-struct OpenKey {
-    HKEY root;
-    QString path;
-};
-
-// Handles of open keys; everything runs on the window's thread.
-std::map<HKEY, OpenKey>& openKeys()
-{
-    static std::map<HKEY, OpenKey> keys;
-    return keys;
-}
-
-HKEY nextHandle = 0x100;
-
-const RegistrySource*& testSource()
-{
-    static const RegistrySource* source = nullptr;
-    return source;
-}
-
-const RegistrySource& source()
-{
-    static const EnvironmentRegistry environment;
-    return testSource() ? *testSource() : environment;
-}
-
-} // namespace
 
 QByteArray proxyHostPort(const QByteArray& proxyAddress)
 {
@@ -91,32 +60,28 @@ std::optional<RegistryValue> EnvironmentRegistry::value(
     return std::nullopt;
 }
 
-void setRegistrySourceForTesting(const RegistrySource* source)
-{
-    testSource() = source;
-}
-
-long RegOpenKeyExA(HKEY root, const QString& subKey, std::uint32_t /*access*/, HKEY* result)
+long RegistryView::RegOpenKeyExA(
+    HKEY root, const QString& subKey, std::uint32_t /*access*/, HKEY* result)
 {
     if (!result)
         return ERROR_INVALID_HANDLE;
     *result = 0;
-    if (!source().hasKey(root, subKey))
+    if (!source_.hasKey(root, subKey))
         return ERROR_FILE_NOT_FOUND;
-    const HKEY handle = nextHandle++;
-    openKeys()[handle] = OpenKey { root, subKey };
+    const HKEY handle = nextHandle_++;
+    openKeys_[handle] = OpenKey { root, subKey };
     *result = handle;
     return ERROR_SUCCESS;
 }
 
-long RegQueryValueExA(HKEY key, const QString& valueName, std::uint32_t* type, unsigned char* data,
-    std::uint32_t* dataSize)
+long RegistryView::RegQueryValueExA(HKEY key, const QString& valueName, std::uint32_t* type,
+    unsigned char* data, std::uint32_t* dataSize)
 {
-    const auto open = openKeys().find(key);
-    if (open == openKeys().end())
+    const auto open = openKeys_.find(key);
+    if (open == openKeys_.end())
         return ERROR_INVALID_HANDLE;
     const std::optional<RegistryValue> value
-        = source().value(open->second.root, open->second.path, valueName);
+        = source_.value(open->second.root, open->second.path, valueName);
     if (!value)
         return ERROR_FILE_NOT_FOUND;
     if (type)
@@ -138,9 +103,9 @@ long RegQueryValueExA(HKEY key, const QString& valueName, std::uint32_t* type, u
     return ERROR_SUCCESS;
 }
 
-long RegCloseKey(HKEY key)
+long RegistryView::RegCloseKey(HKEY key)
 {
-    return openKeys().erase(key) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+    return openKeys_.erase(key) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
 }
 
 } // namespace platform

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <stdexcept>
 
@@ -12,8 +13,8 @@ namespace platform {
 // A read-only view of the one registry key the program reads: the current user's
 // Internet settings. On this platform the proxy lives in the environment, so the key
 // holds just two values made from it (see EnvironmentRegistry below); nothing else exists.
-// The calls keep the shape of the system's registry functions, error codes included, so
-// the registry module above them reads values exactly as it would there.
+// The calls (RegistryView below) keep the shape of the system's registry functions, error
+// codes included, so the registry module above them reads values exactly as it would there.
 
 using HKEY = std::uintptr_t;
 constexpr HKEY HKEY_CURRENT_USER = 0x80000001u;
@@ -32,18 +33,6 @@ inline QString internetSettingsKey()
 {
     return QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings");
 }
-
-// Opens a key (key names compared without letter case). The access mask is accepted and
-// ignored: nothing can be written through the view.
-long RegOpenKeyExA(HKEY root, const QString& subKey, std::uint32_t access, HKEY* result);
-
-// With data null: reports the value's type and size in bytes. With a buffer: copies the
-// value when *dataSize is large enough, else reports the size needed and ERROR_MORE_DATA.
-// Strings are stored with their terminating NUL, counted in the size, as the system does.
-long RegQueryValueExA(HKEY key, const QString& valueName, std::uint32_t* type, unsigned char* data,
-    std::uint32_t* dataSize);
-
-long RegCloseKey(HKEY key);
 
 struct RegistryValue {
     std::uint32_t type = 0;
@@ -83,13 +72,42 @@ public:
         HKEY root, const QString& path, const QString& name) const override;
 };
 
+// The registry calls over one source of values. Handles are this view's own; everything
+// runs on the window's thread.
+class RegistryView {
+public:
+    explicit RegistryView(const RegistrySource& source)
+        : source_(source)
+    {
+    }
+
+    // Opens a key (key names compared without letter case). The access mask is accepted and
+    // ignored: nothing can be written through the view.
+    long RegOpenKeyExA(HKEY root, const QString& subKey, std::uint32_t access, HKEY* result);
+
+    // With data null: reports the value's type and size in bytes. With a buffer: copies the
+    // value when *dataSize is large enough, else reports the size needed and ERROR_MORE_DATA.
+    // Strings are stored with their terminating NUL, counted in the size, as the system does.
+    long RegQueryValueExA(HKEY key, const QString& valueName, std::uint32_t* type,
+        unsigned char* data, std::uint32_t* dataSize);
+
+    long RegCloseKey(HKEY key);
+
+private:
+    struct OpenKey {
+        HKEY root;
+        QString path;
+    };
+
+    const RegistrySource& source_;
+    std::map<HKEY, OpenKey> openKeys_;
+    HKEY nextHandle_ = 0x100;
+};
+
 // HOST:PORT of a proxy address as the environment gives it, read as parseProxyAddress
 // reads it (port 1080 when none is named, an IPv6 address in brackets). A value it cannot
 // read is passed on without its scheme, what stands before its last "@" and its path, so
 // the fetch that uses it fails and a password never reaches the view.
 QByteArray proxyHostPort(const QByteArray& proxyAddress);
-
-// Tests put their own values behind the view; nullptr restores the environment.
-void setRegistrySourceForTesting(const RegistrySource* source);
 
 } // namespace platform

@@ -9,13 +9,10 @@
 
 namespace support {
 
-// Registry values a test chooses, put behind the registry view for the test's lifetime.
-// Only HKCU\...\Internet Settings exists; a value named in `faulty` throws when read.
+// Registry values a test chooses, for a test to hand to what reads them. Only
+// HKCU\...\Internet Settings exists; a value named in `faulty` throws when read.
 class FakeRegistry : public platform::RegistrySource {
 public:
-    FakeRegistry() { platform::setRegistrySourceForTesting(this); }
-    ~FakeRegistry() override { platform::setRegistrySourceForTesting(nullptr); }
-
     void setString(const QString& name, const QByteArray& textWithTerminator)
     {
         values[name.toLower()] = { platform::REG_SZ, textWithTerminator };

@@ -46,8 +46,8 @@ TEST(GetProxy, ReadsTheBrowserSettings)
             registry.setDword("ProxyEnable", *c.enable);
         if (c.server)
             registry.setString("ProxyServer", *c.server);
-        EXPECT_EQ(
-            GetProxy(support::RecordingMessageBoxes::current()), QString::fromLatin1(c.expected))
+        EXPECT_EQ(GetProxy(registry, support::RecordingMessageBoxes::current()),
+            QString::fromLatin1(c.expected))
             << c.what;
     }
 }
@@ -77,7 +77,8 @@ TEST(GetProxy, FollowsTheEnvironment)
         environment.setOrUnset("http_proxy", c.httpProxy);
         environment.setOrUnset("https_proxy", c.httpsProxy);
         EXPECT_EQ(
-            GetProxy(support::RecordingMessageBoxes::current()), QString::fromLatin1(c.expected))
+            GetProxy(platform::EnvironmentRegistry(), support::RecordingMessageBoxes::current()),
+            QString::fromLatin1(c.expected))
             << c.what;
     }
     EXPECT_TRUE(support::RecordingMessageBoxes::current().boxes.empty());
@@ -87,7 +88,8 @@ TEST(GetProxy, UpperCaseVariableIsReadToo)
 {
     support::EnvironmentGuard environment { support::kProxyVariables };
     environment.setOrUnset("HTTP_PROXY", "http://c:8080/");
-    EXPECT_EQ(GetProxy(support::RecordingMessageBoxes::current()), QStringLiteral("c:8080"));
+    EXPECT_EQ(GetProxy(platform::EnvironmentRegistry(), support::RecordingMessageBoxes::current()),
+        QStringLiteral("c:8080"));
 }
 
 } // namespace

@@ -68,8 +68,8 @@ TEST(PageFetchRoute, HostsOfTheExceptionListGoDirect)
         environment.set("http_proxy", "http://user:pw@proxy.test:3128");
         environment.setOrUnset("no_proxy", c.noProxy);
         environment.setOrUnset("NO_PROXY", c.upperNoProxy);
-        const lookup::PageFetchRoute route = pageFetchRoute(
-            QString::fromLatin1(c.address), support::RecordingMessageBoxes::current());
+        const lookup::PageFetchRoute route = pageFetchRoute(QString::fromLatin1(c.address),
+            platform::EnvironmentRegistry(), support::RecordingMessageBoxes::current());
         if (c.direct) {
             EXPECT_TRUE(route.proxy.isEmpty());
             EXPECT_TRUE(route.login.isEmpty());
@@ -99,8 +99,8 @@ TEST(PageFetchRoute, LoginGoesOnlyToTheProxyItCameWith)
         support::FakeRegistry registry;
         registry.setDword(QStringLiteral("ProxyEnable"), 1);
         registry.setString(QStringLiteral("ProxyServer"), QByteArray("http=other.test:3128", 21));
-        const lookup::PageFetchRoute route = pageFetchRoute(
-            QStringLiteral("www.youtube.com/"), support::RecordingMessageBoxes::current());
+        const lookup::PageFetchRoute route = pageFetchRoute(QStringLiteral("www.youtube.com/"),
+            registry, support::RecordingMessageBoxes::current());
         EXPECT_EQ(route.proxy, QStringLiteral("other.test:3128"));
         EXPECT_TRUE(route.login.isEmpty());
     }

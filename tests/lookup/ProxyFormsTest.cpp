@@ -43,11 +43,15 @@ TEST(ProxyForms, PageFetchAndTransferReachTheSameProxy)
             EXPECT_EQ(transfer->host, QString::fromLatin1(form.host));
             EXPECT_EQ(transfer->port, form.port);
 
-            const QString server = Registry::GetRegValue(support::RecordingMessageBoxes::current(),
-                platform::HKEY_CURRENT_USER, platform::internetSettingsKey(),
-                QStringLiteral("ProxyServer"), QStringLiteral("String"))
-                                       .toString();
-            const QString proxy = lookup::GetProxy(support::RecordingMessageBoxes::current());
+            const platform::EnvironmentRegistry settings;
+            platform::RegistryView view(settings);
+            const QString server
+                = Registry::GetRegValue(view, support::RecordingMessageBoxes::current(),
+                    platform::HKEY_CURRENT_USER, platform::internetSettingsKey(),
+                    QStringLiteral("ProxyServer"), QStringLiteral("String"))
+                      .toString();
+            const QString proxy
+                = lookup::GetProxy(settings, support::RecordingMessageBoxes::current());
             EXPECT_EQ(server, QLatin1String("http=") + proxy);
             const auto plan
                 = LCWinsock::planHttpRequest(QStringLiteral("www.youtube.com/watch?v=1"),
@@ -58,7 +62,7 @@ TEST(ProxyForms, PageFetchAndTransferReachTheSameProxy)
             EXPECT_EQ(plan->target, QStringLiteral("http://www.youtube.com/watch?v=1"));
 
             const lookup::PageFetchRoute route
-                = lookup::pageFetchRoute(QStringLiteral("www.youtube.com/watch?v=1"),
+                = lookup::pageFetchRoute(QStringLiteral("www.youtube.com/watch?v=1"), settings,
                     support::RecordingMessageBoxes::current());
             EXPECT_EQ(route.proxy, proxy);
             EXPECT_EQ(route.login.user, transfer->user);

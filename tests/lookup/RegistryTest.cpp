@@ -11,17 +11,19 @@ using support::RecordingMessageBoxes;
 
 namespace {
 
-QVariant read(const QString& name, const QString& typeName)
-{
-    return Registry::GetRegValue(
-        RecordingMessageBoxes::current(), HKEY_CURRENT_USER, internetSettingsKey(), name, typeName);
-}
-
 class RegistryTest : public ::testing::Test {
 protected:
     void SetUp() override { RecordingMessageBoxes::current().boxes.clear(); }
     void TearDown() override { EXPECT_TRUE(RecordingMessageBoxes::current().boxes.empty()); }
+
+    QVariant read(const QString& name, const QString& typeName)
+    {
+        return Registry::GetRegValue(view, RecordingMessageBoxes::current(), HKEY_CURRENT_USER,
+            internetSettingsKey(), name, typeName);
+    }
+
     support::FakeRegistry registry;
+    platform::RegistryView view { registry };
 };
 
 TEST_F(RegistryTest, StringLosesItsTerminatorButOnlyOne)
@@ -94,7 +96,7 @@ TEST_F(RegistryTest, WhatCannotBeReadIsEmpty)
     };
     for (const Case& c : cases)
         EXPECT_FALSE(Registry::GetRegValue(
-            RecordingMessageBoxes::current(), HKEY_CURRENT_USER, c.key, c.name, c.typeName)
+            view, RecordingMessageBoxes::current(), HKEY_CURRENT_USER, c.key, c.name, c.typeName)
                          .isValid())
             << c.what;
 }
@@ -102,7 +104,7 @@ TEST_F(RegistryTest, WhatCannotBeReadIsEmpty)
 TEST_F(RegistryTest, ValueNamesAndKeyPathIgnoreLetterCase)
 {
     registry.setDword("ProxyEnable", 1);
-    EXPECT_EQ(Registry::GetRegValue(RecordingMessageBoxes::current(), HKEY_CURRENT_USER,
+    EXPECT_EQ(Registry::GetRegValue(view, RecordingMessageBoxes::current(), HKEY_CURRENT_USER,
                   internetSettingsKey().toUpper(), "proxyenable", "Dword"),
         QVariant(1));
 }
@@ -110,8 +112,9 @@ TEST_F(RegistryTest, ValueNamesAndKeyPathIgnoreLetterCase)
 TEST_F(RegistryTest, QueryOnAKeyThatIsNotOpenIsEmpty)
 {
     registry.setDword("ProxyEnable", 1);
-    EXPECT_FALSE(Registry::QueryValue(RecordingMessageBoxes::current(), 0, "ProxyEnable", "Dword")
-                     .isValid());
+    EXPECT_FALSE(
+        Registry::QueryValue(view, RecordingMessageBoxes::current(), 0, "ProxyEnable", "Dword")
+            .isValid());
 }
 
 TEST_F(RegistryTest, UnexpectedFaultShowsAWarningAndGivesEmpty)

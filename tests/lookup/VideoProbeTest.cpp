@@ -8,6 +8,7 @@
 #include "lookup/LCWinsock.h"
 #include "lookup/ReplyReceiver.h"
 #include "lookup/ReplyTextBox.h"
+#include "platform/RegistryView.h"
 #include "support/EnvironmentGuard.h"
 #include "support/HttpTestServer.h"
 #include "support/RecordingMessageBoxes.h"
@@ -55,6 +56,8 @@ public:
     {
         return support::RecordingMessageBoxes::current();
     }
+    const platform::RegistrySource& proxySettings() const override { return settings; }
+    platform::EnvironmentRegistry settings;
 
     QString address;
     QString site = QStringLiteral("youtube.com");

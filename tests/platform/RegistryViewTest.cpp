@@ -15,23 +15,26 @@ namespace {
 // Clears the proxy variables for one test and restores them afterwards.
 class RegistryViewTest : public ::testing::Test {
 protected:
+    EnvironmentRegistry settings;
+    RegistryView view { settings };
+
     void SetUp() override
     {
-        ASSERT_EQ(
-            RegOpenKeyExA(HKEY_CURRENT_USER, internetSettingsKey(), 0x3F, &key), ERROR_SUCCESS);
+        ASSERT_EQ(view.RegOpenKeyExA(HKEY_CURRENT_USER, internetSettingsKey(), 0x3F, &key),
+            ERROR_SUCCESS);
     }
-    void TearDown() override { RegCloseKey(key); }
+    void TearDown() override { view.RegCloseKey(key); }
 
     // The whole stored value, or nullopt with the error code in `error`.
     std::optional<QByteArray> raw(const QString& name, std::uint32_t* type = nullptr)
     {
         std::uint32_t size = 0;
         std::uint32_t kind = 0;
-        error = RegQueryValueExA(key, name, &kind, nullptr, &size);
+        error = view.RegQueryValueExA(key, name, &kind, nullptr, &size);
         if (error != ERROR_SUCCESS)
             return std::nullopt;
         QByteArray data(size, '\0');
-        error = RegQueryValueExA(
+        error = view.RegQueryValueExA(
             key, name, &kind, reinterpret_cast<unsigned char*>(data.data()), &size);
         if (error != ERROR_SUCCESS)
             return std::nullopt;
@@ -122,9 +125,9 @@ TEST_F(RegistryViewTest, NothingElseExists)
     EXPECT_FALSE(raw("ProxyOverride"));
     EXPECT_FALSE(raw("AutoConfigURL"));
     HKEY other = 0;
-    EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Microsoft", 0x3F, &other),
+    EXPECT_EQ(view.RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Microsoft", 0x3F, &other),
         ERROR_FILE_NOT_FOUND);
-    EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER + 1, internetSettingsKey(), 0x3F, &other),
+    EXPECT_EQ(view.RegOpenKeyExA(HKEY_CURRENT_USER + 1, internetSettingsKey(), 0x3F, &other),
         ERROR_FILE_NOT_FOUND);
 }
 
@@ -134,7 +137,7 @@ TEST_F(RegistryViewTest, SmallBufferReportsTheSizeNeeded)
     unsigned char one = 0;
     std::uint32_t size = 1;
     std::uint32_t type = 0;
-    EXPECT_EQ(RegQueryValueExA(key, "ProxyServer", &type, &one, &size), ERROR_MORE_DATA);
+    EXPECT_EQ(view.RegQueryValueExA(key, "ProxyServer", &type, &one, &size), ERROR_MORE_DATA);
     EXPECT_EQ(size, 12u); // "http=a:3128" and its NUL
     EXPECT_EQ(type, REG_SZ);
 }
@@ -143,13 +146,13 @@ TEST_F(RegistryViewTest, ClosedKeyCannotBeRead)
 {
     HKEY second = 0;
     ASSERT_EQ(
-        RegOpenKeyExA(HKEY_CURRENT_USER, internetSettingsKey(), 0x3F, &second), ERROR_SUCCESS);
+        view.RegOpenKeyExA(HKEY_CURRENT_USER, internetSettingsKey(), 0x3F, &second), ERROR_SUCCESS);
     EXPECT_NE(second, key);
-    EXPECT_EQ(RegCloseKey(second), ERROR_SUCCESS);
+    EXPECT_EQ(view.RegCloseKey(second), ERROR_SUCCESS);
     std::uint32_t size = 0;
-    EXPECT_EQ(
-        RegQueryValueExA(second, "ProxyEnable", nullptr, nullptr, &size), ERROR_INVALID_HANDLE);
-    EXPECT_EQ(RegCloseKey(second), ERROR_INVALID_HANDLE);
+    EXPECT_EQ(view.RegQueryValueExA(second, "ProxyEnable", nullptr, nullptr, &size),
+        ERROR_INVALID_HANDLE);
+    EXPECT_EQ(view.RegCloseKey(second), ERROR_INVALID_HANDLE);
 }
 
 } // namespace

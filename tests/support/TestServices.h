@@ -5,6 +5,7 @@
 #include "app/Services.h"
 #include "platform/Network.h"
 #include "platform/OwnFiles.h"
+#include "platform/RegistryView.h"
 #include "platform/TimeOfDay.h"
 #include "support/ProgramFolder.h"
 #include "support/RecordingMessageBoxes.h"
@@ -13,8 +14,8 @@ namespace support {
 
 // What a test window gets from outside unless its test hands in something else: the test
 // program's own program folder, its recorder of message boxes, the machine's clock,
-// connection state and files, and a desktop that opens nothing (a test never starts a
-// browser).
+// connection state and files, the proxy settings of the environment, and a desktop that
+// opens nothing (a test never starts a browser).
 inline app::Services testServices()
 {
     app::Services services;
@@ -24,6 +25,8 @@ inline app::Services testServices()
     services.connectedState = platform::InternetGetConnectedState;
     services.openInShell = [](const QString&) { return false; };
     services.openFile = platform::openPlainFileForReading;
+    static const platform::EnvironmentRegistry environment;
+    services.proxySettings = &environment;
     return services;
 }
 
