@@ -3,21 +3,6 @@
 #include <QFileDialog>
 #include <QStringList>
 
-namespace {
-
-CommonDialog::Chooser& chooser()
-{
-    static CommonDialog::Chooser f;
-    return f;
-}
-
-} // namespace
-
-void CommonDialog::setChooserForTesting(Chooser f)
-{
-    chooser() = std::move(f);
-}
-
 QString CommonDialog::qtFilter(const QString& filter)
 {
     const QStringList parts = filter.split(QLatin1Char('|'));
@@ -37,8 +22,8 @@ QString CommonDialog::qtFilter(const QString& filter)
 void CommonDialog::ShowSave()
 {
     const QString filter = qtFilter(Filter);
-    if (chooser())
-        FileName = chooser()(DialogTitle, filter);
+    if (chooser_)
+        FileName = chooser_(DialogTitle, filter);
     else
         FileName = QFileDialog::getSaveFileName(owner_, DialogTitle, FileName, filter);
 }

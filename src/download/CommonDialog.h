@@ -11,8 +11,14 @@ class QWidget;
 // The filter is written the common dialog's way, "description|pattern|description|...".
 class CommonDialog {
 public:
-    explicit CommonDialog(QWidget* owner = nullptr)
+    // What asks for the file name in place of the dialog: it gets the title and the Qt
+    // filter and returns the chosen name, "" for a cancel.
+    using Chooser = std::function<QString(const QString& title, const QString& qtFilter)>;
+
+    // Without a chooser, the desktop's save dialog asks the user, over `owner`.
+    explicit CommonDialog(QWidget* owner = nullptr, Chooser chooser = {})
         : owner_(owner)
+        , chooser_(std::move(chooser))
     {
     }
 
@@ -26,11 +32,7 @@ public:
     // pattern "*.*" is "*" here, so files without a dot in their name are listed too.
     static QString qtFilter(const QString& filter);
 
-    // Tests answer the dialog instead of a user: the function gets the title and the Qt
-    // filter and returns the chosen name. An empty function restores the real dialog.
-    using Chooser = std::function<QString(const QString& title, const QString& qtFilter)>;
-    static void setChooserForTesting(Chooser chooser);
-
 private:
     QWidget* owner_;
+    Chooser chooser_;
 };

@@ -30,8 +30,10 @@ template <typename Widget> Widget* named(Widget* widget, const char* name)
 
 } // namespace
 
-DownLoad_Properties::DownLoad_Properties(platform::MessageBoxes& boxes, QWidget* parent)
+DownLoad_Properties::DownLoad_Properties(
+    platform::MessageBoxes& boxes, CommonDialog::Chooser chooseFile, QWidget* parent)
     : QWidget(parent)
+    , cd1(this, std::move(chooseFile))
     , boxes_(boxes)
 {
     setObjectName(QStringLiteral("DownLoad_Properties"));

@@ -31,8 +31,10 @@ public:
     static constexpr int kHeightTwips = 3495;
 
     // The page created: the chunk list holds 256, 512, 1024 and 2048. Its message box is
-    // shown in `boxes`.
-    explicit DownLoad_Properties(platform::MessageBoxes& boxes, QWidget* parent = nullptr);
+    // shown in `boxes`; the save place is chosen through `chooseFile` (the desktop's save
+    // dialog when empty, see CommonDialog).
+    explicit DownLoad_Properties(platform::MessageBoxes& boxes,
+        CommonDialog::Chooser chooseFile = {}, QWidget* parent = nullptr);
 
     // The selected controls; the page always works on the first one.
     void setSelectedControls(const QList<DownLoadControl*>& controls);
@@ -70,7 +72,7 @@ public:
     QCheckBox* ChkOC = nullptr;
     QCheckBox* ChkPC = nullptr;
     QLabel* Label1 = nullptr;
-    CommonDialog cd1 { this };
+    CommonDialog cd1;
 
 signals:
     void ChangedFlagSet(bool changed);

@@ -188,23 +188,18 @@ TEST(DownLoadPropertyPage, CheckBoxesSetTheirPendingValues)
     EXPECT_TRUE(page.pendingKeepType());
 }
 
-class SaveDialogTest : public ::testing::Test {
-protected:
-    void TearDown() override { CommonDialog::setChooserForTesting({}); }
-};
-
-TEST_F(SaveDialogTest, ChosenNameGoesIntoTheSavePlace)
+TEST(SaveDialog, ChosenNameGoesIntoTheSavePlace)
 {
-    DownLoad_Properties page { RecordingMessageBoxes::current() };
-    page.txtSaveLocation->setText("c:\\before.tmp");
-    page.setChanged(false);
     QString title;
     QString filter;
-    CommonDialog::setChooserForTesting([&](const QString& t, const QString& f) {
-        title = t;
-        filter = f;
-        return QString("/home/u/Videolar/kedi.flv");
-    });
+    DownLoad_Properties page { RecordingMessageBoxes::current(),
+        [&](const QString& t, const QString& f) {
+            title = t;
+            filter = f;
+            return QString("/home/u/Videolar/kedi.flv");
+        } };
+    page.txtSaveLocation->setText("c:\\before.tmp");
+    page.setChanged(false);
     page.CSD->click();
     EXPECT_EQ(page.cd1.DialogTitle, "Please choose a place to save.");
     EXPECT_EQ(page.cd1.Filter, "(*.*) All Files|*.*");
@@ -214,16 +209,16 @@ TEST_F(SaveDialogTest, ChosenNameGoesIntoTheSavePlace)
     EXPECT_TRUE(page.Changed());
 }
 
-TEST_F(SaveDialogTest, CancelledDialogKeepsTheText)
+TEST(SaveDialog, CancelledDialogKeepsTheText)
 {
-    DownLoad_Properties page { RecordingMessageBoxes::current() };
+    int shown = 0;
+    DownLoad_Properties page { RecordingMessageBoxes::current(),
+        [&](const QString&, const QString&) {
+            ++shown;
+            return QString();
+        } };
     page.txtSaveLocation->setText("c:\\before.tmp");
     page.setChanged(false);
-    int shown = 0;
-    CommonDialog::setChooserForTesting([&](const QString&, const QString&) {
-        ++shown;
-        return QString();
-    });
     page.CSD->click();
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(page.txtSaveLocation->text(), "c:\\before.tmp");
