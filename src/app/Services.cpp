@@ -20,6 +20,7 @@ Services desktopServices(platform::MessageBoxes& boxes)
     services.openFile = platform::openPlainFileForReading;
     static const platform::EnvironmentRegistry environment;
     services.proxySettings = &environment;
+    services.pageFetch = LCWinsock::ConnectSettings::system();
     return services;
 }
 

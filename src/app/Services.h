@@ -1,5 +1,7 @@
 #pragma once
 
+#include "lookup/LCWinsock.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -35,6 +37,8 @@ struct Services {
     std::function<int(const QString& nativePath)> openFile;
     // The current user's Internet settings, where the search reads its proxy; never null.
     const platform::RegistrySource* proxySettings = nullptr;
+    // How the search's page fetch reaches a server: its name lookups and connect time-out.
+    LCWinsock::ConnectSettings pageFetch;
 };
 
 // The services of the desktop the program runs on, with its boxes shown in `boxes`.

@@ -106,3 +106,8 @@ const platform::RegistrySource& WindowSearchHost::proxySettings() const
 {
     return *window_.services().proxySettings;
 }
+
+const LCWinsock::ConnectSettings& WindowSearchHost::connectSettings() const
+{
+    return window_.services().pageFetch;
+}

@@ -34,6 +34,7 @@ public:
 
     platform::MessageBoxes& messageBoxes() override;
     const platform::RegistrySource& proxySettings() const override;
+    const LCWinsock::ConnectSettings& connectSettings() const override;
 
 private:
     frmMain2& window_;

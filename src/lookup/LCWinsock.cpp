@@ -69,8 +69,6 @@ std::set<std::uint64_t>& connectsInProgress()
 }
 std::uint64_t lastConnectCall = 0;
 
-int connectTimeoutMs = kDefaultConnectTimeoutMs;
-
 std::function<bool()> cancelledSince(std::uint64_t count)
 {
     return [count] { return cancels != count; };
@@ -294,26 +292,21 @@ void CancelConnects()
     ++cancels;
 }
 
-std::int32_t ResolveHost(const QString& host)
+ConnectSettings ConnectSettings::system()
 {
-    const HostAddresses addresses
-        = lookUpHost(host, QDeadlineTimer(connectTimeoutMs), cancelledSince(cancels));
+    return { systemResolver(), kDefaultConnectTimeoutMs };
+}
+
+std::int32_t ResolveHost(const QString& host, const ConnectSettings& settings)
+{
+    const HostAddresses addresses = lookUpHost(
+        host, settings.resolver, QDeadlineTimer(settings.timeoutMs), cancelledSince(cancels));
     for (const HostAddress& address : addresses) {
         if (address.family() == AF_INET)
             return static_cast<std::int32_t>(
                 reinterpret_cast<const sockaddr_in*>(&address.storage)->sin_addr.s_addr);
     }
     return -1;
-}
-
-void setConnectTimeout(int milliseconds)
-{
-    connectTimeoutMs = milliseconds < 0 ? kDefaultConnectTimeoutMs : milliseconds;
-}
-
-int connectTimeout()
-{
-    return connectTimeoutMs;
 }
 
 int SetLinger(int socket, std::int16_t onOff, std::int16_t seconds)
@@ -328,7 +321,8 @@ int SetLinger(int socket, std::int16_t onOff, std::int16_t seconds)
     return 0;
 }
 
-int ConnectSocket(const QString& host, int port, NotifyTarget target)
+int ConnectSocket(
+    const QString& host, int port, NotifyTarget target, const ConnectSettings& settings)
 {
     StartWinsock();
     ConnectInProgress inProgress;
@@ -336,8 +330,8 @@ int ConnectSocket(const QString& host, int port, NotifyTarget target)
     int socket = -1;
     if (port >= 1 && port <= 65535) {
         // One bound for the lookup and every connect attempt together.
-        const QDeadlineTimer deadline(connectTimeoutMs);
-        const HostAddresses addresses = lookUpHost(host, deadline, cancelled);
+        const QDeadlineTimer deadline(settings.timeoutMs);
+        const HostAddresses addresses = lookUpHost(host, settings.resolver, deadline, cancelled);
         if (!cancelled())
             socket = race(connectOrder(addresses), port, deadline, cancelled);
     }
@@ -387,13 +381,14 @@ int SendData(int socket, const QVariant& data)
 }
 
 int SendHttpRequest(const QString& address, const QString& method, NotifyTarget target,
-    const QString& proxy, const QString& body)
+    const QString& proxy, const QString& body, const ConnectSettings& settings)
 {
-    return SendHttpRequest(address, method, std::move(target), proxy, body, ProxyLogin());
+    return SendHttpRequest(address, method, std::move(target), proxy, body, ProxyLogin(), settings);
 }
 
 int SendHttpRequest(const QString& address, const QString& method, NotifyTarget target,
-    const QString& proxy, const QString& body, const ProxyLogin& login)
+    const QString& proxy, const QString& body, const ProxyLogin& login,
+    const ConnectSettings& settings)
 {
     const std::optional<HttpRequestPlan> plan
         = planHttpRequest(address, method, proxy, body, login);
@@ -401,7 +396,7 @@ int SendHttpRequest(const QString& address, const QString& method, NotifyTarget 
         ReleaseWinsock();
         return -1;
     }
-    const int socket = ConnectSocket(plan->host, plan->port, std::move(target));
+    const int socket = ConnectSocket(plan->host, plan->port, std::move(target), settings);
     if (socket == -1)
         return -1;
     SendData(socket, plan->request);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "lookup/HttpRequestPlan.h"
+#include "lookup/NameResolver.h"
 #include "platform/Network.h"
 #include "platform/Process.h"
 
@@ -27,9 +28,16 @@ constexpr int kDefaultConnectTimeoutMs = 20000;
 // How long a connect to one address of a name runs alone before the next address is tried
 // beside it (the connection attempt delay of Happy Eyeballs, RFC 8305).
 constexpr int kAttemptDelayMs = 250;
-// Tests shorten it; a negative value restores the default.
-void setConnectTimeout(int milliseconds);
-int connectTimeout();
+
+// How a connect reaches a server: the resolver its names go through, and how long the
+// lookup and the connects after it may take together. The caller of a connect hands them in.
+struct ConnectSettings {
+    NameResolver resolver;
+    int timeoutMs = kDefaultConnectTimeoutMs;
+
+    // The machine's resolver and the default time-out.
+    static ConnectSettings system();
+};
 
 // What a read or close notification of a socket runs: the reply handler of the reply box.
 using NotifyTarget = std::function<void()>;
@@ -52,9 +60,9 @@ void CancelConnects();
 
 // IPv4 address of a dotted address or host name, in network byte order; -1 when the name
 // has no IPv4 address or the lookup did not answer within the connect time-out (so
-// 255.255.255.255 cannot be told from failure). Names go through the resolver of
-// lookup/NameResolver.h, waited for in the event loop.
-std::int32_t ResolveHost(const QString& host);
+// 255.255.255.255 cannot be told from failure). Names go through the settings' resolver,
+// waited for in the event loop.
+std::int32_t ResolveHost(const QString& host, const ConnectSettings& settings);
 
 // Sets the socket's linger option and reads it back: 0, or -1 when either call failed.
 int SetLinger(int socket, std::int16_t onOff, std::int16_t seconds);
@@ -65,10 +73,11 @@ int SetLinger(int socket, std::int16_t onOff, std::int16_t seconds);
 // resolver's answer is tried first, then the two families in turn; each next address starts
 // kAttemptDelayMs after the one before (at once when all before it were refused), every
 // attempt goes on until one connection is made, and the others are then closed. So an
-// address that never answers does not hide one that does. Lookup and connects wait in the
-// event loop, together at most the connect time-out. The connected socket, or -1 (the layer
-// is then released, see ReleaseWinsock).
-int ConnectSocket(const QString& host, int port, NotifyTarget target);
+// address that never answers does not hide one that does. Lookup (through the settings'
+// resolver) and connects wait in the event loop, together at most the settings' time-out.
+// The connected socket, or -1 (the layer is then released, see ReleaseWinsock).
+int ConnectSocket(
+    const QString& host, int port, NotifyTarget target, const ConnectSettings& settings);
 
 // One send call with all bytes: text goes as UTF-8 (the system's ANSI code page), a byte
 // array as it is, anything else as its text. Bytes sent, 0 when there was nothing to send,
@@ -81,12 +90,14 @@ int SendData(int socket, const QVariant& data);
 
 // Fetches `address` with `method` ("GET", "POST"), through `proxy` ("host:port") when it is
 // not empty, notifying `target` of the reply; a proxy login goes along as
-// Proxy-Authorization (see planHttpRequest). The connected socket with the request sent
-// (also when the send failed: the socket is then already closed), or -1.
+// Proxy-Authorization (see planHttpRequest). The server is reached as the settings say (see
+// ConnectSocket). The connected socket with the request sent (also when the send failed:
+// the socket is then already closed), or -1.
 int SendHttpRequest(const QString& address, const QString& method, NotifyTarget target,
-    const QString& proxy, const QString& body);
+    const QString& proxy, const QString& body, const ConnectSettings& settings);
 int SendHttpRequest(const QString& address, const QString& method, NotifyTarget target,
-    const QString& proxy, const QString& body, const ProxyLogin& login);
+    const QString& proxy, const QString& body, const ProxyLogin& login,
+    const ConnectSettings& settings);
 
 // Receives at most `size` bytes (no flags) and allows the socket's next read notification:
 // like the platform's notifications, a socket is notified again only after it was read.

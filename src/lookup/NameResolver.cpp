@@ -20,12 +20,6 @@ namespace LCWinsock {
 
 namespace {
 
-NameResolver& installedResolver()
-{
-    static NameResolver resolver;
-    return resolver;
-}
-
 // What a lookup shares with the resolver's callback, which may outlive the wait: the
 // callback keeps it alive, and it wakes the waiting loop only while the wait still runs.
 class PendingLookup {
@@ -109,15 +103,8 @@ NameResolver threadedResolver(BlockingLookup lookup)
     };
 }
 
-void setNameResolver(NameResolver resolver)
+NameResolver systemResolver()
 {
-    installedResolver() = std::move(resolver);
-}
-
-NameResolver nameResolver()
-{
-    if (installedResolver())
-        return installedResolver();
     return threadedResolver(systemLookup);
 }
 
@@ -162,8 +149,8 @@ HostAddresses connectOrder(const HostAddresses& addresses)
     return ordered;
 }
 
-HostAddresses lookUpHost(
-    const QString& host, const QDeadlineTimer& deadline, const std::function<bool()>& abandon)
+HostAddresses lookUpHost(const QString& host, const NameResolver& resolver,
+    const QDeadlineTimer& deadline, const std::function<bool()>& abandon)
 {
     if (host.isEmpty() || host.contains(QChar(0)))
         return {};
@@ -172,7 +159,6 @@ HostAddresses lookUpHost(
 
     QObject waker; // lives on this thread; the answer's wake-up is posted to it
     const auto pending = std::make_shared<PendingLookup>(&waker);
-    const NameResolver resolver = nameResolver();
     resolver(host, [pending](HostAddresses found) { pending->answer(std::move(found)); });
     waitInEventLoop(deadline, [&] { return pending->answered() || abandon(); });
     HostAddresses found = pending->endWait();

@@ -38,10 +38,8 @@ HostAddresses systemLookup(const QString& name);
 // Runs each lookup on a thread of its own and hands the answer to `done` from there.
 NameResolver threadedResolver(BlockingLookup lookup);
 
-// The resolver every name goes through: threadedResolver(systemLookup) unless one was set.
-// Tests set their own, so no name reaches DNS; an empty one restores the system's.
-void setNameResolver(NameResolver resolver);
-NameResolver nameResolver();
+// The machine's resolver: threadedResolver(systemLookup).
+NameResolver systemResolver();
 
 // A dotted IPv4 address (as inet_aton reads it, "127.1" included) or an IPv6 address, the
 // latter also in brackets. Such addresses never go to the resolver.
@@ -52,10 +50,10 @@ std::optional<HostAddress> literalAddress(const QString& host);
 // addresses in the resolver's order. A broken family then costs one attempt at a time.
 HostAddresses connectOrder(const HostAddresses& addresses);
 
-// The addresses of `host`: a literal one at once, else the resolver's answer, waited for in
-// the event loop until `deadline` passes or `abandon` holds. Nothing when the name is
+// The addresses of `host`: a literal one at once, else the answer of `resolver`, waited for
+// in the event loop until `deadline` passes or `abandon` holds. Nothing when the name is
 // unknown, empty or holds a NUL, or when the wait ended without an answer.
-HostAddresses lookUpHost(
-    const QString& host, const QDeadlineTimer& deadline, const std::function<bool()>& abandon);
+HostAddresses lookUpHost(const QString& host, const NameResolver& resolver,
+    const QDeadlineTimer& deadline, const std::function<bool()>& abandon);
 
 } // namespace LCWinsock

@@ -123,8 +123,8 @@ SearchOutcome cmdGet_Click(SearchHost& host, const SearchClock& clock, int secon
         return SearchOutcome::Replaced;
 
     const PageFetchRoute route = pageFetchRoute(address, host.proxySettings(), host.messageBoxes());
-    const int socket = LCWinsock::SendHttpRequest(
-        address, QStringLiteral("GET"), host.replyHandler(), route.proxy, QString(), route.login);
+    const int socket = LCWinsock::SendHttpRequest(address, QStringLiteral("GET"),
+        host.replyHandler(), route.proxy, QString(), route.login, host.connectSettings());
     // Replaced while connecting: the newer search gave this connect up already.
     if (replaced())
         return SearchOutcome::Replaced;

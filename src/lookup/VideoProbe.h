@@ -55,6 +55,8 @@ public:
     virtual platform::MessageBoxes& messageBoxes() = 0;
     // Where the proxy for the page fetch is read from: the current user's Internet settings.
     virtual const platform::RegistrySource& proxySettings() const = 0;
+    // How the page fetch reaches the server: its name lookups and the connect's time-out.
+    virtual const LCWinsock::ConnectSettings& connectSettings() const = 0;
 };
 
 // Time for the search's wait. The product waits on the platform's millisecond clock and

@@ -20,7 +20,7 @@ int startFetch(const HttpTestServer& server)
 {
     return LCWinsock::SendHttpRequest(
         QString::fromStdString(server.url("/page")), QStringLiteral("GET"), [] {}, QString(),
-        QString());
+        QString(), support::testServices().pageFetch);
 }
 
 } // namespace

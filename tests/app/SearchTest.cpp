@@ -70,22 +70,6 @@ QString streamOf(const std::string& id)
     return QString::fromStdString("www.youtube.com/get_video?video_id=" + id + "&t=T" + id);
 }
 
-// Puts a resolver of the test's own in place and the one before back afterwards.
-class ResolverInPlace {
-public:
-    explicit ResolverInPlace(LCWinsock::NameResolver resolver)
-        : previous_(LCWinsock::nameResolver())
-    {
-        LCWinsock::setNameResolver(std::move(resolver));
-    }
-    ~ResolverInPlace() { LCWinsock::setNameResolver(previous_); }
-    ResolverInPlace(const ResolverInPlace&) = delete;
-    ResolverInPlace& operator=(const ResolverInPlace&) = delete;
-
-private:
-    LCWinsock::NameResolver previous_;
-};
-
 LCWinsock::HostAddresses loopback()
 {
     return { *LCWinsock::literalAddress(QStringLiteral("127.0.0.1")) };
@@ -114,6 +98,23 @@ QStringList visibleTexts(const QWidget& window)
 
 class SearchTest : public ::testing::Test {
 protected:
+    // The window's page fetch looks its names up through `resolveNames` and gives up on a
+    // connect after `connectTimeoutMs`.
+    explicit SearchTest(int connectTimeoutMs = LCWinsock::kDefaultConnectTimeoutMs)
+        : window(services(connectTimeoutMs))
+    {
+    }
+
+    app::Services services(int connectTimeoutMs)
+    {
+        app::Services services = support::testServices();
+        services.pageFetch.resolver = [this](const QString& name, LCWinsock::ResolveDone done) {
+            resolveNames(name, std::move(done));
+        };
+        services.pageFetch.timeoutMs = connectTimeoutMs;
+        return services;
+    }
+
     void SetUp() override
     {
         support::RecordingMessageBoxes::current().boxes.clear();
@@ -124,7 +125,6 @@ protected:
     void TearDown() override
     {
         lookup::setSearchClockForTesting(nullptr);
-        LCWinsock::setConnectTimeout(-1);
         if (window.hSock > 0)
             LCWinsock::closesocket(window.hSock);
         LCWinsock::CloseWinsock();
@@ -169,7 +169,8 @@ protected:
     // No proxy unless a test sets one.
     support::EnvironmentGuard environment { support::kProxyVariables };
     support::FakeResolver names;
-    frmMain2 window { support::testServices() };
+    LCWinsock::NameResolver resolveNames = names.resolver(); // a test may put another here
+    frmMain2 window;
     QStringList countdown; // the status line at each sleep of the wait
 };
 
@@ -491,6 +492,7 @@ TEST_F(SearchTest, ClosingTheWindowWhileTheSearchConnectsEndsIt)
 {
     // The page's host never answers its lookup; the user gives up and closes the window.
     support::FakeResolver silent(support::FakeResolver::Mode::NeverAnswer);
+    resolveNames = silent.resolver();
     bool ended = false;
     window.endProgram = [&ended] { ended = true; };
     QTimer::singleShot(100, &window, [this] { window.close(); });
@@ -500,7 +502,7 @@ TEST_F(SearchTest, ClosingTheWindowWhileTheSearchConnectsEndsIt)
     search(QStringLiteral("http://www.youtube.com/watch?v=1"), 0);
 
     EXPECT_TRUE(ended);
-    EXPECT_LT(clock.elapsed(), LCWinsock::connectTimeout() / 4);
+    EXPECT_LT(clock.elapsed(), window.services().pageFetch.timeoutMs / 4);
     EXPECT_EQ(silent.asked(), QStringList { QStringLiteral("www.youtube.com") });
     EXPECT_TRUE(notFound());
     EXPECT_EQ(window.hSock, -1);
@@ -524,7 +526,7 @@ TEST_F(SearchTest, ASearchStartedDuringAnotherEndsItAndIsJudgedOnItsOwnPage)
 
     // B's name is answered from the event loop inside B's lookup, after A's server has sent
     // the rest of A and B's search has had every chance to receive it.
-    ResolverInPlace resolver([&](const QString& name, LCWinsock::ResolveDone done) {
+    resolveNames = [&](const QString& name, LCWinsock::ResolveDone done) {
         QTimer::singleShot(0, &window, [&, name, done] {
             restOfA->open();
             support::waitUntil([&] {
@@ -533,7 +535,7 @@ TEST_F(SearchTest, ASearchStartedDuringAnotherEndsItAndIsJudgedOnItsOwnPage)
             });
             done(name == QLatin1String("b.youtube.com") ? loopback() : LCWinsock::HostAddresses());
         });
-    });
+    };
     // The user types B's address and presses the button again while A's page arrives.
     support::FrozenClock time;
     bool pressedAgain = false;
@@ -592,13 +594,13 @@ TEST_F(SearchTest, ADoubleClickGivesOneCleanResultForTheAddress)
             return Reply::bytes(page);
         });
         int lookups = 0;
-        ResolverInPlace resolver([&](const QString&, LCWinsock::ResolveDone done) {
+        resolveNames = [&](const QString&, LCWinsock::ResolveDone done) {
             if (c.second == Second::WhileLookingUp && lookups++ == 0) {
                 postClick(); // and this lookup is never answered
                 return;
             }
             done(loopback());
-        });
+        };
         support::FrozenClock time;
         bool pressedAgain = false;
         time.onSleep = [&](int) {
@@ -634,7 +636,17 @@ TEST_F(SearchTest, ADoubleClickGivesOneCleanResultForTheAddress)
     }
 }
 
-TEST_F(SearchTest, ADeadAddressOfThePageHostDoesNotHideALiveOne)
+// Connects bounded by 5 s: shorter than the product's 20 s, and still far beyond the second
+// a connect may take.
+class ShortConnectSearchTest : public SearchTest {
+protected:
+    ShortConnectSearchTest()
+        : SearchTest(5000)
+    {
+    }
+};
+
+TEST_F(ShortConnectSearchTest, ADeadAddressOfThePageHostDoesNotHideALiveOne)
 {
     HttpTestServer server([](const Request&) {
         return Reply::bytes(support::httpHead(200, {}) + "<embed src=\"/player2.swf?v=1\">");
@@ -643,8 +655,6 @@ TEST_F(SearchTest, ADeadAddressOfThePageHostDoesNotHideALiveOne)
     support::UnansweredPort dead("127.0.0.2", server.port());
     ASSERT_TRUE(dead.full());
     names.add(QStringLiteral("www.youtube.com"), { "127.0.0.2", "127.0.0.1" });
-    // Shorter than the product's 20 s, and still far beyond the second it may take.
-    LCWinsock::setConnectTimeout(5000);
     QElapsedTimer clock;
     clock.start();
     searchUntilTheFetchEnds(

@@ -1,7 +1,7 @@
 #pragma once
 
-// Names for the page fetch without DNS: while a FakeResolver lives, every name lookup of the
-// socket client goes to it, and the resolver that was there before comes back afterwards.
+// Names for the page fetch without DNS: a test hands resolver() to the connects it makes
+// (or to the window it builds), and every name they look up is answered from the table.
 // Header only, so the window's tests can use it too ("lookup/FakeResolver.h").
 
 #include "lookup/NameResolver.h"
@@ -23,27 +23,29 @@ public:
     };
 
     explicit FakeResolver(Mode mode = Mode::AnswerAtOnce)
-        : previous_(LCWinsock::nameResolver())
-        , state_(std::make_shared<State>())
+        : state_(std::make_shared<State>())
     {
         state_->mode = mode;
         add("localhost", { "127.0.0.1" });
-        LCWinsock::setNameResolver(
-            [state = state_](const QString& name, LCWinsock::ResolveDone done) {
-                std::lock_guard<std::mutex> lock(state->mutex);
-                state->asked << name;
-                if (state->mode == Mode::NeverAnswer) {
-                    state->waiting.push_back(std::move(done));
-                    return;
-                }
-                const auto found = state->table.find(name);
-                done(found == state->table.end() ? LCWinsock::HostAddresses() : found->second);
-            });
     }
-    ~FakeResolver() { LCWinsock::setNameResolver(previous_); }
 
     FakeResolver(const FakeResolver&) = delete;
     FakeResolver& operator=(const FakeResolver&) = delete;
+
+    // The resolver to hand in. It may outlive this object: it holds the table itself.
+    LCWinsock::NameResolver resolver() const
+    {
+        return [state = state_](const QString& name, LCWinsock::ResolveDone done) {
+            std::lock_guard<std::mutex> lock(state->mutex);
+            state->asked << name;
+            if (state->mode == Mode::NeverAnswer) {
+                state->waiting.push_back(std::move(done));
+                return;
+            }
+            const auto found = state->table.find(name);
+            done(found == state->table.end() ? LCWinsock::HostAddresses() : found->second);
+        };
+    }
 
     // `name` resolves to these literal addresses, in this order.
     void add(const QString& name, const std::vector<const char*>& addresses)
@@ -92,7 +94,6 @@ private:
         std::vector<LCWinsock::ResolveDone> waiting;
     };
 
-    LCWinsock::NameResolver previous_;
     std::shared_ptr<State> state_;
 };
 

@@ -52,16 +52,13 @@ template <class Condition> bool pumpUntil(Condition done, qint64 limit = 5000)
 // answered by a fake: "localhost" is 127.0.0.1, names under .invalid are not found.
 class Fetch : public ::testing::Test {
 protected:
-    void TearDown() override
-    {
-        LCWinsock::CloseWinsock();
-        LCWinsock::setConnectTimeout(-1);
-    }
+    void TearDown() override { LCWinsock::CloseWinsock(); }
 
     int send(const QString& address, const QString& proxy = QString(),
         const QString& method = QStringLiteral("GET"), const QString& body = QString())
     {
-        hSock = LCWinsock::SendHttpRequest(address, method, notification(), proxy, body);
+        hSock = LCWinsock::SendHttpRequest(
+            address, method, notification(), proxy, body, connectSettings);
         return hSock;
     }
     bool waitForClose()
@@ -88,6 +85,9 @@ protected:
     }
 
     support::FakeResolver names;
+    // How the fixture's fetches reach their servers: names through `names`, unless a test
+    // hands in another resolver or time-out.
+    LCWinsock::ConnectSettings connectSettings { names.resolver() };
     int hSock = 0;
     lookup::ReplyText box;
     int repaints = 0;
@@ -107,20 +107,6 @@ public:
 
 private:
     QTimer timer_;
-};
-
-// Puts a resolver in place for one test and the one before back afterwards.
-class ResolverInPlace {
-public:
-    explicit ResolverInPlace(LCWinsock::NameResolver resolver)
-        : previous_(LCWinsock::nameResolver())
-    {
-        LCWinsock::setNameResolver(std::move(resolver));
-    }
-    ~ResolverInPlace() { LCWinsock::setNameResolver(previous_); }
-
-private:
-    LCWinsock::NameResolver previous_;
 };
 
 LCWinsock::HostAddresses loopbackAddress()
@@ -320,7 +306,7 @@ TEST_F(Fetch, FailuresGiveMinusOneAndShutTheLayerDown)
         EXPECT_EQ(send(c.address, c.proxy), -1);
         EXPECT_FALSE(LCWinsock::winsockStarted());
         // Each is known at once: none waits for the connect time-out.
-        EXPECT_LT(clock.elapsed(), LCWinsock::connectTimeout() / 4);
+        EXPECT_LT(clock.elapsed(), connectSettings.timeoutMs / 4);
     }
     close(bound);
     EXPECT_EQ(names.asked(), QStringList({ "nosuchhost.invalid", "nosuchproxy.invalid" }));
@@ -344,7 +330,8 @@ TEST_F(Fetch, ResolveHostGivesTheIPv4AddressInNetworkOrder)
         { "", -1 },
     };
     for (const Case& c : cases)
-        EXPECT_EQ(LCWinsock::ResolveHost(QString::fromLatin1(c.host)), c.expected) << c.host;
+        EXPECT_EQ(LCWinsock::ResolveHost(QString::fromLatin1(c.host), connectSettings), c.expected)
+            << c.host;
     // Addresses are never looked up.
     EXPECT_EQ(names.asked(),
         QStringList({ "localhost", "dual.test", "ipv6only.test", "nosuchhost.invalid" }));
@@ -405,15 +392,15 @@ TEST_F(Fetch, StalledConnectGivesUpAtTheBoundWhileTheLoopRuns)
 {
     support::UnansweredPort unanswered;
     ASSERT_TRUE(unanswered.full());
-    LCWinsock::setConnectTimeout(400);
+    connectSettings.timeoutMs = 400;
     for (const Stall& stall : kStalls) {
         SCOPED_TRACE(stall.what);
         support::FakeResolver resolver(stall.resolver);
         Ticker ticker;
         QElapsedTimer clock;
         clock.start();
-        EXPECT_EQ(LCWinsock::ConnectSocket(
-                      QString::fromLatin1(stall.host), unanswered.port(), receiver.notifyTarget()),
+        EXPECT_EQ(LCWinsock::ConnectSocket(QString::fromLatin1(stall.host), unanswered.port(),
+                      receiver.notifyTarget(), { resolver.resolver(), connectSettings.timeoutMs }),
             -1);
         EXPECT_GE(clock.elapsed(), 390);
         EXPECT_LT(clock.elapsed(), 3000);
@@ -442,12 +429,12 @@ TEST_F(Fetch, ShuttingTheLayerDownEndsAStalledConnectAtOnce)
         QElapsedTimer clock;
         clock.start();
         connecting = true;
-        EXPECT_EQ(LCWinsock::ConnectSocket(
-                      QString::fromLatin1(stall.host), unanswered.port(), receiver.notifyTarget()),
+        EXPECT_EQ(LCWinsock::ConnectSocket(QString::fromLatin1(stall.host), unanswered.port(),
+                      receiver.notifyTarget(), { resolver.resolver(), connectSettings.timeoutMs }),
             -1);
         connecting = false;
         EXPECT_TRUE(shutDownWhileConnecting);
-        EXPECT_LT(clock.elapsed(), LCWinsock::connectTimeout() / 4);
+        EXPECT_LT(clock.elapsed(), connectSettings.timeoutMs / 4);
         EXPECT_FALSE(LCWinsock::winsockStarted());
     }
 }
@@ -455,9 +442,10 @@ TEST_F(Fetch, ShuttingTheLayerDownEndsAStalledConnectAtOnce)
 TEST_F(Fetch, AnswerOfAnAbandonedLookupIsIgnored)
 {
     HttpTestServer server;
-    LCWinsock::setConnectTimeout(100);
+    connectSettings.timeoutMs = 100;
     {
         support::FakeResolver late(support::FakeResolver::Mode::NeverAnswer);
+        connectSettings.resolver = late.resolver();
         EXPECT_EQ(send(QStringLiteral("late.test:%1/x").arg(server.port())), -1);
         EXPECT_EQ(late.answerLate("127.0.0.1"), 1);
     }
@@ -466,10 +454,10 @@ TEST_F(Fetch, AnswerOfAnAbandonedLookupIsIgnored)
     std::promise<void> gate;
     std::shared_future<void> opened = gate.get_future().share();
     {
-        ResolverInPlace threaded(LCWinsock::threadedResolver([opened](const QString&) {
+        connectSettings.resolver = LCWinsock::threadedResolver([opened](const QString&) {
             opened.wait();
             return loopbackAddress();
-        }));
+        });
         EXPECT_EQ(send(QStringLiteral("late.test:%1/x").arg(server.port())), -1);
     }
     gate.set_value();
@@ -483,13 +471,13 @@ TEST_F(Fetch, LookupOnItsOwnThreadLetsTheLoopRun)
 {
     HttpTestServer server([](const Request&) { return Reply::bytes("ok"); });
     // A lookup that is never answered fails the send here in seconds.
-    LCWinsock::setConnectTimeout(5000);
+    connectSettings.timeoutMs = 5000;
     std::promise<void> gate;
     std::shared_future<void> opened = gate.get_future().share();
-    ResolverInPlace threaded(LCWinsock::threadedResolver([opened](const QString&) {
+    connectSettings.resolver = LCWinsock::threadedResolver([opened](const QString&) {
         opened.wait();
         return loopbackAddress();
-    }));
+    });
     // The answer comes only once the loop has run a timer of the waiting thread (not of
     // delay 0: that would be a posted call).
     bool sending = false;
@@ -662,7 +650,7 @@ TEST_F(Fetch, AddressesThatNeverAnswerRaceUntilTheBoundAndAreClosed)
         return support::unansweredConnectsTo("127.0.0.1", first.port())
             + support::unansweredConnectsTo("127.0.0.2", first.port());
     };
-    LCWinsock::setConnectTimeout(1500);
+    connectSettings.timeoutMs = 1500;
     int mostWaiting = 0;
     QTimer sampler;
     QObject::connect(
@@ -670,8 +658,8 @@ TEST_F(Fetch, AddressesThatNeverAnswerRaceUntilTheBoundAndAreClosed)
     sampler.start(20);
     QElapsedTimer clock;
     clock.start();
-    EXPECT_EQ(LCWinsock::ConnectSocket(
-                  QStringLiteral("dead.test"), first.port(), receiver.notifyTarget()),
+    EXPECT_EQ(LCWinsock::ConnectSocket(QStringLiteral("dead.test"), first.port(),
+                  receiver.notifyTarget(), connectSettings),
         -1);
     EXPECT_GE(clock.elapsed(), 1490);
     EXPECT_LT(clock.elapsed(), 4000);
@@ -698,7 +686,8 @@ TEST_F(Fetch, TheEndOfOneConnectionLeavesAnotherConnectAlone)
 
     QObject scope;
     QTimer::singleShot(1, &scope, [endFirst] { endFirst->open(); });
-    const int second = LCWinsock::ConnectSocket(QStringLiteral("race.test"), server.port(), [] {});
+    const int second = LCWinsock::ConnectSocket(
+        QStringLiteral("race.test"), server.port(), [] {}, connectSettings);
     EXPECT_EQ(hSock, 0) << "the first connection did not end during the second connect";
     EXPECT_EQ(box.text(), QStringLiteral("first"));
     ASSERT_GT(second, 0);
@@ -730,12 +719,12 @@ TEST_F(Fetch, CancellingConnectsEndsThemAtOnceAndLeavesConnectionsAlone)
         QElapsedTimer clock;
         clock.start();
         connecting = true;
-        EXPECT_EQ(LCWinsock::ConnectSocket(
-                      QString::fromLatin1(stall.host), unanswered.port(), receiver.notifyTarget()),
+        EXPECT_EQ(LCWinsock::ConnectSocket(QString::fromLatin1(stall.host), unanswered.port(),
+                      receiver.notifyTarget(), { resolver.resolver(), connectSettings.timeoutMs }),
             -1);
         connecting = false;
         EXPECT_TRUE(cancelledWhileConnecting);
-        EXPECT_LT(clock.elapsed(), LCWinsock::connectTimeout() / 4);
+        EXPECT_LT(clock.elapsed(), connectSettings.timeoutMs / 4);
         EXPECT_EQ(support::unansweredConnectsTo("127.0.0.1", unanswered.port()), 0);
         // The fetch that was connected goes on.
         EXPECT_TRUE(LCWinsock::isOpenSocket(hSock));

@@ -57,7 +57,9 @@ public:
         return support::RecordingMessageBoxes::current();
     }
     const platform::RegistrySource& proxySettings() const override { return settings; }
+    const LCWinsock::ConnectSettings& connectSettings() const override { return connect; }
     platform::EnvironmentRegistry settings;
+    LCWinsock::ConnectSettings connect; // its resolver is the test's
 
     QString address;
     QString site = QStringLiteral("youtube.com");
@@ -86,6 +88,8 @@ QString countdownLine(int remaining)
 
 class VideoProbeTest : public ::testing::Test {
 protected:
+    VideoProbeTest() { host.connect.resolver = names.resolver(); }
+
     void SetUp() override { support::RecordingMessageBoxes::current().boxes.clear(); }
     void TearDown() override
     {

@@ -14,8 +14,9 @@ namespace support {
 
 // What a test window gets from outside unless its test hands in something else: the test
 // program's own program folder, its recorder of message boxes, the machine's clock,
-// connection state and files, the proxy settings of the environment, and a desktop that
-// opens nothing (a test never starts a browser).
+// connection state and files, the proxy settings of the environment, a page fetch whose
+// name lookups find no name (a test never reaches DNS; its servers are addresses), and a
+// desktop that opens nothing (a test never starts a browser).
 inline app::Services testServices()
 {
     app::Services services;
@@ -27,6 +28,8 @@ inline app::Services testServices()
     services.openFile = platform::openPlainFileForReading;
     static const platform::EnvironmentRegistry environment;
     services.proxySettings = &environment;
+    services.pageFetch.resolver
+        = [](const QString&, LCWinsock::ResolveDone done) { done(LCWinsock::HostAddresses()); };
     return services;
 }
 
