@@ -19,7 +19,7 @@
 #include "lookup/VideoProbe.h"
 #include "platform/BrowserPane.h"
 #include "platform/MessageBoxes.h"
-#include "platform/MessagePump.h"
+#include "platform/EventWait.h"
 #include "platform/Paths.h"
 #include "platform/PropertyBag.h"
 #include "platform/SingleInstance.h"
@@ -77,10 +77,11 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, const 
 
 } // namespace
 
-frmMain2::frmMain2(QWidget* parent)
+frmMain2::frmMain2(QWidget* parent, platform::WaitClock& waitClock)
     : QWidget(parent,
         Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
             | Qt::WindowCloseButtonHint)
+    , waitClock_(waitClock)
 {
     setObjectName(QStringLiteral("frmMain2"));
     endProgram = [] {
@@ -141,7 +142,7 @@ frmMain2::frmMain2(QWidget* parent)
     sidePane->runListEntry = [this](const QString& GetWeblink) { addlist(GetWeblink); };
 
     queueHost_ = std::make_unique<WindowQueueHost>(*this);
-    queue_ = new DownloadQueue(MSFlexGrid1->grid(), *DownLoad1, *queueHost_, this);
+    queue_ = new DownloadQueue(MSFlexGrid1->grid(), *DownLoad1, *queueHost_, this, waitClock_);
 }
 
 frmMain2::~frmMain2()
@@ -419,11 +420,7 @@ void frmMain2::bekle(int n)
     // The pause exists so that pending work (paints, clicks, timers, socket notices) is
     // handled before the caller goes on; it measures no time. Once a pass finds nothing to
     // do, further passes would only spin the processor.
-    const long passes = n > 0 ? long(n) * n : 0;
-    for (long pass = 0; pass < passes; ++pass) {
-        if (!platform::processPendingMessagesOnce())
-            return;
-    }
+    platform::EventWait::pendingEvents(n > 0 ? long(n) * n : 0).run();
 }
 
 void frmMain2::makeflx()
@@ -433,9 +430,13 @@ void frmMain2::makeflx()
 
 void frmMain2::cmdGet_Click()
 {
+    // A row entered while the search waits (a hand-over) starts once the search is over, so
+    // a whole download never runs inside the search's lookup, connect or reply wait.
+    queue_->hold();
     WindowSearchHost host(*this);
-    lookup::cmdGet_Click(host);
+    lookup::cmdGet_Click(host, waitClock_);
     replyBox_->showInBox();
+    queue_->release();
 }
 
 lookup::ReplyReceiver& frmMain2::replyReceiver()

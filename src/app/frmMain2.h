@@ -1,6 +1,7 @@
 #pragma once
 
 #include "download/DownLoad.h"
+#include "platform/EventWait.h"
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -36,8 +37,11 @@ class frmMain2 : public QWidget {
     Q_OBJECT
 public:
     // Builds every control and prepares what the window needs before it is shown: caption,
-    // size, the videos folder (made when missing), a blank advertising pane.
-    explicit frmMain2(QWidget* parent = nullptr);
+    // size, the videos folder (made when missing), a blank advertising pane. The deadlines of
+    // the window's waits (the search's seconds, the encoder's limit, the pause before a
+    // resume, the copy's limit) count on `waitClock`.
+    explicit frmMain2(
+        QWidget* parent = nullptr, platform::WaitClock& waitClock = platform::WaitClock::system());
     ~frmMain2() override;
 
     // The rest of the start: the single-copy check, the list's layout, the option lists'
@@ -160,6 +164,7 @@ private:
     void stopTransferAndFetch();
     void setAddressColor(const QColor& color);
 
+    platform::WaitClock& waitClock_;
     std::unique_ptr<platform::SingleInstance> instance_;
     std::unique_ptr<WindowQueueHost> queueHost_;
     DownloadQueue* queue_ = nullptr;

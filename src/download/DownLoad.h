@@ -115,7 +115,11 @@ private:
 
     bool TestConnection();
     bool connectionGateRefuses();
-    void waitWhileExecuting();
+    // The control's waits in the event loop (every other handler of the host may run inside
+    // them): for the response head of the request just made, bounded by the transfer's own
+    // connect and head time-outs; and while the host has paused the transfer.
+    void waitForResponseHead();
+    void waitWhilePaused();
     // The checks that come before any transfer (a pending cancel, the connection gate);
     // false when the transfer must not start.
     bool prepareTransfer(Transfer& transfer);

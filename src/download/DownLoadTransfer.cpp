@@ -6,7 +6,7 @@
 #include "download/ResponseFields.h"
 #include "download/TransferText.h"
 #include "platform/InternetTransfer.h"
-#include "platform/MessagePump.h"
+#include "platform/EventWait.h"
 #include "platform/Network.h"
 #include "platform/OwnFiles.h"
 #include "platform/Paths.h"
@@ -26,7 +26,7 @@ namespace {
 // How long one turn of a wait may sleep when nothing happens. The response head comes in
 // through the loop itself (the transfer runs on the loop's socket notifiers), and
 // Pause(false) arrives through the loop, so this only paces the "Paused." reports.
-constexpr int kWaitTurnMs = 100;
+constexpr qint64 kWaitTurnMs = 100;
 
 const QString kReceiving = QStringLiteral("Recieving File, Inputting DATA to File.");
 
@@ -96,13 +96,24 @@ bool DownLoadControl::TestConnection()
     return online;
 }
 
-void DownLoadControl::waitWhileExecuting()
+void DownLoadControl::waitForResponseHead()
 {
     // No cancel test here: a cancel given meanwhile is seen after the wait. The transfer
     // bounds the wait itself (connect and response-head time-outs): it then stops executing
     // without a head, which the caller reports as a header failure.
-    while (i1_->StillExecuting())
-        platform::waitForMessages(kWaitTurnMs);
+    platform::EventWait(platform::Deadline::never(), [this] { return !i1_->StillExecuting(); })
+        .turn(kWaitTurnMs)
+        .run();
+}
+
+void DownLoadControl::waitWhilePaused()
+{
+    // No deadline and no cancel test: the pause lasts until the host calls Pause(false).
+    // Each turn reports the pause once more.
+    while (cPause_) {
+        platform::EventWait(platform::Deadline::in(kWaitTurnMs), [this] { return !cPause_; }).run();
+        emit StatusChange(QStringLiteral("Paused."));
+    }
 }
 
 void DownLoadControl::failHeaders()
@@ -131,7 +142,7 @@ void DownLoadControl::GetFileInformation()
         return;
     }
     emit StatusChange(QStringLiteral("Initiating Connection."));
-    waitWhileExecuting();
+    waitForResponseHead();
     emit StatusChange(QStringLiteral("Connection Accepted, Retrieving File Information."));
 
     const auto cancelled = [this] {
@@ -278,7 +289,7 @@ void DownLoadControl::DLResume()
         failTransfer(transfer);
         return;
     }
-    waitWhileExecuting();
+    waitForResponseHead();
     // Any other answer ends the resume as a failed transfer, before the file is opened: the
     // partial file stays as it was, ready for another try.
     if (!continuesAt(*i1_, transfer.existing)) {
@@ -342,10 +353,7 @@ DownLoadControl::Loop DownLoadControl::chunkLoop(Transfer& transfer)
         // byte reported.
         if (cPause_ && !(transfer.writePending() && transfer.file->flush()))
             return Loop::Failed;
-        while (cPause_) {
-            platform::waitForMessages(kWaitTurnMs);
-            emit StatusChange(QStringLiteral("Paused."));
-        }
+        waitWhilePaused();
         // A short read of one byte ends the body just as an empty one does.
         if (chunk.size() < 2)
             return Loop::Complete;

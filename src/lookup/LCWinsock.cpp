@@ -1,8 +1,8 @@
 #include "lookup/LCWinsock.h"
 
 #include "lookup/HttpRequestPlan.h"
-#include "lookup/LoopWait.h"
 #include "lookup/NameResolver.h"
+#include "platform/EventWait.h"
 
 #include <QDeadlineTimer>
 #include <QPointer>
@@ -186,6 +186,18 @@ int settleEnded(std::vector<Attempt>& racing, QDeadlineTimer& nextStart)
     return -1;
 }
 
+// Waits in the event loop until one of the racing connects has ended (made or refused),
+// `until` passes or the race is cancelled. The socket's notifier wakes the wait.
+void waitForAConnectToEnd(const std::vector<Attempt>& racing, const QDeadlineTimer& until,
+    const std::function<bool()>& cancelled)
+{
+    platform::EventWait(platform::Deadline::at(until), [&] {
+        return cancelled()
+            || std::any_of(racing.begin(), racing.end(),
+                [](const Attempt& attempt) { return *attempt.writable; });
+    }).run();
+}
+
 // Races connects to the addresses: each next address is started kAttemptDelayMs after the
 // one before, or at once when an attempt was refused, and all attempts go on until one is
 // made; that one wins and the others are closed. The winning socket, or -1 when every
@@ -217,11 +229,7 @@ int race(const HostAddresses& addresses, int port, const QDeadlineTimer& deadlin
             return -1;
         const QDeadlineTimer until
             = next < addresses.size() && nextStart < deadline ? nextStart : deadline;
-        waitInEventLoop(until, [&] {
-            return cancelled()
-                || std::any_of(racing.begin(), racing.end(),
-                    [](const Attempt& attempt) { return *attempt.writable; });
-        });
+        waitForAConnectToEnd(racing, until, cancelled);
     }
 }
 

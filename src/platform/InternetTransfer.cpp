@@ -138,7 +138,7 @@ bool InternetTransfer::gatherChunk(
         }
         if (request->ended())
             break;
-        request->waitForMore();
+        request->waitForBody();
     }
     if (request->cancelled()) {
         chunk.resize(0);

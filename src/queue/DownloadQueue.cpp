@@ -3,7 +3,7 @@
 #include "download/DownLoad.h"
 #include "platform/ChildProcess.h"
 #include "platform/InternetTransfer.h"
-#include "platform/MessagePump.h"
+#include "platform/EventWait.h"
 #include "platform/Paths.h"
 #include "queue/ConversionProgress.h"
 #include "queue/EncoderCommand.h"
@@ -45,12 +45,13 @@ FailureKind conversionFailure(const platform::ChildOutcome& outcome)
 
 } // namespace
 
-DownloadQueue::DownloadQueue(
-    FlexGrid& grid, DownLoadControl& control, QueueHost& host, QObject* parent)
+DownloadQueue::DownloadQueue(FlexGrid& grid, DownLoadControl& control, QueueHost& host,
+    QObject* parent, platform::WaitClock& clock)
     : QObject(parent)
     , list_(grid)
     , control_(control)
     , host_(host)
+    , clock_(clock)
 {
     connect(&control_, &DownLoadControl::Percent, this, &DownloadQueue::onPercent,
         Qt::DirectConnection);
@@ -139,6 +140,11 @@ void DownloadQueue::indir()
     // entry made during a pause): the outer call scans again once the transfer has returned.
     if (transferDepth_ > 0)
         return;
+    // Held: the start is made once the hold ends.
+    if (holds_ > 0) {
+        startAsked_ = true;
+        return;
+    }
     for (;;) {
         host_.bekle(100);
         const int row = nextRowToStart();
@@ -237,7 +243,7 @@ void DownloadQueue::onPercent(int percent)
     constexpr qint64 kMessagePassMilliseconds = 10;
     if (percent != lastPercent_ || !sinceMessagePass_.isValid()
         || sinceMessagePass_.elapsed() >= kMessagePassMilliseconds) {
-        platform::processPendingMessagesOnce();
+        platform::handlePendingEvents();
         sinceMessagePass_.start();
     }
     const int row = markedRow();
@@ -259,7 +265,7 @@ void DownloadQueue::onComplete()
     // the finished text only.
     const QString converting = host_.convertingText();
     list_.setStatus(row, converting);
-    platform::processPendingMessagesOnce();
+    platform::handlePendingEvents(); // so the converting text is painted
 
     const QString target = platform::nativePath(
         cellTrimmed(list_, row, ColFolder) + cellTrimmed(list_, row, ColFileName));
@@ -270,7 +276,7 @@ void DownloadQueue::onComplete()
 
     const QString folder = platform::programFolder();
     QDir::setCurrent(folder);
-    platform::processPendingMessagesOnce();
+    platform::handlePendingEvents();
 
     const QString downloaded = downloadFileOf(stamp);
     const QString converted = platform::nativePath(folder + QLatin1Char('\\') + stamp + format);
@@ -294,7 +300,7 @@ void DownloadQueue::onComplete()
 
     host_.bekle(350);
     // Onto another file system the video is copied while the window goes on.
-    if (!moveIntoPlace(converted, target, copyPiece_, &runningMove_)) {
+    if (!moveIntoPlace(converted, target, copyPiece_, &runningMove_, -1, clock_)) {
         // The converted video is the only copy: it stays in the program folder.
         failRow(row, { FailureKind::CopyFailed, 0, converted });
         endSequence();
@@ -340,8 +346,8 @@ platform::ChildOutcome DownloadQueue::runEncoder(int row, const QString& convert
         progress.readOutputLine(line);
         redraw(progress.ended());
     };
-    const platform::ChildOutcome outcome = platform::runChildWithEvents(
-        program, progressReportArguments() + arguments, encoderTimeLimit(inputBytes), readers);
+    const platform::ChildOutcome outcome = platform::runChildWithEvents(program,
+        progressReportArguments() + arguments, encoderTimeLimit(inputBytes), readers, clock_);
     // A report held back by the redraw limit is shown once the encoder is done, so the row
     // always ends on the latest percentage it was told.
     redraw(true);
@@ -403,17 +409,23 @@ void DownloadQueue::resumeCutTransfer(int row)
 bool DownloadQueue::waitBeforeResume(int row)
 {
     // The pause gives a network that has just dropped a moment to come back; the window
-    // keeps answering meanwhile, and a cancel given now ends the tries.
-    constexpr qint64 kTurnMilliseconds = 50;
-    QElapsedTimer clock;
-    clock.start();
-    for (;;) {
-        if (markedRow() != row || control_.CCancel())
-            return false;
-        const qint64 left = resumeDelayMs_ - clock.elapsed();
-        if (left <= 0)
-            return true;
-        platform::waitForMessages(static_cast<int>(std::min(left, kTurnMilliseconds)));
+    // keeps answering meanwhile, and a cancel given now ends the tries. Its end is fixed
+    // when it starts: a handler that runs inside it may use it up, never lengthen it.
+    const auto givenUp = [this, row] { return markedRow() != row || control_.CCancel(); };
+    platform::EventWait(platform::Deadline::in(resumeDelayMs_, clock_), givenUp).run();
+    return !givenUp();
+}
+
+void DownloadQueue::hold()
+{
+    ++holds_;
+}
+
+void DownloadQueue::release()
+{
+    if (holds_ > 0 && --holds_ == 0 && startAsked_) {
+        startAsked_ = false;
+        indir();
     }
 }
 

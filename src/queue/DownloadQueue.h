@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ChildProcess.h"
+#include "platform/EventWait.h"
 #include "queue/DownloadList.h"
 #include "queue/MoveIntoPlace.h"
 #include "queue/RowFailure.h"
@@ -33,11 +34,19 @@ class QueueHost;
 class DownloadQueue : public QObject {
     Q_OBJECT
 public:
-    DownloadQueue(
-        FlexGrid& grid, DownLoadControl& control, QueueHost& host, QObject* parent = nullptr);
+    // The encoder's limit, the pause before a resume and the copy's limit are deadlines on
+    // `clock`.
+    DownloadQueue(FlexGrid& grid, DownLoadControl& control, QueueHost& host,
+        QObject* parent = nullptr, platform::WaitClock& clock = platform::WaitClock::system());
 
     // Starts the first waiting row if no row is in progress; otherwise does nothing.
     void indir();
+
+    // While the queue is held, indir starts nothing; a start asked for meanwhile is made by
+    // the release that ends the last hold. Work that waits in the event loop and must not
+    // have a whole download run inside its wait (a search) holds the queue meanwhile.
+    void hold();
+    void release();
 
     // The control's Percent event: the row's status and the progress bar follow.
     void onPercent(int percent);
@@ -105,7 +114,10 @@ private:
     DownloadList list_;
     DownLoadControl& control_;
     QueueHost& host_;
+    platform::WaitClock& clock_;
     int transferDepth_ = 0;
+    int holds_ = 0;
+    bool startAsked_ = false; // indir was called while the queue was held
     int lastCode_ = 0; // the control's last DLECode during the running row
     std::optional<RowFailure> transferFailure_; // why the running transfer failed, once known
     qint64 lastReceived_ = 0; // the control's last RecievedBytes during the running row

@@ -3,7 +3,6 @@
 #include "app/WebPagePane.h"
 
 #include "platform/BrowserPane.h"
-#include "platform/MessagePump.h"
 #include "platform/Network.h"
 #include "support/HttpTestServer.h"
 #include "support/WaitUntil.h"
@@ -224,7 +223,7 @@ TEST(WebPagePane, DeletingThePaneStopsAFetchThatNeverEnds)
         pane.Navigate(QString::fromStdString(server.url("/")));
         ASSERT_TRUE(server.waitForRequests(1, std::chrono::seconds(5)));
     }
-    platform::waitForMessages(10); // the worker's queued report finds the pane gone
+    support::handleEventsFor(10); // the worker's queued report finds the pane gone
     EXPECT_LT(clock.elapsed(), 15000) << "the fetch was not stopped";
 }
 

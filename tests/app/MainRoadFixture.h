@@ -10,7 +10,7 @@
 #include "app/DataArrivalBox.h"
 #include "app/DownloadListView.h"
 #include "lookup/LCWinsock.h"
-#include "platform/MessagePump.h"
+#include "support/WaitUntil.h"
 #include "platform/Paths.h"
 #include "queue/DownloadList.h"
 #include "queue/ListRow.h"
@@ -213,7 +213,7 @@ protected:
         clock.start();
         while ((!window.DownLoad1->Tag().isEmpty() || list.firstWaitingRow() != 0)
             && clock.elapsed() < 60000)
-            platform::waitForMessages(20);
+            support::handleEventsFor(20);
     }
 
     // Search and add from inside a running download: the page is put into the reply box as

@@ -38,7 +38,7 @@ template <typename Condition> bool waitFor(Condition condition, int boundMillise
     QElapsedTimer clock;
     clock.start();
     while (!condition() && clock.elapsed() < boundMilliseconds)
-        platform::waitForMessages(20);
+        support::handleEventsFor(20);
     return condition();
 }
 

@@ -14,13 +14,12 @@
 #include "lookup/LCWinsock.h"
 #include "lookup/ReplyReceiver.h"
 #include "lookup/VideoProbe.h"
-#include "platform/MessagePump.h"
 #include "support/ClosedPort.h"
 #include "support/EnvironmentGuard.h"
 #include "support/HttpTestServer.h"
 #include "support/PeakMemory.h"
 #include "support/RecordingMessageBoxes.h"
-#include "support/SearchClocks.h"
+#include "support/WaitClocks.h"
 #include "support/UnansweredPort.h"
 #include "support/WaitUntil.h"
 
@@ -122,7 +121,7 @@ protected:
     }
     void TearDown() override
     {
-        lookup::setSearchClockForTesting(nullptr);
+        clock.use(nullptr);
         LCWinsock::setConnectTimeout(-1);
         if (window.hSock > 0)
             LCWinsock::closesocket(window.hSock);
@@ -131,14 +130,13 @@ protected:
 
     // Types the address, picks the site and presses the search button. With a clock, the
     // search runs on it; the status line is recorded at every sleep of the wait.
-    void search(const QString& address, int site, std::optional<lookup::SearchClock> clock = {})
+    void search(const QString& address, int site, platform::WaitClock* time = nullptr)
     {
         window.txtURL->setText(address);
         window.Combo1->setCurrentIndex(site);
-        if (clock)
-            lookup::setSearchClockForTesting(&*clock);
+        clock.use(time);
         window.cmdGet->click();
-        lookup::setSearchClockForTesting(nullptr);
+        clock.use(nullptr);
     }
 
     // Runs the search on a clock that stands still: its wait can only end by the fetch ending.
@@ -146,7 +144,7 @@ protected:
     {
         support::FrozenClock time;
         time.onSleep = [this](int) { countdown << window.lblStatus->text(); };
-        search(address, site, time.clock());
+        search(address, site, &time);
         EXPECT_FALSE(time.gaveUp()) << "the wait did not end with the fetch";
     }
 
@@ -168,7 +166,9 @@ protected:
     // No proxy unless a test sets one.
     support::EnvironmentGuard environment { support::kProxyVariables };
     support::FakeResolver names;
-    frmMain2 window;
+    // The window's waits count on this; a test sets the clock a search runs on.
+    support::ClockSwitch clock;
+    frmMain2 window { nullptr, clock };
     QStringList countdown; // the status line at each sleep of the wait
 };
 
@@ -247,7 +247,7 @@ TEST_F(SearchTest, ASilentServerIsGivenTenSecondsThenLeft)
     support::SteppingClock time;
     time.onSleep = [this](int) { countdown << window.lblStatus->text(); };
 
-    search(QString::fromStdString(server.url("/watch?v=1&youtube.com")), 0, time.clock());
+    search(QString::fromStdString(server.url("/watch?v=1&youtube.com")), 0, &time);
     givenUp->open();
 
     QStringList expected;
@@ -259,7 +259,7 @@ TEST_F(SearchTest, ASilentServerIsGivenTenSecondsThenLeft)
     EXPECT_FALSE(LCWinsock::isOpenSocket(window.hSock));
     EXPECT_TRUE(server.waitForClientCloses(1, 5s));
     for (int i = 0; i < 20; ++i)
-        platform::waitForMessages(50);
+        support::handleEventsFor(50);
     EXPECT_TRUE(window.DataArrival->toPlainText().isEmpty());
 }
 
@@ -272,7 +272,7 @@ TEST_F(SearchTest, AnUnreachableAddressEndsAtOnce)
     }
     support::SteppingClock time;
     time.onSleep = [this](int) { countdown << window.lblStatus->text(); };
-    search(QStringLiteral("http://127.0.0.1:%1/youtube.com").arg(closedPort), 0, time.clock());
+    search(QStringLiteral("http://127.0.0.1:%1/youtube.com").arg(closedPort), 0, &time);
 
     EXPECT_TRUE(notFound());
     EXPECT_TRUE(countdown.isEmpty());
@@ -544,7 +544,7 @@ TEST_F(SearchTest, ASearchStartedDuringAnotherEndsItAndIsJudgedOnItsOwnPage)
         window.txtURL->setText(addressB);
         postClick();
     };
-    search(addressA, 0, time.clock());
+    search(addressA, 0, &time);
 
     EXPECT_TRUE(pressedAgain);
     EXPECT_FALSE(time.gaveUp());
@@ -607,8 +607,7 @@ TEST_F(SearchTest, ADoubleClickGivesOneCleanResultForTheAddress)
             pressedAgain = true;
             postClick();
         };
-        const lookup::SearchClock clock = time.clock();
-        lookup::setSearchClockForTesting(&clock);
+        clock.use(&time);
         window.txtURL->setText(
             QStringLiteral("http://kedi.youtube.com:%1/watch?v=kedi1").arg(server.port()));
         window.Combo1->setCurrentIndex(0);
@@ -617,7 +616,7 @@ TEST_F(SearchTest, ADoubleClickGivesOneCleanResultForTheAddress)
         if (c.second == Second::SamePass)
             postClick();
         EXPECT_TRUE(support::waitUntil([&] { return found() || notFound(); }, 15000));
-        lookup::setSearchClockForTesting(nullptr);
+        clock.use(nullptr);
 
         EXPECT_FALSE(time.gaveUp());
         EXPECT_TRUE(found());
@@ -627,7 +626,7 @@ TEST_F(SearchTest, ADoubleClickGivesOneCleanResultForTheAddress)
         EXPECT_TRUE(support::RecordingMessageBoxes::current().boxes.empty());
         // Nothing of the first search comes later.
         for (int i = 0; i < 10; ++i)
-            platform::waitForMessages(20);
+            support::handleEventsFor(20);
         EXPECT_TRUE(found());
         EXPECT_EQ(window.replyBox().text().toStdString(), page);
     }

@@ -4,7 +4,7 @@
 #include "lookup/LCWinsock.h"
 #include "FakeResolver.h"
 #include "lookup/ReplyReceiver.h"
-#include "platform/MessagePump.h"
+#include "support/WaitUntil.h"
 #include "platform/TextDecoding.h"
 #include "support/HttpTestServer.h"
 #include "support/UnansweredPort.h"
@@ -43,7 +43,7 @@ template <class Condition> bool pumpUntil(Condition done, qint64 limit = 5000)
     while (!done()) {
         if (clock.elapsed() > limit)
             return false;
-        platform::waitForMessages(20);
+        support::handleEventsFor(20);
     }
     return true;
 }
@@ -254,7 +254,7 @@ TEST_F(Fetch, NotificationAfterTheFieldWasClearedReadsNothingAndOnlyRepaints)
     // The socket's own notification runs the handler once; since nothing reads the socket,
     // it is not notified again and again.
     for (int i = 0; i < 10; ++i)
-        platform::waitForMessages(20);
+        support::handleEventsFor(20);
     EXPECT_LE(repaints, 2);
     EXPECT_EQ(box.text(), QString());
 
@@ -474,7 +474,7 @@ TEST_F(Fetch, AnswerOfAnAbandonedLookupIsIgnored)
     }
     gate.set_value();
     for (int i = 0; i < 10; ++i)
-        platform::waitForMessages(10);
+        support::handleEventsFor(10);
     EXPECT_EQ(server.connectionCount(), 0);
     EXPECT_FALSE(LCWinsock::winsockStarted());
 }

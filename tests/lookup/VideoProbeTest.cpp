@@ -11,7 +11,8 @@
 #include "support/EnvironmentGuard.h"
 #include "support/HttpTestServer.h"
 #include "support/RecordingMessageBoxes.h"
-#include "support/SearchClocks.h"
+#include "support/WaitClocks.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -138,7 +139,7 @@ TEST_F(VideoProbeTest, SilentServerCountsDownToOneThenClosesTheSocket)
     host.address = addressOn(server);
     support::SteppingClock time;
 
-    EXPECT_EQ(lookup::cmdGet_Click(host, time.clock()), SearchOutcome::NotFound);
+    EXPECT_EQ(lookup::cmdGet_Click(host, time), SearchOutcome::NotFound);
     givenUp->open();
 
     QStringList expected;
@@ -156,17 +157,18 @@ TEST_F(VideoProbeTest, SilentServerCountsDownToOneThenClosesTheSocket)
     EXPECT_FALSE(LCWinsock::isOpenSocket(host.socket));
     EXPECT_TRUE(server.waitForClientCloses(1, 5s));
     for (int i = 0; i < 20; ++i)
-        platform::waitForMessages(50);
+        support::handleEventsFor(50);
     EXPECT_TRUE(host.box.text().isEmpty());
 }
 
-TEST_F(VideoProbeTest, CountdownSurvivesTheClockWrapping)
+TEST_F(VideoProbeTest, CountdownIsTheSameWhereverTheClockStands)
 {
     HttpTestServer server([](const Request&) { return Reply::never(); });
     host.address = addressOn(server);
-    support::SteppingClock time(0xFFFFFFFFu - 2500);
+    // The count passes 2^32 milliseconds during the wait, where a 32-bit clock would wrap.
+    support::SteppingClock time(0xFFFFFFFFll - 2500);
 
-    lookup::cmdGet_Click(host, time.clock());
+    lookup::cmdGet_Click(host, time);
 
     const QStringList lines = countdown(host.statuses);
     ASSERT_EQ(lines.size(), 10);
@@ -182,7 +184,7 @@ TEST_F(VideoProbeTest, SleepsUntilTheNextSecondAtMost)
     std::vector<int> sleeps;
     time.onSleep = [&](int ms) { sleeps.push_back(ms); };
 
-    lookup::cmdGet_Click(host, time.clock(), 3);
+    lookup::cmdGet_Click(host, time, 3);
 
     EXPECT_EQ(sleeps, (std::vector<int> { 1000, 1000, 1000 }));
 }
@@ -195,7 +197,7 @@ TEST_F(VideoProbeTest, StepsOfAFoundSearchInOrder)
     host.address = addressOn(server);
     support::FrozenClock time;
 
-    EXPECT_EQ(lookup::cmdGet_Click(host, time.clock()), SearchOutcome::Found);
+    EXPECT_EQ(lookup::cmdGet_Click(host, time), SearchOutcome::Found);
 
     EXPECT_FALSE(time.gaveUp());
     ASSERT_GE(host.statuses.size(), 2);
@@ -223,7 +225,7 @@ TEST_F(VideoProbeTest, ANewSearchEmptiesTheOldReply)
     host.box.setText(QStringLiteral("player2.swf? from the search before"));
     support::FrozenClock time;
 
-    EXPECT_EQ(lookup::cmdGet_Click(host, time.clock()), SearchOutcome::NotFound);
+    EXPECT_EQ(lookup::cmdGet_Click(host, time), SearchOutcome::NotFound);
     EXPECT_EQ(host.box.text(), QStringLiteral("no player"));
 }
 
@@ -251,7 +253,7 @@ TEST_F(VideoProbeTest, InputProblemsStopBeforeAnyConnection)
         host.statuses.clear();
         support::SteppingClock time;
 
-        EXPECT_EQ(lookup::cmdGet_Click(host, time.clock()), c.outcome) << c.what;
+        EXPECT_EQ(lookup::cmdGet_Click(host, time), c.outcome) << c.what;
         ASSERT_EQ(boxes.size(), 1u) << c.what;
         EXPECT_EQ(boxes[0].text, c.expectedBox) << c.what;
         EXPECT_EQ(boxes[0].icon, platform::BoxIcon::Information) << c.what;
@@ -274,7 +276,7 @@ TEST_F(VideoProbeTest, UnreachableAddressEndsAtOnce)
     host.address = QStringLiteral("http://127.0.0.1:%1/youtube.com").arg(closedPort);
     support::SteppingClock time;
 
-    EXPECT_EQ(lookup::cmdGet_Click(host, time.clock()), SearchOutcome::NotFound);
+    EXPECT_EQ(lookup::cmdGet_Click(host, time), SearchOutcome::NotFound);
     EXPECT_EQ(host.socket, -1);
     EXPECT_EQ(time.sleeps, 0);
     EXPECT_TRUE(countdown(host.statuses).isEmpty());
@@ -314,7 +316,7 @@ TEST_F(VideoProbeTest, SearchGoesThroughTheProxyInEveryForm)
         const std::size_t before = c.server->requests().size();
         support::FrozenClock time;
 
-        EXPECT_EQ(lookup::cmdGet_Click(host, time.clock()), SearchOutcome::Found);
+        EXPECT_EQ(lookup::cmdGet_Click(host, time), SearchOutcome::Found);
         EXPECT_FALSE(time.gaveUp());
         ASSERT_EQ(c.server->requests().size(), before + 1);
         const Request request = c.server->requests().back();
@@ -332,7 +334,7 @@ TEST_F(VideoProbeTest, UnusableProxyEndsAtOnce)
     host.address = QStringLiteral("www.youtube.com/watch?v=1");
     support::SteppingClock time;
 
-    EXPECT_EQ(lookup::cmdGet_Click(host, time.clock()), SearchOutcome::NotFound);
+    EXPECT_EQ(lookup::cmdGet_Click(host, time), SearchOutcome::NotFound);
     EXPECT_EQ(host.socket, -1);
     EXPECT_EQ(time.sleeps, 0);
 }

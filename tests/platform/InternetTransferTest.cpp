@@ -1,5 +1,4 @@
 #include "platform/InternetTransfer.h"
-#include "platform/MessagePump.h"
 #include "platform/TimeOfDay.h"
 #include "support/EnvironmentGuard.h"
 #include "support/HttpTestServer.h"
@@ -53,8 +52,8 @@ long long elapsedMs(Clock::time_point since)
 // Waits for the head the way the download control does: sleeping in the event loop.
 void waitForHead(InternetTransfer& transfer)
 {
-    while (transfer.StillExecuting())
-        platform::waitForMessages(100);
+    platform::EventWait(platform::Deadline::never(), [&] { return !transfer.StillExecuting(); })
+        .run();
 }
 
 // The transfer moves on only inside passes of the event loop.
@@ -285,10 +284,11 @@ TEST_F(InternetTransferTest, HeadArrivalEndsTheEventLoopWait)
     ASSERT_TRUE(transfer.Execute(address(server)));
     QElapsedTimer clock;
     clock.start();
-    // One long wait each turn: the head comes in through the loop's own socket handling,
-    // which ends the pass long before its minute is up.
-    while (transfer.StillExecuting())
-        platform::waitForMessages(60000);
+    // One wait that sleeps as long as it likes: the head comes in through the loop's own
+    // socket handling, which wakes it long before its minute is up.
+    platform::EventWait(platform::Deadline::in(60000), [&] { return !transfer.StillExecuting(); })
+        .turn(platform::EventWait::kNoTurn)
+        .run();
     EXPECT_LT(clock.elapsed(), 30000);
     EXPECT_EQ(transfer.ResponseCode(), 200);
     headTaken->open();

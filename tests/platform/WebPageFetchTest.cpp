@@ -1,5 +1,4 @@
 #include "platform/WebPageFetch.h"
-#include "platform/MessagePump.h"
 
 #include "support/EnvironmentGuard.h"
 #include "support/HttpTestServer.h"
@@ -123,7 +122,7 @@ TEST(WebPageFetch, NeverReportsToAReceiverThatIsGone)
     }
     gate->open();
     ASSERT_TRUE(support::waitUntil([&] { return fetch->ended(); }));
-    platform::waitForMessages(50); // the queued report, had it been made, comes in here
+    support::handleEventsFor(50); // the queued report, had it been made, comes in here
     EXPECT_FALSE(reported);
 }
 

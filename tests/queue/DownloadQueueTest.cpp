@@ -1,7 +1,7 @@
 #include "queue/DownloadQueue.h"
 
 #include "download/DownLoad.h"
-#include "platform/MessagePump.h"
+#include "support/WaitUntil.h"
 #include "platform/Paths.h"
 #include "queue/FlexGrid.h"
 #include "queue/ListRow.h"
@@ -54,7 +54,7 @@ public:
     {
         // A few real passes: the queue's pauses must let other handlers run.
         for (int i = 0; i < (n > 0 ? 3 : 0); ++i)
-            platform::processPendingMessagesOnce();
+            platform::handlePendingEvents();
     }
     void showProgress(int percent) override { progress.push_back(percent); }
 
