@@ -5,8 +5,8 @@
 
 #include "download/ResponseFields.h"
 #include "download/TransferText.h"
-#include "platform/InternetTransfer.h"
 #include "platform/EventWait.h"
+#include "platform/InternetTransfer.h"
 #include "platform/Network.h"
 #include "platform/OwnFiles.h"
 #include "platform/Paths.h"

@@ -192,9 +192,9 @@ void waitForAConnectToEnd(const std::vector<Attempt>& racing, const QDeadlineTim
     const std::function<bool()>& cancelled)
 {
     platform::EventWait(platform::Deadline::at(until), [&] {
-        return cancelled()
-            || std::any_of(racing.begin(), racing.end(),
-                [](const Attempt& attempt) { return *attempt.writable; });
+        return cancelled() || std::any_of(racing.begin(), racing.end(), [](const Attempt& attempt) {
+            return *attempt.writable;
+        });
     }).run();
 }
 

@@ -76,9 +76,9 @@ private:
 void waitForLookupAnswer(const PendingLookup& pending, const QDeadlineTimer& deadline,
     const std::function<bool()>& abandon)
 {
-    platform::EventWait(platform::Deadline::at(deadline),
-        [&] { return pending.answered() || abandon(); })
-        .run();
+    platform::EventWait(platform::Deadline::at(deadline), [&] {
+        return pending.answered() || abandon();
+    }).run();
 }
 
 } // namespace

@@ -37,13 +37,13 @@ void waitForReply(SearchHost& host, platform::WaitClock& clock, int seconds,
     const std::function<bool()>& replaced)
 {
     constexpr qint64 kSecond = 1000;
-    const platform::Deadline end
-        = platform::Deadline::in(std::max(0, seconds) * kSecond, clock);
+    const platform::Deadline end = platform::Deadline::in(std::max(0, seconds) * kSecond, clock);
     const auto fetchOver = [&] { return replaced() || host.hSock() <= 0; };
     while (!fetchOver() && !end.passed()) {
         const qint64 left = end.remaining();
         const qint64 secondsLeft = (left + kSecond - 1) / kSecond;
-        host.setStatus(host.searchingText() + QStringLiteral("... ") + QString::number(secondsLeft));
+        host.setStatus(
+            host.searchingText() + QStringLiteral("... ") + QString::number(secondsLeft));
         // Until the count drops by one.
         const platform::Deadline nextSecond
             = platform::Deadline::in(left - (secondsLeft - 1) * kSecond, clock);

@@ -120,8 +120,8 @@ public:
     WaitOutcome run() const;
 
 private:
-    EventWait(LetRun letRun, const Deadline& deadline, std::function<bool()> wakeUp,
-        long mostPasses);
+    EventWait(
+        LetRun letRun, const Deadline& deadline, std::function<bool()> wakeUp, long mostPasses);
 
     bool holds() const { return wakeUp_ && wakeUp_(); }
     qint64 sleepBound() const;

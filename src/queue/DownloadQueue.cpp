@@ -2,8 +2,8 @@
 
 #include "download/DownLoad.h"
 #include "platform/ChildProcess.h"
-#include "platform/InternetTransfer.h"
 #include "platform/EventWait.h"
+#include "platform/InternetTransfer.h"
 #include "platform/Paths.h"
 #include "queue/ConversionProgress.h"
 #include "queue/EncoderCommand.h"

@@ -7,6 +7,7 @@
 #include "app/DataArrivalBox.h"
 #include "app/DownloadListView.h"
 #include "queue/DownloadList.h"
+#include "queue/DownloadListModel.h"
 #include "queue/FlexGrid.h"
 #include "queue/ListRow.h"
 
@@ -650,6 +651,105 @@ TEST_F(SearchTest, ADeadAddressOfThePageHostDoesNotHideALiveOne)
     EXPECT_TRUE(found());
     EXPECT_LT(clock.elapsed(), 1000);
     EXPECT_EQ(server.requests().size(), 1u);
+}
+
+// A row handed over while the search waits (the hand-over's tick runs in any pass of the
+// loop) is entered at once, but its download starts only once the search is over: a whole
+// download inside the search's lookup, connect or reply wait would hold the search and use
+// up its time. The hand-over here is what the pick-up's posted call does: the page into the
+// reply box, then the list entry in web mode.
+TEST_F(SearchTest, ARowHandedOverDuringTheSearchStartsOnlyOnceTheSearchIsOver)
+{
+    enum class Inside { PaintPass, Lookup, Connect, Reply };
+    struct Case {
+        const char* name;
+        Inside inside;
+    } const cases[] = {
+        { "the pass that paints the connecting text", Inside::PaintPass },
+        { "the name lookup", Inside::Lookup },
+        { "the connect", Inside::Connect },
+        { "the wait for the reply", Inside::Reply },
+    };
+    // The handed-over video's stream is refused at once.
+    HttpTestServer streams([](const Request&) { return Reply::http(404, "no"); });
+    const QString handedOver = QStringLiteral("<PURL>http://www.trtube.com/izle/5</PURL>"
+                                              "<VISERVER>trtube.com</VISERVER>"
+                                              "<title>Devredilen</title>"
+                                              "<PARAM VALUE=\"file=http://%1/5.flv&amp;i=1\">")
+                                   .arg(QString::fromStdString(streams.hostPort()));
+    const std::string page = videoPage("Kedi", "kedi1");
+    FlexGrid& list = window.MSFlexGrid1->grid();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto replyGate = std::make_shared<support::Gate>();
+        int handedOverRow = 0;
+        QString statusAtHandOver;
+        QString statusAtRowStart;
+        const std::function<void()> handOver = [&] {
+            statusAtHandOver = window.lblStatus->text();
+            window.replyBox().setText(handedOver);
+            window.addlist(QStringLiteral("web"));
+            handedOverRow = list.Rows() - 1;
+            replyGate->open();
+        };
+        const auto post = [this](std::function<void()> call) {
+            QMetaObject::invokeMethod(&window, std::move(call), Qt::QueuedConnection);
+        };
+        QObject scope;
+        QObject::connect(&list.model(), &DownloadListModel::cellTextChanged, &scope,
+            [&](int row, int column) {
+                const QString text = list.TextMatrix(row, downloadlist::ColStatus);
+                if (row == handedOverRow && column == downloadlist::ColStatus
+                    && statusAtRowStart.isEmpty() && !text.isEmpty() && text != window.waitingText)
+                    statusAtRowStart = window.lblStatus->text();
+            });
+        HttpTestServer pages([&](const Request&) {
+            if (c.inside != Inside::Reply)
+                return Reply::bytes(page);
+            post(handOver);
+            Reply reply;
+            reply.waitFor(replyGate).send(page);
+            return reply;
+        });
+        std::optional<support::UnansweredPort> dead;
+        if (c.inside == Inside::Connect) {
+            dead.emplace("127.0.0.2", pages.port());
+            ASSERT_TRUE(dead->full());
+        }
+        ResolverInPlace resolver([&](const QString&, LCWinsock::ResolveDone done) {
+            switch (c.inside) {
+            case Inside::Lookup:
+                // Answered only after the hand-over, from the loop.
+                post([&, done] {
+                    handOver();
+                    post([done] { done(loopback()); });
+                });
+                return;
+            case Inside::Connect:
+                // The first address never answers, the second is tried 250 ms later.
+                post(handOver);
+                done({ *LCWinsock::literalAddress(QStringLiteral("127.0.0.2")), loopback()[0] });
+                return;
+            default:
+                done(loopback());
+            }
+        });
+        if (c.inside == Inside::PaintPass)
+            post(handOver);
+
+        search(QStringLiteral("http://kedi.youtube.com:%1/watch?v=kedi1").arg(pages.port()), 0);
+
+        ASSERT_GT(handedOverRow, 0) << "the hand-over never ran";
+        EXPECT_NE(statusAtHandOver.toStdString(), window.foundText.toStdString())
+            << "not inside the search";
+        EXPECT_NE(statusAtHandOver.toStdString(), window.notFoundText.toStdString())
+            << "not inside the search";
+        EXPECT_EQ(statusAtRowStart.toStdString(), window.foundText.toStdString())
+            << "the row started inside the search";
+        EXPECT_NE(list.TextMatrix(handedOverRow, downloadlist::ColStatus), window.waitingText);
+        EXPECT_EQ(list.TextMatrix(handedOverRow, downloadlist::ColFileName).toStdString(),
+            "Devredilen.mpeg");
+    }
 }
 
 } // namespace

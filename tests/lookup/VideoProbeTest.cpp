@@ -19,6 +19,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -40,7 +41,12 @@ public:
     QString foundText() const override { return QStringLiteral("Bulundu"); }
     QString notFoundText() const override { return QStringLiteral("Bulunamad\u0131"); }
 
-    void setStatus(const QString& text) override { statuses << text; }
+    void setStatus(const QString& text) override
+    {
+        statuses << text;
+        if (onStatus)
+            onStatus(text);
+    }
     void setStatusPanelVisible(bool visible) override { panelVisible = visible; }
     void setAddEnabled(bool enabled) override { addEnabled = enabled; }
 
@@ -55,6 +61,7 @@ public:
     QString address;
     QString site = QStringLiteral("youtube.com");
     QStringList statuses;
+    std::function<void(const QString&)> onStatus;
     bool panelVisible = false;
     bool addEnabled = true;
     int socket = 0;
@@ -174,6 +181,51 @@ TEST_F(VideoProbeTest, CountdownIsTheSameWhereverTheClockStands)
     ASSERT_EQ(lines.size(), 10);
     EXPECT_EQ(lines.first(), countdownLine(10));
     EXPECT_EQ(lines.last(), countdownLine(1));
+}
+
+// The ten seconds are a deadline fixed when the wait starts: a handler that runs inside the
+// wait (one that takes 30 s, or 4.5 s, as the clock counts) uses them up, and the countdown
+// goes on from where the time really is.
+TEST_F(VideoProbeTest, AHandlerInsideTheWaitUsesUpItsSecondsAndNeverAddsAny)
+{
+    HttpTestServer server([](const Request&) { return Reply::never(); });
+    host.address = addressOn(server);
+    struct Case {
+        const char* name;
+        qint64 handlerRuns;
+        QList<int> shown; // the countdown's values
+    };
+    const Case cases[] = {
+        { "30 s: the search ends as soon as control comes back", 30000, { 10 } },
+        { "4.5 s: the countdown goes on from 5", 4500, { 10, 5, 4, 3, 2, 1 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.statuses.clear();
+        support::SteppingClock time;
+        QObject context;
+        bool ran = false;
+        host.onStatus = [&](const QString& text) {
+            if (text == countdownLine(10))
+                QMetaObject::invokeMethod(
+                    &context,
+                    [&] {
+                        ran = true;
+                        time.advance(c.handlerRuns);
+                    },
+                    Qt::QueuedConnection);
+        };
+
+        EXPECT_EQ(lookup::cmdGet_Click(host, time), SearchOutcome::NotFound);
+        host.onStatus = nullptr;
+
+        EXPECT_TRUE(ran);
+        QStringList expected;
+        for (const int remaining : c.shown)
+            expected << countdownLine(remaining);
+        EXPECT_EQ(countdown(host.statuses), expected);
+        EXPECT_FALSE(LCWinsock::isOpenSocket(host.socket));
+    }
 }
 
 TEST_F(VideoProbeTest, SleepsUntilTheNextSecondAtMost)

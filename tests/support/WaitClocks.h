@@ -36,6 +36,9 @@ public:
         ++sleeps;
     }
 
+    // A handler that "runs" this long moves the clock itself.
+    void advance(qint64 milliseconds) { now_ += milliseconds; }
+
     std::function<void(int milliseconds)> onSleep;
     int sleeps = 0;
 
@@ -71,15 +74,16 @@ private:
     int giveUp_;
 };
 
-// The system's time, which a test can move ahead at once: a handler that calls advance(30000)
-// has, for every deadline on this clock, run for half a minute.
+// Time moves only when the test moves it: a handler that calls advance(30000) has, for every
+// deadline on this clock, run for half a minute, and without it no deadline ever passes.
+// Waits on it sleep for real, in turns, until what they wait for arrives.
 class ManualClock : public platform::WaitClock {
 public:
-    qint64 now() override { return platform::WaitClock::system().now() + ahead_; }
-    void advance(qint64 milliseconds) { ahead_ += milliseconds; }
+    qint64 now() override { return now_; }
+    void advance(qint64 milliseconds) { now_ += milliseconds; }
 
 private:
-    qint64 ahead_ = 0;
+    qint64 now_ = 1000;
 };
 
 // Hands every call to the clock it is set to (the system's unless set), so an object built
