@@ -10,7 +10,6 @@
 #include "app/DataArrivalBox.h"
 #include "app/DownloadListView.h"
 #include "lookup/LCWinsock.h"
-#include "support/WaitUntil.h"
 #include "platform/Paths.h"
 #include "queue/DownloadList.h"
 #include "queue/ListRow.h"
@@ -18,6 +17,7 @@
 #include "support/FlvFixture.h"
 #include "support/HttpTestServer.h"
 #include "support/RecordingMessageBoxes.h"
+#include "support/WaitUntil.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -4,10 +4,10 @@
 #include "platform/BrowserPane.h"
 
 #include "app/DownloadListView.h"
-#include "support/WaitUntil.h"
 #include "platform/Paths.h"
 #include "support/RecordingMessageBoxes.h"
 #include "support/StartedWindow.h"
+#include "support/WaitUntil.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -20,8 +20,8 @@
 #include "support/HttpTestServer.h"
 #include "support/PeakMemory.h"
 #include "support/RecordingMessageBoxes.h"
-#include "support/WaitClocks.h"
 #include "support/UnansweredPort.h"
+#include "support/WaitClocks.h"
 #include "support/WaitUntil.h"
 
 #include <QAbstractButton>
@@ -696,8 +696,8 @@ TEST_F(SearchTest, ARowHandedOverDuringTheSearchStartsOnlyOnceTheSearchIsOver)
             QMetaObject::invokeMethod(&window, std::move(call), Qt::QueuedConnection);
         };
         QObject scope;
-        QObject::connect(&list.model(), &DownloadListModel::cellTextChanged, &scope,
-            [&](int row, int column) {
+        QObject::connect(
+            &list.model(), &DownloadListModel::cellTextChanged, &scope, [&](int row, int column) {
                 const QString text = list.TextMatrix(row, downloadlist::ColStatus);
                 if (row == handedOverRow && column == downloadlist::ColStatus
                     && statusAtRowStart.isEmpty() && !text.isEmpty() && text != window.waitingText)

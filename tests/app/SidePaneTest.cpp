@@ -6,11 +6,11 @@
 
 #include "app/DownloadListView.h"
 #include "platform/BrowserPane.h"
-#include "support/WaitUntil.h"
 #include "platform/Network.h"
 #include "platform/Paths.h"
 #include "platform/Shell.h"
 #include "support/HttpTestServer.h"
+#include "support/WaitUntil.h"
 
 #include <QDir>
 #include <QElapsedTimer>

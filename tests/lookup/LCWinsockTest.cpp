@@ -4,10 +4,10 @@
 #include "lookup/LCWinsock.h"
 #include "FakeResolver.h"
 #include "lookup/ReplyReceiver.h"
-#include "support/WaitUntil.h"
 #include "platform/TextDecoding.h"
 #include "support/HttpTestServer.h"
 #include "support/UnansweredPort.h"
+#include "support/WaitUntil.h"
 
 #include <QCoreApplication>
 #include <QDir>

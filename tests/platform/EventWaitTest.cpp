@@ -90,9 +90,10 @@ TEST(EventWait, WakesOnTheEventItWaitsForWithoutATurn)
     });
     QElapsedTimer real;
     real.start();
-    const platform::WaitOutcome outcome = EventWait(Deadline::in(60000), [&] { return answered.load(); })
-                                              .turn(EventWait::kNoTurn)
-                                              .run();
+    const platform::WaitOutcome outcome
+        = EventWait(Deadline::in(60000), [&] { return answered.load(); })
+              .turn(EventWait::kNoTurn)
+              .run();
     answer.join();
     EXPECT_TRUE(outcome.woken());
     EXPECT_LT(real.elapsed(), 30000) << "slept on instead of waking on the call";

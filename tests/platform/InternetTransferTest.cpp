@@ -52,8 +52,9 @@ long long elapsedMs(Clock::time_point since)
 // Waits for the head the way the download control does: sleeping in the event loop.
 void waitForHead(InternetTransfer& transfer)
 {
-    platform::EventWait(platform::Deadline::never(), [&] { return !transfer.StillExecuting(); })
-        .run();
+    platform::EventWait(platform::Deadline::never(), [&] {
+        return !transfer.StillExecuting();
+    }).run();
 }
 
 // The transfer moves on only inside passes of the event loop.

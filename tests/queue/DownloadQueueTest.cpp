@@ -104,9 +104,9 @@ protected:
         const support::BodySource flv = support::BodySource::fromString(flvFixture());
         // The head and the first 1000 bytes at once, the rest once bodyGate is opened.
         if (request.target == "/gated.flv")
-            return support::Reply::bytes(support::httpHead(200,
-                                             { { "Content-Length", std::to_string(flv.size) },
-                                                 { "Connection", "close" } }))
+            return support::Reply::bytes(
+                support::httpHead(200,
+                    { { "Content-Length", std::to_string(flv.size) }, { "Connection", "close" } }))
                 .stream(flv, 0, 1000)
                 .waitFor(bodyGate)
                 .stream(flv, 1000, flv.size - 1000);
@@ -549,8 +549,8 @@ TEST_F(DownloadQueueTest, WhereARowEnteredInsideAWaitOfTheQueueStarts)
         if (c.inside != Inside::EncoderRun)
             QFile(go).open(QIODevice::WriteOnly);
         const QString title = QStringLiteral("ilk%1").arg(++caseNumber);
-        const int first = addRow(title, ".mpeg", "1", QString::fromUtf8("c:\\Videolar\xc4\xb1m\\"),
-            c.path);
+        const int first
+            = addRow(title, ".mpeg", "1", QString::fromUtf8("c:\\Videolar\xc4\xb1m\\"), c.path);
         int second = 0;
         bool entered = false;
         QString runningDuringEntry;
@@ -568,25 +568,27 @@ TEST_F(DownloadQueueTest, WhereARowEnteredInsideAWaitOfTheQueueStarts)
                 bodyGate->open();
             QFile(go).open(QIODevice::WriteOnly);
         };
-        const auto postEntry = [&] { QMetaObject::invokeMethod(&scope, entry, Qt::QueuedConnection); };
+        const auto postEntry
+            = [&] { QMetaObject::invokeMethod(&scope, entry, Qt::QueuedConnection); };
         host.duringPause = [&](int n) {
             if ((c.inside == Inside::IndirsPause && n == 100)
                 || (c.inside == Inside::PauseBeforeTheCopy && n == 350)
                 || (c.inside == Inside::PauseAfterTheCopy && n == 320))
                 entry();
         };
-        QObject::connect(&control, &DownLoadControl::StatusChange, &scope, [&](const QString& text) {
-            if ((c.inside == Inside::ResponseHeadWait && text == "Initiating Connection.")
-                || (c.inside == Inside::BodyWait
-                    && text == "Connection Accepted, Retrieving File Information."))
-                postEntry();
-        });
+        QObject::connect(
+            &control, &DownLoadControl::StatusChange, &scope, [&](const QString& text) {
+                if ((c.inside == Inside::ResponseHeadWait && text == "Initiating Connection.")
+                    || (c.inside == Inside::BodyWait
+                        && text == "Connection Accepted, Retrieving File Information."))
+                    postEntry();
+            });
         QObject::connect(&control, &DownLoadControl::Percent, &scope, [&](int) {
             if (c.inside == Inside::ProgressPass)
                 postEntry();
         });
-        QObject::connect(&grid.model(), &DownloadListModel::cellTextChanged, &scope,
-            [&](int row, int column) {
+        QObject::connect(
+            &grid.model(), &DownloadListModel::cellTextChanged, &scope, [&](int row, int column) {
                 const QString text = grid.TextMatrix(row, ColStatus);
                 if (column != ColStatus || row != first)
                     return;
@@ -640,10 +642,11 @@ TEST_F(DownloadQueueTest, AHandlerOfThirtySecondsDoesNotExtendTheQueuesDeadlines
         const char* finalStatus;
     };
     const Case cases[] = {
-        { "the encoder's limit of 20 s", "echo 'Input #0, flv, from x:' >&2\n"
-                                         "echo '  Duration: 00:00:10.00, start: 0' >&2\n"
-                                         "echo out_time_us=1000000\n"
-                                         "exec sleep 600\n",
+        { "the encoder's limit of 20 s",
+            "echo 'Input #0, flv, from x:' >&2\n"
+            "echo '  Duration: 00:00:10.00, start: 0' >&2\n"
+            "echo out_time_us=1000000\n"
+            "exec sleep 600\n",
             "/video.flv", true, "Hata! conversion too long" },
         { "the pause of 20 s before a resume", "echo video > \"$last\"\n", "/cut.flv", false,
             "Bitti." },
@@ -654,8 +657,8 @@ TEST_F(DownloadQueueTest, AHandlerOfThirtySecondsDoesNotExtendTheQueuesDeadlines
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(writeEncoder(c.encoder));
         support::ManualClock time;
-        const int row = addRow("otuz", ".mpeg", "1", QString::fromUtf8("c:\\Videolar\xc4\xb1m\\"),
-            c.path);
+        const int row
+            = addRow("otuz", ".mpeg", "1", QString::fromUtf8("c:\\Videolar\xc4\xb1m\\"), c.path);
         int handlers = 0;
         QObject scope;
         QObject::connect(&grid.model(), &DownloadListModel::cellTextChanged, &scope,
