@@ -69,7 +69,14 @@ public:
     // The general-purpose text the host keeps with each of its controls; the control never
     // looks at it (the queue marks its running row here).
     QString Tag() const { return tag_; }
-    void setTag(const QString& value) { tag_ = value; }
+    void setTag(const QString& value)
+    {
+        tag_ = value;
+        tagNumber_ = value.toInt();
+    }
+    // The Tag read as a whole number, 0 when it is none. Kept with the text so a host that
+    // looks at its marker on every chunk does not parse it every time.
+    int TagNumber() const { return tagNumber_; }
 
     // Transfers (outcome by events only).
     void DownLoad();
@@ -132,6 +139,7 @@ private:
     QString url_;
     QString saveLocation_;
     QString tag_;
+    int tagNumber_ = 0;
     int chunk_ = kDefaultChunk;
     bool keepType_ = false;
     bool onlineCheck_ = false;

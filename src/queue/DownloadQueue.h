@@ -77,6 +77,8 @@ public:
 
 private:
     int markedRow() const;
+    // Lets waiting messages in now and then while chunks come from a full buffer.
+    void passMessagesWhileReceiving(int percent);
     int nextRowToStart() const;
     void runRow(int row);
     // Shows why the row failed, and removes the row's own download: no command ever tries a
@@ -113,7 +115,8 @@ private:
     int resumeDelayMs_ = kDefaultResumeDelayMs;
     int lastPercent_ = -1;
     int lastPercentRow_ = -1;
-    QElapsedTimer sinceMessagePass_;
+    int chunksSinceMessagePass_ = 0;
+    qint64 receivedAtMessagePass_ = 0;
     std::function<qint64(qint64)> encoderTimeLimit_;
     MoveIntoPlace::CopyPiece copyPiece_;
     MoveIntoPlace* runningMove_ = nullptr;
