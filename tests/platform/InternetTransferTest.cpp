@@ -231,6 +231,25 @@ TEST_F(InternetTransferTest, CutOffBodyEndsWithAnErrorNeverWithAShortRead)
     EXPECT_EQ(transfer.unfollowedRedirect(), 0);
 }
 
+// Gathering chunks behind what a buffer holds gives the body in order after it; the read
+// that fails leaves the buffer as it was, so no byte of a failed read reaches a file.
+TEST_F(InternetTransferTest, AppendedChunksFollowTheBufferAndAFailedReadLeavesItAlone)
+{
+    server.setHandler([](const Request& request) {
+        return Reply::ranged(request, BodySource::pattern(10000)).cutAfterBodyBytes(5001);
+    });
+    ASSERT_TRUE(transfer.Execute(address(server)));
+    waitForHead(transfer);
+    QByteArray buffer("kept");
+    qsizetype before = buffer.size();
+    while (transfer.AppendChunk(1000, buffer)) {
+        ASSERT_GE(buffer.size() - before, 2) << "a short read before the failure";
+        before = buffer.size();
+    }
+    EXPECT_EQ(buffer.size(), before) << "the failed read added bytes";
+    EXPECT_EQ(buffer, QByteArray("kept") + pattern(0, 5000));
+}
+
 TEST_F(InternetTransferTest, ConnectionThatFailsEndsTheWaitWithoutAHead)
 {
     HttpTestServer closed;

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -373,6 +374,35 @@ TEST_F(DownloadQueueTest, ProgressWithoutARowMovesOnlyTheBar)
     EXPECT_TRUE(writes.empty());
     ASSERT_FALSE(host.progress.empty());
     EXPECT_EQ(host.progress.back(), 42);
+}
+
+// A download of two thousand chunks moves through a hundred percentages: the row's status
+// and the bar are touched for each change, not for each chunk.
+TEST_F(DownloadQueueTest, ThousandsOfChunksTouchTheRowAndTheBarOncePerPercent)
+{
+    bodies["/big.flv"] = std::string(2 * 1024 * 1024, 'x');
+    control.setCHUNK(1024);
+    const int row = addRow("Buyuk", ".mpeg", "1", QString::fromUtf8("c:\\Videolar\xc4\xb1m\\"),
+        "/big.flv");
+    writes.clear();
+    int percentEvents = 0;
+    std::vector<int> barDuringDownload;
+    std::size_t rowWritesDuringDownload = 0;
+    QObject::connect(&control, &DownLoadControl::Percent, [&](int) {
+        ++percentEvents;
+        barDuringDownload = host.progress;
+        rowWritesDuringDownload = static_cast<std::size_t>(std::count_if(
+            writes.begin(), writes.end(), [&](const StatusWrite& w) { return w.row == row; }));
+    });
+    queue.indir();
+
+    ASSERT_GT(percentEvents, 2000);
+    EXPECT_LE(barDuringDownload.size(), 101u);
+    EXPECT_LE(rowWritesDuringDownload, 101u);
+    for (std::size_t i = 1; i < barDuringDownload.size(); ++i)
+        EXPECT_NE(barDuringDownload[i], barDuringDownload[i - 1]) << "at " << i;
+    ASSERT_FALSE(barDuringDownload.empty());
+    EXPECT_EQ(barDuringDownload.back(), 100);
 }
 
 TEST_F(DownloadQueueTest, AnEntryDuringARunningRowOnlyWaits)
