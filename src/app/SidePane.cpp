@@ -4,8 +4,8 @@
 #include "app/ClickLabel.h"
 #include "app/DataArrivalBox.h"
 #include "app/SideLinks.h"
-#include "platform/BrowserPane.h"
-#include "platform/Shell.h"
+#include "platform/widgets/BrowserPane.h"
+#include "platform/widgets/Shell.h"
 
 #include <QLabel>
 #include <QTimer>

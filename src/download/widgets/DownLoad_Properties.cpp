@@ -1,11 +1,11 @@
-#include "download/DownLoad_Properties.h"
+#include "download/widgets/DownLoad_Properties.h"
 
 #include "download/DownLoad.h"
 #include "platform/MessageBoxes.h"
 
 #include <QCheckBox>
 
-#include "download/WrappingCheckBox.h"
+#include "download/widgets/WrappingCheckBox.h"
 #include <QComboBox>
 #include <QFont>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "download/CommonDialog.h"
+#include "download/widgets/CommonDialog.h"
 
 #include <QList>
 #include <QPointer>
