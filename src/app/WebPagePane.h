@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/BrowserPane.h"
+#include "platform/widgets/BrowserPane.h"
 
 #include <QUrl>
 

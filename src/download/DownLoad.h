@@ -19,11 +19,13 @@ class PropertyBag;
 //
 // The host sets URL and SaveLocation, calls GetFileInformation (request and headers) and then
 // DownLoad (the body into the file), or DLResume to continue a partial file. The events are
-// signals meant for direct connections: a handler runs inside the raising step and may call
-// back into the control, so a DLComplete handler can start the next file, which then runs
-// nested inside this one's DownLoad. Everything runs on the host's thread; the control gives
-// the event loop its turns while it waits for a response head, while it waits for body bytes
-// that have not arrived yet (inside I1's GetChunk), and while it is paused.
+// signals meant for direct connections: a handler runs inside the raising step, before the
+// step goes on, and may call back into the control. The download queue's DLComplete handler
+// converts the finished file there, still inside DownLoad (or DLResume), and starts no
+// transfer: the queue starts the next file once that call has returned, so transfers never
+// nest. Everything runs on the host's thread; the control gives the event loop its turns
+// while it waits for a response head, while it waits for body bytes that have not arrived
+// yet (inside I1's GetChunk), and while it is paused.
 //
 // The class is DownLoadControl and the host knows it as DownLoad (the alias below): C++ does
 // not let a class have a member function of its own name, and the transfer method is

@@ -4,8 +4,9 @@
 
 namespace platform {
 
-// A monotonic millisecond clock read as an unsigned 32-bit count; like the system's
-// original it wraps after about 49.7 days, so callers compare differences, never values.
+// A monotonic millisecond clock read as an unsigned 32-bit count. The count wraps after about
+// 49.7 days, so callers compare differences (which unsigned arithmetic keeps right across the
+// wrap), never values.
 std::uint32_t timeGetTime();
 
 } // namespace platform

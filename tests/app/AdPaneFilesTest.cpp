@@ -6,7 +6,7 @@
 #include "app/WebPagePane.h"
 #include "app/frmMain2.h"
 
-#include "platform/BrowserPane.h"
+#include "platform/widgets/BrowserPane.h"
 #include "support/HttpTestServer.h"
 #include "support/PlantedFifo.h"
 #include "support/StartedWindow.h"

@@ -2,9 +2,9 @@
 #include "app/SideLinks.h"
 #include "app/WebPagePane.h"
 
-#include "platform/BrowserPane.h"
 #include "platform/MessagePump.h"
 #include "platform/Network.h"
+#include "platform/widgets/BrowserPane.h"
 #include "support/HttpTestServer.h"
 #include "support/WaitUntil.h"
 

@@ -1,7 +1,7 @@
 #include "app/frmMain2.h"
 
 #include "app/ClickLabel.h"
-#include "platform/BrowserPane.h"
+#include "platform/widgets/BrowserPane.h"
 
 #include "app/DownloadListView.h"
 #include "platform/MessagePump.h"
