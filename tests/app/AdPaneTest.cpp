@@ -188,7 +188,7 @@ TEST(WebPagePane, PageOfAnEarlierAddressNeverReplacesTheCurrentOne)
     ShownPages shown(pane);
     CallsToTheApplication calls;
     pane.Navigate(QString::fromStdString(server.url("/a")));
-    ASSERT_TRUE(server.waitForRequests(1, std::chrono::seconds(5)));
+    ASSERT_TRUE(waitUntil([&] { return !server.requests().empty(); }));
     pane.Navigate("about:blank");
     // The earlier page comes in whole only now, after the pane was sent elsewhere.
     sentElsewhere->open();
@@ -222,10 +222,12 @@ TEST(WebPagePane, DeletingThePaneStopsAFetchThatNeverEnds)
     {
         WebPagePane pane;
         pane.Navigate(QString::fromStdString(server.url("/")));
-        ASSERT_TRUE(server.waitForRequests(1, std::chrono::seconds(5)));
+        ASSERT_TRUE(waitUntil([&] { return !server.requests().empty(); }));
     }
-    platform::waitForMessages(10); // the worker's queued report finds the pane gone
-    EXPECT_LT(clock.elapsed(), 15000) << "the fetch was not stopped";
+    platform::waitForMessages(10); // a report, had one been queued, finds the pane gone
+    EXPECT_LT(clock.elapsed(), 15000) << "dropping the fetch waited for it";
+    EXPECT_TRUE(server.waitForClientCloses(1, std::chrono::seconds(5)))
+        << "the fetch's connection was left open";
 }
 
 TEST(WebPagePane, APageFromTheWebNeverOpensALocalFile)
