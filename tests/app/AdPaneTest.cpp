@@ -6,6 +6,7 @@
 #include "platform/MessagePump.h"
 #include "platform/Network.h"
 #include "support/HttpTestServer.h"
+#include "support/TestFiles.h"
 #include "support/WaitUntil.h"
 
 #include <QCoreApplication>
@@ -105,10 +106,8 @@ TEST(AdPaneUpkeep, FollowsTheConnectionThroughItsChanges)
 
 TEST(AdPaneUpkeep, LocalCopyIsShownOffline)
 {
-    QFile page(SideLinks::localAdPage());
-    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
-    page.write("<html><body>Yerel reklam</body></html>");
-    page.close();
+    ASSERT_TRUE(
+        support::writeFile(SideLinks::localAdPage(), "<html><body>Yerel reklam</body></html>"));
     OnlineFor offline(false);
     WebPagePane pane;
     pane.Navigate(SideLinks::remoteAdPage());
@@ -235,10 +234,7 @@ TEST(WebPagePane, APageFromTheWebNeverOpensALocalFile)
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString secret = folder.filePath("secret.htm");
-    QFile file(secret);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("<p>private notes</p>");
-    file.close();
+    ASSERT_TRUE(support::writeFile(secret, "<p>private notes</p>"));
 
     support::HttpTestServer server(
         [](const support::Request&) { return support::Reply::http(200, "<p>Tarnic reklam</p>"); });
@@ -266,11 +262,7 @@ TEST(BrowserPane, ShowsOnlyPlainLocalFilesOfAPagesSize)
     const QString small = folder.filePath("small.htm");
     const QString large = folder.filePath("large.htm");
     const QString pipe = folder.filePath("pipe.htm");
-    {
-        QFile file(small);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("<p>yerel sayfa</p>");
-    }
+    ASSERT_TRUE(support::writeFile(small, "<p>yerel sayfa</p>"));
     {
         QFile file(large);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));

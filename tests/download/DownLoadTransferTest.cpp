@@ -35,6 +35,12 @@ using support::writeFile;
 
 using support::pattern;
 
+// The log of a GetFileInformation that connected but got no readable response head.
+const QStringList kNoHeadLog = { "StatusChange: Initiating Connection.",
+    "StatusChange: Connection Accepted, Retrieving File Information.",
+    "DLError: Error Reading File Headers.", "StatusChange: Error Reading File Headers!",
+    "DLECode: 3" };
+
 std::string head(int status, const std::string& version = "HTTP/1.1",
     const std::string& extra = "Connection: close\r\n")
 {
@@ -223,11 +229,7 @@ TEST_F(DownLoadTransfer, AnswerWithoutContentLengthReportsCode3AfterSettingTheFl
     server.setHandler([](const Request&) { return Reply::bytes(head(200) + "body bytes"); });
     control.setURL(QString::fromStdString(server.url("/x.flv")));
     control.GetFileInformation();
-    EXPECT_EQ(log.lines,
-        QStringList({ "StatusChange: Initiating Connection.",
-            "StatusChange: Connection Accepted, Retrieving File Information.",
-            "DLError: Error Reading File Headers.", "StatusChange: Error Reading File Headers!",
-            "DLECode: 3" }));
+    EXPECT_EQ(log.lines, kNoHeadLog);
     EXPECT_TRUE(control.FileExists());
     EXPECT_TRUE(control.ResumeSupported());
     EXPECT_EQ(control.Filesize(), 0);
@@ -301,11 +303,7 @@ TEST_F(DownLoadTransfer, HeadThatNeverComesGivesCode3ThenTheBodyGivesCode1)
     control.I1().setHeadTimeout(200);
     control.setURL(QString::fromStdString(server.url("/x.flv")));
     control.GetFileInformation();
-    EXPECT_EQ(log.lines,
-        QStringList({ "StatusChange: Initiating Connection.",
-            "StatusChange: Connection Accepted, Retrieving File Information.",
-            "DLError: Error Reading File Headers.", "StatusChange: Error Reading File Headers!",
-            "DLECode: 3" }));
+    EXPECT_EQ(log.lines, kNoHeadLog);
     EXPECT_EQ(control.Filesize(), 0);
 
     log.clear();
@@ -763,11 +761,7 @@ TEST_P(DownLoadBadRedirect, FailsBeforeTheHeadAndSavesNothing)
     ASSERT_TRUE(writeFile(target(), "an older file"));
     control.setURL(QString::fromStdString(server.url("/hop0")));
     control.GetFileInformation();
-    EXPECT_EQ(log.lines,
-        QStringList({ "StatusChange: Initiating Connection.",
-            "StatusChange: Connection Accepted, Retrieving File Information.",
-            "DLError: Error Reading File Headers.", "StatusChange: Error Reading File Headers!",
-            "DLECode: 3" }));
+    EXPECT_EQ(log.lines, kNoHeadLog);
     EXPECT_EQ(control.Filesize(), 0);
 
     // As after any head that did not come: the body fails and leaves the file empty.
