@@ -10,6 +10,7 @@
 #include "support/FlvFixture.h"
 #include "support/HttpTestServer.h"
 #include "support/PlantedEntries.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <optional>
 
 using namespace downloadlist;
 
@@ -320,11 +322,7 @@ TEST_F(DownloadQueueTest, EntriesPlantedAtARowsFileNamesAreNeitherFollowedNorWai
     QTemporaryDir elsewhere;
     ASSERT_TRUE(elsewhere.isValid());
     const QString usersFile = elsewhere.path() + "/notes.txt";
-    {
-        QFile file(usersFile);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("the user's own words");
-    }
+    ASSERT_TRUE(support::writeFile(usersFile, "the user's own words"));
     const QString nowhere = elsewhere.path() + "/made through the link";
     struct Case {
         const char* name;
@@ -346,13 +344,17 @@ TEST_F(DownloadQueueTest, EntriesPlantedAtARowsFileNamesAreNeitherFollowedNorWai
         const int row = addRow(title);
         const QString stamp = grid.TextMatrix(row, ColStamp);
         const QString planted = programFolder() + "/" + stamp + c.suffix;
-        const bool pipe = c.pointsAt.isEmpty();
-        ASSERT_TRUE(pipe ? support::plantFifo(planted) : support::plantLink(planted, c.pointsAt));
-        support::FifoGuard guard(planted);
+        std::optional<support::PlantedFifo> pipe;
+        if (c.pointsAt.isEmpty())
+            pipe.emplace(planted);
+        else
+            ASSERT_TRUE(support::plantLink(planted, c.pointsAt));
+        ASSERT_TRUE(!pipe || pipe->created());
         queue.indir();
-        guard.stop();
+        if (pipe)
+            pipe->stop();
 
-        EXPECT_FALSE(guard.fired()) << "the row waited on the pipe";
+        EXPECT_FALSE(pipe && pipe->heldUp()) << "the row waited on the pipe";
         EXPECT_EQ(status(row), "Bitti.");
         EXPECT_EQ(grid.TextMatrix(row, ColStamp), stamp + "-2");
         EXPECT_GT(QFileInfo(videos() + "/" + title + ".mpeg").size(), 0);
@@ -360,9 +362,7 @@ TEST_F(DownloadQueueTest, EntriesPlantedAtARowsFileNamesAreNeitherFollowedNorWai
         EXPECT_TRUE(pipe ? support::isFifo(planted) : support::isLinkTo(planted, c.pointsAt));
         QFile::remove(planted);
     }
-    QFile file(usersFile);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), "the user's own words");
+    EXPECT_EQ(support::contentOf(usersFile), "the user's own words");
     EXPECT_FALSE(QFileInfo::exists(nowhere));
 }
 
