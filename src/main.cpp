@@ -1,5 +1,5 @@
 #include "app/frmMain2.h"
-#include "platform/ModalMessageBoxes.h"
+#include "platform/widgets/ModalMessageBoxes.h"
 
 #include <QApplication>
 

@@ -1,8 +1,8 @@
 #include "app/AdPaneUpkeep.h"
 
 #include "app/SideLinks.h"
-#include "platform/BrowserPane.h"
 #include "platform/Network.h"
+#include "platform/widgets/BrowserPane.h"
 
 void AdPaneUpkeep(BrowserPane& pane)
 {

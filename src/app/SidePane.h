@@ -7,7 +7,25 @@
 
 #include <functional>
 
-class frmMain2;
+class BrowserPane;
+class ClickLabel;
+class DataArrivalBox;
+class QLabel;
+class QTimer;
+
+// The parts of the window the side services work on, handed in by the window.
+struct SidePaneParts {
+    QTimer& Timer1; // the advertising pane's upkeep
+    QTimer& Timer2; // the marker's blink and the link pick-up
+    BrowserPane& Webadw; // the advertising pane
+    QLabel& Label10; // the ">>>" marker
+    DataArrivalBox& replyBox; // takes the text of a handed-over page
+    ClickLabel& Label11; // help page
+    ClickLabel& Label2; // product home page
+    ClickLabel& Label6; // mail to support
+    ClickLabel& Label8; // videos folder
+    ClickLabel& lblhttp; // tutorial video
+};
 
 // The small services around the main task: the advertising pane's upkeep (Timer1), the
 // ">>>" marker's blink and the link pick-up (Timer2), and the five link labels. It is a
@@ -15,7 +33,8 @@ class frmMain2;
 class SidePane : public QObject {
     Q_OBJECT
 public:
-    explicit SidePane(frmMain2& window);
+    // `window` owns the pane and every part.
+    SidePane(const SidePaneParts& parts, QObject& window);
 
     HandOverPickup& pickup() { return pickup_; }
 
@@ -37,6 +56,6 @@ private:
     void setReplyText(const QString& text);
     void addlist(const QString& GetWeblink);
 
-    frmMain2& window_;
+    SidePaneParts parts_;
     HandOverPickup pickup_;
 };

@@ -17,14 +17,15 @@
 #include "lookup/ListEntry.h"
 #include "lookup/ReplyReceiver.h"
 #include "lookup/VideoProbe.h"
-#include "platform/BrowserPane.h"
 #include "platform/EventWait.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Paths.h"
 #include "platform/PropertyBag.h"
 #include "platform/SingleInstance.h"
 #include "platform/Version.h"
-#include "progressbar/XP_ProgressBar.h"
+#include "platform/widgets/BrowserPane.h"
+#include "progressbar/widgets/XP_ProgressBar.h"
+#include "queue/DownloadList.h"
 #include "queue/DownloadQueue.h"
 #include "queue/MoveIntoPlace.h"
 #include "queue/makeflx.h"
@@ -138,7 +139,9 @@ frmMain2::frmMain2(QWidget* parent, platform::WaitClock& waitClock)
     Webadw->Navigate(QStringLiteral("about:blank"));
 
     // Pages handed over through the link file enter the list like found ones.
-    auto* sidePane = new SidePane(*this);
+    auto* sidePane = new SidePane({ *Timer1, *Timer2, *Webadw, *Label10, *replyBox_, *Label11,
+                                      *Label2, *Label6, *Label8, *lblhttp },
+        *this);
     sidePane->runListEntry = [this](const QString& GetWeblink) { addlist(GetWeblink); };
 
     queueHost_ = std::make_unique<WindowQueueHost>(*this);
@@ -473,6 +476,87 @@ void frmMain2::indir()
 void frmMain2::Image1_Click(int Index)
 {
     switchLanguage(*this, Index);
+}
+
+void frmMain2::setTranslatedText(Place place, const QString& text)
+{
+    switch (place) {
+    case Place::Label3:
+        return Label3->setText(text);
+    case Place::Label1:
+        return Label1->setText(text);
+    case Place::Label4:
+        return Label4->setText(text);
+    case Place::Label2:
+        return Label2->setText(text);
+    case Place::cmdGet:
+        return cmdGet->setText(text);
+    case Place::Label9:
+        return Label9->setText(text);
+    case Place::Command1:
+        return Command1->setText(text);
+    case Place::Check1:
+        return Check1->setText(text);
+    case Place::ListHeader:
+        return DownloadList(MSFlexGrid1->grid()).setHeader(text);
+    case Place::FinishedText:
+        finishedText = text;
+        return;
+    case Place::WaitingText:
+        waitingText = text;
+        return;
+    case Place::ConvertingText:
+        convertingText = text;
+        return;
+    case Place::EnterAddressText:
+        enterAddressText = text;
+        return;
+    case Place::BadAddressText:
+        badAddressText = text;
+        return;
+    case Place::FoundText:
+        foundText = text;
+        return;
+    case Place::SearchingText:
+        searchingText = text;
+        return;
+    case Place::NotFoundText:
+        notFoundText = text;
+        return;
+    case Place::FailedText:
+        failedText = text;
+        return;
+    }
+}
+
+void frmMain2::setLanguageIndex(int index)
+{
+    languageIndex = index;
+}
+
+void frmMain2::leaveAddressBox()
+{
+    txtURL_LostFocus();
+}
+
+void frmMain2::setAddressText(const QString& text)
+{
+    txtURL->setText(text);
+}
+
+void frmMain2::addressEdited()
+{
+    txtURL_Change();
+}
+
+void frmMain2::focusList()
+{
+    MSFlexGrid1->setFocus();
+}
+
+void frmMain2::layOutList()
+{
+    makeflx();
 }
 
 void frmMain2::Command1_Click()

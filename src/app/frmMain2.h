@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/LanguageSwitch.h"
 #include "download/DownLoad.h"
 #include "platform/EventWait.h"
 #include <QString>
@@ -32,8 +33,8 @@ class DownloadListView;
 
 // The program's one window. It owns every control and the window-level fields that the
 // search, the list entry, the queue and the conversion share. Each control carries its
-// name as its objectName.
-class frmMain2 : public QWidget {
+// name as its objectName. The language switch reaches the window through LanguageHost.
+class frmMain2 : public QWidget, public LanguageHost {
     Q_OBJECT
 public:
     // Builds every control and prepares what the window needs before it is shown: caption,
@@ -154,6 +155,15 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // LanguageHost
+    void setTranslatedText(Place place, const QString& text) override;
+    void setLanguageIndex(int index) override;
+    void leaveAddressBox() override;
+    void setAddressText(const QString& text) override;
+    void addressEdited() override;
+    void focusList() override;
+    void layOutList() override;
+
     void buildHeader();
     void buildSearchRow();
     void buildOptionRow();

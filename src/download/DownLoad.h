@@ -19,11 +19,13 @@ class PropertyBag;
 //
 // The host sets URL and SaveLocation, calls GetFileInformation (request and headers) and then
 // DownLoad (the body into the file), or DLResume to continue a partial file. The events are
-// signals meant for direct connections: a handler runs inside the raising step and may call
-// back into the control, so a DLComplete handler can start the next file, which then runs
-// nested inside this one's DownLoad. Everything runs on the host's thread; the control gives
-// the event loop its turns while it waits for a response head, while it waits for body bytes
-// that have not arrived yet (inside I1's GetChunk), and while it is paused.
+// signals meant for direct connections: a handler runs inside the raising step, before the
+// step goes on, and may call back into the control. The download queue's DLComplete handler
+// converts the finished file there, still inside DownLoad (or DLResume), and starts no
+// transfer: the queue starts the next file once that call has returned, so transfers never
+// nest. Everything runs on the host's thread; the control gives the event loop its turns
+// while it waits for a response head, while it waits for body bytes that have not arrived
+// yet (inside I1's GetChunk), and while it is paused.
 //
 // The class is DownLoadControl and the host knows it as DownLoad (the alias below): C++ does
 // not let a class have a member function of its own name, and the transfer method is
@@ -69,7 +71,14 @@ public:
     // The general-purpose text the host keeps with each of its controls; the control never
     // looks at it (the queue marks its running row here).
     QString Tag() const { return tag_; }
-    void setTag(const QString& value) { tag_ = value; }
+    void setTag(const QString& value)
+    {
+        tag_ = value;
+        tagNumber_ = value.toInt();
+    }
+    // The Tag read as a whole number, 0 when it is none. Kept with the text so a host that
+    // looks at its marker on every chunk does not parse it every time.
+    int TagNumber() const { return tagNumber_; }
 
     // Transfers (outcome by events only).
     void DownLoad();
@@ -136,6 +145,7 @@ private:
     QString url_;
     QString saveLocation_;
     QString tag_;
+    int tagNumber_ = 0;
     int chunk_ = kDefaultChunk;
     bool keepType_ = false;
     bool onlineCheck_ = false;

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -33,6 +34,8 @@ const QString kReceiving = QStringLiteral("Recieving File, Inputting DATA to Fil
 // Small chunks are gathered to this size before they go to the file: one write of the
 // system per 1 KiB chunk would cost more than receiving it.
 constexpr qsizetype kWriteBlockBytes = 64 * 1024;
+// The most room kept ahead for one chunk; a larger CHUNK grows the block as its bytes come.
+constexpr qint64 kMostReservedChunkBytes = 4 * 1024 * 1024;
 
 // A value the control keeps in single precision; beyond that range the arithmetic overflows.
 bool fitsSingle(double value)
@@ -59,19 +62,27 @@ struct DownLoadControl::Transfer {
     qint64 chunkSize = 0;
     qint64 existing = 0; // bytes the file held before a resume
     qint64 received = 0; // bytes received by this call
+    qint64 lastChunk = 0; // bytes of the chunk received last
     download::TransferTexts texts;
-    QByteArray pending; // received chunks not yet written, less than kWriteBlockBytes
+    // Received chunks not yet written. Each chunk is received straight behind the ones
+    // before it, so its bytes are copied once on their way from the buffer to the file.
+    QByteArray pending;
 
-    // Takes one chunk for the file; false when the file refused a write.
-    bool store(const QByteArray& chunk)
+    // Takes the next chunk from the source; false when the transfer failed.
+    bool receiveChunk(platform::InternetTransfer& source)
     {
-        if (pending.isEmpty() && chunk.size() >= kWriteBlockBytes)
-            return file->write(chunk) == chunk.size();
-        if (pending.capacity() < kWriteBlockBytes + chunk.size())
-            pending.reserve(kWriteBlockBytes + chunk.size());
-        pending.append(chunk);
-        return pending.size() < kWriteBlockBytes || writePending();
+        if (pending.capacity() == 0)
+            pending.reserve(kWriteBlockBytes + std::min(chunkSize, kMostReservedChunkBytes));
+        const qsizetype before = pending.size();
+        if (!source.AppendChunk(chunkSize, pending))
+            return false;
+        lastChunk = pending.size() - before;
+        received += lastChunk;
+        return true;
     }
+    // The chunk just received goes on to the file once a block is full; false when the file
+    // refused a write.
+    bool storeChunk() { return pending.size() < kWriteBlockBytes || writePending(); }
     // Everything stored so far goes to the file: before it is closed, and while it waits.
     bool writePending()
     {
@@ -332,7 +343,6 @@ void DownLoadControl::receiveBody(Transfer& transfer, const QString& path, bool 
 
 DownLoadControl::Loop DownLoadControl::chunkLoop(Transfer& transfer)
 {
-    QByteArray chunk;
     for (;;) {
         if (cCancel_) {
             cCancel_ = false;
@@ -342,11 +352,10 @@ DownLoadControl::Loop DownLoadControl::chunkLoop(Transfer& transfer)
             emit StatusChange(QStringLiteral("Cancelled."));
             return Loop::Cancelled;
         }
-        if (!i1_->GetChunk(transfer.chunkSize, chunk))
+        if (!transfer.receiveChunk(*i1_))
             return Loop::Failed;
-        if (!transfer.store(chunk))
+        if (!transfer.storeChunk())
             return Loop::Failed;
-        transfer.received += chunk.size();
         if (!reportChunk(transfer))
             return Loop::Failed;
         // A paused download can be looked at (or copied) meanwhile: the file holds every
@@ -355,7 +364,7 @@ DownLoadControl::Loop DownLoadControl::chunkLoop(Transfer& transfer)
             return Loop::Failed;
         waitWhilePaused();
         // A short read of one byte ends the body just as an empty one does.
-        if (chunk.size() < 2)
+        if (transfer.lastChunk < 2)
             return Loop::Complete;
     }
 }

@@ -56,9 +56,9 @@ void dropNotifier(OpenSocket& open)
 }
 
 // Counts the cancellations of lookups and connects in progress (CancelConnects, and the
-// layer's shutdown, which cancels them as it cancels a blocking call on the system this
-// module came from). A ConnectSocket call notes the count when it starts and gives up when
-// it changes.
+// layer's shutdown, so that a connect still waiting in the event loop when the window closes
+// gives up at once instead of at its time-out). A ConnectSocket call notes the count when it
+// starts and gives up when it changes.
 std::uint64_t cancels = 0;
 
 // The ConnectSocket calls in progress that were not cancelled, by a number of their own.
@@ -273,8 +273,8 @@ bool StartWinsock(QString* description)
 
 void CloseWinsock()
 {
-    // Shutting the layer down ends every connection it still has, as it always did, and
-    // every lookup and connect still waiting.
+    // Shutting the layer down ends every connection it still has and every lookup and
+    // connect still waiting: after the close nothing may report into the window.
     auto& sockets = openSockets();
     while (!sockets.empty())
         closesocket(sockets.begin()->first);

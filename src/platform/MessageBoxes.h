@@ -10,7 +10,7 @@ enum class BoxIcon { Information, Critical, Warning };
 
 // Message boxes go through this interface, so the logic that raises them needs no widgets
 // and tests can replace them: a modal box must never block a test. The program's main
-// installs the modal boxes (platform/ModalMessageBoxes.h); until something is installed, a
+// installs the modal boxes (platform/widgets/ModalMessageBoxes.h); until something is installed, a
 // box is only written to the log.
 class MessageBoxes {
 public:

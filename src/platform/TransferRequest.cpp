@@ -71,8 +71,6 @@ void TransferRequest::configure(const RequestSetup& setup)
     curl_easy_setopt(easy_, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(easy_, CURLOPT_DEFAULT_PROTOCOL, "http");
     curl_easy_setopt(easy_, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-    // A cancel must not wait for a name lookup still running on libcurl's resolver thread.
-    curl_easy_setopt(easy_, CURLOPT_QUICK_EXIT, 1L);
     curl_easy_setopt(easy_, CURLOPT_USERAGENT, "Tarnic");
     curl_easy_setopt(easy_, CURLOPT_BUFFERSIZE, kCurlReadBufferBytes);
     curl_easy_setopt(easy_, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);

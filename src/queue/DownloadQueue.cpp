@@ -123,8 +123,7 @@ QString DownloadQueue::freeStamp(const QString& stamp, const QString& format)
 
 int DownloadQueue::markedRow() const
 {
-    const QString marker = control_.Tag();
-    return marker.isEmpty() ? 0 : marker.toInt();
+    return control_.TagNumber();
 }
 
 int DownloadQueue::nextRowToStart() const
@@ -177,6 +176,8 @@ void DownloadQueue::runRow(int row)
     ++transferDepth_;
     lastCode_ = 0;
     lastReceived_ = 0;
+    receivedAtMessagePass_ = 0;
+    lastPercentRow_ = -1;
     transferFailure_.reset();
     control_.GetFileInformation();
     // Only this row's own answer counts: the control keeps the size and the resume flag of
@@ -236,25 +237,37 @@ bool DownloadQueue::downloadFileRefused() const
 
 void DownloadQueue::onPercent(int percent)
 {
-    // The pass of the message loop is what lets clicks, timers and new entries in while a
-    // file downloads. After every 1 KiB chunk it would cost a poll of the system per chunk;
-    // when the percentage moves, and otherwise at least every few milliseconds, the window
-    // answers just as quickly.
-    constexpr qint64 kMessagePassMilliseconds = 10;
-    if (percent != lastPercent_ || !sinceMessagePass_.isValid()
-        || sinceMessagePass_.elapsed() >= kMessagePassMilliseconds) {
-        platform::handlePendingEvents();
-        sinceMessagePass_.start();
-    }
+    passMessagesWhileReceiving(percent);
     const int row = markedRow();
-    // The status is rewritten only when its text would change; the bar skips unchanged
-    // pictures by itself.
-    if (row > 0 && (row != lastPercentRow_ || percent != lastPercent_)) {
+    // The percentage changes a hundred times in a download while chunks come by the
+    // million: the status and the bar are touched only when what they show changes.
+    if (row == lastPercentRow_ && percent == lastPercent_)
+        return;
+    if (row > 0)
         list_.setStatus(row, percentText(percent));
-        lastPercentRow_ = row;
-        lastPercent_ = percent;
-    }
+    lastPercentRow_ = row;
+    lastPercent_ = percent;
     host_.showProgress(percent);
+}
+
+void DownloadQueue::passMessagesWhileReceiving(int percent)
+{
+    // The pass of the message loop is what lets clicks, timers and new entries in while a
+    // file downloads from a buffer that never runs dry (a slower stream waits for its bytes
+    // in the loop anyway). A pass after every chunk would cost a poll of the system per
+    // chunk, and a clock read to space them out would double the chunk's own; so a pass
+    // comes when the percentage moves, and otherwise after a number of chunks or bytes that
+    // takes well under a few milliseconds to receive.
+    constexpr int kChunksPerMessagePass = 256;
+    constexpr qint64 kBytesPerMessagePass = 1024 * 1024;
+    ++chunksSinceMessagePass_;
+    if (percent == lastPercent_ && chunksSinceMessagePass_ < kChunksPerMessagePass
+        && lastReceived_ - receivedAtMessagePass_ < kBytesPerMessagePass
+        && lastReceived_ >= receivedAtMessagePass_)
+        return;
+    platform::handlePendingEvents();
+    chunksSinceMessagePass_ = 0;
+    receivedAtMessagePass_ = lastReceived_;
 }
 
 void DownloadQueue::onComplete()

@@ -21,12 +21,14 @@ class QueueHost;
 // completion converts it with the encoder into the row's target path.
 //
 // The list is the queue; the control's Tag text names the row in progress (the running-row
-// marker) and is the only guard: while it is set, indir starts nothing.
+// marker), and while it is set no row is picked.
 //
 // A following row starts after the previous row's transfer call has returned, never nested
-// inside it, so a long list does not deepen the call stack: an indir call made while a
-// transfer runs returns at once, and the outermost indir scans again once the transfer is
-// over (after a completed row as after a failed one).
+// inside it, so a long list does not deepen the call stack. The guard is the transfer depth,
+// not the marker: the completion handler clears the marker while the transfer call still
+// runs, so an indir call made while a transfer runs (from that handler, or from an entry made
+// during a pause) returns at once on the depth alone, and the outermost indir scans again once
+// the transfer is over (after a completed row as after a failed one).
 //
 // A row that fails shows why (a RowFailure the window words in its language) and removes the
 // download it started; only a converted video whose move into its folder failed stays in the
@@ -86,6 +88,8 @@ public:
 
 private:
     int markedRow() const;
+    // Lets waiting messages in now and then while chunks come from a full buffer.
+    void passMessagesWhileReceiving(int percent);
     int nextRowToStart() const;
     void runRow(int row);
     // Shows why the row failed, and removes the row's own download: no command ever tries a
@@ -125,7 +129,8 @@ private:
     int resumeDelayMs_ = kDefaultResumeDelayMs;
     int lastPercent_ = -1;
     int lastPercentRow_ = -1;
-    QElapsedTimer sinceMessagePass_;
+    int chunksSinceMessagePass_ = 0;
+    qint64 receivedAtMessagePass_ = 0;
     std::function<qint64(qint64)> encoderTimeLimit_;
     MoveIntoPlace::CopyPiece copyPiece_;
     MoveIntoPlace* runningMove_ = nullptr;

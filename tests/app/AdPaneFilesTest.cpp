@@ -6,10 +6,11 @@
 #include "app/WebPagePane.h"
 #include "app/frmMain2.h"
 
-#include "platform/BrowserPane.h"
+#include "platform/widgets/BrowserPane.h"
 #include "support/HttpTestServer.h"
-#include "support/PlantedFifo.h"
+#include "support/PlantedEntries.h"
 #include "support/StartedWindow.h"
+#include "support/TestFiles.h"
 #include "support/WaitUntil.h"
 
 #include <QBuffer>
@@ -77,17 +78,11 @@ private:
 struct PlantedFiles {
     PlantedFiles()
     {
-        writeFile(small, picture);
+        support::writeFile(small, picture);
         QFile::link(small, link);
-        writeFile(large, picture);
+        support::writeFile(large, picture);
         QFile grown(large);
         grown.resize(kLargestNamedFile + 1);
-    }
-    static void writeFile(const QString& path, const QByteArray& bytes)
-    {
-        QFile file(path);
-        if (file.open(QIODevice::WriteOnly))
-            file.write(bytes);
     }
     bool ready() const
     {
@@ -218,7 +213,7 @@ TEST(AdPaneFiles, ALocalPageGetsOnlySmallPlainFiles)
     ASSERT_TRUE(files.ready());
     // The same small picture beside the local page, named relative to the page.
     const QString beside = QFileInfo(SideLinks::localAdPage()).dir().filePath("reklam.png");
-    PlantedFiles::writeFile(beside, files.picture);
+    ASSERT_TRUE(support::writeFile(beside, files.picture));
     const QStringList loaded = { files.small, "file://" + files.small, "reklam.png" };
     const QStringList refused = {
         "file:///dev/zero",
@@ -228,11 +223,11 @@ TEST(AdPaneFiles, ALocalPageGetsOnlySmallPlainFiles)
         files.link,
         files.large,
     };
-    PlantedFiles::writeFile(SideLinks::localAdPage(),
+    ASSERT_TRUE(support::writeFile(SideLinks::localAdPage(),
         ("<html><head><link rel=\"stylesheet\" href=\"" + files.pipe.path()
             + "\"></head><body><p>Yerel reklam</p>" + imageTags(refused) + imageTags(loaded)
             + "</body></html>")
-            .toUtf8());
+            .toUtf8()));
 
     {
         ShownWindow w;

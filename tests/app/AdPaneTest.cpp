@@ -2,9 +2,10 @@
 #include "app/SideLinks.h"
 #include "app/WebPagePane.h"
 
-#include "platform/BrowserPane.h"
 #include "platform/Network.h"
+#include "platform/widgets/BrowserPane.h"
 #include "support/HttpTestServer.h"
+#include "support/TestFiles.h"
 #include "support/WaitUntil.h"
 
 #include <QCoreApplication>
@@ -104,10 +105,8 @@ TEST(AdPaneUpkeep, FollowsTheConnectionThroughItsChanges)
 
 TEST(AdPaneUpkeep, LocalCopyIsShownOffline)
 {
-    QFile page(SideLinks::localAdPage());
-    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
-    page.write("<html><body>Yerel reklam</body></html>");
-    page.close();
+    ASSERT_TRUE(
+        support::writeFile(SideLinks::localAdPage(), "<html><body>Yerel reklam</body></html>"));
     OnlineFor offline(false);
     WebPagePane pane;
     pane.Navigate(SideLinks::remoteAdPage());
@@ -187,7 +186,7 @@ TEST(WebPagePane, PageOfAnEarlierAddressNeverReplacesTheCurrentOne)
     ShownPages shown(pane);
     CallsToTheApplication calls;
     pane.Navigate(QString::fromStdString(server.url("/a")));
-    ASSERT_TRUE(server.waitForRequests(1, std::chrono::seconds(5)));
+    ASSERT_TRUE(waitUntil([&] { return !server.requests().empty(); }));
     pane.Navigate("about:blank");
     // The earlier page comes in whole only now, after the pane was sent elsewhere.
     sentElsewhere->open();
@@ -221,10 +220,12 @@ TEST(WebPagePane, DeletingThePaneStopsAFetchThatNeverEnds)
     {
         WebPagePane pane;
         pane.Navigate(QString::fromStdString(server.url("/")));
-        ASSERT_TRUE(server.waitForRequests(1, std::chrono::seconds(5)));
+        ASSERT_TRUE(waitUntil([&] { return !server.requests().empty(); }));
     }
-    support::handleEventsFor(10); // the worker's queued report finds the pane gone
-    EXPECT_LT(clock.elapsed(), 15000) << "the fetch was not stopped";
+    support::handleEventsFor(10); // a report, had one been queued, finds the pane gone
+    EXPECT_LT(clock.elapsed(), 15000) << "dropping the fetch waited for it";
+    EXPECT_TRUE(server.waitForClientCloses(1, std::chrono::seconds(5)))
+        << "the fetch's connection was left open";
 }
 
 TEST(WebPagePane, APageFromTheWebNeverOpensALocalFile)
@@ -232,10 +233,7 @@ TEST(WebPagePane, APageFromTheWebNeverOpensALocalFile)
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString secret = folder.filePath("secret.htm");
-    QFile file(secret);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("<p>private notes</p>");
-    file.close();
+    ASSERT_TRUE(support::writeFile(secret, "<p>private notes</p>"));
 
     support::HttpTestServer server(
         [](const support::Request&) { return support::Reply::http(200, "<p>Tarnic reklam</p>"); });
@@ -263,11 +261,7 @@ TEST(BrowserPane, ShowsOnlyPlainLocalFilesOfAPagesSize)
     const QString small = folder.filePath("small.htm");
     const QString large = folder.filePath("large.htm");
     const QString pipe = folder.filePath("pipe.htm");
-    {
-        QFile file(small);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("<p>yerel sayfa</p>");
-    }
+    ASSERT_TRUE(support::writeFile(small, "<p>yerel sayfa</p>"));
     {
         QFile file(large);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));

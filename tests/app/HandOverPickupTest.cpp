@@ -2,8 +2,9 @@
 #include "app/Module1.h"
 #include "app/SideLinks.h"
 
-#include "support/PlantedFifo.h"
+#include "support/PlantedEntries.h"
 #include "support/RecordingMessageBoxes.h"
+#include "support/TestFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,12 +20,7 @@ namespace {
 
 using support::RecordingMessageBoxes;
 
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
+using support::writeFile;
 
 // The calls a pick-up posted: they run once its caller is back in the event loop.
 void runPostedCalls()
@@ -88,7 +84,7 @@ TEST_F(HandOverPickupTest, FileIsLoadedDeletedAndEnteredInWebMode)
         SCOPED_TRACE(c.name);
         replies.clear();
         entries.clear();
-        writeFile(SideLinks::handOverFile(), c.bytes);
+        ASSERT_TRUE(writeFile(SideLinks::handOverFile(), c.bytes));
         pickup.Run();
         // The tick itself only reads and deletes; the text and the entry come after it.
         EXPECT_FALSE(QFileInfo::exists(SideLinks::handOverFile()));
@@ -107,10 +103,10 @@ TEST_F(HandOverPickupTest, FileIsLoadedDeletedAndEnteredInWebMode)
 TEST_F(HandOverPickupTest, OtherNamesAndFoldersDoNotCount)
 {
     const QString folder = QFileInfo(SideLinks::handOverFile()).path();
-    writeFile(folder + "/.videolink.txt", "x");
-    writeFile(folder + "/videolink.txt.part", "x");
+    ASSERT_TRUE(writeFile(folder + "/.videolink.txt", "x"));
+    ASSERT_TRUE(writeFile(folder + "/videolink.txt.part", "x"));
     QDir().mkpath(folder + "/sub");
-    writeFile(folder + "/sub/videolink.txt", "x");
+    ASSERT_TRUE(writeFile(folder + "/sub/videolink.txt", "x"));
     pickUp(pickup);
     EXPECT_TRUE(entries.empty());
     QFile::remove(folder + "/.videolink.txt");
@@ -132,7 +128,7 @@ TEST_F(HandOverPickupTest, OnlyAPlainFileIsReadNeitherAPipeNorALink)
     QTemporaryDir elsewhere;
     ASSERT_TRUE(elsewhere.isValid());
     const QString target = elsewhere.filePath("page.txt");
-    writeFile(target, "<title>private page</title>");
+    ASSERT_TRUE(writeFile(target, "<title>private page</title>"));
     {
         SCOPED_TRACE("a named pipe");
         support::PlantedFifo pipe(path);
@@ -153,7 +149,7 @@ TEST_F(HandOverPickupTest, OnlyAPlainFileIsReadNeitherAPipeNorALink)
     }
     {
         SCOPED_TRACE("a plain file");
-        writeFile(path, "<title>handed over</title>");
+        ASSERT_TRUE(writeFile(path, "<title>handed over</title>"));
         pickUp(pickup);
         ASSERT_EQ(replies.size(), 1u);
         EXPECT_EQ(replies[0], "<title>handed over</title>");
@@ -165,7 +161,7 @@ TEST_F(HandOverPickupTest, OnlyAPlainFileIsReadNeitherAPipeNorALink)
 // A file whose delete fails is entered once, then left alone until it changes.
 TEST_F(HandOverPickupTest, UndeletableFileIsEnteredOnceUntilItChanges)
 {
-    writeFile(SideLinks::handOverFile(), "<title>first</title>");
+    ASSERT_TRUE(writeFile(SideLinks::handOverFile(), "<title>first</title>"));
     // The fixture's entry checks that the file is gone; this one stays.
     HandOverPickup stuck { [this](const QString& text) { replies.push_back(text); },
         [this](const QString& arg) { entries.push_back(arg); },
@@ -179,7 +175,7 @@ TEST_F(HandOverPickupTest, UndeletableFileIsEnteredOnceUntilItChanges)
     EXPECT_EQ(entries.size(), 1u);
 
     // Its writer puts a new page into it: that one is entered.
-    writeFile(SideLinks::handOverFile(), "<title>second page</title>");
+    ASSERT_TRUE(writeFile(SideLinks::handOverFile(), "<title>second page</title>"));
     pickUp(stuck);
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(replies.back(), "<title>second page</title>");
@@ -188,7 +184,7 @@ TEST_F(HandOverPickupTest, UndeletableFileIsEnteredOnceUntilItChanges)
     QFile::remove(SideLinks::handOverFile());
     pickUp(stuck);
     EXPECT_FALSE(stuck.isHoldingStuckFile());
-    writeFile(SideLinks::handOverFile(), "<title>second page</title>");
+    ASSERT_TRUE(writeFile(SideLinks::handOverFile(), "<title>second page</title>"));
     pickUp(stuck);
     EXPECT_EQ(entries.size(), 3u);
 }
@@ -202,7 +198,7 @@ TEST_F(HandOverPickupTest, FileAlreadyGoneAtDeleteIsNoError)
             QFile::remove(path);
             return false;
         } };
-    writeFile(SideLinks::handOverFile(), "<title>x</title>");
+    ASSERT_TRUE(writeFile(SideLinks::handOverFile(), "<title>x</title>"));
     pickUp(p);
     EXPECT_EQ(entries.size(), 1u);
     EXPECT_FALSE(p.isHoldingStuckFile());
@@ -213,7 +209,7 @@ TEST_F(HandOverPickupTest, FileAlreadyGoneAtDeleteIsNoError)
 TEST_F(HandOverPickupTest, UnreadableFileReportsOnceAndIsStillConsumed)
 {
     Module1::setFileFaultsForTesting(true, false);
-    writeFile(SideLinks::handOverFile(), "<title>x</title>");
+    ASSERT_TRUE(writeFile(SideLinks::handOverFile(), "<title>x</title>"));
     pickUp(pickup);
     ASSERT_EQ(RecordingMessageBoxes::current().boxes.size(), 1u);
     EXPECT_EQ(RecordingMessageBoxes::current().boxes[0].title, "Error");
@@ -242,12 +238,12 @@ TEST_F(HandOverPickupTest, TheReadsBoxComesAfterTheTickAndThePickUpGoesOnUnderIt
         [this](const QString& arg) { entries.push_back(arg); } };
     nesting.whileShown = [&] {
         Module1::setFileFaultsForTesting(false, false);
-        writeFile(SideLinks::handOverFile(), "<title>newer</title>");
+        ASSERT_TRUE(writeFile(SideLinks::handOverFile(), "<title>newer</title>"));
         pickUp(p); // a tick while the box is up, and the box's loop runs what it posted
     };
     platform::setMessageBoxes(&nesting);
     Module1::setFileFaultsForTesting(true, false);
-    writeFile(SideLinks::handOverFile(), "<title>x</title>");
+    ASSERT_TRUE(writeFile(SideLinks::handOverFile(), "<title>x</title>"));
 
     p.Run();
     EXPECT_EQ(nesting.shown, 0) << "the box was shown inside the tick";

@@ -228,6 +228,18 @@ protected:
         window.Command1->click();
     }
 
+    // Runs `action` once, when the running download first reports a percentage.
+    void atFirstPercent(std::function<void()> action)
+    {
+        auto done = std::make_shared<bool>(false);
+        QObject::connect(window.DownLoad1, &DownLoad::Percent, [done, action](int) {
+            if (*done)
+                return;
+            *done = true;
+            action();
+        });
+    }
+
     static QString videos() { return platform::nativePath(platform::videosFolder()); }
     static QStringList programFolderFiles()
     {

@@ -1,12 +1,13 @@
 #include "app/frmMain2.h"
 
 #include "app/ClickLabel.h"
-#include "platform/BrowserPane.h"
+#include "platform/widgets/BrowserPane.h"
 
 #include "app/DownloadListView.h"
 #include "platform/Paths.h"
 #include "support/RecordingMessageBoxes.h"
 #include "support/StartedWindow.h"
+#include "support/TestFiles.h"
 #include "support/WaitUntil.h"
 
 #include <QApplication>
@@ -363,13 +364,9 @@ TEST(MainWindow, StartRemovesALeftoverCopyOfAVideoAndNothingElse)
     ASSERT_TRUE(QDir().mkpath(videosFolder()));
     const QString leftover = videosFolder() + "/.Kedim.mpeg.tarnic-part";
     const QStringList kept = { "Kedim.mpeg", ".Kedim.mpeg.part", "Kedim.mpeg.tarnic-part" };
-    const auto write = [](const QString& path) {
-        QFile file(path);
-        return file.open(QIODevice::WriteOnly) && file.write("x") == 1;
-    };
     for (const QString& name : kept)
-        ASSERT_TRUE(write(videosFolder() + "/" + name));
-    ASSERT_TRUE(write(leftover));
+        ASSERT_TRUE(support::writeFile(videosFolder() + "/" + name, "x"));
+    ASSERT_TRUE(support::writeFile(leftover, "x"));
     {
         StartedWindow first;
         ASSERT_TRUE(first.loaded);
@@ -377,7 +374,7 @@ TEST(MainWindow, StartRemovesALeftoverCopyOfAVideoAndNothingElse)
         for (const QString& name : kept)
             EXPECT_TRUE(QFile::exists(videosFolder() + "/" + name)) << name.toStdString();
 
-        ASSERT_TRUE(write(leftover));
+        ASSERT_TRUE(support::writeFile(leftover, "x"));
         StartedWindow second;
         EXPECT_FALSE(second.loaded);
         EXPECT_TRUE(QFile::exists(leftover));

@@ -341,11 +341,7 @@ TEST_F(RoughRoadTest, AnEncoderThatHangsIsStoppedAtItsLimitAndTheNextRowIsConver
     });
 
     const QString first = youtubeVideo("Takilan", "hang1");
-    bool added = false;
-    QObject::connect(window.DownLoad1, &DownLoad::Percent, [&](int) {
-        if (added)
-            return;
-        added = true;
+    atFirstPercent([&] {
         enterWhileDownloading(
             "http://www.youtube.com/watch?v=hang2", youtubePage("Sonraki", "hang2").page);
     });

@@ -69,21 +69,7 @@ QString streamOf(const std::string& id)
     return QString::fromStdString("www.youtube.com/get_video?video_id=" + id + "&t=T" + id);
 }
 
-// Puts a resolver of the test's own in place and the one before back afterwards.
-class ResolverInPlace {
-public:
-    explicit ResolverInPlace(LCWinsock::NameResolver resolver)
-        : previous_(LCWinsock::nameResolver())
-    {
-        LCWinsock::setNameResolver(std::move(resolver));
-    }
-    ~ResolverInPlace() { LCWinsock::setNameResolver(previous_); }
-    ResolverInPlace(const ResolverInPlace&) = delete;
-    ResolverInPlace& operator=(const ResolverInPlace&) = delete;
-
-private:
-    LCWinsock::NameResolver previous_;
-};
+using support::ResolverInPlace;
 
 LCWinsock::HostAddresses loopback()
 {

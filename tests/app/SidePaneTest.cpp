@@ -5,10 +5,10 @@
 #include "app/frmMain2.h"
 
 #include "app/DownloadListView.h"
-#include "platform/BrowserPane.h"
 #include "platform/Network.h"
 #include "platform/Paths.h"
-#include "platform/Shell.h"
+#include "platform/widgets/BrowserPane.h"
+#include "platform/widgets/Shell.h"
 #include "support/HttpTestServer.h"
 #include "support/WaitUntil.h"
 

@@ -1,8 +1,9 @@
 #pragma once
 
-// Names for the page fetch without DNS: while a FakeResolver lives, every name lookup of the
-// socket client goes to it, and the resolver that was there before comes back afterwards.
-// Header only, so the window's tests can use it too ("lookup/FakeResolver.h").
+// Names for the page fetch without DNS: while a FakeResolver (or a ResolverInPlace with a
+// resolver of the test's own) lives, every name lookup of the socket client goes to it, and
+// the resolver that was there before comes back afterwards. Header only, so the window's
+// tests can use it too ("lookup/FakeResolver.h").
 
 #include "lookup/NameResolver.h"
 
@@ -15,6 +16,22 @@
 
 namespace support {
 
+// Puts a resolver of the test's own in place and the one before back afterwards.
+class ResolverInPlace {
+public:
+    explicit ResolverInPlace(LCWinsock::NameResolver resolver)
+        : previous_(LCWinsock::nameResolver())
+    {
+        LCWinsock::setNameResolver(std::move(resolver));
+    }
+    ~ResolverInPlace() { LCWinsock::setNameResolver(previous_); }
+    ResolverInPlace(const ResolverInPlace&) = delete;
+    ResolverInPlace& operator=(const ResolverInPlace&) = delete;
+
+private:
+    LCWinsock::NameResolver previous_;
+};
+
 class FakeResolver {
 public:
     enum class Mode {
@@ -23,24 +40,20 @@ public:
     };
 
     explicit FakeResolver(Mode mode = Mode::AnswerAtOnce)
-        : previous_(LCWinsock::nameResolver())
-        , state_(std::make_shared<State>())
+        : state_(std::make_shared<State>(mode))
+        , inPlace_([state = state_](const QString& name, LCWinsock::ResolveDone done) {
+            std::lock_guard<std::mutex> lock(state->mutex);
+            state->asked << name;
+            if (state->mode == Mode::NeverAnswer) {
+                state->waiting.push_back(std::move(done));
+                return;
+            }
+            const auto found = state->table.find(name);
+            done(found == state->table.end() ? LCWinsock::HostAddresses() : found->second);
+        })
     {
-        state_->mode = mode;
         add("localhost", { "127.0.0.1" });
-        LCWinsock::setNameResolver(
-            [state = state_](const QString& name, LCWinsock::ResolveDone done) {
-                std::lock_guard<std::mutex> lock(state->mutex);
-                state->asked << name;
-                if (state->mode == Mode::NeverAnswer) {
-                    state->waiting.push_back(std::move(done));
-                    return;
-                }
-                const auto found = state->table.find(name);
-                done(found == state->table.end() ? LCWinsock::HostAddresses() : found->second);
-            });
     }
-    ~FakeResolver() { LCWinsock::setNameResolver(previous_); }
 
     FakeResolver(const FakeResolver&) = delete;
     FakeResolver& operator=(const FakeResolver&) = delete;
@@ -85,15 +98,19 @@ private:
     }
 
     struct State {
+        explicit State(Mode mode)
+            : mode(mode)
+        {
+        }
         std::mutex mutex;
-        Mode mode = Mode::AnswerAtOnce;
+        const Mode mode;
         std::map<QString, LCWinsock::HostAddresses> table;
         QStringList asked;
         std::vector<LCWinsock::ResolveDone> waiting;
     };
 
-    LCWinsock::NameResolver previous_;
     std::shared_ptr<State> state_;
+    ResolverInPlace inPlace_;
 };
 
 } // namespace support

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <future>
 #include <memory>
 
@@ -109,19 +110,7 @@ private:
     QTimer timer_;
 };
 
-// Puts a resolver in place for one test and the one before back afterwards.
-class ResolverInPlace {
-public:
-    explicit ResolverInPlace(LCWinsock::NameResolver resolver)
-        : previous_(LCWinsock::nameResolver())
-    {
-        LCWinsock::setNameResolver(std::move(resolver));
-    }
-    ~ResolverInPlace() { LCWinsock::setNameResolver(previous_); }
-
-private:
-    LCWinsock::NameResolver previous_;
-};
+using support::ResolverInPlace;
 
 LCWinsock::HostAddresses loopbackAddress()
 {
@@ -401,6 +390,30 @@ const Stall kStalls[] = {
     { "connect never answered", "127.0.0.1", support::FakeResolver::Mode::AnswerAtOnce },
 };
 
+// Connects as `stall` says to `port`, where nothing answers, while a timer runs `interrupt`
+// inside the connect's wait (whatever its delay, but not 0: that would be a posted call):
+// the connect fails long before its bound, and the interrupt came while it was under way.
+void interruptStalledConnect(const Stall& stall, int port, LCWinsock::NotifyTarget target,
+    const std::function<void()>& interrupt)
+{
+    support::FakeResolver resolver(stall.resolver);
+    bool connecting = false;
+    bool interruptedWhileConnecting = false;
+    QObject scope;
+    QTimer::singleShot(1, &scope, [&] {
+        interruptedWhileConnecting = connecting;
+        interrupt();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    connecting = true;
+    EXPECT_EQ(
+        LCWinsock::ConnectSocket(QString::fromLatin1(stall.host), port, std::move(target)), -1);
+    connecting = false;
+    EXPECT_TRUE(interruptedWhileConnecting);
+    EXPECT_LT(clock.elapsed(), LCWinsock::connectTimeout() / 4);
+}
+
 TEST_F(Fetch, StalledConnectGivesUpAtTheBoundWhileTheLoopRuns)
 {
     support::UnansweredPort unanswered;
@@ -429,25 +442,8 @@ TEST_F(Fetch, ShuttingTheLayerDownEndsAStalledConnectAtOnce)
     ASSERT_TRUE(unanswered.full());
     for (const Stall& stall : kStalls) {
         SCOPED_TRACE(stall.what);
-        support::FakeResolver resolver(stall.resolver);
-        // The loop runs only inside the connect's wait, so the timer fires while the
-        // connect stalls, whatever its delay (not 0: that would be a posted call).
-        bool connecting = false;
-        bool shutDownWhileConnecting = false;
-        QObject scope;
-        QTimer::singleShot(1, &scope, [&] {
-            shutDownWhileConnecting = connecting;
-            LCWinsock::CloseWinsock();
-        });
-        QElapsedTimer clock;
-        clock.start();
-        connecting = true;
-        EXPECT_EQ(LCWinsock::ConnectSocket(
-                      QString::fromLatin1(stall.host), unanswered.port(), receiver.notifyTarget()),
-            -1);
-        connecting = false;
-        EXPECT_TRUE(shutDownWhileConnecting);
-        EXPECT_LT(clock.elapsed(), LCWinsock::connectTimeout() / 4);
+        interruptStalledConnect(
+            stall, unanswered.port(), receiver.notifyTarget(), [] { LCWinsock::CloseWinsock(); });
         EXPECT_FALSE(LCWinsock::winsockStarted());
     }
 }
@@ -719,23 +715,8 @@ TEST_F(Fetch, CancellingConnectsEndsThemAtOnceAndLeavesConnectionsAlone)
         SCOPED_TRACE(stall.what);
         box.setText(QString());
         ASSERT_GT(send(local(server)), 0);
-        support::FakeResolver resolver(stall.resolver);
-        bool connecting = false;
-        bool cancelledWhileConnecting = false;
-        QObject scope;
-        QTimer::singleShot(1, &scope, [&] {
-            cancelledWhileConnecting = connecting;
-            LCWinsock::CancelConnects();
-        });
-        QElapsedTimer clock;
-        clock.start();
-        connecting = true;
-        EXPECT_EQ(LCWinsock::ConnectSocket(
-                      QString::fromLatin1(stall.host), unanswered.port(), receiver.notifyTarget()),
-            -1);
-        connecting = false;
-        EXPECT_TRUE(cancelledWhileConnecting);
-        EXPECT_LT(clock.elapsed(), LCWinsock::connectTimeout() / 4);
+        interruptStalledConnect(
+            stall, unanswered.port(), receiver.notifyTarget(), [] { LCWinsock::CancelConnects(); });
         EXPECT_EQ(support::unansweredConnectsTo("127.0.0.1", unanswered.port()), 0);
         // The fetch that was connected goes on.
         EXPECT_TRUE(LCWinsock::isOpenSocket(hSock));

@@ -10,6 +10,7 @@
 #include "support/FlvFixture.h"
 #include "support/HttpTestServer.h"
 #include "support/PlantedEntries.h"
+#include "support/TestFiles.h"
 #include "support/WaitClocks.h"
 
 #include <QDir>
@@ -19,10 +20,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 using namespace downloadlist;
 
@@ -344,11 +347,7 @@ TEST_F(DownloadQueueTest, EntriesPlantedAtARowsFileNamesAreNeitherFollowedNorWai
     QTemporaryDir elsewhere;
     ASSERT_TRUE(elsewhere.isValid());
     const QString usersFile = elsewhere.path() + "/notes.txt";
-    {
-        QFile file(usersFile);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("the user's own words");
-    }
+    ASSERT_TRUE(support::writeFile(usersFile, "the user's own words"));
     const QString nowhere = elsewhere.path() + "/made through the link";
     struct Case {
         const char* name;
@@ -370,13 +369,17 @@ TEST_F(DownloadQueueTest, EntriesPlantedAtARowsFileNamesAreNeitherFollowedNorWai
         const int row = addRow(title);
         const QString stamp = grid.TextMatrix(row, ColStamp);
         const QString planted = programFolder() + "/" + stamp + c.suffix;
-        const bool pipe = c.pointsAt.isEmpty();
-        ASSERT_TRUE(pipe ? support::plantFifo(planted) : support::plantLink(planted, c.pointsAt));
-        support::FifoGuard guard(planted);
+        std::optional<support::PlantedFifo> pipe;
+        if (c.pointsAt.isEmpty())
+            pipe.emplace(planted);
+        else
+            ASSERT_TRUE(support::plantLink(planted, c.pointsAt));
+        ASSERT_TRUE(!pipe || pipe->created());
         queue.indir();
-        guard.stop();
+        if (pipe)
+            pipe->stop();
 
-        EXPECT_FALSE(guard.fired()) << "the row waited on the pipe";
+        EXPECT_FALSE(pipe && pipe->heldUp()) << "the row waited on the pipe";
         EXPECT_EQ(status(row), "Bitti.");
         EXPECT_EQ(grid.TextMatrix(row, ColStamp), stamp + "-2");
         EXPECT_GT(QFileInfo(videos() + "/" + title + ".mpeg").size(), 0);
@@ -384,9 +387,7 @@ TEST_F(DownloadQueueTest, EntriesPlantedAtARowsFileNamesAreNeitherFollowedNorWai
         EXPECT_TRUE(pipe ? support::isFifo(planted) : support::isLinkTo(planted, c.pointsAt));
         QFile::remove(planted);
     }
-    QFile file(usersFile);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), "the user's own words");
+    EXPECT_EQ(support::contentOf(usersFile), "the user's own words");
     EXPECT_FALSE(QFileInfo::exists(nowhere));
 }
 
@@ -398,6 +399,35 @@ TEST_F(DownloadQueueTest, ProgressWithoutARowMovesOnlyTheBar)
     EXPECT_TRUE(writes.empty());
     ASSERT_FALSE(host.progress.empty());
     EXPECT_EQ(host.progress.back(), 42);
+}
+
+// A download of two thousand chunks moves through a hundred percentages: the row's status
+// and the bar are touched for each change, not for each chunk.
+TEST_F(DownloadQueueTest, ThousandsOfChunksTouchTheRowAndTheBarOncePerPercent)
+{
+    bodies["/big.flv"] = std::string(2 * 1024 * 1024, 'x');
+    control.setCHUNK(1024);
+    const int row = addRow("Buyuk", ".mpeg", "1", QString::fromUtf8("c:\\Videolar\xc4\xb1m\\"),
+        "/big.flv");
+    writes.clear();
+    int percentEvents = 0;
+    std::vector<int> barDuringDownload;
+    std::size_t rowWritesDuringDownload = 0;
+    QObject::connect(&control, &DownLoadControl::Percent, [&](int) {
+        ++percentEvents;
+        barDuringDownload = host.progress;
+        rowWritesDuringDownload = static_cast<std::size_t>(std::count_if(
+            writes.begin(), writes.end(), [&](const StatusWrite& w) { return w.row == row; }));
+    });
+    queue.indir();
+
+    ASSERT_GT(percentEvents, 2000);
+    EXPECT_LE(barDuringDownload.size(), 101u);
+    EXPECT_LE(rowWritesDuringDownload, 101u);
+    for (std::size_t i = 1; i < barDuringDownload.size(); ++i)
+        EXPECT_NE(barDuringDownload[i], barDuringDownload[i - 1]) << "at " << i;
+    ASSERT_FALSE(barDuringDownload.empty());
+    EXPECT_EQ(barDuringDownload.back(), 100);
 }
 
 TEST_F(DownloadQueueTest, AnEntryDuringARunningRowOnlyWaits)
