@@ -362,7 +362,8 @@ DownLoadControl::Loop DownLoadControl::chunkLoop(Transfer& transfer)
         // byte reported.
         if (cPause_ && !(transfer.writePending() && transfer.file->flush()))
             return Loop::Failed;
-        waitWhilePaused();
+        if (cPause_)
+            waitWhilePaused();
         // A short read of one byte ends the body just as an empty one does.
         if (transfer.lastChunk < 2)
             return Loop::Complete;

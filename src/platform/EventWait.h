@@ -7,7 +7,8 @@
 
 // The one way the program waits. There is one thread; a wait hands control to the event
 // loop, so other handlers of the program run inside it (docs/waits.md lists what may run in
-// each wait). Nothing else in the program runs the event loop.
+// each wait). Apart from the main loop and the loop of a modal message box, nothing else in
+// the program runs the event loop.
 namespace platform {
 
 // The clock a wait counts its time on. The program counts on the system's monotonic clock.
@@ -59,9 +60,8 @@ private:
 
 // Which events a wait lets run. Either way every kind of event runs: input (clicks, keys,
 // the close box), painting, timers, socket notifiers and calls posted from other threads,
-// so any handler of the window may run inside a wait. Objects whose deletion was put off
-// (deleteLater) before the wait began are deleted only once control is back in the loop
-// they were put off in.
+// so any handler of the window may run inside a wait. Deletions put off (deleteLater) by a
+// handler further out wait, by Qt's rule, until control is back out there.
 enum class LetRun {
     // The events there are and those that arrive until the wait ends; it sleeps while none
     // is there. For waits on something that arrives as an event: a reply, a child's end, a
