@@ -6,12 +6,10 @@
 // so no conversion counts; the downloaded file is checked whole and removed.
 
 #include "BenchSupport.h"
+#include "BenchWindow.h"
 
-#include "app/DownloadListView.h"
 #include "app/SideLinks.h"
-#include "app/frmMain2.h"
 #include "platform/Paths.h"
-#include "queue/ListRow.h"
 
 #include <QSaveFile>
 
@@ -35,6 +33,34 @@ inline bool writeServedFile(const QString& path, qint64 size)
     }
     return file.flush();
 }
+
+// One large file of `size` bytes at `path` below `work`'s www folder, served straight by
+// nginx (under /slow/ at `slowBytesPerSecond`), for the window and curl to download.
+class ServedStream {
+public:
+    ServedStream(const Scratch& work, const QString& path, qint64 size,
+        qint64 slowBytesPerSecond = 10 * 1000 * 1000)
+        : path_(path)
+        , curlTarget_(work.path() + "/curl.flv")
+        , written_(writeServedFile(work.path() + "/www" + path, size))
+        , nginx_(work.path() + "/www", slowBytesPerSecond)
+    {
+        if (written_ && !nginx_.ready())
+            std::fprintf(stderr, "nginx did not start\n");
+    }
+    bool ready() const { return written_ && nginx_.ready(); }
+    const QString& path() const { return path_; }
+    QString address() const { return nginx_.origin() + path_; }
+    // Where curl saves its copy.
+    const QString& curlTarget() const { return curlTarget_; }
+    Nginx& nginx() { return nginx_; }
+
+private:
+    const QString path_;
+    const QString curlTarget_;
+    const bool written_;
+    Nginx nginx_;
+};
 
 // An encoder that writes a token video at once: the conversion costs nothing, and the row
 // finishes, so it leaves nothing behind for the next round.
@@ -84,36 +110,30 @@ inline WindowRun windowRun(frmMain2& window, const QString& streamAddress, qint6
     double cpuAtEntry = 0;
     qint64 got = -1;
     bool ended = false;
-    const QMetaObject::Connection watch = QObject::connect(
-        &grid.model(), &DownloadListModel::cellTextChanged, [&](int written, int column) {
-            if (column != ColStatus || written != row || ended)
-                return;
-            const QString text = grid.TextMatrix(row, ColStatus);
-            if (text == window.waitingText && !clock.isValid()) {
-                entryResident = statusKiB("VmRSS");
-                resetPeakMemory();
-                cpuAtEntry = cpuSeconds();
-                clock.start();
-            } else if (text.startsWith(window.convertingText) && clock.isValid()
-                && run.seconds < 0) {
-                run.seconds = clock.nsecsElapsed() / 1e9;
-                run.cpuSeconds = cpuSeconds() - cpuAtEntry;
-                run.peakGrowthKiB = statusKiB("VmHWM") - entryResident;
-                // The download is whole once the conversion starts; the finished row
-                // removes it.
-                const QString stamp = grid.TextMatrix(row, ColStamp).trimmed();
-                got = QFileInfo(window.services().programFolder + "/" + stamp + ".flv").size();
-            } else if (text.startsWith(window.failedText) || text == window.finishedText) {
-                ended = true;
-            }
-        });
+    const RowStatusWatch watch(grid, row, [&](const QString& text) {
+        if (ended)
+            return;
+        if (text == window.waitingText && !clock.isValid()) {
+            entryResident = statusKiB("VmRSS");
+            resetPeakMemory();
+            cpuAtEntry = cpuSeconds();
+            clock.start();
+        } else if (text.startsWith(window.convertingText) && clock.isValid() && run.seconds < 0) {
+            run.seconds = clock.nsecsElapsed() / 1e9;
+            run.cpuSeconds = cpuSeconds() - cpuAtEntry;
+            run.peakGrowthKiB = statusKiB("VmHWM") - entryResident;
+            // The download is whole once the conversion starts; the finished row
+            // removes it.
+            const QString stamp = grid.TextMatrix(row, ColStamp).trimmed();
+            got = QFileInfo(window.services().programFolder + "/" + stamp + ".flv").size();
+        } else if (text.startsWith(window.failedText) || text == window.finishedText) {
+            ended = true;
+        }
+    });
     if (!dropHandOver(window.services().programFolder,
-            handOverPage(QString("Olcum%1").arg(chunk), streamAddress))) {
-        QObject::disconnect(watch);
+            handOverPage(QString("Olcum%1").arg(chunk), streamAddress)))
         return {};
-    }
     const bool done = runLoopUntil([&] { return ended; }, 30 * 60 * 1000);
-    QObject::disconnect(watch);
     if (!done || run.seconds < 0 || got != size) {
         std::fprintf(stderr, "window run with CHUNK %d failed: status \"%s\", %lld bytes\n", chunk,
             qPrintable(grid.TextMatrix(row, ColStatus)), got);

@@ -10,8 +10,6 @@
 
 #include "WindowDownload.h"
 
-#include "lookup/LCWinsock.h"
-
 #include <QApplication>
 
 #include <cstdio>
@@ -32,28 +30,23 @@ int main(int argc, char** argv)
     if (!bench::placeEncoderStandIn(programFolder))
         return 2;
 
-    const QString served = work.path() + "/www";
-    const QString path = "/vid/big.flv";
-    if (!bench::writeServedFile(served + path, size))
+    bench::ServedStream stream(work, "/vid/big.flv", size);
+    if (!stream.ready())
         return 2;
-    bench::Nginx nginx(served);
-    if (!nginx.ready()) {
-        std::fprintf(stderr, "nginx did not start\n");
-        return 2;
-    }
-    const QString streamAddress = nginx.origin() + path;
-    const QString curlTarget = work.path() + "/curl.flv";
+    bench::Nginx& nginx = stream.nginx();
+    const QString path = stream.path();
+    const QString streamAddress = stream.address();
+    const QString curlTarget = stream.curlTarget();
 
     std::vector<double> curlTimes;
     std::vector<double> smallTimes;
     std::vector<double> bigTimes;
     long peakGrowth = 0;
     {
-        frmMain2 window(services.forWindow());
-        window.endProgram = [] {};
-        if (!window.Form_Load())
+        bench::ShownWindow shown(services.forWindow());
+        if (!shown.loaded)
             return 2;
-        window.show();
+        frmMain2& window = shown.window;
         for (int round = 0; round < rounds; ++round) {
             for (int turn = 0; turn < 3; ++turn) {
                 const int contestant = (round + turn) % 3;
@@ -82,9 +75,6 @@ int main(int argc, char** argv)
                 round + 1, curlTimes.back(), smallTimes.back(), bigTimes.back());
             std::fflush(stdout);
         }
-        if (window.hSock > 0)
-            LCWinsock::closesocket(window.hSock);
-        LCWinsock::CloseWinsock();
     }
 
     const double curl = bench::median(curlTimes);

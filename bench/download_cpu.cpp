@@ -7,8 +7,6 @@
 
 #include "WindowDownload.h"
 
-#include "lookup/LCWinsock.h"
-
 #include <QApplication>
 
 #include <cstdio>
@@ -30,26 +28,21 @@ int main(int argc, char** argv)
     if (!bench::placeEncoderStandIn(programFolder))
         return 2;
 
-    const QString served = work.path() + "/www";
-    const QString path = "/slow/big.flv";
-    if (!bench::writeServedFile(served + path, size))
+    bench::ServedStream stream(work, "/slow/big.flv", size, kBytesPerSecond);
+    if (!stream.ready())
         return 2;
-    bench::Nginx nginx(served, kBytesPerSecond);
-    if (!nginx.ready()) {
-        std::fprintf(stderr, "nginx did not start\n");
-        return 2;
-    }
-    const QString streamAddress = nginx.origin() + path;
-    const QString curlTarget = work.path() + "/curl.flv";
+    bench::Nginx& nginx = stream.nginx();
+    const QString path = stream.path();
+    const QString streamAddress = stream.address();
+    const QString curlTarget = stream.curlTarget();
 
     std::vector<double> curlCpu, windowCpu, curlTimes, windowTimes;
     int chunk = 0;
     {
-        frmMain2 window(services.forWindow());
-        window.endProgram = [] {};
-        if (!window.Form_Load())
+        bench::ShownWindow shown(services.forWindow());
+        if (!shown.loaded)
             return 2;
-        window.show();
+        frmMain2& window = shown.window;
         chunk = window.DownLoad1->CHUNK();
         for (int round = 0; round < rounds; ++round) {
             for (int turn = 0; turn < 2; ++turn) {
@@ -75,9 +68,6 @@ int main(int argc, char** argv)
                 round + 1, curlCpu.back(), curlTimes.back(), windowCpu.back(), windowTimes.back());
             std::fflush(stdout);
         }
-        if (window.hSock > 0)
-            LCWinsock::closesocket(window.hSock);
-        LCWinsock::CloseWinsock();
     }
 
     const double curl = bench::median(curlCpu);

@@ -4,9 +4,8 @@
 // time. Goal: at most 0.2 %. Argument: [seconds measured, default 20].
 
 #include "BenchSupport.h"
+#include "BenchWindow.h"
 
-#include "app/frmMain2.h"
-#include "lookup/LCWinsock.h"
 #include "platform/Paths.h"
 
 #include <QApplication>
@@ -30,11 +29,10 @@ int main(int argc, char** argv)
     double wall = 0;
     int ticks = 0;
     {
-        frmMain2 window(services.forWindow());
-        window.endProgram = [] {};
-        if (!window.Form_Load())
+        bench::ShownWindow shown(services.forWindow());
+        if (!shown.loaded)
             return 2;
-        window.show();
+        frmMain2& window = shown.window;
         QObject::connect(window.Timer2, &QTimer::timeout, [&] { ++ticks; });
         // The start's own work (first paints, the first timer ticks) is not idling.
         QEventLoop settle;
@@ -50,7 +48,6 @@ int main(int argc, char** argv)
         wall = clock.nsecsElapsed() / 1e9;
         cpu = bench::cpuSeconds() - before;
         const bool timersRunning = window.Timer1->isActive() && window.Timer2->isActive();
-        LCWinsock::CloseWinsock();
         if (!timersRunning || ticks == 0) {
             std::fprintf(stderr, "the window's timers did not run\n");
             return 1;

@@ -9,13 +9,10 @@
 // Arguments: [size of the FLV in MiB, default 200] [rounds, default 3].
 
 #include "BenchSupport.h"
+#include "BenchWindow.h"
 
-#include "app/DownloadListView.h"
-#include "app/frmMain2.h"
-#include "lookup/LCWinsock.h"
 #include "platform/Paths.h"
 #include "queue/EncoderCommand.h"
-#include "queue/ListRow.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -82,25 +79,22 @@ RowRun windowRow(frmMain2& window)
     const int row = grid.Rows();
     QElapsedTimer clock;
     bool ended = false;
-    const QMetaObject::Connection watch = QObject::connect(
-        &grid.model(), &DownloadListModel::cellTextChanged, [&](int written, int column) {
-            if (column != ColStatus || written != row || ended)
-                return;
-            const QString text = grid.TextMatrix(row, ColStatus);
-            // The converting text is written first thing on completion of the download.
-            if (text == window.convertingText && run.downloadSeconds < 0)
-                run.downloadSeconds = clock.nsecsElapsed() / 1e9;
-            if (text == window.finishedText) {
-                run.rowSeconds = clock.nsecsElapsed() / 1e9;
-                ended = true;
-            }
-            if (text == window.failedText)
-                ended = true;
-        });
+    const bench::RowStatusWatch watch(grid, row, [&](const QString& text) {
+        if (ended)
+            return;
+        // The converting text is written first thing on completion of the download.
+        if (text == window.convertingText && run.downloadSeconds < 0)
+            run.downloadSeconds = clock.nsecsElapsed() / 1e9;
+        if (text == window.finishedText) {
+            run.rowSeconds = clock.nsecsElapsed() / 1e9;
+            ended = true;
+        }
+        if (text == window.failedText)
+            ended = true;
+    });
     clock.start();
     window.Command1->click(); // the entry; the queue starts the row from a posted call
     const bool done = bench::runLoopUntil([&] { return ended; }, 30 * 60 * 1000);
-    QObject::disconnect(watch);
     const QString video = platform::nativePath(
         grid.TextMatrix(row, ColFolder).trimmed() + grid.TextMatrix(row, ColFileName).trimmed());
     if (!done || run.rowSeconds < 0 || QFileInfo(video).size() <= 0) {
@@ -193,11 +187,10 @@ int main(int argc, char** argv)
     std::vector<double> rowTimes, downloadTimes, referenceTimes, curlTimes;
     QString encoderLine;
     {
-        frmMain2 window(services.forWindow());
-        window.endProgram = [] {};
-        if (!window.Form_Load())
+        bench::ShownWindow shown(services.forWindow());
+        if (!shown.loaded)
             return 1;
-        window.show();
+        frmMain2& window = shown.window;
         // The reference needs the row's arguments, so the very first round starts with the
         // window; after that the order alternates.
         RowRun last;
@@ -229,9 +222,6 @@ int main(int argc, char** argv)
             encoderCommandLine("<folder>", "ref", last.frameSize, last.sound, last.format),
             "<folder>");
         encoderLine = encoder.program + " " + encoder.arguments.join(' ');
-        if (window.hSock > 0)
-            LCWinsock::closesocket(window.hSock);
-        LCWinsock::CloseWinsock();
     }
 
     const double row = bench::median(rowTimes);

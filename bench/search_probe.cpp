@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QWindow>
 
 #include <cstdio>
 #include <cstdlib>
@@ -105,6 +106,11 @@ int main(int argc, char** argv)
         frmMain2 window(services.forWindow());
         window.Combo1->setCurrentIndex(0);
         window.show();
+        // A user clicks the button of a window already on the screen: the search starts once
+        // the window is mapped and has painted, as the first click at the earliest does.
+        bench::runLoopUntil(
+            [&] { return window.windowHandle() && window.windowHandle()->isExposed(); }, 10000);
+        bench::runLoopUntil([] { return false; }, 300);
         const double seconds = timedSearch(window, QString::fromLocal8Bit(argv[2]));
         std::printf("%.6f\n", seconds);
         if (window.hSock > 0)
@@ -181,8 +187,8 @@ int main(int argc, char** argv)
     const double show = bench::median(showTimes);
     const double reference = bench::median(curlTimes);
     const double ratio = collect / reference;
-    std::printf("10 MiB page from nginx on 127.0.0.1, %s, median of %d rounds%s\n", work.displayName(),
-        rounds, found ? "" : "  [the marker at the page's end was not found!]");
+    std::printf("10 MiB page from nginx on 127.0.0.1, %s, median of %d rounds%s\n",
+        work.displayName(), rounds, found ? "" : "  [the marker at the page's end was not found!]");
     std::printf("first search of a fresh program: %7.3f s, curl -o %7.3f s, ratio %.3f "
                 "(goal <= 1.5)  %s\n",
         first, firstReference, firstRatio, bench::verdict(firstRatio <= 1.5));

@@ -1,6 +1,6 @@
 #include "app/Services.h"
 #include "app/frmMain2.h"
-#include "platform/ModalMessageBoxes.h"
+#include "platform/widgets/ModalMessageBoxes.h"
 
 #include <QApplication>
 

@@ -1,7 +1,7 @@
 #include "app/AdPaneUpkeep.h"
 
 #include "app/SideLinks.h"
-#include "platform/BrowserPane.h"
+#include "platform/widgets/BrowserPane.h"
 
 void AdPaneUpkeep(BrowserPane& pane, bool online, const QString& programFolder)
 {

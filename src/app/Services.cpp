@@ -4,8 +4,8 @@
 #include "platform/OwnFiles.h"
 #include "platform/Paths.h"
 #include "platform/RegistryView.h"
-#include "platform/Shell.h"
 #include "platform/TimeOfDay.h"
+#include "platform/widgets/Shell.h"
 
 namespace app {
 

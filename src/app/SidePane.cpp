@@ -4,15 +4,14 @@
 #include "app/ClickLabel.h"
 #include "app/DataArrivalBox.h"
 #include "app/SideLinks.h"
-#include "app/frmMain2.h"
-#include "platform/BrowserPane.h"
+#include "platform/widgets/BrowserPane.h"
 
 #include <QLabel>
 #include <QTimer>
 
-SidePane::SidePane(frmMain2& window, const app::Services& services)
+SidePane::SidePane(const SidePaneParts& parts, const app::Services& services, QObject& window)
     : QObject(&window)
-    , window_(window)
+    , parts_(parts)
     , programFolder_(services.programFolder)
     , connectedState_(services.connectedState)
     , openInShell_(services.openInShell)
@@ -22,26 +21,26 @@ SidePane::SidePane(frmMain2& window, const app::Services& services)
           [this](const QString& GetWeblink) { addlist(GetWeblink); })
 {
     setObjectName(QStringLiteral("SidePane"));
-    connect(window.Timer1, &QTimer::timeout, this, &SidePane::Timer1_Timer);
-    connect(window.Timer2, &QTimer::timeout, this, &SidePane::Timer2_Timer);
-    connect(window.Label11, &ClickLabel::Click, this, &SidePane::Label11_Click);
-    connect(window.Label2, &ClickLabel::Click, this, &SidePane::Label2_Click);
-    connect(window.Label6, &ClickLabel::Click, this, &SidePane::Label6_Click);
-    connect(window.Label8, &ClickLabel::Click, this, &SidePane::Label8_Click);
-    connect(window.lblhttp, &ClickLabel::Click, this, &SidePane::lblhttp_Click);
-    window.Label6->setText(SideLinks::supportMailAddress());
+    connect(&parts.Timer1, &QTimer::timeout, this, &SidePane::Timer1_Timer);
+    connect(&parts.Timer2, &QTimer::timeout, this, &SidePane::Timer2_Timer);
+    connect(&parts.Label11, &ClickLabel::Click, this, &SidePane::Label11_Click);
+    connect(&parts.Label2, &ClickLabel::Click, this, &SidePane::Label2_Click);
+    connect(&parts.Label6, &ClickLabel::Click, this, &SidePane::Label6_Click);
+    connect(&parts.Label8, &ClickLabel::Click, this, &SidePane::Label8_Click);
+    connect(&parts.lblhttp, &ClickLabel::Click, this, &SidePane::lblhttp_Click);
+    parts.Label6.setText(SideLinks::supportMailAddress());
 }
 
 void SidePane::Timer1_Timer()
 {
-    AdPaneUpkeep(*window_.Webadw, connectedState_(nullptr), programFolder_);
+    AdPaneUpkeep(parts_.Webadw, connectedState_(nullptr), programFolder_);
 }
 
 void SidePane::Timer2_Timer()
 {
     // The marker lies under the status panel, so the blink shows only while the panel is
     // hidden, which a successful search does.
-    window_.Label10->setVisible(window_.Label10->isHidden());
+    parts_.Label10.setVisible(parts_.Label10.isHidden());
     pickup_.Run();
 }
 
@@ -73,7 +72,7 @@ void SidePane::lblhttp_Click()
 
 void SidePane::setReplyText(const QString& text)
 {
-    window_.replyBox().setText(text);
+    parts_.replyBox.setText(text);
 }
 
 void SidePane::addlist(const QString& GetWeblink)

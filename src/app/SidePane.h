@@ -8,7 +8,25 @@
 
 #include <functional>
 
-class frmMain2;
+class BrowserPane;
+class ClickLabel;
+class DataArrivalBox;
+class QLabel;
+class QTimer;
+
+// The parts of the window the side services work on, handed in by the window.
+struct SidePaneParts {
+    QTimer& Timer1; // the advertising pane's upkeep
+    QTimer& Timer2; // the marker's blink and the link pick-up
+    BrowserPane& Webadw; // the advertising pane
+    QLabel& Label10; // the ">>>" marker
+    DataArrivalBox& replyBox; // takes the text of a handed-over page
+    ClickLabel& Label11; // help page
+    ClickLabel& Label2; // product home page
+    ClickLabel& Label6; // mail to support
+    ClickLabel& Label8; // videos folder
+    ClickLabel& lblhttp; // tutorial video
+};
 
 // The small services around the main task: the advertising pane's upkeep (Timer1), the
 // ">>>" marker's blink and the link pick-up (Timer2), and the five link labels. It is a
@@ -17,7 +35,8 @@ class frmMain2;
 class SidePane : public QObject {
     Q_OBJECT
 public:
-    SidePane(frmMain2& window, const app::Services& services);
+    // `window` owns the pane and every part.
+    SidePane(const SidePaneParts& parts, const app::Services& services, QObject& window);
 
     HandOverPickup& pickup() { return pickup_; }
 
@@ -39,7 +58,7 @@ private:
     void setReplyText(const QString& text);
     void addlist(const QString& GetWeblink);
 
-    frmMain2& window_;
+    SidePaneParts parts_;
     const QString programFolder_;
     const std::function<bool(std::uint32_t* flags)> connectedState_;
     const std::function<bool(const QString& target)> openInShell_;

@@ -21,7 +21,7 @@ WebPagePane::WebPagePane(QWidget* parent)
     connect(this, &QTextBrowser::anchorClicked, this, &WebPagePane::followLink);
 }
 
-// Dropping the fetches stops their workers and waits for them; none reports to the pane.
+// Dropping the fetches closes their connections; none reports to the pane.
 WebPagePane::~WebPagePane() = default;
 
 int WebPagePane::runningFetches() const
@@ -34,7 +34,7 @@ void WebPagePane::showWebPage(const QString& address)
 {
     clear();
     reapEndedFetches();
-    // Only the latest address is wanted; earlier fetches give up at their next check.
+    // Only the latest address is wanted; earlier fetches end here.
     for (const auto& fetch : fetches_)
         fetch->cancel();
 

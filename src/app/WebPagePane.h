@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/BrowserPane.h"
+#include "platform/widgets/BrowserPane.h"
 
 #include <QUrl>
 
@@ -12,7 +12,8 @@ class WebPageFetch;
 }
 
 // The advertising pane: the browser pane with web pages fetched over plain HTTP(S) by the
-// platform's page fetch, so a slow or dead server never holds the window up. The page is
+// platform's page fetch in the window's event loop, so a slow or dead server never holds the
+// window up. The page is
 // shown when it has arrived, unless the pane has been sent elsewhere meanwhile. Links
 // clicked in a page are followed inside the pane. No scripting, no pictures from the web.
 class WebPagePane : public BrowserPane {
@@ -25,7 +26,7 @@ public:
     static constexpr long kMostRedirects = 5;
 
     explicit WebPagePane(QWidget* parent = nullptr);
-    // Stops every fetch still running and waits for its thread.
+    // Drops every fetch still running; each closes its connection at once.
     ~WebPagePane() override;
 
     // Fetches still running, for tests.

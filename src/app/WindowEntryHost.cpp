@@ -3,7 +3,7 @@
 #include "app/DataArrivalBox.h"
 #include "app/DownloadListView.h"
 #include "app/frmMain2.h"
-#include "platform/MessagePump.h"
+#include "platform/EventWait.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -85,9 +85,9 @@ bool WindowEntryHost::selectSiteKey(const QString& key)
     return true;
 }
 
-void WindowEntryHost::processPendingMessagesOnce()
+void WindowEntryHost::handlePendingEvents()
 {
-    platform::processPendingMessagesOnce();
+    platform::handlePendingEvents();
 }
 
 void WindowEntryHost::setEntryStamp(const QString& stamp)

@@ -26,7 +26,7 @@ public:
     bool selectSiteKey(const QString& key) override;
 
     DownloadList& downloadList() override { return list_; }
-    void processPendingMessagesOnce() override;
+    void handlePendingEvents() override;
     void setEntryStamp(const QString& stamp) override;
 
     void setStatus(const QString& text) override;

@@ -3,7 +3,7 @@
 #include "app/FailureTexts.h"
 #include "app/Languages.h"
 #include "app/frmMain2.h"
-#include "progressbar/XP_ProgressBar.h"
+#include "progressbar/widgets/XP_ProgressBar.h"
 
 #include <QFrame>
 #include <QLabel>

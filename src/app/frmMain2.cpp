@@ -17,14 +17,15 @@
 #include "lookup/ListEntry.h"
 #include "lookup/ReplyReceiver.h"
 #include "lookup/VideoProbe.h"
-#include "platform/BrowserPane.h"
+#include "platform/EventWait.h"
 #include "platform/MessageBoxes.h"
-#include "platform/MessagePump.h"
 #include "platform/Paths.h"
 #include "platform/PropertyBag.h"
 #include "platform/SingleInstance.h"
 #include "platform/Version.h"
-#include "progressbar/XP_ProgressBar.h"
+#include "platform/widgets/BrowserPane.h"
+#include "progressbar/widgets/XP_ProgressBar.h"
+#include "queue/DownloadList.h"
 #include "queue/DownloadQueue.h"
 #include "queue/MoveIntoPlace.h"
 #include "queue/makeflx.h"
@@ -77,11 +78,12 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, const 
 
 } // namespace
 
-frmMain2::frmMain2(const app::Services& services, QWidget* parent)
+frmMain2::frmMain2(const app::Services& services, platform::WaitClock& waitClock, QWidget* parent)
     : QWidget(parent,
         Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
             | Qt::WindowCloseButtonHint)
     , services_(services)
+    , waitClock_(waitClock)
 {
     setObjectName(QStringLiteral("frmMain2"));
     endProgram = [] {
@@ -138,12 +140,14 @@ frmMain2::frmMain2(const app::Services& services, QWidget* parent)
     Webadw->Navigate(QStringLiteral("about:blank"));
 
     // Pages handed over through the link file enter the list like found ones.
-    auto* sidePane = new SidePane(*this, services_);
+    auto* sidePane = new SidePane({ *Timer1, *Timer2, *Webadw, *Label10, *replyBox_, *Label11,
+                                      *Label2, *Label6, *Label8, *lblhttp },
+        services_, *this);
     sidePane->runListEntry = [this](const QString& GetWeblink) { addlist(GetWeblink); };
 
     queueHost_ = std::make_unique<WindowQueueHost>(*this);
     queue_ = new DownloadQueue(
-        MSFlexGrid1->grid(), *DownLoad1, *queueHost_, services_.programFolder, this);
+        MSFlexGrid1->grid(), *DownLoad1, *queueHost_, services_.programFolder, this, waitClock_);
 }
 
 frmMain2::~frmMain2()
@@ -421,11 +425,7 @@ void frmMain2::bekle(int n)
     // The pause exists so that pending work (paints, clicks, timers, socket notices) is
     // handled before the caller goes on; it measures no time. Once a pass finds nothing to
     // do, further passes would only spin the processor.
-    const long passes = n > 0 ? long(n) * n : 0;
-    for (long pass = 0; pass < passes; ++pass) {
-        if (!platform::processPendingMessagesOnce())
-            return;
-    }
+    platform::EventWait::pendingEvents(n > 0 ? long(n) * n : 0).run();
 }
 
 void frmMain2::makeflx()
@@ -435,9 +435,13 @@ void frmMain2::makeflx()
 
 void frmMain2::cmdGet_Click()
 {
+    // A row entered while the search waits (a hand-over) starts once the search is over, so
+    // a whole download never runs inside the search's lookup, connect or reply wait.
+    queue_->hold();
     WindowSearchHost host(*this);
-    lookup::cmdGet_Click(host);
+    lookup::cmdGet_Click(host, waitClock_);
     replyBox_->showInBox();
+    queue_->release();
 }
 
 lookup::ReplyReceiver& frmMain2::replyReceiver()
@@ -474,6 +478,87 @@ void frmMain2::indir()
 void frmMain2::Image1_Click(int Index)
 {
     switchLanguage(*this, Index);
+}
+
+void frmMain2::setTranslatedText(Place place, const QString& text)
+{
+    switch (place) {
+    case Place::Label3:
+        return Label3->setText(text);
+    case Place::Label1:
+        return Label1->setText(text);
+    case Place::Label4:
+        return Label4->setText(text);
+    case Place::Label2:
+        return Label2->setText(text);
+    case Place::cmdGet:
+        return cmdGet->setText(text);
+    case Place::Label9:
+        return Label9->setText(text);
+    case Place::Command1:
+        return Command1->setText(text);
+    case Place::Check1:
+        return Check1->setText(text);
+    case Place::ListHeader:
+        return DownloadList(MSFlexGrid1->grid()).setHeader(text);
+    case Place::FinishedText:
+        finishedText = text;
+        return;
+    case Place::WaitingText:
+        waitingText = text;
+        return;
+    case Place::ConvertingText:
+        convertingText = text;
+        return;
+    case Place::EnterAddressText:
+        enterAddressText = text;
+        return;
+    case Place::BadAddressText:
+        badAddressText = text;
+        return;
+    case Place::FoundText:
+        foundText = text;
+        return;
+    case Place::SearchingText:
+        searchingText = text;
+        return;
+    case Place::NotFoundText:
+        notFoundText = text;
+        return;
+    case Place::FailedText:
+        failedText = text;
+        return;
+    }
+}
+
+void frmMain2::setLanguageIndex(int index)
+{
+    languageIndex = index;
+}
+
+void frmMain2::leaveAddressBox()
+{
+    txtURL_LostFocus();
+}
+
+void frmMain2::setAddressText(const QString& text)
+{
+    txtURL->setText(text);
+}
+
+void frmMain2::addressEdited()
+{
+    txtURL_Change();
+}
+
+void frmMain2::focusList()
+{
+    MSFlexGrid1->setFocus();
+}
+
+void frmMain2::layOutList()
+{
+    makeflx();
 }
 
 void frmMain2::Command1_Click()

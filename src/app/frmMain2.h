@@ -1,7 +1,9 @@
 #pragma once
 
+#include "app/LanguageSwitch.h"
 #include "app/Services.h"
 #include "download/DownLoad.h"
+#include "platform/EventWait.h"
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -32,14 +34,17 @@ class DownloadListView;
 
 // The program's one window. It owns every control and the window-level fields that the
 // search, the list entry, the queue and the conversion share. Each control carries its
-// name as its objectName.
-class frmMain2 : public QWidget {
+// name as its objectName. The language switch reaches the window through LanguageHost.
+class frmMain2 : public QWidget, public LanguageHost {
     Q_OBJECT
 public:
     // Builds every control and prepares what the window needs before it is shown: caption,
     // size, the videos folder (made when missing), a blank advertising pane. The services
-    // are kept for the window's life and handed on to its helpers.
-    explicit frmMain2(const app::Services& services, QWidget* parent = nullptr);
+    // are kept for the window's life and handed on to its helpers. The deadlines of the
+    // window's waits (the search's seconds, the encoder's limit, the pause before a resume,
+    // the copy's limit) count on `waitClock`.
+    explicit frmMain2(const app::Services& services,
+        platform::WaitClock& waitClock = platform::WaitClock::system(), QWidget* parent = nullptr);
     ~frmMain2() override;
 
     // The rest of the start: the single-copy check, the list's layout, the option lists'
@@ -153,6 +158,15 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // LanguageHost
+    void setTranslatedText(Place place, const QString& text) override;
+    void setLanguageIndex(int index) override;
+    void leaveAddressBox() override;
+    void setAddressText(const QString& text) override;
+    void addressEdited() override;
+    void focusList() override;
+    void layOutList() override;
+
     void buildHeader();
     void buildSearchRow();
     void buildOptionRow();
@@ -164,6 +178,7 @@ private:
     void setAddressColor(const QColor& color);
 
     const app::Services services_;
+    platform::WaitClock& waitClock_;
     std::unique_ptr<platform::SingleInstance> instance_;
     std::unique_ptr<WindowQueueHost> queueHost_;
     DownloadQueue* queue_ = nullptr;

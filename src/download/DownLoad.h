@@ -24,11 +24,13 @@ class PropertyBag;
 //
 // The host sets URL and SaveLocation, calls GetFileInformation (request and headers) and then
 // DownLoad (the body into the file), or DLResume to continue a partial file. The events are
-// signals meant for direct connections: a handler runs inside the raising step and may call
-// back into the control, so a DLComplete handler can start the next file, which then runs
-// nested inside this one's DownLoad. Everything runs on the host's thread; the control gives
-// the event loop its turns while it waits for a response head, while it waits for body bytes
-// that have not arrived yet (inside I1's GetChunk), and while it is paused.
+// signals meant for direct connections: a handler runs inside the raising step, before the
+// step goes on, and may call back into the control. The download queue's DLComplete handler
+// converts the finished file there, still inside DownLoad (or DLResume), and starts no
+// transfer: the queue starts the next file once that call has returned, so transfers never
+// nest. Everything runs on the host's thread; the control gives the event loop its turns
+// while it waits for a response head, while it waits for body bytes that have not arrived
+// yet (inside I1's GetChunk), and while it is paused.
 //
 // What the control reads from the machine: the time of day that its rates and times left
 // are measured with, and the connection state that the online check reports (online or not,
@@ -82,7 +84,14 @@ public:
     // The general-purpose text the host keeps with each of its controls; the control never
     // looks at it (the queue marks its running row here).
     QString Tag() const { return tag_; }
-    void setTag(const QString& value) { tag_ = value; }
+    void setTag(const QString& value)
+    {
+        tag_ = value;
+        tagNumber_ = value.toInt();
+    }
+    // The Tag read as a whole number, 0 when it is none. Kept with the text so a host that
+    // looks at its marker on every chunk does not parse it every time.
+    int TagNumber() const { return tagNumber_; }
 
     // Transfers (outcome by events only).
     void DownLoad();
@@ -128,7 +137,11 @@ private:
 
     bool TestConnection();
     bool connectionGateRefuses();
-    void waitWhileExecuting();
+    // The control's waits in the event loop (every other handler of the host may run inside
+    // them): for the response head of the request just made, bounded by the transfer's own
+    // connect and head time-outs; and while the host has paused the transfer.
+    void waitForResponseHead();
+    void waitWhilePaused();
     // The checks that come before any transfer (a pending cancel, the connection gate);
     // false when the transfer must not start.
     bool prepareTransfer(Transfer& transfer);
@@ -146,6 +159,7 @@ private:
     QString url_;
     QString saveLocation_;
     QString tag_;
+    int tagNumber_ = 0;
     int chunk_ = kDefaultChunk;
     bool keepType_ = false;
     bool onlineCheck_ = false;

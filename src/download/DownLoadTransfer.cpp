@@ -5,14 +5,16 @@
 
 #include "download/ResponseFields.h"
 #include "download/TransferText.h"
+#include "platform/EventWait.h"
 #include "platform/InternetTransfer.h"
-#include "platform/MessagePump.h"
+#include "platform/Network.h"
 #include "platform/OwnFiles.h"
 #include "platform/Paths.h"
 
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -24,13 +26,15 @@ namespace {
 // How long one turn of a wait may sleep when nothing happens. The response head comes in
 // through the loop itself (the transfer runs on the loop's socket notifiers), and
 // Pause(false) arrives through the loop, so this only paces the "Paused." reports.
-constexpr int kWaitTurnMs = 100;
+constexpr qint64 kWaitTurnMs = 100;
 
 const QString kReceiving = QStringLiteral("Recieving File, Inputting DATA to File.");
 
 // Small chunks are gathered to this size before they go to the file: one write of the
 // system per 1 KiB chunk would cost more than receiving it.
 constexpr qsizetype kWriteBlockBytes = 64 * 1024;
+// The most room kept ahead for one chunk; a larger CHUNK grows the block as its bytes come.
+constexpr qint64 kMostReservedChunkBytes = 4 * 1024 * 1024;
 
 // A value the control keeps in single precision; beyond that range the arithmetic overflows.
 bool fitsSingle(double value)
@@ -57,19 +61,27 @@ struct DownLoadControl::Transfer {
     qint64 chunkSize = 0;
     qint64 existing = 0; // bytes the file held before a resume
     qint64 received = 0; // bytes received by this call
+    qint64 lastChunk = 0; // bytes of the chunk received last
     download::TransferTexts texts;
-    QByteArray pending; // received chunks not yet written, less than kWriteBlockBytes
+    // Received chunks not yet written. Each chunk is received straight behind the ones
+    // before it, so its bytes are copied once on their way from the buffer to the file.
+    QByteArray pending;
 
-    // Takes one chunk for the file; false when the file refused a write.
-    bool store(const QByteArray& chunk)
+    // Takes the next chunk from the source; false when the transfer failed.
+    bool receiveChunk(platform::InternetTransfer& source)
     {
-        if (pending.isEmpty() && chunk.size() >= kWriteBlockBytes)
-            return file->write(chunk) == chunk.size();
-        if (pending.capacity() < kWriteBlockBytes + chunk.size())
-            pending.reserve(kWriteBlockBytes + chunk.size());
-        pending.append(chunk);
-        return pending.size() < kWriteBlockBytes || writePending();
+        if (pending.capacity() == 0)
+            pending.reserve(kWriteBlockBytes + std::min(chunkSize, kMostReservedChunkBytes));
+        const qsizetype before = pending.size();
+        if (!source.AppendChunk(chunkSize, pending))
+            return false;
+        lastChunk = pending.size() - before;
+        received += lastChunk;
+        return true;
     }
+    // The chunk just received goes on to the file once a block is full; false when the file
+    // refused a write.
+    bool storeChunk() { return pending.size() < kWriteBlockBytes || writePending(); }
     // Everything stored so far goes to the file: before it is closed, and while it waits.
     bool writePending()
     {
@@ -94,13 +106,24 @@ bool DownLoadControl::TestConnection()
     return online;
 }
 
-void DownLoadControl::waitWhileExecuting()
+void DownLoadControl::waitForResponseHead()
 {
     // No cancel test here: a cancel given meanwhile is seen after the wait. The transfer
     // bounds the wait itself (connect and response-head time-outs): it then stops executing
     // without a head, which the caller reports as a header failure.
-    while (i1_->StillExecuting())
-        platform::waitForMessages(kWaitTurnMs);
+    platform::EventWait(platform::Deadline::never(), [this] { return !i1_->StillExecuting(); })
+        .turn(kWaitTurnMs)
+        .run();
+}
+
+void DownLoadControl::waitWhilePaused()
+{
+    // No deadline and no cancel test: the pause lasts until the host calls Pause(false).
+    // Each turn reports the pause once more.
+    while (cPause_) {
+        platform::EventWait(platform::Deadline::in(kWaitTurnMs), [this] { return !cPause_; }).run();
+        emit StatusChange(QStringLiteral("Paused."));
+    }
 }
 
 void DownLoadControl::failHeaders()
@@ -129,7 +152,7 @@ void DownLoadControl::GetFileInformation()
         return;
     }
     emit StatusChange(QStringLiteral("Initiating Connection."));
-    waitWhileExecuting();
+    waitForResponseHead();
     emit StatusChange(QStringLiteral("Connection Accepted, Retrieving File Information."));
 
     const auto cancelled = [this] {
@@ -276,7 +299,7 @@ void DownLoadControl::DLResume()
         failTransfer(transfer);
         return;
     }
-    waitWhileExecuting();
+    waitForResponseHead();
     // Any other answer ends the resume as a failed transfer, before the file is opened: the
     // partial file stays as it was, ready for another try.
     if (!continuesAt(*i1_, transfer.existing)) {
@@ -319,7 +342,6 @@ void DownLoadControl::receiveBody(Transfer& transfer, const QString& path, bool 
 
 DownLoadControl::Loop DownLoadControl::chunkLoop(Transfer& transfer)
 {
-    QByteArray chunk;
     for (;;) {
         if (cCancel_) {
             cCancel_ = false;
@@ -329,23 +351,20 @@ DownLoadControl::Loop DownLoadControl::chunkLoop(Transfer& transfer)
             emit StatusChange(QStringLiteral("Cancelled."));
             return Loop::Cancelled;
         }
-        if (!i1_->GetChunk(transfer.chunkSize, chunk))
+        if (!transfer.receiveChunk(*i1_))
             return Loop::Failed;
-        if (!transfer.store(chunk))
+        if (!transfer.storeChunk())
             return Loop::Failed;
-        transfer.received += chunk.size();
         if (!reportChunk(transfer))
             return Loop::Failed;
         // A paused download can be looked at (or copied) meanwhile: the file holds every
         // byte reported.
         if (cPause_ && !(transfer.writePending() && transfer.file->flush()))
             return Loop::Failed;
-        while (cPause_) {
-            platform::waitForMessages(kWaitTurnMs);
-            emit StatusChange(QStringLiteral("Paused."));
-        }
+        if (cPause_)
+            waitWhilePaused();
         // A short read of one byte ends the body just as an empty one does.
-        if (chunk.size() < 2)
+        if (transfer.lastChunk < 2)
             return Loop::Complete;
     }
 }

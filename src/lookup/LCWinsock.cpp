@@ -1,8 +1,8 @@
 #include "lookup/LCWinsock.h"
 
 #include "lookup/HttpRequestPlan.h"
-#include "lookup/LoopWait.h"
 #include "lookup/NameResolver.h"
+#include "platform/EventWait.h"
 
 #include <QDeadlineTimer>
 #include <QPointer>
@@ -56,9 +56,9 @@ void dropNotifier(OpenSocket& open)
 }
 
 // Counts the cancellations of lookups and connects in progress (CancelConnects, and the
-// layer's shutdown, which cancels them as it cancels a blocking call on the system this
-// module came from). A ConnectSocket call notes the count when it starts and gives up when
-// it changes.
+// layer's shutdown, so that a connect still waiting in the event loop when the window closes
+// gives up at once instead of at its time-out). A ConnectSocket call notes the count when it
+// starts and gives up when it changes.
 std::uint64_t cancels = 0;
 
 // The ConnectSocket calls in progress that were not cancelled, by a number of their own.
@@ -184,6 +184,18 @@ int settleEnded(std::vector<Attempt>& racing, QDeadlineTimer& nextStart)
     return -1;
 }
 
+// Waits in the event loop until one of the racing connects has ended (made or refused),
+// `until` passes or the race is cancelled. The socket's notifier wakes the wait.
+void waitForAConnectToEnd(const std::vector<Attempt>& racing, const QDeadlineTimer& until,
+    const std::function<bool()>& cancelled)
+{
+    platform::EventWait(platform::Deadline::at(until), [&] {
+        return cancelled() || std::any_of(racing.begin(), racing.end(), [](const Attempt& attempt) {
+            return *attempt.writable;
+        });
+    }).run();
+}
+
 // Races connects to the addresses: each next address is started kAttemptDelayMs after the
 // one before, or at once when an attempt was refused, and all attempts go on until one is
 // made; that one wins and the others are closed. The winning socket, or -1 when every
@@ -215,11 +227,7 @@ int race(const HostAddresses& addresses, int port, const QDeadlineTimer& deadlin
             return -1;
         const QDeadlineTimer until
             = next < addresses.size() && nextStart < deadline ? nextStart : deadline;
-        waitInEventLoop(until, [&] {
-            return cancelled()
-                || std::any_of(racing.begin(), racing.end(),
-                    [](const Attempt& attempt) { return *attempt.writable; });
-        });
+        waitForAConnectToEnd(racing, until, cancelled);
     }
 }
 
@@ -263,8 +271,8 @@ bool StartWinsock(QString* description)
 
 void CloseWinsock()
 {
-    // Shutting the layer down ends every connection it still has, as it always did, and
-    // every lookup and connect still waiting.
+    // Shutting the layer down ends every connection it still has and every lookup and
+    // connect still waiting: after the close nothing may report into the window.
     auto& sockets = openSockets();
     while (!sockets.empty())
         closesocket(sockets.begin()->first);

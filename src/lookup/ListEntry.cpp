@@ -117,7 +117,7 @@ EntryResult addlist(ListEntryHost& host, const QString& GetWeblink)
     row.sound = host.soundOn() ? QStringLiteral("1") : QStringLiteral("0");
 
     const int added = list.AddItem(downloadlist::rowText(row));
-    host.processPendingMessagesOnce();
+    host.handlePendingEvents();
     list.markWaiting(added, host.waitingText());
 
     host.clearAddress();

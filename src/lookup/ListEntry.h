@@ -36,8 +36,9 @@ public:
     virtual bool selectSiteKey(const QString& key) = 0;
 
     virtual DownloadList& downloadList() = 0;
-    // One pass of the window's message processing.
-    virtual void processPendingMessagesOnce() = 0;
+    // One pass over the window's pending events, without sleeping: the appended row is
+    // painted, and a click, a tick or a posted call already waiting runs here.
+    virtual void handlePendingEvents() = 0;
     virtual void setEntryStamp(const QString& stamp) = 0;
 
     virtual void setStatus(const QString& text) = 0; // the status line

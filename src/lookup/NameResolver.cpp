@@ -1,6 +1,6 @@
 #include "lookup/NameResolver.h"
 
-#include "lookup/LoopWait.h"
+#include "platform/EventWait.h"
 
 #include <QMetaObject>
 #include <QObject>
@@ -64,6 +64,16 @@ private:
     bool answered_ = false;
     HostAddresses addresses_;
 };
+
+// Waits in the event loop until the resolver has answered, `deadline` passes or `abandon`
+// holds. The answer posts a call that wakes the wait.
+void waitForLookupAnswer(const PendingLookup& pending, const QDeadlineTimer& deadline,
+    const std::function<bool()>& abandon)
+{
+    platform::EventWait(platform::Deadline::at(deadline), [&] {
+        return pending.answered() || abandon();
+    }).run();
+}
 
 } // namespace
 
@@ -160,7 +170,7 @@ HostAddresses lookUpHost(const QString& host, const NameResolver& resolver,
     QObject waker; // lives on this thread; the answer's wake-up is posted to it
     const auto pending = std::make_shared<PendingLookup>(&waker);
     resolver(host, [pending](HostAddresses found) { pending->answer(std::move(found)); });
-    waitInEventLoop(deadline, [&] { return pending->answered() || abandon(); });
+    waitForLookupAnswer(*pending, deadline, abandon);
     HostAddresses found = pending->endWait();
     if (abandon())
         return {};

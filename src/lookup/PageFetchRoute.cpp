@@ -9,18 +9,8 @@ namespace lookup {
 
 QString pageHost(const QString& address)
 {
-    QString rest = address.trimmed();
-    const int scheme = rest.indexOf(QLatin1String("://"));
-    if (scheme >= 0)
-        rest = rest.mid(scheme + 3);
-    for (const QChar end : { QLatin1Char('/'), QLatin1Char('?'), QLatin1Char('#') }) {
-        const int found = rest.indexOf(end);
-        if (found >= 0)
-            rest.truncate(found);
-    }
-    const int at = rest.lastIndexOf(QLatin1Char('@'));
-    if (at >= 0)
-        rest = rest.mid(at + 1);
+    const QString rest
+        = QString::fromUtf8(platform::hostPartOf(address.trimmed().toUtf8()).hostPort);
     if (rest.startsWith(QLatin1Char('['))) {
         const int close = rest.indexOf(QLatin1Char(']'));
         return close < 0 ? QString() : rest.mid(1, close - 1);

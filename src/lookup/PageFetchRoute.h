@@ -10,9 +10,9 @@ class RegistrySource;
 } // namespace platform
 
 // How the search's page fetch reaches a page: through the proxy GetProxy names, unless the
-// no_proxy list names the page's host, and with the proxy's login. The system this program
-// came from sent no login and read no exception list; both are taken here from the
-// environment, as the stream transfer takes them, so a search goes where a download goes.
+// no_proxy list names the page's host, and with the proxy's login. The login and the
+// no_proxy list are taken from the environment, as the stream transfer takes them, so a
+// search goes where a download goes.
 namespace lookup {
 
 struct PageFetchRoute {

@@ -33,9 +33,9 @@ void ReplyReceiver::receiveOnce()
     const long received = LCWinsock::Receive(hSock_, buffer_.data(), wanted);
     const int error = errno;
     if (received > 0) {
-        const qint64 before = streamBytes_;
+        if (streamBytes_ == 0)
+            reserveForTheReply();
         streamBytes_ += received;
-        reserveForTheRest(before, received);
         const QString piece = decoder_.decode(QByteArrayView(buffer_.data(), received));
         if (!piece.isEmpty())
             box_.append(piece);
@@ -60,14 +60,15 @@ void ReplyReceiver::startStreamOfThisConnection()
     }
 }
 
-void ReplyReceiver::reserveForTheRest(qint64 bytesBefore, qint64 received)
+void ReplyReceiver::reserveForTheReply()
 {
-    if (bytesBefore > kReserveAfter || bytesBefore + received <= kReserveAfter)
-        return;
-    // Every byte decodes to at most one UTF-16 unit; the decoder may hold back up to three
-    // bytes of an unfinished character that came before.
+    // The room for the longest reply is made when its first bytes come: a reply then grows
+    // in place from its first piece to its last, in a fresh window as in one that searched
+    // before, instead of being moved to ever larger blocks. Room never written costs no
+    // memory. Every byte decodes to at most one UTF-16 unit; the decoder may hold back up to
+    // three bytes of an unfinished character.
     constexpr qint64 kHeldBack = 3;
-    box_.reserveMore(kReplyLimit - bytesBefore + kHeldBack);
+    box_.reserveMore(kReplyLimit + kHeldBack);
 }
 
 void ReplyReceiver::endConnection()

@@ -42,13 +42,11 @@ public:
     static constexpr long kReceiveSize = 8192;
     // Bytes of one reply, as received on the socket, after which the fetch is ended.
     static constexpr qint64 kReplyLimit = 32 * 1024 * 1024;
-    // A reply longer than this gets the room for the rest of kReplyLimit in one step.
-    static constexpr qint64 kReserveAfter = 1024 * 1024;
 
 private:
     void receiveOnce();
     void startStreamOfThisConnection();
-    void reserveForTheRest(qint64 bytesBefore, qint64 received);
+    void reserveForTheReply();
     void endConnection();
     void endStream();
 

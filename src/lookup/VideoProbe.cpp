@@ -1,19 +1,15 @@
 #include "lookup/VideoProbe.h"
 
 #include "lookup/PageFetchRoute.h"
-#include "platform/Clock.h"
 #include "platform/MessageBoxes.h"
-#include "platform/MessagePump.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
 
 namespace lookup {
 
 namespace {
-
-const SearchClock*& testClock()
-{
-    static const SearchClock* clock = nullptr;
-    return clock;
-}
 
 // Counts the searches that started a fetch. A search is current until the next one starts.
 std::uint64_t latestSearch = 0;
@@ -32,32 +28,30 @@ void endPreviousFetch(SearchHost& host)
 }
 
 // Counts down in whole seconds until the fetch ends (the reply handler drops the socket to
-// 0 when the server closes, a failed connection left it at -1) or the time is over. Between
-// two looks it sleeps in the event loop until a notification, a timer, a click or the next
+// 0 when the server closes, a failed connection left it at -1) or the time is over. The time
+// is a deadline fixed when the wait starts, so a handler that runs inside it (a second
+// search, a hand-over, a message box) may use it up but never lengthen it. Between two
+// looks it sleeps in the event loop until a notification, a timer, a click or the next
 // second arrives, so the countdown changes on time and no processor is held.
-void waitForReply(
-    SearchHost& host, const SearchClock& clock, int seconds, const std::function<bool()>& replaced)
+void waitForReply(SearchHost& host, platform::WaitClock& clock, int seconds,
+    const std::function<bool()>& replaced)
 {
-    const std::uint32_t start = clock.now();
-    for (;;) {
-        if (replaced())
-            return;
-        // Differences of the 32-bit clock stay right when it wraps.
-        const std::uint32_t elapsed = clock.now() - start;
-        const std::int64_t remaining = seconds - static_cast<std::int64_t>(elapsed / 1000);
-        if (remaining <= 0 || host.hSock() <= 0)
-            return;
-        host.setStatus(host.searchingText() + QStringLiteral("... ") + QString::number(remaining));
-        clock.waitForMessages(static_cast<int>(1000 - elapsed % 1000));
+    constexpr qint64 kSecond = 1000;
+    const platform::Deadline end = platform::Deadline::in(std::max(0, seconds) * kSecond, clock);
+    const auto fetchOver = [&] { return replaced() || host.hSock() <= 0; };
+    while (!fetchOver() && !end.passed()) {
+        const qint64 left = end.remaining();
+        const qint64 secondsLeft = (left + kSecond - 1) / kSecond;
+        host.setStatus(
+            host.searchingText() + QStringLiteral("... ") + QString::number(secondsLeft));
+        // Until the count drops by one.
+        const platform::Deadline nextSecond
+            = platform::Deadline::in(left - (secondsLeft - 1) * kSecond, clock);
+        platform::EventWait(nextSecond, fetchOver).turn(platform::EventWait::kNoTurn).run();
     }
 }
 
 } // namespace
-
-SearchClock SearchClock::platformClock()
-{
-    return SearchClock { platform::timeGetTime, platform::waitForMessages };
-}
 
 QString connectingText()
 {
@@ -88,14 +82,7 @@ bool hasPlayerMarker(const QString& reply)
     return false;
 }
 
-SearchOutcome cmdGet_Click(SearchHost& host)
-{
-    if (const SearchClock* clock = testClock())
-        return cmdGet_Click(host, *clock);
-    return cmdGet_Click(host, SearchClock::platformClock());
-}
-
-SearchOutcome cmdGet_Click(SearchHost& host, const SearchClock& clock, int seconds)
+SearchOutcome cmdGet_Click(SearchHost& host, platform::WaitClock& clock, int seconds)
 {
     host.setStatusPanelVisible(true);
     host.setAddEnabled(false);
@@ -118,7 +105,7 @@ SearchOutcome cmdGet_Click(SearchHost& host, const SearchClock& clock, int secon
     endPreviousFetch(host);
     host.clearReply();
     host.setStatus(connectingText());
-    platform::processPendingMessagesOnce(); // so the connecting text is painted
+    platform::handlePendingEvents(); // so the connecting text is painted
     if (replaced())
         return SearchOutcome::Replaced;
 
@@ -151,11 +138,6 @@ SearchOutcome cmdGet_Click(SearchHost& host, const SearchClock& clock, int secon
     if (host.hSock() > 0)
         LCWinsock::closesocket(host.hSock());
     return found ? SearchOutcome::Found : SearchOutcome::NotFound;
-}
-
-void setSearchClockForTesting(const SearchClock* clock)
-{
-    testClock() = clock;
 }
 
 } // namespace lookup

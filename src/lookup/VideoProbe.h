@@ -1,6 +1,7 @@
 #pragma once
 
 #include "lookup/LCWinsock.h"
+#include "platform/EventWait.h"
 
 #include <QString>
 
@@ -59,17 +60,6 @@ public:
     virtual const LCWinsock::ConnectSettings& connectSettings() const = 0;
 };
 
-// Time for the search's wait. The product waits on the platform's millisecond clock and
-// sleeps in the event loop; tests hand in a clock of their own so the ten seconds pass
-// without being waited for.
-struct SearchClock {
-    std::function<std::uint32_t()> now;
-    // Handles pending events, sleeping until one arrives or at most `maxMilliseconds`.
-    std::function<void(int maxMilliseconds)> waitForMessages;
-
-    static SearchClock platformClock();
-};
-
 constexpr int kSearchSeconds = 10;
 
 // The connecting text, the same in every language.
@@ -93,12 +83,10 @@ enum class SearchOutcome {
     Replaced,
 };
 
-// The click of the search button, with the clock installed for tests (or the platform's).
-SearchOutcome cmdGet_Click(SearchHost& host);
-SearchOutcome cmdGet_Click(
-    SearchHost& host, const SearchClock& clock, int seconds = kSearchSeconds);
-
-// Tests put their clock behind every search; nullptr restores the platform's.
-void setSearchClockForTesting(const SearchClock* clock);
+// The click of the search button. The wait for the reply counts its seconds on `clock`
+// from the moment it starts (tests hand in a clock of their own, so the ten seconds pass
+// without being waited for); handlers that run inside the wait cannot lengthen it.
+SearchOutcome cmdGet_Click(SearchHost& host,
+    platform::WaitClock& clock = platform::WaitClock::system(), int seconds = kSearchSeconds);
 
 } // namespace lookup

@@ -1,8 +1,5 @@
 #include "platform/ChildProcess.h"
 
-#include "platform/MessagePump.h"
-
-#include <QElapsedTimer>
 #include <QProcess>
 
 #include <csignal>
@@ -11,9 +8,6 @@
 namespace platform {
 
 namespace {
-
-// How often a wait for the child wakes up at the latest when no event arrives.
-constexpr int kWakeUpMilliseconds = 100;
 
 using LineReader = std::function<void(const QByteArray&)>;
 
@@ -34,16 +28,23 @@ void handOverLines(
     }
 }
 
+// Waits in the event loop until the child has ended or `limit` passes. QProcess reports the
+// end through a notifier on this thread, which wakes the wait.
+void waitForChildEnd(const QProcess& process, const Deadline& limit)
+{
+    EventWait(limit, [&process] { return process.state() == QProcess::NotRunning; }).run();
+}
+
 } // namespace
 
-ChildOutcome runChildWithEvents(
-    const QString& program, const QStringList& arguments, qint64 timeoutMilliseconds)
+ChildOutcome runChildWithEvents(const QString& program, const QStringList& arguments,
+    qint64 timeoutMilliseconds, WaitClock& clock)
 {
-    return runChildWithEvents(program, arguments, timeoutMilliseconds, ChildLineReaders());
+    return runChildWithEvents(program, arguments, timeoutMilliseconds, ChildLineReaders(), clock);
 }
 
 ChildOutcome runChildWithEvents(const QString& program, const QStringList& arguments,
-    qint64 timeoutMilliseconds, const ChildLineReaders& readers)
+    qint64 timeoutMilliseconds, const ChildLineReaders& readers, WaitClock& clock)
 {
     ChildOutcome outcome;
     QProcess process;
@@ -61,6 +62,12 @@ ChildOutcome runChildWithEvents(const QString& program, const QStringList& argum
     };
     QObject::connect(&process, &QProcess::readyReadStandardOutput, [&] { drain(false); });
     QObject::connect(&process, &QProcess::readyReadStandardError, [&] { drain(false); });
+    // The end is judged against the limit when it is handled, which may be inside a handler
+    // that runs in the wait: a child that ended in time counts as ended in time, one that
+    // ended only after the limit does not.
+    Deadline limit = Deadline::never(clock);
+    bool endedInTime = false;
+    QObject::connect(&process, &QProcess::finished, [&] { endedInTime = !limit.passed(); });
     // The program may end abruptly (closing the window ends it at once); the child must not
     // outlive it.
     process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
@@ -70,18 +77,16 @@ ChildOutcome runChildWithEvents(const QString& program, const QStringList& argum
         return outcome;
     outcome.started = true;
 
-    QElapsedTimer clock;
-    clock.start();
-    // QProcess reports the end through a signal on this thread: the loop sleeps until an
-    // event (the child's end among them) arrives.
-    while (process.state() != QProcess::NotRunning) {
-        if (timeoutMilliseconds > 0 && clock.elapsed() >= timeoutMilliseconds) {
+    if (timeoutMilliseconds > 0)
+        limit = Deadline::in(timeoutMilliseconds, clock);
+    waitForChildEnd(process, limit);
+    if (process.state() != QProcess::NotRunning || !endedInTime) {
+        if (process.state() != QProcess::NotRunning) {
             process.kill();
             process.waitForFinished(-1);
-            outcome.timedOut = true;
-            return outcome;
         }
-        waitForMessages(kWakeUpMilliseconds);
+        outcome.timedOut = true;
+        return outcome;
     }
     drain(true);
     outcome.crashed = process.exitStatus() == QProcess::CrashExit;

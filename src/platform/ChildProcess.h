@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/EventWait.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -18,11 +20,14 @@ struct ChildOutcome {
 };
 
 // Runs a program (no shell) in the current folder with standard input on /dev/null and its
-// output discarded, and waits for it while the event loop keeps running, so the window
-// repaints and takes input meanwhile. A child still running after timeoutMilliseconds
-// (0: no limit) is killed. The child dies with this program, however this program ends.
-ChildOutcome runChildWithEvents(
-    const QString& program, const QStringList& arguments, qint64 timeoutMilliseconds);
+// output discarded, and waits for its end in the event loop, so the window repaints and
+// takes input meanwhile (every other handler may run inside the wait). The limit,
+// timeoutMilliseconds (0: none), is a deadline on `clock` fixed once the child has started:
+// a child that has not ended by then is killed and the run counts as timed out, also when
+// a handler that ran inside the wait held control past the deadline. The child dies with
+// this program, however this program ends.
+ChildOutcome runChildWithEvents(const QString& program, const QStringList& arguments,
+    qint64 timeoutMilliseconds, WaitClock& clock = WaitClock::system());
 
 // Where a child's output goes line by line, without the line end. A missing function
 // discards that stream. Nothing is kept once a line is handed over, and a line longer than
@@ -36,6 +41,7 @@ constexpr qint64 kMaxChildLineBytes = 64 * 1024;
 
 // The same, handing the child's output lines to `readers` as they arrive, on this thread.
 ChildOutcome runChildWithEvents(const QString& program, const QStringList& arguments,
-    qint64 timeoutMilliseconds, const ChildLineReaders& readers);
+    qint64 timeoutMilliseconds, const ChildLineReaders& readers,
+    WaitClock& clock = WaitClock::system());
 
 } // namespace platform

@@ -30,8 +30,9 @@ struct CurlRoute {
 CurlRoute routeFor(const QString& address);
 
 // The options every handle of the program gets: http and https only (redirects too), no
-// signals, the connect bound, and the route. The proxy is always set, also when empty, since
-// libcurl would otherwise read the proxy variables itself.
+// signals, no wait for a name lookup when the handle goes, the connect bound, and the route. The
+// proxy is always set, also when empty, since libcurl would otherwise read the proxy variables
+// itself.
 void applyCommonOptions(CURL* easy, const CurlRoute& route, long connectTimeoutMs);
 
 // Sets the route alone, replacing the one a handle had (credentials too): for a handle that

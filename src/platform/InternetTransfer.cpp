@@ -118,34 +118,50 @@ bool InternetTransfer::GetChunk(qint64 size, QByteArray& chunk)
 {
     // Shrinking keeps the array's memory, so a reader reusing one array allocates nothing.
     chunk.resize(0);
+    return appendUpTo(size, chunk);
+}
+
+bool InternetTransfer::AppendChunk(qint64 size, QByteArray& buffer)
+{
+    const qsizetype start = buffer.size();
+    if (appendUpTo(size, buffer))
+        return true;
+    buffer.resize(start);
+    return false;
+}
+
+bool InternetTransfer::appendUpTo(qint64 size, QByteArray& buffer)
+{
     if (!request_ || size < 0)
         return false;
     if (size > 0 && request_->available() >= static_cast<std::size_t>(size)) {
-        request_->take(chunk, static_cast<std::size_t>(size));
+        request_->take(buffer, static_cast<std::size_t>(size));
         return true;
     }
-    return gatherChunk(request_, size, chunk);
+    return gatherChunk(request_, size, buffer);
 }
 
 bool InternetTransfer::gatherChunk(
-    std::shared_ptr<TransferRequest> request, qint64 size, QByteArray& chunk)
+    std::shared_ptr<TransferRequest> request, qint64 size, QByteArray& buffer)
 {
-    chunk.reserve(static_cast<qsizetype>(std::min(size, kMostReservedPerChunk)));
-    while (chunk.size() < size) {
+    const qsizetype start = buffer.size();
+    buffer.reserve(start + static_cast<qsizetype>(std::min(size, kMostReservedPerChunk)));
+    const auto gathered = [&] { return static_cast<qint64>(buffer.size() - start); };
+    while (gathered() < size) {
         if (request->available() > 0) {
-            request->take(chunk, static_cast<std::size_t>(size - chunk.size()));
+            request->take(buffer, static_cast<std::size_t>(size - gathered()));
             continue;
         }
         if (request->ended())
             break;
-        request->waitForMore();
+        request->waitForBody();
     }
     if (request->cancelled()) {
-        chunk.resize(0);
+        buffer.resize(start);
         return false;
     }
     // A failed body ends with an error, never with a short read that looks like its end.
-    return !(request->failed() && request->available() == 0 && chunk.size() < 2);
+    return !(request->failed() && request->available() == 0 && gathered() < 2);
 }
 
 void InternetTransfer::Cancel()

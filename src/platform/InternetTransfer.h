@@ -76,6 +76,9 @@ public:
     // arrived before a failure are handed out first, as long as at least two come at once,
     // so a body cut short never ends like a complete one. A stalled body is such a failure.
     bool GetChunk(qint64 size, QByteArray& chunk);
+    // GetChunk that puts the chunk at the end of `buffer` instead of replacing its content,
+    // so a reader gathering chunks copies each one once. On false the buffer is as it was.
+    bool AppendChunk(qint64 size, QByteArray& buffer);
 
     // Ends the current request at once; the transfer is free for the next Execute.
     void Cancel();
@@ -108,11 +111,13 @@ public:
     static QString fetchableAddress(const QString& address);
 
 private:
+    // Adds up to `size` body bytes to the end of `buffer`, waiting for them when needed.
+    bool appendUpTo(qint64 size, QByteArray& buffer);
     // The waiting part of GetChunk. It holds the request itself, not this transfer, so a slot
     // that cancels or replaces the request (or deletes the transfer) during a pass leaves
     // it something valid to look at.
     static bool gatherChunk(
-        std::shared_ptr<TransferRequest> request, qint64 size, QByteArray& chunk);
+        std::shared_ptr<TransferRequest> request, qint64 size, QByteArray& buffer);
 
     QString url_;
     int connectTimeoutMs_ = kDefaultConnectTimeoutMs;

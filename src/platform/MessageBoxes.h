@@ -11,7 +11,7 @@ enum class BoxIcon { Information, Critical, Warning };
 // Message boxes go through this interface, so the logic that raises them needs no widgets
 // and tests can replace them: a modal box must never block a test. Whatever raises a box is
 // handed the boxes to raise it in; the program's main makes the modal ones
-// (platform/ModalMessageBoxes.h).
+// (platform/widgets/ModalMessageBoxes.h).
 class MessageBoxes {
 public:
     virtual ~MessageBoxes() = default;

@@ -48,18 +48,15 @@ QString absoluteHome()
     return home;
 }
 
-// Made for the user alone: mode 0700 (the parents as mkpath makes them). A folder that
-// already exists keeps its mode; when others may write in it, that is said once on
-// standard error, but the folder is still used: it is where this user's videos wait, there
-// is no better place to go, and the encoder is not taken from a folder like it.
+// Made when missing (makeFolderWhenMissing). A folder that already exists keeps its mode;
+// when others may write in it, that is said once on standard error, but the folder is still
+// used: it is where this user's videos wait, there is no better place to go, and the encoder
+// is not taken from a folder like it.
 void prepareUserDataFolder(const QString& folder)
 {
     const QByteArray native = QFile::encodeName(folder);
-    if (!QFileInfo::exists(folder)) {
-        QDir().mkpath(QFileInfo(folder).path());
-        ::mkdir(native.constData(), 0700);
+    if (makeFolderWhenMissing(folder))
         return;
-    }
     // Judged where it leads: a link there is the user's own doing (only the user may write
     // in ~/.local/share), for example to keep the videos on another disk.
     static QString warned;
@@ -73,6 +70,17 @@ void prepareUserDataFolder(const QString& folder)
 }
 
 } // namespace
+
+bool makeFolderWhenMissing(const QString& folder)
+{
+    // A dangling link counts as present: making a folder there would follow it.
+    const QFileInfo info(folder);
+    if (info.exists() || info.isSymLink())
+        return false;
+    QDir().mkpath(info.path());
+    ::mkdir(QFile::encodeName(folder).constData(), 0700);
+    return true;
+}
 
 QString userDataFolder()
 {

@@ -22,6 +22,11 @@ QString programFolder();
 // An existing one that others may write in is still used, with a warning on standard error.
 QString userDataFolder();
 
+// Makes `folder` (an absolute native path) for the user alone when nothing is at that path:
+// mode 0700, its parents as QDir::mkpath makes them. Anything already there (a dangling link
+// too) is left as it is. True when nothing was there.
+bool makeFolderWhenMissing(const QString& folder);
+
 // The choice behind programFolder(), for a given executable folder.
 QString programFolderFor(const QString& executableFolder);
 

@@ -1,6 +1,6 @@
 #include "platform/Process.h"
 
-#include <QProcess>
+#include "platform/ChildProcess.h"
 
 namespace platform {
 
@@ -54,18 +54,10 @@ bool RunAndWait(const QString& commandLine)
     if (arguments.isEmpty())
         return false;
     const QString program = arguments.takeFirst();
-
-    QProcess process;
-    process.setStandardInputFile(QProcess::nullDevice());
-    // Discarded rather than collected: an encoder's chatter would otherwise pile up in
-    // memory for the whole run.
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    process.start(program, arguments, QIODevice::NotOpen);
-    if (!process.waitForStarted(-1))
-        return false;
-    process.waitForFinished(-1);
-    return true;
+    // The wait runs in the event loop, like every wait of the program; the output is
+    // discarded rather than collected, since an encoder's chatter would otherwise pile up
+    // in memory for the whole run.
+    return runChildWithEvents(program, arguments, 0).started;
 }
 
 } // namespace platform

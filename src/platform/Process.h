@@ -12,8 +12,9 @@ QStringList splitCommandLine(const QString& commandLine);
 
 // Starts the program of the command line (first argument) without a shell, in the current
 // folder, with standard input on /dev/null so it can never wait for an answer, and waits
-// until it ends. Its output is discarded. Returns false at once when it cannot be started,
-// true after it has ended (whatever its exit code).
+// in the event loop until it ends (runChildWithEvents without a limit). Its output is
+// discarded. Returns false at once when it cannot be started, true after it has ended
+// (whatever its exit code).
 bool RunAndWait(const QString& commandLine);
 
 } // namespace platform

@@ -153,9 +153,9 @@ QString ProxyServer::hostPort() const
     return shownHost + QLatin1Char(':') + QString::number(port);
 }
 
-std::optional<ProxyServer> parseProxyAddress(const QByteArray& value)
+HostPart hostPartOf(const QByteArray& address)
 {
-    QByteArray rest = value.trimmed();
+    QByteArray rest = address.trimmed();
     const int scheme = rest.indexOf("://");
     if (scheme >= 0)
         rest = rest.mid(scheme + 3);
@@ -165,13 +165,19 @@ std::optional<ProxyServer> parseProxyAddress(const QByteArray& value)
         if (found >= 0)
             rest.truncate(found);
     }
-
-    ProxyServer proxy;
-    // The last "@" ends the user part: a password may hold one of its own.
     const int at = rest.lastIndexOf('@');
-    if (at >= 0) {
-        const QByteArray credentials = rest.left(at);
-        rest = rest.mid(at + 1);
+    if (at < 0)
+        return { QByteArray(), rest };
+    return { rest.left(at), rest.mid(at + 1) };
+}
+
+std::optional<ProxyServer> parseProxyAddress(const QByteArray& value)
+{
+    const HostPart part = hostPartOf(value);
+    const QByteArray& rest = part.hostPort;
+    ProxyServer proxy;
+    if (!part.userInfo.isEmpty()) {
+        const QByteArray& credentials = part.userInfo;
         const int colon = credentials.indexOf(':');
         proxy.user = QString::fromUtf8(
             QByteArray::fromPercentEncoding(colon < 0 ? credentials : credentials.left(colon)));

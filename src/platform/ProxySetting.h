@@ -20,6 +20,16 @@ struct ProxyServer {
     QString hostPort() const;
 };
 
+// The part of an address that names its host, read alike for a proxy variable's value and
+// for a page address: the blanks around it, a scheme ("http://") and whatever follows the
+// host (a path, a query or a fragment) are dropped, and the rest is split at its last "@" (a
+// password may hold one of its own).
+struct HostPart {
+    QByteArray userInfo; // before that "@", as written; empty without one
+    QByteArray hostPort; // after it: "host", "host:port", "[v6]:port"
+};
+HostPart hostPartOf(const QByteArray& address);
+
 // The port a proxy address without one gets, as libcurl assumes.
 constexpr int kDefaultProxyPort = 1080;
 

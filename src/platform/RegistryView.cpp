@@ -15,20 +15,8 @@ QByteArray proxyHostPort(const QByteArray& proxyAddress)
     if (const std::optional<ProxyServer> proxy = parseProxyAddress(proxyAddress))
         return proxy->hostPort().toUtf8();
     // Whatever stands before the last "@" may be a user name or password, also when a "/"
-    // in it made the value unreadable.
-    QByteArray rest = proxyAddress.trimmed();
-    const int scheme = rest.indexOf("://");
-    if (scheme >= 0)
-        rest = rest.mid(scheme + 3);
-    const int userInfo = rest.lastIndexOf('@');
-    if (userInfo >= 0)
-        rest = rest.mid(userInfo + 1);
-    for (const char end : { '/', '?', '#' }) {
-        const int found = rest.indexOf(end);
-        if (found >= 0)
-            rest.truncate(found);
-    }
-    return rest;
+    // in it made the value unreadable: it goes before the host part is looked for.
+    return hostPartOf(proxyAddress.mid(proxyAddress.lastIndexOf('@') + 1)).hostPort;
 }
 
 bool EnvironmentRegistry::hasKey(HKEY root, const QString& path) const

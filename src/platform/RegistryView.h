@@ -13,8 +13,10 @@ namespace platform {
 // A read-only view of the one registry key the program reads: the current user's
 // Internet settings. On this platform the proxy lives in the environment, so the key
 // holds just two values made from it (see EnvironmentRegistry below); nothing else exists.
-// The calls (RegistryView below) keep the shape of the system's registry functions, error
-// codes included, so the registry module above them reads values exactly as it would there.
+// The calls (RegistryView below) have the shape of registry calls (a key handle, a value's
+// type and size, error codes), so the registry module above them reads a value the usual way:
+// it learns the value's type and size (from a call without a buffer, or with one too small),
+// then reads the value into a buffer of that size.
 
 using HKEY = std::uintptr_t;
 constexpr HKEY HKEY_CURRENT_USER = 0x80000001u;

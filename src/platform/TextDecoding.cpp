@@ -1,6 +1,8 @@
 #include "platform/TextDecoding.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace platform {
 
@@ -91,6 +93,27 @@ char16_t* putCodePoint(char16_t* out, char32_t cp)
     return out;
 }
 
+// Widens the run of ASCII bytes at the start of p[0..n), eight at a time while eight are
+// ASCII, and gives the number of bytes taken. Pages are mostly ASCII: a byte at a time
+// would cost more than receiving them.
+qsizetype putAsciiRun(char16_t*& out, const unsigned char* p, qsizetype n)
+{
+    constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+    qsizetype i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t eight;
+        std::memcpy(&eight, p + i, sizeof eight);
+        if (eight & kHighBits)
+            break;
+        for (int k = 0; k < 8; ++k)
+            out[k] = p[i + k];
+        out += 8;
+    }
+    for (; i < n && p[i] < 0x80; ++i)
+        *out++ = p[i];
+    return i;
+}
+
 char16_t* putWindows1254(char16_t* out, const unsigned char* p, qsizetype n)
 {
     for (qsizetype i = 0; i < n; ++i)
@@ -147,7 +170,7 @@ QString StreamTextDecoder::decode(QByteArrayView bytes)
 
     while (i < n && encoding_ == Encoding::Utf8) {
         if (p[i] < 0x80) {
-            *out++ = p[i++];
+            i += putAsciiRun(out, p + i, n - i);
             continue;
         }
         const Utf8Result r = readUtf8(p + i, n - i);

@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <ctime>
-#include <mutex>
 
 namespace platform {
 
@@ -10,9 +9,8 @@ namespace {
 
 // The download loop reads the time once per chunk, so the local-time conversion (a time
 // zone lookup) is done only when the day changes: between two midnights the time of day is
-// the distance from the last one.
+// the distance from the last one. Each thread keeps its own day, so the read takes no lock.
 struct DayWindow {
-    std::mutex mutex;
     std::chrono::system_clock::time_point midnight;
     std::chrono::system_clock::time_point nextMidnight;
 };
@@ -34,9 +32,8 @@ void findDay(DayWindow& day, std::chrono::system_clock::time_point now)
 
 float systemTimeOfDay()
 {
-    static DayWindow day;
+    thread_local DayWindow day;
     const auto now = std::chrono::system_clock::now();
-    std::lock_guard<std::mutex> lock(day.mutex);
     if (now < day.midnight || now >= day.nextMidnight)
         findDay(day, now);
     const std::chrono::duration<double> sinceMidnight = now - day.midnight;

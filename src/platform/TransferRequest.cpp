@@ -1,9 +1,7 @@
 #include "platform/TransferRequest.h"
 
-#include "platform/MessagePump.h"
+#include "platform/EventWait.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <QString>
 
 #include <algorithm>
@@ -16,8 +14,9 @@ namespace {
 // libcurl reads the socket in stretches of this size; each pass of the loop brings at most
 // one, so a larger one means fewer passes while the reader waits.
 constexpr long kCurlReadBufferBytes = 256 * 1024;
-// Only if none of the request's own timers runs (it never should while it waits).
-constexpr int kUnboundedWaitTurnMs = 100;
+// The turn of a wait for body bytes when none of the request's own timers runs (it never
+// should while it waits).
+constexpr qint64 kUnboundedWaitTurnMs = 100;
 
 bool isRedirect(int status)
 {
@@ -72,8 +71,6 @@ void TransferRequest::configure(const RequestSetup& setup)
     curl_easy_setopt(easy_, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(easy_, CURLOPT_DEFAULT_PROTOCOL, "http");
     curl_easy_setopt(easy_, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-    // A cancel must not wait for a name lookup still running on libcurl's resolver thread.
-    curl_easy_setopt(easy_, CURLOPT_QUICK_EXIT, 1L);
     curl_easy_setopt(easy_, CURLOPT_USERAGENT, "Tarnic");
     curl_easy_setopt(easy_, CURLOPT_BUFFERSIZE, kCurlReadBufferBytes);
     curl_easy_setopt(easy_, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
@@ -170,16 +167,18 @@ void TransferRequest::checkStall()
                 + std::to_string(bounds_.stallMs) + " ms");
 }
 
-void TransferRequest::waitForMore()
+void TransferRequest::waitForBody()
 {
     if (paused_)
         resume();
-    if (ended_)
-        return;
-    if (headBound_.isActive() || stallWatch_.isActive() || driver_->timerActive())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    else
-        waitForMessages(kUnboundedWaitTurnMs);
+    // Until it ends, the request always has a bound of its own running (the head bound before
+    // the head, the stall watch after it), whose timer wakes the wait; so the wait needs no
+    // timer of its own, which a reader waiting once per chunk would pay for every time.
+    const bool boundRuns
+        = headBound_.isActive() || stallWatch_.isActive() || driver_->timerActive();
+    EventWait(Deadline::never(), [this] { return ended_ || !ring_.empty(); })
+        .turn(boundRuns ? EventWait::kNoTurn : kUnboundedWaitTurnMs)
+        .run();
 }
 
 void TransferRequest::onDone(CURLcode result)

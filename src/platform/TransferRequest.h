@@ -86,9 +86,10 @@ public:
             resume();
     }
 
-    // One pass of the event loop, asleep until something happens: socket readiness, one of
-    // libcurl's timeouts or a bound of this request, or anything else of the owner's window.
-    void waitForMore();
+    // Waits in the event loop until body bytes are there or the request has ended, sleeping
+    // between events (socket readiness, libcurl's timeouts, this request's bounds); anything
+    // else of the owner's window runs meanwhile. The request's bounds bound the wait.
+    void waitForBody();
 
     void cancel();
 

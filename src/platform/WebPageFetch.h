@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/CurlMultiDriver.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
@@ -7,10 +9,8 @@
 
 #include <curl/curl.h>
 
-#include <atomic>
 #include <functional>
 #include <memory>
-#include <thread>
 
 namespace platform {
 
@@ -22,13 +22,15 @@ struct PageFetchLimits {
     long maxRedirects; // followed over http and https only
 };
 
-// One web page fetched by libcurl on a worker thread, so a slow or dead server never holds
-// the window up. The end is reported on the thread of the QApplication through a call queued
-// to the application object, and only while both the fetch and the receiver still exist: a
-// fetch that was dropped, or whose receiver was deleted, never calls back.
+// One web page fetched by libcurl inside the event loop of the thread that starts it (socket
+// notifiers and a timer, as the stream transfer runs; no thread of its own), so a slow or
+// dead server never holds the window up: any pass of that loop moves the fetch on. The end is
+// reported through a call queued to the application object, never from inside libcurl's
+// handling, and only while both the fetch and the receiver still exist: a fetch that was
+// dropped, or whose receiver was deleted, never calls back.
 //
-// Made on the window's thread and dropped there; dropping it stops the worker at its next
-// check (libcurl checks at least once a second) and waits for the thread to end.
+// Made, cancelled and dropped on the thread that started it. Dropping it closes its
+// connection at once; nothing is left running.
 class WebPageFetch : public std::enable_shared_from_this<WebPageFetch> {
 public:
     using EndHandler = std::function<void(WebPageFetch& fetch)>;
@@ -41,8 +43,8 @@ public:
     WebPageFetch& operator=(const WebPageFetch&) = delete;
 
     const QString& address() const { return address_; }
-    // Makes the worker give up at its next check; the end is still reported.
-    void cancel() { cancelled_ = true; }
+    // Ends the fetch at once and closes its connection; the end is still reported.
+    void cancel();
     bool cancelled() const { return cancelled_; }
     bool ended() const { return ended_; }
     // Once ended: whether the page arrived (a page cut at the size limit too), and its bytes.
@@ -50,23 +52,30 @@ public:
     const QByteArray& body() const { return body_; }
 
 private:
-    WebPageFetch(const QString& address, const PageFetchLimits& limits);
+    WebPageFetch(const QString& address, const PageFetchLimits& limits, QObject* receiver,
+        EndHandler onEnded);
 
-    void run(QPointer<QObject> receiver, EndHandler onEnded);
-    bool fetch();
-    void reportEnd(QPointer<QObject> receiver, EndHandler onEnded);
+    bool begin();
+    void configure();
+    void finish(CURLcode result);
+    void reportEnd();
 
     static size_t appendBody(char* data, size_t size, size_t count, void* self);
-    static int checkCancelled(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
 
     const QString address_;
+    const std::string url_;
     const PageFetchLimits limits_;
-    std::atomic<bool> cancelled_ { false };
-    std::atomic<bool> ended_ { false };
-    // Written by the worker only; read on the window's thread once ended_ is set.
-    QByteArray body_;
+    QPointer<QObject> receiver_;
+    EndHandler onEnded_;
+
+    CURL* easy_ = nullptr;
+    std::unique_ptr<CurlMultiDriver> driver_;
+    bool attached_ = false; // easy_ is in the driver's multi handle
+
+    bool cancelled_ = false;
+    bool ended_ = false;
     bool arrived_ = false;
-    std::thread worker_;
+    QByteArray body_;
 };
 
 } // namespace platform

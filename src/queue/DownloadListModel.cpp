@@ -15,6 +15,22 @@ bool validColumn(int column)
     return column >= 0 && column < DownloadListModel::kColumns;
 }
 
+// What a cell (or a header cell) gives for a role: its shown text, its stored text, and how
+// it is aligned.
+QVariant cellData(const QString& cell, int role, Qt::Alignment alignment)
+{
+    switch (role) {
+    case Qt::DisplayRole:
+        return DownloadListModel::shownText(cell);
+    case DownloadListModel::kTextRole:
+        return cell;
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(alignment);
+    default:
+        return QVariant();
+    }
+}
+
 } // namespace
 
 DownloadListModel::DownloadListModel(QObject* parent)
@@ -39,17 +55,8 @@ QVariant DownloadListModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= rows_.size() || index.column() >= kColumns - 1)
         return QVariant();
-    const QString& cell = rows_.at(index.row()).at(index.column() + 1);
-    switch (role) {
-    case Qt::DisplayRole:
-        return shownText(cell);
-    case kTextRole:
-        return cell;
-    case Qt::TextAlignmentRole:
-        return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
-    default:
-        return QVariant();
-    }
+    return cellData(rows_.at(index.row()).at(index.column() + 1), role,
+        Qt::AlignLeft | Qt::AlignVCenter);
 }
 
 QVariant DownloadListModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -58,17 +65,8 @@ QVariant DownloadListModel::headerData(int section, Qt::Orientation orientation,
     if (section < 0 || section >= (horizontal ? kColumns - 1 : rows_.size()))
         return QVariant();
     const QString& cell = horizontal ? header_.at(section + 1) : rows_.at(section).at(0);
-    switch (role) {
-    case Qt::DisplayRole:
-        return shownText(cell);
-    case kTextRole:
-        return cell;
-    case Qt::TextAlignmentRole:
-        return QVariant::fromValue(horizontal ? Qt::Alignment(Qt::AlignCenter)
-                                              : Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
-    default:
-        return QVariant();
-    }
+    return cellData(cell, role,
+        horizontal ? Qt::Alignment(Qt::AlignCenter) : Qt::AlignLeft | Qt::AlignVCenter);
 }
 
 QString DownloadListModel::text(int row, int column) const

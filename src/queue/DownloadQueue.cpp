@@ -2,8 +2,8 @@
 
 #include "download/DownLoad.h"
 #include "platform/ChildProcess.h"
+#include "platform/EventWait.h"
 #include "platform/InternetTransfer.h"
-#include "platform/MessagePump.h"
 #include "platform/Paths.h"
 #include "queue/ConversionProgress.h"
 #include "queue/EncoderCommand.h"
@@ -46,12 +46,13 @@ FailureKind conversionFailure(const platform::ChildOutcome& outcome)
 } // namespace
 
 DownloadQueue::DownloadQueue(FlexGrid& grid, DownLoadControl& control, QueueHost& host,
-    QString programFolder, QObject* parent)
+    QString programFolder, QObject* parent, platform::WaitClock& clock)
     : QObject(parent)
     , list_(grid)
     , control_(control)
     , host_(host)
     , programFolder_(std::move(programFolder))
+    , clock_(clock)
 {
     connect(&control_, &DownLoadControl::Percent, this, &DownloadQueue::onPercent,
         Qt::DirectConnection);
@@ -123,8 +124,7 @@ QString DownloadQueue::freeStamp(const QString& stamp, const QString& format) co
 
 int DownloadQueue::markedRow() const
 {
-    const QString marker = control_.Tag();
-    return marker.isEmpty() ? 0 : marker.toInt();
+    return control_.TagNumber();
 }
 
 int DownloadQueue::nextRowToStart() const
@@ -140,6 +140,11 @@ void DownloadQueue::indir()
     // entry made during a pause): the outer call scans again once the transfer has returned.
     if (transferDepth_ > 0)
         return;
+    // Held: the start is made once the hold ends.
+    if (holds_ > 0) {
+        startAsked_ = true;
+        return;
+    }
     for (;;) {
         host_.bekle(100);
         const int row = nextRowToStart();
@@ -152,6 +157,9 @@ void DownloadQueue::indir()
 void DownloadQueue::runRow(int row)
 {
     downloadStarted_ = false;
+    // The folder is chosen once, at the start; one deleted since is made again, for the user
+    // alone, as the start makes it.
+    platform::makeFolderWhenMissing(platform::nativePath(programFolder_));
     // A download that can never be converted is not started: the row fails at once, and
     // the queue goes on (the next row looks again, so a newly installed encoder is used).
     if (!checkEncoder()) {
@@ -172,6 +180,8 @@ void DownloadQueue::runRow(int row)
     ++transferDepth_;
     lastCode_ = 0;
     lastReceived_ = 0;
+    receivedAtMessagePass_ = 0;
+    lastPercentRow_ = -1;
     transferFailure_.reset();
     control_.GetFileInformation();
     // Only this row's own answer counts: the control keeps the size and the resume flag of
@@ -231,25 +241,37 @@ bool DownloadQueue::downloadFileRefused() const
 
 void DownloadQueue::onPercent(int percent)
 {
-    // The pass of the message loop is what lets clicks, timers and new entries in while a
-    // file downloads. After every 1 KiB chunk it would cost a poll of the system per chunk;
-    // when the percentage moves, and otherwise at least every few milliseconds, the window
-    // answers just as quickly.
-    constexpr qint64 kMessagePassMilliseconds = 10;
-    if (percent != lastPercent_ || !sinceMessagePass_.isValid()
-        || sinceMessagePass_.elapsed() >= kMessagePassMilliseconds) {
-        platform::processPendingMessagesOnce();
-        sinceMessagePass_.start();
-    }
+    passMessagesWhileReceiving(percent);
     const int row = markedRow();
-    // The status is rewritten only when its text would change; the bar skips unchanged
-    // pictures by itself.
-    if (row > 0 && (row != lastPercentRow_ || percent != lastPercent_)) {
+    // The percentage changes a hundred times in a download while chunks come by the
+    // million: the status and the bar are touched only when what they show changes.
+    if (row == lastPercentRow_ && percent == lastPercent_)
+        return;
+    if (row > 0)
         list_.setStatus(row, percentText(percent));
-        lastPercentRow_ = row;
-        lastPercent_ = percent;
-    }
+    lastPercentRow_ = row;
+    lastPercent_ = percent;
     host_.showProgress(percent);
+}
+
+void DownloadQueue::passMessagesWhileReceiving(int percent)
+{
+    // The pass of the message loop is what lets clicks, timers and new entries in while a
+    // file downloads from a buffer that never runs dry (a slower stream waits for its bytes
+    // in the loop anyway). A pass after every chunk would cost a poll of the system per
+    // chunk, and a clock read to space them out would double the chunk's own; so a pass
+    // comes when the percentage moves, and otherwise after a number of chunks or bytes that
+    // takes well under a few milliseconds to receive.
+    constexpr int kChunksPerMessagePass = 256;
+    constexpr qint64 kBytesPerMessagePass = 1024 * 1024;
+    ++chunksSinceMessagePass_;
+    if (percent == lastPercent_ && chunksSinceMessagePass_ < kChunksPerMessagePass
+        && lastReceived_ - receivedAtMessagePass_ < kBytesPerMessagePass
+        && lastReceived_ >= receivedAtMessagePass_)
+        return;
+    platform::handlePendingEvents();
+    chunksSinceMessagePass_ = 0;
+    receivedAtMessagePass_ = lastReceived_;
 }
 
 void DownloadQueue::onComplete()
@@ -260,7 +282,7 @@ void DownloadQueue::onComplete()
     // the finished text only.
     const QString converting = host_.convertingText();
     list_.setStatus(row, converting);
-    platform::processPendingMessagesOnce();
+    platform::handlePendingEvents(); // so the converting text is painted
 
     const QString target = platform::nativePath(
         cellTrimmed(list_, row, ColFolder) + cellTrimmed(list_, row, ColFileName));
@@ -271,7 +293,7 @@ void DownloadQueue::onComplete()
 
     const QString& folder = programFolder_;
     QDir::setCurrent(folder);
-    platform::processPendingMessagesOnce();
+    platform::handlePendingEvents();
 
     const QString downloaded = downloadFileOf(stamp);
     const QString converted = platform::nativePath(folder + QLatin1Char('\\') + stamp + format);
@@ -295,7 +317,7 @@ void DownloadQueue::onComplete()
 
     host_.bekle(350);
     // Onto another file system the video is copied while the window goes on.
-    if (!moveIntoPlace(converted, target, copyPiece_, &runningMove_)) {
+    if (!moveIntoPlace(converted, target, copyPiece_, &runningMove_, -1, clock_)) {
         // The converted video is the only copy: it stays in the program folder.
         failRow(row, { FailureKind::CopyFailed, 0, converted });
         endSequence();
@@ -341,8 +363,8 @@ platform::ChildOutcome DownloadQueue::runEncoder(int row, const QString& convert
         progress.readOutputLine(line);
         redraw(progress.ended());
     };
-    const platform::ChildOutcome outcome = platform::runChildWithEvents(
-        program, progressReportArguments() + arguments, encoderTimeLimit(inputBytes), readers);
+    const platform::ChildOutcome outcome = platform::runChildWithEvents(program,
+        progressReportArguments() + arguments, encoderTimeLimit(inputBytes), readers, clock_);
     // A report held back by the redraw limit is shown once the encoder is done, so the row
     // always ends on the latest percentage it was told.
     redraw(true);
@@ -404,17 +426,23 @@ void DownloadQueue::resumeCutTransfer(int row)
 bool DownloadQueue::waitBeforeResume(int row)
 {
     // The pause gives a network that has just dropped a moment to come back; the window
-    // keeps answering meanwhile, and a cancel given now ends the tries.
-    constexpr qint64 kTurnMilliseconds = 50;
-    QElapsedTimer clock;
-    clock.start();
-    for (;;) {
-        if (markedRow() != row || control_.CCancel())
-            return false;
-        const qint64 left = resumeDelayMs_ - clock.elapsed();
-        if (left <= 0)
-            return true;
-        platform::waitForMessages(static_cast<int>(std::min(left, kTurnMilliseconds)));
+    // keeps answering meanwhile, and a cancel given now ends the tries. Its end is fixed
+    // when it starts: a handler that runs inside it may use it up, never lengthen it.
+    const auto givenUp = [this, row] { return markedRow() != row || control_.CCancel(); };
+    platform::EventWait(platform::Deadline::in(resumeDelayMs_, clock_), givenUp).run();
+    return !givenUp();
+}
+
+void DownloadQueue::hold()
+{
+    ++holds_;
+}
+
+void DownloadQueue::release()
+{
+    if (holds_ > 0 && --holds_ == 0 && startAsked_) {
+        startAsked_ = false;
+        indir();
     }
 }
 

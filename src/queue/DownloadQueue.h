@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ChildProcess.h"
+#include "platform/EventWait.h"
 #include "queue/DownloadList.h"
 #include "queue/MoveIntoPlace.h"
 #include "queue/RowFailure.h"
@@ -20,12 +21,14 @@ class QueueHost;
 // completion converts it with the encoder into the row's target path.
 //
 // The list is the queue; the control's Tag text names the row in progress (the running-row
-// marker) and is the only guard: while it is set, indir starts nothing.
+// marker), and while it is set no row is picked.
 //
 // A following row starts after the previous row's transfer call has returned, never nested
-// inside it, so a long list does not deepen the call stack: an indir call made while a
-// transfer runs returns at once, and the outermost indir scans again once the transfer is
-// over (after a completed row as after a failed one).
+// inside it, so a long list does not deepen the call stack. The guard is the transfer depth,
+// not the marker: the completion handler clears the marker while the transfer call still
+// runs, so an indir call made while a transfer runs (from that handler, or from an entry made
+// during a pause) returns at once on the depth alone, and the outermost indir scans again once
+// the transfer is over (after a completed row as after a failed one).
 //
 // A row that fails shows why (a RowFailure the window words in its language) and removes the
 // download it started; only a converted video whose move into its folder failed stays in the
@@ -34,12 +37,19 @@ class DownloadQueue : public QObject {
     Q_OBJECT
 public:
     // The program folder is where each row's download and conversion are made, and where
-    // the encoder is looked for first.
+    // the encoder is looked for first. The encoder's limit, the pause before a resume and the
+    // copy's limit are deadlines on `clock`.
     DownloadQueue(FlexGrid& grid, DownLoadControl& control, QueueHost& host, QString programFolder,
-        QObject* parent = nullptr);
+        QObject* parent = nullptr, platform::WaitClock& clock = platform::WaitClock::system());
 
     // Starts the first waiting row if no row is in progress; otherwise does nothing.
     void indir();
+
+    // While the queue is held, indir starts nothing; a start asked for meanwhile is made by
+    // the release that ends the last hold. Work that waits in the event loop and must not
+    // have a whole download run inside its wait (a search) holds the queue meanwhile.
+    void hold();
+    void release();
 
     // The control's Percent event: the row's status and the progress bar follow.
     void onPercent(int percent);
@@ -79,6 +89,8 @@ public:
 
 private:
     int markedRow() const;
+    // Lets waiting messages in now and then while chunks come from a full buffer.
+    void passMessagesWhileReceiving(int percent);
     int nextRowToStart() const;
     void runRow(int row);
     // Shows why the row failed, and removes the row's own download: no command ever tries a
@@ -108,7 +120,10 @@ private:
     DownLoadControl& control_;
     QueueHost& host_;
     const QString programFolder_;
+    platform::WaitClock& clock_;
     int transferDepth_ = 0;
+    int holds_ = 0;
+    bool startAsked_ = false; // indir was called while the queue was held
     int lastCode_ = 0; // the control's last DLECode during the running row
     std::optional<RowFailure> transferFailure_; // why the running transfer failed, once known
     qint64 lastReceived_ = 0; // the control's last RecievedBytes during the running row
@@ -116,7 +131,8 @@ private:
     int resumeDelayMs_ = kDefaultResumeDelayMs;
     int lastPercent_ = -1;
     int lastPercentRow_ = -1;
-    QElapsedTimer sinceMessagePass_;
+    int chunksSinceMessagePass_ = 0;
+    qint64 receivedAtMessagePass_ = 0;
     std::function<qint64(qint64)> encoderTimeLimit_;
     MoveIntoPlace::CopyPiece copyPiece_;
     MoveIntoPlace* runningMove_ = nullptr;

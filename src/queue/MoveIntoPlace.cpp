@@ -1,11 +1,9 @@
 #include "queue/MoveIntoPlace.h"
 
 #include "platform/FileSync.h"
-#include "platform/MessagePump.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -196,8 +194,20 @@ qint64 copyTimeLimitMilliseconds(qint64 bytes)
     return kBase + (bytes / (1024 * 1024) + 1) * kPerMiB;
 }
 
+namespace {
+
+// Waits in the event loop until the move is over or `limit` passes. The copy's end posts a
+// call that wakes the wait at once.
+void waitForCopyEnd(const MoveIntoPlace& move, const platform::Deadline& limit)
+{
+    platform::EventWait(limit, [&move] { return move.isOver(); }).run();
+}
+
+} // namespace
+
 bool moveIntoPlace(const QString& source, const QString& target,
-    const MoveIntoPlace::CopyPiece& copyPiece, MoveIntoPlace** running, qint64 limitMilliseconds)
+    const MoveIntoPlace::CopyPiece& copyPiece, MoveIntoPlace** running, qint64 limitMilliseconds,
+    platform::WaitClock& clock)
 {
     const qint64 limit = limitMilliseconds >= 0
         ? limitMilliseconds
@@ -206,16 +216,7 @@ bool moveIntoPlace(const QString& source, const QString& target,
     move.start();
     if (running)
         *running = &move;
-    // The copy's end posts a call that wakes this wait at once; the turn only bounds it.
-    constexpr qint64 kTurnMilliseconds = 100;
-    QElapsedTimer clock;
-    clock.start();
-    while (!move.isOver()) {
-        const qint64 left = limit - clock.elapsed();
-        if (left <= 0)
-            break;
-        platform::waitForMessages(static_cast<int>(std::min(left, kTurnMilliseconds)));
-    }
+    waitForCopyEnd(move, platform::Deadline::in(limit, clock));
     if (running)
         *running = nullptr;
     return move.finish();

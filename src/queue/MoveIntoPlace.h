@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/EventWait.h"
+
 #include <QString>
 
 #include <functional>
@@ -81,9 +83,10 @@ void removeLeftoverCopies(const QString& folder);
 qint64 copyTimeLimitMilliseconds(qint64 bytes);
 
 // The move with its wait: on another file system the copy runs while the caller waits in
-// the event loop (painting, clicks and timers go on) for at most `limitMilliseconds`; after
-// that the copy is stopped and the move fails. `running` points at the move while it is
-// under way, so that a close can abandon it.
+// the event loop (every other handler may run meanwhile) for at most `limitMilliseconds`
+// (-1: copyTimeLimitMilliseconds of the source's size), a deadline on `clock`; after that
+// the copy is stopped and the move fails. `running` points at the move while it is under
+// way, so that a close can abandon it.
 bool moveIntoPlace(const QString& source, const QString& target,
     const MoveIntoPlace::CopyPiece& copyPiece = {}, MoveIntoPlace** running = nullptr,
-    qint64 limitMilliseconds = -1);
+    qint64 limitMilliseconds = -1, platform::WaitClock& clock = platform::WaitClock::system());

@@ -6,11 +6,12 @@
 #include "app/WebPagePane.h"
 #include "app/frmMain2.h"
 
-#include "platform/BrowserPane.h"
+#include "platform/widgets/BrowserPane.h"
 #include "support/HttpTestServer.h"
-#include "support/PlantedFifo.h"
+#include "support/PlantedEntries.h"
 #include "support/ProgramFolder.h"
 #include "support/StartedWindow.h"
+#include "support/TestFiles.h"
 #include "support/WaitUntil.h"
 
 #include <QBuffer>
@@ -78,17 +79,11 @@ private:
 struct PlantedFiles {
     PlantedFiles()
     {
-        writeFile(small, picture);
+        support::writeFile(small, picture);
         QFile::link(small, link);
-        writeFile(large, picture);
+        support::writeFile(large, picture);
         QFile grown(large);
         grown.resize(kLargestNamedFile + 1);
-    }
-    static void writeFile(const QString& path, const QByteArray& bytes)
-    {
-        QFile file(path);
-        if (file.open(QIODevice::WriteOnly))
-            file.write(bytes);
     }
     bool ready() const
     {
@@ -220,7 +215,7 @@ TEST(AdPaneFiles, ALocalPageGetsOnlySmallPlainFiles)
     // The same small picture beside the local page, named relative to the page.
     const QString beside
         = QFileInfo(SideLinks::localAdPage(support::programFolder())).dir().filePath("reklam.png");
-    PlantedFiles::writeFile(beside, files.picture);
+    ASSERT_TRUE(support::writeFile(beside, files.picture));
     const QStringList loaded = { files.small, "file://" + files.small, "reklam.png" };
     const QStringList refused = {
         "file:///dev/zero",
@@ -230,11 +225,11 @@ TEST(AdPaneFiles, ALocalPageGetsOnlySmallPlainFiles)
         files.link,
         files.large,
     };
-    PlantedFiles::writeFile(SideLinks::localAdPage(support::programFolder()),
+    ASSERT_TRUE(support::writeFile(SideLinks::localAdPage(support::programFolder()),
         ("<html><head><link rel=\"stylesheet\" href=\"" + files.pipe.path()
             + "\"></head><body><p>Yerel reklam</p>" + imageTags(refused) + imageTags(loaded)
             + "</body></html>")
-            .toUtf8());
+            .toUtf8()));
 
     {
         ShownWindow w;

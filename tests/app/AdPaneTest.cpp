@@ -2,11 +2,11 @@
 #include "app/SideLinks.h"
 #include "app/WebPagePane.h"
 
-#include "platform/BrowserPane.h"
-#include "platform/MessagePump.h"
 #include "platform/Network.h"
+#include "platform/widgets/BrowserPane.h"
 #include "support/HttpTestServer.h"
 #include "support/ProgramFolder.h"
+#include "support/TestFiles.h"
 #include "support/WaitUntil.h"
 
 #include <QCoreApplication>
@@ -88,10 +88,8 @@ TEST(AdPaneUpkeep, FollowsTheConnectionThroughItsChanges)
 
 TEST(AdPaneUpkeep, LocalCopyIsShownOffline)
 {
-    QFile page(SideLinks::localAdPage(support::programFolder()));
-    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
-    page.write("<html><body>Yerel reklam</body></html>");
-    page.close();
+    ASSERT_TRUE(support::writeFile(SideLinks::localAdPage(support::programFolder()),
+        "<html><body>Yerel reklam</body></html>"));
     WebPagePane pane;
     pane.Navigate(SideLinks::remoteAdPage());
     AdPaneUpkeep(pane, false, support::programFolder());
@@ -170,7 +168,7 @@ TEST(WebPagePane, PageOfAnEarlierAddressNeverReplacesTheCurrentOne)
     ShownPages shown(pane);
     CallsToTheApplication calls;
     pane.Navigate(QString::fromStdString(server.url("/a")));
-    ASSERT_TRUE(server.waitForRequests(1, std::chrono::seconds(5)));
+    ASSERT_TRUE(waitUntil([&] { return !server.requests().empty(); }));
     pane.Navigate("about:blank");
     // The earlier page comes in whole only now, after the pane was sent elsewhere.
     sentElsewhere->open();
@@ -204,10 +202,12 @@ TEST(WebPagePane, DeletingThePaneStopsAFetchThatNeverEnds)
     {
         WebPagePane pane;
         pane.Navigate(QString::fromStdString(server.url("/")));
-        ASSERT_TRUE(server.waitForRequests(1, std::chrono::seconds(5)));
+        ASSERT_TRUE(waitUntil([&] { return !server.requests().empty(); }));
     }
-    platform::waitForMessages(10); // the worker's queued report finds the pane gone
-    EXPECT_LT(clock.elapsed(), 15000) << "the fetch was not stopped";
+    support::handleEventsFor(10); // a report, had one been queued, finds the pane gone
+    EXPECT_LT(clock.elapsed(), 15000) << "dropping the fetch waited for it";
+    EXPECT_TRUE(server.waitForClientCloses(1, std::chrono::seconds(5)))
+        << "the fetch's connection was left open";
 }
 
 TEST(WebPagePane, APageFromTheWebNeverOpensALocalFile)
@@ -215,10 +215,7 @@ TEST(WebPagePane, APageFromTheWebNeverOpensALocalFile)
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString secret = folder.filePath("secret.htm");
-    QFile file(secret);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("<p>private notes</p>");
-    file.close();
+    ASSERT_TRUE(support::writeFile(secret, "<p>private notes</p>"));
 
     support::HttpTestServer server(
         [](const support::Request&) { return support::Reply::http(200, "<p>Tarnic reklam</p>"); });
@@ -246,11 +243,7 @@ TEST(BrowserPane, ShowsOnlyPlainLocalFilesOfAPagesSize)
     const QString small = folder.filePath("small.htm");
     const QString large = folder.filePath("large.htm");
     const QString pipe = folder.filePath("pipe.htm");
-    {
-        QFile file(small);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("<p>yerel sayfa</p>");
-    }
+    ASSERT_TRUE(support::writeFile(small, "<p>yerel sayfa</p>"));
     {
         QFile file(large);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));

@@ -17,7 +17,7 @@
 #include "app/WindowLayout.h"
 #include "app/WindowQueueHost.h"
 #include "app/frmMain2.h"
-#include "download/DownLoad_Properties.h"
+#include "download/widgets/DownLoad_Properties.h"
 #include "platform/Paths.h"
 #include "queue/ConversionProgress.h"
 #include "queue/ListRow.h"
@@ -25,7 +25,7 @@
 #include <QAbstractItemView>
 #include <QCheckBox>
 
-#include "download/WrappingCheckBox.h"
+#include "download/widgets/WrappingCheckBox.h"
 #include "support/RecordingMessageBoxes.h"
 #include "support/TestServices.h"
 #include <QComboBox>

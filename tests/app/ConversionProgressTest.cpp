@@ -5,7 +5,7 @@
 #include "MainRoadFixture.h"
 
 #include "app/Languages.h"
-#include "progressbar/XP_ProgressBar.h"
+#include "progressbar/widgets/XP_ProgressBar.h"
 #include "queue/ConversionProgress.h"
 #include "queue/DownloadQueue.h"
 #include "support/ProgramFolder.h"

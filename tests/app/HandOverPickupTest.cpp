@@ -3,9 +3,10 @@
 #include "app/SideLinks.h"
 #include "platform/OwnFiles.h"
 
-#include "support/PlantedFifo.h"
+#include "support/PlantedEntries.h"
 #include "support/ProgramFolder.h"
 #include "support/RecordingMessageBoxes.h"
+#include "support/TestFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -27,12 +28,7 @@ QString handOverFile()
     return SideLinks::handOverFile(support::programFolder());
 }
 
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
+using support::writeFile;
 
 // The calls a pick-up posted: they run once its caller is back in the event loop.
 void runPostedCalls()
@@ -103,7 +99,7 @@ TEST_F(HandOverPickupTest, FileIsLoadedDeletedAndEnteredInWebMode)
         SCOPED_TRACE(c.name);
         replies.clear();
         entries.clear();
-        writeFile(handOverFile(), c.bytes);
+        ASSERT_TRUE(writeFile(handOverFile(), c.bytes));
         pickup.Run();
         // The tick itself only reads and deletes; the text and the entry come after it.
         EXPECT_FALSE(QFileInfo::exists(handOverFile()));
@@ -122,10 +118,10 @@ TEST_F(HandOverPickupTest, FileIsLoadedDeletedAndEnteredInWebMode)
 TEST_F(HandOverPickupTest, OtherNamesAndFoldersDoNotCount)
 {
     const QString folder = QFileInfo(handOverFile()).path();
-    writeFile(folder + "/.videolink.txt", "x");
-    writeFile(folder + "/videolink.txt.part", "x");
+    ASSERT_TRUE(writeFile(folder + "/.videolink.txt", "x"));
+    ASSERT_TRUE(writeFile(folder + "/videolink.txt.part", "x"));
     QDir().mkpath(folder + "/sub");
-    writeFile(folder + "/sub/videolink.txt", "x");
+    ASSERT_TRUE(writeFile(folder + "/sub/videolink.txt", "x"));
     pickUp(pickup);
     EXPECT_TRUE(entries.empty());
     QFile::remove(folder + "/.videolink.txt");
@@ -147,7 +143,7 @@ TEST_F(HandOverPickupTest, OnlyAPlainFileIsReadNeitherAPipeNorALink)
     QTemporaryDir elsewhere;
     ASSERT_TRUE(elsewhere.isValid());
     const QString target = elsewhere.filePath("page.txt");
-    writeFile(target, "<title>private page</title>");
+    ASSERT_TRUE(writeFile(target, "<title>private page</title>"));
     {
         SCOPED_TRACE("a named pipe");
         support::PlantedFifo pipe(path);
@@ -168,7 +164,7 @@ TEST_F(HandOverPickupTest, OnlyAPlainFileIsReadNeitherAPipeNorALink)
     }
     {
         SCOPED_TRACE("a plain file");
-        writeFile(path, "<title>handed over</title>");
+        ASSERT_TRUE(writeFile(path, "<title>handed over</title>"));
         pickUp(pickup);
         ASSERT_EQ(replies.size(), 1u);
         EXPECT_EQ(replies[0], "<title>handed over</title>");
@@ -180,7 +176,7 @@ TEST_F(HandOverPickupTest, OnlyAPlainFileIsReadNeitherAPipeNorALink)
 // A file whose delete fails is entered once, then left alone until it changes.
 TEST_F(HandOverPickupTest, UndeletableFileIsEnteredOnceUntilItChanges)
 {
-    writeFile(handOverFile(), "<title>first</title>");
+    ASSERT_TRUE(writeFile(handOverFile(), "<title>first</title>"));
     // The fixture's entry checks that the file is gone; this one stays.
     HandOverPickup stuck { handOverFile(), RecordingMessageBoxes::current(), files(),
         [this](const QString& text) { replies.push_back(text); },
@@ -195,7 +191,7 @@ TEST_F(HandOverPickupTest, UndeletableFileIsEnteredOnceUntilItChanges)
     EXPECT_EQ(entries.size(), 1u);
 
     // Its writer puts a new page into it: that one is entered.
-    writeFile(handOverFile(), "<title>second page</title>");
+    ASSERT_TRUE(writeFile(handOverFile(), "<title>second page</title>"));
     pickUp(stuck);
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(replies.back(), "<title>second page</title>");
@@ -204,7 +200,7 @@ TEST_F(HandOverPickupTest, UndeletableFileIsEnteredOnceUntilItChanges)
     QFile::remove(handOverFile());
     pickUp(stuck);
     EXPECT_FALSE(stuck.isHoldingStuckFile());
-    writeFile(handOverFile(), "<title>second page</title>");
+    ASSERT_TRUE(writeFile(handOverFile(), "<title>second page</title>"));
     pickUp(stuck);
     EXPECT_EQ(entries.size(), 3u);
 }
@@ -219,7 +215,7 @@ TEST_F(HandOverPickupTest, FileAlreadyGoneAtDeleteIsNoError)
             QFile::remove(path);
             return false;
         } };
-    writeFile(handOverFile(), "<title>x</title>");
+    ASSERT_TRUE(writeFile(handOverFile(), "<title>x</title>"));
     pickUp(p);
     EXPECT_EQ(entries.size(), 1u);
     EXPECT_FALSE(p.isHoldingStuckFile());
@@ -230,7 +226,7 @@ TEST_F(HandOverPickupTest, FileAlreadyGoneAtDeleteIsNoError)
 TEST_F(HandOverPickupTest, UnreadableFileReportsOnceAndIsStillConsumed)
 {
     openFails = true;
-    writeFile(handOverFile(), "<title>x</title>");
+    ASSERT_TRUE(writeFile(handOverFile(), "<title>x</title>"));
     pickUp(pickup);
     ASSERT_EQ(RecordingMessageBoxes::current().boxes.size(), 1u);
     EXPECT_EQ(RecordingMessageBoxes::current().boxes[0].title, "Error");
@@ -260,11 +256,11 @@ TEST_F(HandOverPickupTest, TheReadsBoxComesAfterTheTickAndThePickUpGoesOnUnderIt
         [this](const QString& arg) { entries.push_back(arg); } };
     nesting.whileShown = [&] {
         openFails = false;
-        writeFile(handOverFile(), "<title>newer</title>");
+        ASSERT_TRUE(writeFile(handOverFile(), "<title>newer</title>"));
         pickUp(p); // a tick while the box is up, and the box's loop runs what it posted
     };
     openFails = true;
-    writeFile(handOverFile(), "<title>x</title>");
+    ASSERT_TRUE(writeFile(handOverFile(), "<title>x</title>"));
 
     p.Run();
     EXPECT_EQ(nesting.shown, 0) << "the box was shown inside the tick";

@@ -10,7 +10,6 @@
 #include "app/DataArrivalBox.h"
 #include "app/DownloadListView.h"
 #include "lookup/LCWinsock.h"
-#include "platform/MessagePump.h"
 #include "platform/Paths.h"
 #include "queue/DownloadList.h"
 #include "queue/ListRow.h"
@@ -20,6 +19,7 @@
 #include "support/ProgramFolder.h"
 #include "support/RecordingMessageBoxes.h"
 #include "support/TestServices.h"
+#include "support/WaitUntil.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -216,7 +216,7 @@ protected:
         clock.start();
         while ((!window.DownLoad1->Tag().isEmpty() || list.firstWaitingRow() != 0)
             && clock.elapsed() < 60000)
-            platform::waitForMessages(20);
+            support::handleEventsFor(20);
     }
 
     // Search and add from inside a running download: the page is put into the reply box as
@@ -229,6 +229,18 @@ protected:
             QString::fromStdString(support::httpHead(200, {}, "HTTP/1.0") + page));
         window.Command1->setEnabled(true);
         window.Command1->click();
+    }
+
+    // Runs `action` once, when the running download first reports a percentage.
+    void atFirstPercent(std::function<void()> action)
+    {
+        auto done = std::make_shared<bool>(false);
+        QObject::connect(window.DownLoad1, &DownLoad::Percent, [done, action](int) {
+            if (*done)
+                return;
+            *done = true;
+            action();
+        });
     }
 
     static QString videos() { return platform::nativePath(platform::videosFolder()); }

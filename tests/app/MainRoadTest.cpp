@@ -42,11 +42,7 @@ TEST_F(MainRoadTest, EachSiteFromPageAddressToConvertedVideo)
 TEST_F(MainRoadTest, RowsAddedWhileTheFirstDownloadsFollowInOrder)
 {
     const QString first = youtubeVideo("Birinci", "v1");
-    bool added = false;
-    QObject::connect(window.DownLoad1, &DownLoad::Percent, [&](int) {
-        if (added)
-            return;
-        added = true;
+    atFirstPercent([&] {
         enterWhileDownloading(
             "http://www.youtube.com/watch?v=v2", youtubePage("Ikinci", "v2").page);
         enterWhileDownloading(
@@ -84,11 +80,7 @@ TEST_F(MainRoadTest, RowQueuedInTurkishIsTakenAfterASwitchToEnglish)
     const QString first = youtubeVideo("Turkce", "tr1");
     QString queuedStatus;
     QString statusAfterSwitch;
-    bool added = false;
-    QObject::connect(window.DownLoad1, &DownLoad::Percent, [&](int) {
-        if (added)
-            return;
-        added = true;
+    atFirstPercent([&] {
         enterWhileDownloading(
             "http://www.youtube.com/watch?v=en2", youtubePage("Sonra", "en2").page);
         queuedStatus = status(2);

@@ -1,13 +1,14 @@
 #include "app/frmMain2.h"
 
 #include "app/ClickLabel.h"
-#include "platform/BrowserPane.h"
+#include "platform/widgets/BrowserPane.h"
 
 #include "app/DownloadListView.h"
-#include "platform/MessagePump.h"
 #include "platform/Paths.h"
 #include "support/RecordingMessageBoxes.h"
 #include "support/StartedWindow.h"
+#include "support/TestFiles.h"
+#include "support/WaitUntil.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -26,6 +27,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -291,41 +294,41 @@ TEST(MainWindow, EditingTheAddressDisablesTheAddButton)
     EXPECT_FALSE(w.window.Command1->isEnabled());
 }
 
-int pumpPasses = 0;
-
-TEST(MainWindow, BekleEndsAtTheFirstPassThatFindsNothingPending)
+TEST(MainWindow, BekleHandlesWhatIsPendingInAtMostNTimesNPasses)
 {
     StartedWindow w;
-    // Settle whatever the start left pending, so each row counts only its own work.
-    while (platform::processPendingMessagesOnce()) { }
-    platform::setMessagePumpObserverForTesting([] { ++pumpPasses; });
+    // Settle whatever the start left pending, so each row sees only its own work.
+    while (platform::handlePendingEvents()) { }
+    // A call that posts itself again runs once per pass of the loop: its runs count passes.
     struct Case {
         const char* name;
         int n;
-        int postedCalls; // single-shot calls queued before the pause
-        int expectedPasses;
+        int chain; // how often the call posts itself again; -1: for ever
+        int expectedRuns;
     };
     const Case cases[] = {
-        { "n below 1 makes no pass", 0, 0, 0 },
+        { "n below 1 makes no pass", 0, 3, 0 },
         { "negative n makes no pass", -2, 3, 0 },
-        { "nothing pending: one pass that finds nothing", 10, 0, 1 },
-        { "pending work: passes until a pass finds nothing", 10, 1, 2 },
-        { "never more than n x n passes", 1, 3, 1 },
+        { "pending work is handled to its end", 10, 4, 5 },
+        { "never more than n x n passes", 3, -1, 9 },
+        { "n of 1 is one pass", 1, -1, 1 },
     };
     for (const Case& c : cases) {
-        int handled = 0;
-        for (int i = 0; i < c.postedCalls; ++i)
-            QMetaObject::invokeMethod(
-                &w.window, [&handled] { ++handled; }, Qt::QueuedConnection);
-        pumpPasses = 0;
+        int runs = 0;
+        bool stopped = false;
+        std::function<void()> step = [&] {
+            if (stopped)
+                return;
+            ++runs;
+            if (c.chain < 0 || runs <= c.chain)
+                QMetaObject::invokeMethod(&w.window, step, Qt::QueuedConnection);
+        };
+        QMetaObject::invokeMethod(&w.window, step, Qt::QueuedConnection);
         w.window.bekle(c.n);
-        EXPECT_EQ(pumpPasses, c.expectedPasses) << c.name;
-        if (c.n > 0 && c.postedCalls > 0 && c.n * c.n > 1) {
-            EXPECT_EQ(handled, c.postedCalls) << c.name;
-        }
-        while (platform::processPendingMessagesOnce()) { }
+        EXPECT_EQ(runs, c.expectedRuns) << c.name;
+        stopped = true;
+        while (platform::handlePendingEvents()) { }
     }
-    platform::setMessagePumpObserverForTesting(nullptr);
 }
 
 TEST(MainWindow, BekleLetsTimersRunInsideIt)
@@ -361,13 +364,9 @@ TEST(MainWindow, StartRemovesALeftoverCopyOfAVideoAndNothingElse)
     ASSERT_TRUE(QDir().mkpath(videosFolder()));
     const QString leftover = videosFolder() + "/.Kedim.mpeg.tarnic-part";
     const QStringList kept = { "Kedim.mpeg", ".Kedim.mpeg.part", "Kedim.mpeg.tarnic-part" };
-    const auto write = [](const QString& path) {
-        QFile file(path);
-        return file.open(QIODevice::WriteOnly) && file.write("x") == 1;
-    };
     for (const QString& name : kept)
-        ASSERT_TRUE(write(videosFolder() + "/" + name));
-    ASSERT_TRUE(write(leftover));
+        ASSERT_TRUE(support::writeFile(videosFolder() + "/" + name, "x"));
+    ASSERT_TRUE(support::writeFile(leftover, "x"));
     {
         StartedWindow first;
         ASSERT_TRUE(first.loaded);
@@ -375,7 +374,7 @@ TEST(MainWindow, StartRemovesALeftoverCopyOfAVideoAndNothingElse)
         for (const QString& name : kept)
             EXPECT_TRUE(QFile::exists(videosFolder() + "/" + name)) << name.toStdString();
 
-        ASSERT_TRUE(write(leftover));
+        ASSERT_TRUE(support::writeFile(leftover, "x"));
         StartedWindow second;
         EXPECT_FALSE(second.loaded);
         EXPECT_TRUE(QFile::exists(leftover));

@@ -3,6 +3,7 @@
 #include "platform/OwnFiles.h"
 #include "platform/Paths.h"
 #include "support/RecordingMessageBoxes.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,9 +40,7 @@ protected:
     QString write(const QString& name, const QByteArray& bytes)
     {
         const QString path = dir.path() + "/" + name;
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
+        EXPECT_TRUE(support::writeFile(path, bytes));
         return path;
     }
 

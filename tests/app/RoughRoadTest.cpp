@@ -40,7 +40,7 @@ template <typename Condition> bool waitFor(Condition condition, int boundMillise
     QElapsedTimer clock;
     clock.start();
     while (!condition() && clock.elapsed() < boundMilliseconds)
-        platform::waitForMessages(20);
+        support::handleEventsFor(20);
     return condition();
 }
 
@@ -382,11 +382,7 @@ TEST_F(RoughRoadTest, AnEncoderThatHangsIsStoppedAtItsLimitAndTheNextRowIsConver
     });
 
     const QString first = youtubeVideo("Takilan", "hang1");
-    bool added = false;
-    QObject::connect(window.DownLoad1, &DownLoad::Percent, [&](int) {
-        if (added)
-            return;
-        added = true;
+    atFirstPercent([&] {
         enterWhileDownloading(
             "http://www.youtube.com/watch?v=hang2", youtubePage("Sonraki", "hang2").page);
     });

@@ -7,6 +7,7 @@
 #include "app/DataArrivalBox.h"
 #include "app/DownloadListView.h"
 #include "queue/DownloadList.h"
+#include "queue/DownloadListModel.h"
 #include "queue/FlexGrid.h"
 #include "queue/ListRow.h"
 
@@ -14,15 +15,14 @@
 #include "lookup/LCWinsock.h"
 #include "lookup/ReplyReceiver.h"
 #include "lookup/VideoProbe.h"
-#include "platform/MessagePump.h"
 #include "support/ClosedPort.h"
 #include "support/EnvironmentGuard.h"
 #include "support/HttpTestServer.h"
 #include "support/PeakMemory.h"
 #include "support/RecordingMessageBoxes.h"
-#include "support/SearchClocks.h"
 #include "support/TestServices.h"
 #include "support/UnansweredPort.h"
+#include "support/WaitClocks.h"
 #include "support/WaitUntil.h"
 
 #include <QAbstractButton>
@@ -101,7 +101,7 @@ protected:
     // The window's page fetch looks its names up through `resolveNames` and gives up on a
     // connect after `connectTimeoutMs`.
     explicit SearchTest(int connectTimeoutMs = LCWinsock::kDefaultConnectTimeoutMs)
-        : window(services(connectTimeoutMs))
+        : window(services(connectTimeoutMs), clock)
     {
     }
 
@@ -124,7 +124,7 @@ protected:
     }
     void TearDown() override
     {
-        lookup::setSearchClockForTesting(nullptr);
+        clock.use(nullptr);
         if (window.hSock > 0)
             LCWinsock::closesocket(window.hSock);
         LCWinsock::CloseWinsock();
@@ -132,14 +132,13 @@ protected:
 
     // Types the address, picks the site and presses the search button. With a clock, the
     // search runs on it; the status line is recorded at every sleep of the wait.
-    void search(const QString& address, int site, std::optional<lookup::SearchClock> clock = {})
+    void search(const QString& address, int site, platform::WaitClock* time = nullptr)
     {
         window.txtURL->setText(address);
         window.Combo1->setCurrentIndex(site);
-        if (clock)
-            lookup::setSearchClockForTesting(&*clock);
+        clock.use(time);
         window.cmdGet->click();
-        lookup::setSearchClockForTesting(nullptr);
+        clock.use(nullptr);
     }
 
     // Runs the search on a clock that stands still: its wait can only end by the fetch ending.
@@ -147,7 +146,7 @@ protected:
     {
         support::FrozenClock time;
         time.onSleep = [this](int) { countdown << window.lblStatus->text(); };
-        search(address, site, time.clock());
+        search(address, site, &time);
         EXPECT_FALSE(time.gaveUp()) << "the wait did not end with the fetch";
     }
 
@@ -170,6 +169,8 @@ protected:
     support::EnvironmentGuard environment { support::kProxyVariables };
     support::FakeResolver names;
     LCWinsock::NameResolver resolveNames = names.resolver(); // a test may put another here
+    // The window's waits count on this; a test sets the clock a search runs on.
+    support::ClockSwitch clock;
     frmMain2 window;
     QStringList countdown; // the status line at each sleep of the wait
 };
@@ -249,7 +250,7 @@ TEST_F(SearchTest, ASilentServerIsGivenTenSecondsThenLeft)
     support::SteppingClock time;
     time.onSleep = [this](int) { countdown << window.lblStatus->text(); };
 
-    search(QString::fromStdString(server.url("/watch?v=1&youtube.com")), 0, time.clock());
+    search(QString::fromStdString(server.url("/watch?v=1&youtube.com")), 0, &time);
     givenUp->open();
 
     QStringList expected;
@@ -261,7 +262,7 @@ TEST_F(SearchTest, ASilentServerIsGivenTenSecondsThenLeft)
     EXPECT_FALSE(LCWinsock::isOpenSocket(window.hSock));
     EXPECT_TRUE(server.waitForClientCloses(1, 5s));
     for (int i = 0; i < 20; ++i)
-        platform::waitForMessages(50);
+        support::handleEventsFor(50);
     EXPECT_TRUE(window.DataArrival->toPlainText().isEmpty());
 }
 
@@ -274,7 +275,7 @@ TEST_F(SearchTest, AnUnreachableAddressEndsAtOnce)
     }
     support::SteppingClock time;
     time.onSleep = [this](int) { countdown << window.lblStatus->text(); };
-    search(QStringLiteral("http://127.0.0.1:%1/youtube.com").arg(closedPort), 0, time.clock());
+    search(QStringLiteral("http://127.0.0.1:%1/youtube.com").arg(closedPort), 0, &time);
 
     EXPECT_TRUE(notFound());
     EXPECT_TRUE(countdown.isEmpty());
@@ -547,7 +548,7 @@ TEST_F(SearchTest, ASearchStartedDuringAnotherEndsItAndIsJudgedOnItsOwnPage)
         window.txtURL->setText(addressB);
         postClick();
     };
-    search(addressA, 0, time.clock());
+    search(addressA, 0, &time);
 
     EXPECT_TRUE(pressedAgain);
     EXPECT_FALSE(time.gaveUp());
@@ -610,8 +611,7 @@ TEST_F(SearchTest, ADoubleClickGivesOneCleanResultForTheAddress)
             pressedAgain = true;
             postClick();
         };
-        const lookup::SearchClock clock = time.clock();
-        lookup::setSearchClockForTesting(&clock);
+        clock.use(&time);
         window.txtURL->setText(
             QStringLiteral("http://kedi.youtube.com:%1/watch?v=kedi1").arg(server.port()));
         window.Combo1->setCurrentIndex(0);
@@ -620,7 +620,7 @@ TEST_F(SearchTest, ADoubleClickGivesOneCleanResultForTheAddress)
         if (c.second == Second::SamePass)
             postClick();
         EXPECT_TRUE(support::waitUntil([&] { return found() || notFound(); }, 15000));
-        lookup::setSearchClockForTesting(nullptr);
+        clock.use(nullptr);
 
         EXPECT_FALSE(time.gaveUp());
         EXPECT_TRUE(found());
@@ -630,7 +630,7 @@ TEST_F(SearchTest, ADoubleClickGivesOneCleanResultForTheAddress)
         EXPECT_TRUE(support::RecordingMessageBoxes::current().boxes.empty());
         // Nothing of the first search comes later.
         for (int i = 0; i < 10; ++i)
-            platform::waitForMessages(20);
+            support::handleEventsFor(20);
         EXPECT_TRUE(found());
         EXPECT_EQ(window.replyBox().text().toStdString(), page);
     }
@@ -662,6 +662,106 @@ TEST_F(ShortConnectSearchTest, ADeadAddressOfThePageHostDoesNotHideALiveOne)
     EXPECT_TRUE(found());
     EXPECT_LT(clock.elapsed(), 1000);
     EXPECT_EQ(server.requests().size(), 1u);
+}
+
+// A row handed over while the search waits (the hand-over's tick runs in any pass of the
+// loop) is entered at once, but its download starts only once the search is over: a whole
+// download inside the search's lookup, connect or reply wait would hold the search and use
+// up its time. The hand-over here is what the pick-up's posted call does: the page into the
+// reply box, then the list entry in web mode.
+TEST_F(SearchTest, ARowHandedOverDuringTheSearchStartsOnlyOnceTheSearchIsOver)
+{
+    enum class Inside { PaintPass, Lookup, Connect, Reply };
+    struct Case {
+        const char* name;
+        Inside inside;
+    } const cases[] = {
+        { "the pass that paints the connecting text", Inside::PaintPass },
+        { "the name lookup", Inside::Lookup },
+        { "the connect", Inside::Connect },
+        { "the wait for the reply", Inside::Reply },
+    };
+    // The handed-over video's stream is refused at once.
+    HttpTestServer streams([](const Request&) { return Reply::http(404, "no"); });
+    const QString handedOver = QStringLiteral("<PURL>http://www.trtube.com/izle/5</PURL>"
+                                              "<VISERVER>trtube.com</VISERVER>"
+                                              "<title>Devredilen</title>"
+                                              "<PARAM VALUE=\"file=http://%1/5.flv&amp;i=1\">")
+                                   .arg(QString::fromStdString(streams.hostPort()));
+    const std::string page = videoPage("Kedi", "kedi1");
+    FlexGrid& list = window.MSFlexGrid1->grid();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto replyGate = std::make_shared<support::Gate>();
+        int handedOverRow = 0;
+        QString statusAtHandOver;
+        QString statusAtRowStart;
+        const std::function<void()> handOver = [&] {
+            statusAtHandOver = window.lblStatus->text();
+            window.replyBox().setText(handedOver);
+            window.addlist(QStringLiteral("web"));
+            handedOverRow = list.Rows() - 1;
+            replyGate->open();
+        };
+        const auto post = [this](std::function<void()> call) {
+            QMetaObject::invokeMethod(&window, std::move(call), Qt::QueuedConnection);
+        };
+        QObject scope;
+        QObject::connect(
+            &list.model(), &DownloadListModel::cellTextChanged, &scope, [&](int row, int column) {
+                const QString text = list.TextMatrix(row, downloadlist::ColStatus);
+                if (row == handedOverRow && column == downloadlist::ColStatus
+                    && statusAtRowStart.isEmpty() && !text.isEmpty() && text != window.waitingText)
+                    statusAtRowStart = window.lblStatus->text();
+            });
+        HttpTestServer pages([&](const Request&) {
+            if (c.inside != Inside::Reply)
+                return Reply::bytes(page);
+            post(handOver);
+            Reply reply;
+            reply.waitFor(replyGate).send(page);
+            return reply;
+        });
+        std::optional<support::UnansweredPort> dead;
+        if (c.inside == Inside::Connect) {
+            dead.emplace("127.0.0.2", pages.port());
+            ASSERT_TRUE(dead->full());
+        }
+        resolveNames = [&](const QString&, LCWinsock::ResolveDone done) {
+            switch (c.inside) {
+            case Inside::Lookup:
+                // Answered only after the hand-over, from the loop.
+                post([&, done] {
+                    handOver();
+                    post([done] { done(loopback()); });
+                });
+                return;
+            case Inside::Connect:
+                // The first address never answers, the second is tried 250 ms later.
+                post(handOver);
+                done({ *LCWinsock::literalAddress(QStringLiteral("127.0.0.2")), loopback()[0] });
+                return;
+            default:
+                done(loopback());
+            }
+        };
+        if (c.inside == Inside::PaintPass)
+            post(handOver);
+
+        search(QStringLiteral("http://kedi.youtube.com:%1/watch?v=kedi1").arg(pages.port()), 0);
+
+        ASSERT_GT(handedOverRow, 0) << "the hand-over never ran";
+        EXPECT_NE(statusAtHandOver.toStdString(), window.foundText.toStdString())
+            << "not inside the search";
+        EXPECT_NE(statusAtHandOver.toStdString(), window.notFoundText.toStdString())
+            << "not inside the search";
+        EXPECT_EQ(statusAtRowStart.toStdString(), window.foundText.toStdString())
+            << "the row started inside the search";
+        EXPECT_NE(list.TextMatrix(handedOverRow, downloadlist::ColStatus), window.waitingText);
+        EXPECT_EQ(list.TextMatrix(handedOverRow, downloadlist::ColFileName).toStdString(),
+            "Devredilen.mpeg");
+        resolveNames = names.resolver(); // this case's resolver refers to its own locals
+    }
 }
 
 } // namespace

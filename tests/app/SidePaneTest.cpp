@@ -5,13 +5,13 @@
 #include "app/frmMain2.h"
 
 #include "app/DownloadListView.h"
-#include "platform/BrowserPane.h"
-#include "platform/MessagePump.h"
 #include "platform/Network.h"
 #include "platform/Paths.h"
+#include "platform/widgets/BrowserPane.h"
 #include "support/HttpTestServer.h"
 #include "support/ProgramFolder.h"
 #include "support/TestServices.h"
+#include "support/WaitUntil.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -93,7 +93,7 @@ TEST(SidePane, TimersDriveTheServices)
     while ((w.window.Webadw->LocationURL() != SideLinks::remoteAdPage()
                || w.window.Label10->isHidden() == wasHidden)
         && clock.elapsed() < 3000)
-        platform::waitForMessages(20);
+        support::handleEventsFor(20);
     w.window.Timer1->stop();
     w.window.Timer2->stop();
     EXPECT_EQ(w.window.Webadw->LocationURL(), SideLinks::remoteAdPage());
@@ -164,7 +164,7 @@ TEST_F(WindowHandOver, DroppedFileReachesTheReplyBoxAndTheEntryWithinATick)
     QElapsedTimer clock;
     clock.start();
     while (entries.isEmpty() && clock.elapsed() < 3000)
-        platform::waitForMessages(100);
+        support::handleEventsFor(100);
     ASSERT_EQ(entries, QStringList { "web" }) << "not picked up within a tick of 2 s";
     EXPECT_EQ(replyAtEntry, QString::fromLatin1(page));
     EXPECT_FALSE(QFileInfo::exists(SideLinks::handOverFile(support::programFolder())));
@@ -192,7 +192,7 @@ TEST_F(WindowHandOver, DroppedFileAddsItsRowWithinAboutTwoSecondsAndIsRemoved)
     QElapsedTimer clock;
     clock.start();
     while (w.window.MSFlexGrid1->grid().Rows() < 2 && clock.elapsed() < 3000)
-        platform::waitForMessages(100);
+        support::handleEventsFor(100);
     ASSERT_EQ(w.window.MSFlexGrid1->grid().Rows(), 2) << "not picked up within a tick of 2 s";
     EXPECT_EQ(w.window.MSFlexGrid1->grid().TextMatrix(1, 5), "http://www.trtube.com/izle/5");
     EXPECT_EQ(w.window.MSFlexGrid1->grid().TextMatrix(1, 3), "Tr Video.mpeg");

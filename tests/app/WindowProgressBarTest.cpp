@@ -2,7 +2,7 @@
 
 #include "app/DownloadListView.h"
 #include "download/DownLoad.h"
-#include "progressbar/XP_ProgressBar.h"
+#include "progressbar/widgets/XP_ProgressBar.h"
 #include "queue/DownloadQueue.h"
 #include "queue/ListRow.h"
 #include "support/StartedWindow.h"

@@ -1,6 +1,6 @@
-#include "download/CommonDialog.h"
 #include "download/DownLoad.h"
-#include "download/DownLoad_Properties.h"
+#include "download/widgets/CommonDialog.h"
+#include "download/widgets/DownLoad_Properties.h"
 
 #include "support/RecordingMessageBoxes.h"
 

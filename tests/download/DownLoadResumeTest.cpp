@@ -9,6 +9,7 @@
 #include "support/EnvironmentGuard.h"
 #include "support/HttpTestServer.h"
 #include "support/Pattern.h"
+#include "support/TestFiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -31,13 +32,7 @@ constexpr std::uint64_t kPartial = 1000;
 
 using support::pattern;
 
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return "<missing>";
-    return file.readAll();
-}
+using support::contentOf;
 
 // The first request gets the whole body (size and HTTP/1.1 known); the Range request is
 // answered as the case says. The partial file holds the body's first kPartial bytes.
@@ -85,7 +80,7 @@ TEST_F(DownLoadResumeAnswer, PartialContentFromTheFilesEndIsAppended)
         [](const Request& request) { return Reply::ranged(request, BodySource::pattern(kSize)); });
     ASSERT_EQ(server.requests().size(), 2u);
     EXPECT_EQ(server.requests().back().header("Range"), "bytes=1000-");
-    EXPECT_EQ(readAll(target()), pattern(0, kSize));
+    EXPECT_EQ(contentOf(target()), pattern(0, kSize));
     EXPECT_EQ(log.of("DLECode"), QStringList());
     EXPECT_EQ(log.of("DLComplete").size(), 1);
     EXPECT_EQ(log.of("Percent").last(), "100");
@@ -101,7 +96,7 @@ TEST_F(DownLoadResumeAnswer, RedirectedRangeRequestIsAnsweredByTheOtherHost)
     });
     ASSERT_EQ(other.requests().size(), 1u);
     EXPECT_EQ(other.requests().front().header("Range"), "bytes=1000-");
-    EXPECT_EQ(readAll(target()), pattern(0, kSize));
+    EXPECT_EQ(contentOf(target()), pattern(0, kSize));
     EXPECT_EQ(log.of("DLECode"), QStringList());
     EXPECT_EQ(log.of("DLComplete").size(), 1);
     EXPECT_EQ(log.of("RecievedBytes").last(), QString::number(kSize));
@@ -156,7 +151,7 @@ TEST_F(DownLoadResumeAnswer, AnyOtherAnswerFailsAndLeavesThePartialFileAlone)
         EXPECT_EQ(log.lines,
             QStringList({ "DLError: Error Downloading File from : " + url(),
                 "StatusChange: Download Aborted Due To Error In Download!", "DLECode: 1" }));
-        EXPECT_EQ(readAll(target()), pattern(0, kPartial));
+        EXPECT_EQ(contentOf(target()), pattern(0, kPartial));
         EXPECT_FALSE(control.InDL());
         // The next case starts from a fresh log on the same partial file.
         QObject::disconnect(&control, nullptr, nullptr, nullptr);

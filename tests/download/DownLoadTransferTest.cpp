@@ -8,6 +8,7 @@
 #include "support/HttpTestServer.h"
 #include "support/Pattern.h"
 #include "support/PlantedEntries.h"
+#include "support/TestFiles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -29,22 +30,16 @@ using support::Request;
 
 namespace {
 
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return "<missing>";
-    return file.readAll();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
+using support::contentOf;
+using support::writeFile;
 
 using support::pattern;
+
+// The log of a GetFileInformation that connected but got no readable response head.
+const QStringList kNoHeadLog = { "StatusChange: Initiating Connection.",
+    "StatusChange: Connection Accepted, Retrieving File Information.",
+    "DLError: Error Reading File Headers.", "StatusChange: Error Reading File Headers!",
+    "DLECode: 3" };
 
 std::string head(int status, const std::string& version = "HTTP/1.1",
     const std::string& extra = "Connection: close\r\n")
@@ -109,7 +104,7 @@ TEST_F(DownLoadTransfer, WholeFileGivesItsEventsInOrderAndTheExactBytes)
     serve(body);
     fetch();
 
-    EXPECT_EQ(readAll(target()), body);
+    EXPECT_EQ(contentOf(target()), body);
     // The clock stands still one second after the start, so the rate is the byte count.
     const QStringList chunk1 = { "Rate: 1 KB/S", "TimeLeft: 2 saniye", "RecievedBytes: 1024",
         "Percent: 34", "StatusChange: Recieving File, Inputting DATA to File." };
@@ -141,7 +136,7 @@ TEST_F(DownLoadTransfer, LargeFileWithBigChunksArrivesWholeWithRisingPercentages
     control.setCHUNK(65536);
     fetch();
 
-    const QByteArray file = readAll(target());
+    const QByteArray file = contentOf(target());
     ASSERT_EQ(file.size(), static_cast<qsizetype>(size));
     EXPECT_EQ(file, pattern(0, size));
     const QStringList percents = log.of("Percent");
@@ -158,7 +153,7 @@ TEST_F(DownLoadTransfer, HttpOneZeroAnswerLeavesResumeSupportedAsItWas)
     serve("abc", "HTTP/1.0");
     fetch();
     EXPECT_FALSE(control.ResumeSupported());
-    EXPECT_EQ(readAll(target()), QByteArray("abc"));
+    EXPECT_EQ(contentOf(target()), QByteArray("abc"));
 }
 
 struct RefusalCase {
@@ -198,7 +193,7 @@ TEST_P(DownLoadRefusal, RaisesItsGroupAndSetsTheFlags)
     log.clear();
     control.DownLoad();
     EXPECT_EQ(log.of("DLECode"), QStringList({ "1" }));
-    EXPECT_EQ(readAll(target()), QByteArray());
+    EXPECT_EQ(contentOf(target()), QByteArray());
     EXPECT_TRUE(control.InDL()) << "InDL stays true after a failure";
 }
 
@@ -223,7 +218,7 @@ TEST_P(DownLoadOtherAnswer, CountsAsSuccessAndItsBodyBecomesTheFile)
     const int status = GetParam();
     server.setHandler([status](const Request&) { return Reply::http(status, "whatever body"); });
     fetch();
-    EXPECT_EQ(readAll(target()), QByteArray("whatever body"));
+    EXPECT_EQ(contentOf(target()), QByteArray("whatever body"));
     EXPECT_EQ(log.of("DLComplete").size(), 1);
     EXPECT_TRUE(log.of("DLECode").isEmpty());
 }
@@ -235,11 +230,7 @@ TEST_F(DownLoadTransfer, AnswerWithoutContentLengthReportsCode3AfterSettingTheFl
     server.setHandler([](const Request&) { return Reply::bytes(head(200) + "body bytes"); });
     control.setURL(QString::fromStdString(server.url("/x.flv")));
     control.GetFileInformation();
-    EXPECT_EQ(log.lines,
-        QStringList({ "StatusChange: Initiating Connection.",
-            "StatusChange: Connection Accepted, Retrieving File Information.",
-            "DLError: Error Reading File Headers.", "StatusChange: Error Reading File Headers!",
-            "DLECode: 3" }));
+    EXPECT_EQ(log.lines, kNoHeadLog);
     EXPECT_TRUE(control.FileExists());
     EXPECT_TRUE(control.ResumeSupported());
     EXPECT_EQ(control.Filesize(), 0);
@@ -253,7 +244,7 @@ TEST_F(DownLoadTransfer, AnswerWithoutContentLengthReportsCode3AfterSettingTheFl
             "TimeLeft: -1 saat 0 dakika", "RecievedBytes: 10",
             "DLError: Error Downloading File from : " + control.URL(),
             "StatusChange: Download Aborted Due To Error In Download!", "DLECode: 1" }));
-    EXPECT_EQ(readAll(target()), QByteArray("body bytes"));
+    EXPECT_EQ(contentOf(target()), QByteArray("body bytes"));
 }
 
 TEST_F(DownLoadTransfer, EmptyBodyFailsWithCode1AndLeavesAnEmptyFile)
@@ -264,7 +255,7 @@ TEST_F(DownLoadTransfer, EmptyBodyFailsWithCode1AndLeavesAnEmptyFile)
     EXPECT_EQ(log.of("Rate").size(), 0) << "the remaining-time division fails before any event";
     EXPECT_EQ(log.of("DLECode"), QStringList({ "1" }));
     EXPECT_TRUE(QFile::exists(target()));
-    EXPECT_EQ(readAll(target()), QByteArray());
+    EXPECT_EQ(contentOf(target()), QByteArray());
 }
 
 TEST_F(DownLoadTransfer, OneByteFinalChunkEndsTheLoopAfterBeingWritten)
@@ -272,7 +263,7 @@ TEST_F(DownLoadTransfer, OneByteFinalChunkEndsTheLoopAfterBeingWritten)
     const QByteArray body = pattern(0, 2049);
     serve(body);
     fetch();
-    EXPECT_EQ(readAll(target()), body);
+    EXPECT_EQ(contentOf(target()), body);
     EXPECT_EQ(log.of("RecievedBytes"), QStringList({ "1024", "2048", "2049" }));
     EXPECT_EQ(log.of("DLComplete").size(), 1);
 }
@@ -285,7 +276,7 @@ TEST_F(DownLoadTransfer, ServerHangingUpMidBodyGivesCode1AndKeepsTheBytesSoFar)
     fetch();
     EXPECT_EQ(log.of("DLECode"), QStringList({ "1" }));
     EXPECT_EQ(log.of("DLComplete").size(), 0);
-    EXPECT_EQ(readAll(target()), pattern(0, 5000));
+    EXPECT_EQ(contentOf(target()), pattern(0, 5000));
     EXPECT_TRUE(control.InDL());
 }
 
@@ -304,7 +295,7 @@ TEST_F(DownLoadTransfer, BodyThatStallsFailsWithCode1AfterTheBytesThatCame)
         QStringList({ "DLError: Error Downloading File from : " + control.URL(),
             "StatusChange: Download Aborted Due To Error In Download!", "DLECode: 1" }));
     EXPECT_EQ(log.of("DLComplete").size(), 0);
-    EXPECT_EQ(readAll(target()), QByteArray(100, 'x'));
+    EXPECT_EQ(contentOf(target()), QByteArray(100, 'x'));
 }
 
 TEST_F(DownLoadTransfer, HeadThatNeverComesGivesCode3ThenTheBodyGivesCode1)
@@ -313,11 +304,7 @@ TEST_F(DownLoadTransfer, HeadThatNeverComesGivesCode3ThenTheBodyGivesCode1)
     control.I1().setHeadTimeout(200);
     control.setURL(QString::fromStdString(server.url("/x.flv")));
     control.GetFileInformation();
-    EXPECT_EQ(log.lines,
-        QStringList({ "StatusChange: Initiating Connection.",
-            "StatusChange: Connection Accepted, Retrieving File Information.",
-            "DLError: Error Reading File Headers.", "StatusChange: Error Reading File Headers!",
-            "DLECode: 3" }));
+    EXPECT_EQ(log.lines, kNoHeadLog);
     EXPECT_EQ(control.Filesize(), 0);
 
     log.clear();
@@ -362,7 +349,7 @@ TEST_F(DownLoadTransfer, CancelFromATimerWhileTheBodyIsSlowIsHonouredAfterThatCh
     EXPECT_GT(cancelling, log.lines.indexOf("RecievedBytes: 1024"));
     EXPECT_LT(cancelling, log.lines.indexOf("RecievedBytes: 2048"));
     EXPECT_EQ(log.of("RecievedBytes"), QStringList({ "1024", "2048" }));
-    EXPECT_EQ(readAll(target()), pattern(0, 2048));
+    EXPECT_EQ(contentOf(target()), pattern(0, 2048));
     EXPECT_EQ(timerFired->expiredCount(), 0);
 }
 
@@ -426,7 +413,7 @@ TEST_F(DownLoadTransfer, BodyCutAnywhereLeavesExactlyTheBytesThatCame)
         const QStringList reported = log.of("RecievedBytes");
         const std::size_t held = reported.isEmpty() ? 0 : reported.last().toULongLong();
         EXPECT_GE(held + 1, cut);
-        EXPECT_EQ(readAll(target()), pattern(0, held));
+        EXPECT_EQ(contentOf(target()), pattern(0, held));
     }
 }
 
@@ -447,14 +434,14 @@ TEST_F(DownLoadTransfer, WhilePausedTheFileHoldsEveryByteReceived)
     QByteArray whilePaused;
     QObject::connect(&control, &DownLoadControl::StatusChange, &control, [&](const QString& text) {
         if (text == "Paused." && whilePaused.isEmpty()) {
-            whilePaused = readAll(target());
+            whilePaused = contentOf(target());
             EXPECT_EQ(received, 8192);
             control.Pause(false);
         }
     });
     fetch();
     EXPECT_EQ(whilePaused, pattern(0, 8192));
-    EXPECT_EQ(readAll(target()), pattern(0, 100000));
+    EXPECT_EQ(contentOf(target()), pattern(0, 100000));
     EXPECT_EQ(log.of("DLComplete").size(), 1);
 }
 
@@ -477,12 +464,12 @@ TEST_F(DownLoadTransfer, CancelDuringTheChunkLoopIsReportedAsCancelled)
     EXPECT_EQ(log.of("DLComplete").size(), 0);
     EXPECT_TRUE(control.InDL());
     EXPECT_FALSE(control.CCancel());
-    EXPECT_EQ(readAll(target()), pattern(0, 1024));
+    EXPECT_EQ(contentOf(target()), pattern(0, 1024));
 
     // The next complete transfer clears InDL.
     fetch();
     EXPECT_FALSE(control.InDL());
-    EXPECT_EQ(readAll(target()), pattern(0, 5000));
+    EXPECT_EQ(contentOf(target()), pattern(0, 5000));
 }
 
 TEST_F(DownLoadTransfer, PauseBeforeDownLoadWaitsAfterTheFirstChunkUntilUnpaused)
@@ -496,7 +483,7 @@ TEST_F(DownLoadTransfer, PauseBeforeDownLoadWaitsAfterTheFirstChunkUntilUnpaused
     QTimer::singleShot(250, &control, [this] { control.Pause(false); });
     control.DownLoad();
 
-    EXPECT_EQ(readAll(target()), body);
+    EXPECT_EQ(contentOf(target()), body);
     const int firstPaused = log.lines.indexOf("StatusChange: Paused.");
     const int unpausing = log.lines.indexOf("StatusChange: Unpausing");
     ASSERT_GT(firstPaused, 0);
@@ -511,23 +498,23 @@ TEST_F(DownLoadTransfer, PauseBeforeDownLoadWaitsAfterTheFirstChunkUntilUnpaused
 
 TEST_F(DownLoadTransfer, ExistingTargetIsReplacedEvenWithPromptOverwrite)
 {
-    writeFile(target(), QByteArray(10000, 'o'));
+    ASSERT_TRUE(writeFile(target(), QByteArray(10000, 'o')));
     control.setPromptOverwrite(true);
     serve("new");
     fetch();
-    EXPECT_EQ(readAll(target()), QByteArray("new"));
+    EXPECT_EQ(contentOf(target()), QByteArray("new"));
 }
 
 // A pipe at the save location is left alone and fails the transfer at once, like any file
 // that cannot be opened: it is never opened for writing, so nothing waits for a reader.
 TEST_F(DownLoadTransfer, APipeAtTheTargetFailsWithoutWaiting)
 {
-    ASSERT_TRUE(support::plantFifo(target()));
+    support::PlantedFifo pipe(target());
+    ASSERT_TRUE(pipe.created());
     serve("body");
-    support::FifoGuard guard(target());
     fetch();
-    guard.stop();
-    EXPECT_FALSE(guard.fired()) << "the download waited on the pipe";
+    pipe.stop();
+    EXPECT_FALSE(pipe.heldUp()) << "the download waited on the pipe";
     EXPECT_EQ(log.of("DLECode"), QStringList({ "1" }));
     EXPECT_EQ(log.of("DLError"), QStringList({ "Error Downloading File from : " + control.URL() }));
     EXPECT_TRUE(log.of("StatusChange").filter("Opening").isEmpty());
@@ -543,7 +530,7 @@ TEST_F(DownLoadTransfer, ALinkAtTheTargetIsReplacedAndWhatItPointsAtIsUntouched)
     QTemporaryDir elsewhere;
     ASSERT_TRUE(elsewhere.isValid());
     const QString usersFile = elsewhere.path() + "/notes.txt";
-    writeFile(usersFile, "the user's own words");
+    ASSERT_TRUE(writeFile(usersFile, "the user's own words"));
     const QString nowhere = elsewhere.path() + "/made through the link";
     serve("fresh body");
     for (const QString& pointsAt : { usersFile, nowhere }) {
@@ -553,10 +540,10 @@ TEST_F(DownLoadTransfer, ALinkAtTheTargetIsReplacedAndWhatItPointsAtIsUntouched)
         fetch();
         EXPECT_EQ(log.of("DLComplete").size(), 1);
         EXPECT_FALSE(QFileInfo(target()).isSymLink());
-        EXPECT_EQ(readAll(target()), QByteArray("fresh body"));
+        EXPECT_EQ(contentOf(target()), QByteArray("fresh body"));
         ASSERT_TRUE(QFile::remove(target()));
     }
-    EXPECT_EQ(readAll(usersFile), QByteArray("the user's own words"));
+    EXPECT_EQ(contentOf(usersFile), QByteArray("the user's own words"));
     EXPECT_FALSE(QFileInfo::exists(nowhere));
 }
 
@@ -566,7 +553,7 @@ TEST_F(DownLoadTransfer, KeepTypeSavesUnderTheAddressExtension)
     control.setSaveLocation(target("clip.tmp"));
     control.setKeepType(true);
     fetch("/video.flv");
-    EXPECT_EQ(readAll(target("clip.flv")), QByteArray("flv bytes"));
+    EXPECT_EQ(contentOf(target("clip.flv")), QByteArray("flv bytes"));
     EXPECT_FALSE(QFile::exists(target("clip.tmp")));
     EXPECT_TRUE(
         log.lines.contains("StatusChange: Opening " + target("clip.flv") + " For DATA Input."));
@@ -575,13 +562,13 @@ TEST_F(DownLoadTransfer, KeepTypeSavesUnderTheAddressExtension)
 TEST_F(DownLoadTransfer, KeepTypeFailureTouchesNoFile)
 {
     serve("bytes");
-    writeFile(target("clip.tmp"), "old");
+    ASSERT_TRUE(writeFile(target("clip.tmp"), "old"));
     control.setSaveLocation(target("clip.tmp"));
     control.setKeepType(true);
     fetch("/video"); // no dot among the last six characters: the "extension" has a ":"
     EXPECT_EQ(log.of("DLECode"), QStringList({ "1" }));
     EXPECT_TRUE(log.of("StatusChange").filter("Opening").isEmpty());
-    EXPECT_EQ(readAll(target("clip.tmp")), QByteArray("old"));
+    EXPECT_EQ(contentOf(target("clip.tmp")), QByteArray("old"));
     EXPECT_FALSE(control.InDL());
 }
 
@@ -591,7 +578,7 @@ TEST_F(DownLoadTransfer, WindowsFormSaveLocationIsWrittenUnderTheNativePath)
     // The queue builds its paths as program folder + "\" + name.
     control.setSaveLocation(dir.path() + "\\row1.flv");
     fetch();
-    EXPECT_EQ(readAll(target("row1.flv")), QByteArray("data"));
+    EXPECT_EQ(contentOf(target("row1.flv")), QByteArray("data"));
     EXPECT_TRUE(
         log.lines.contains("StatusChange: Opening " + dir.path() + "\\row1.flv For DATA Input."));
 }
@@ -639,7 +626,7 @@ INSTANTIATE_TEST_SUITE_P(Clock, DownLoadClock,
 
 TEST_F(DownLoadTransfer, FileAddressIsRefused)
 {
-    writeFile(target("secret.txt"), "secret");
+    ASSERT_TRUE(writeFile(target("secret.txt"), "secret"));
     control.setURL("file://" + target("secret.txt"));
     control.GetFileInformation();
     EXPECT_EQ(log.lines,
@@ -648,7 +635,7 @@ TEST_F(DownLoadTransfer, FileAddressIsRefused)
     log.clear();
     control.DownLoad();
     EXPECT_EQ(log.of("DLECode"), QStringList({ "1" }));
-    EXPECT_EQ(readAll(target()), QByteArray());
+    EXPECT_EQ(contentOf(target()), QByteArray());
 }
 
 TEST_F(DownLoadTransfer, AddressWithoutSchemeIsFetchedOverHttp)
@@ -657,7 +644,7 @@ TEST_F(DownLoadTransfer, AddressWithoutSchemeIsFetchedOverHttp)
     control.setURL(QString::fromStdString(server.hostPort() + "/x.flv"));
     control.GetFileInformation();
     control.DownLoad();
-    EXPECT_EQ(readAll(target()), QByteArray("plain"));
+    EXPECT_EQ(contentOf(target()), QByteArray("plain"));
 }
 
 TEST_F(DownLoadTransfer, OfflineCheckStopsBothStepsWithCode5)
@@ -688,7 +675,7 @@ TEST_F(DownLoadTransfer, OnlineCheckReportsEachKindOfConnectionInOrder)
         QStringList({ "ConnectionState: Connected Via LAN.",
             "ConnectionState: Connected Through A Proxy." }));
     EXPECT_TRUE(control.Connected());
-    EXPECT_EQ(readAll(target()), QByteArray("through the proxy"));
+    EXPECT_EQ(contentOf(target()), QByteArray("through the proxy"));
     ASSERT_EQ(server.requests().size(), 1u);
     EXPECT_EQ(server.requests().front().target, server.url("/clip.flv"));
 }
@@ -708,8 +695,8 @@ TEST_F(DownLoadTransfer, NextTransferStartedFromDLCompleteRunsNestedInside)
         control.DownLoad();
     });
     fetch("/first.flv");
-    EXPECT_EQ(readAll(target()), pattern(0, 3000));
-    EXPECT_EQ(readAll(target("second.flv")), pattern(0, 3000));
+    EXPECT_EQ(contentOf(target()), pattern(0, 3000));
+    EXPECT_EQ(contentOf(target("second.flv")), pattern(0, 3000));
     const QStringList ends = log.lines.filter(QRegularExpression("DLComplete|Successful"));
     EXPECT_EQ(ends,
         QStringList({ "DLComplete", "DLComplete", "StatusChange: Download Successful!",
@@ -743,7 +730,7 @@ TEST_P(DownLoadRedirected, FinalAnswerIsSavedWithItsSize)
         return Reply::ranged(request, BodySource::fromString(bytes));
     });
     fetch();
-    EXPECT_EQ(readAll(target()), body);
+    EXPECT_EQ(contentOf(target()), body);
     EXPECT_EQ(control.Filesize(), 3000) << "the final answer's Content-Length";
     EXPECT_TRUE(control.ResumeSupported());
     EXPECT_EQ(log.of("DLECode"), QStringList());
@@ -772,14 +759,10 @@ TEST_P(DownLoadBadRedirect, FailsBeforeTheHeadAndSavesNothing)
         [this, answer](const Request& request) { return answer(request, server, other); });
     other.setHandler(
         [this, answer](const Request& request) { return answer(request, other, server); });
-    writeFile(target(), "an older file");
+    ASSERT_TRUE(writeFile(target(), "an older file"));
     control.setURL(QString::fromStdString(server.url("/hop0")));
     control.GetFileInformation();
-    EXPECT_EQ(log.lines,
-        QStringList({ "StatusChange: Initiating Connection.",
-            "StatusChange: Connection Accepted, Retrieving File Information.",
-            "DLError: Error Reading File Headers.", "StatusChange: Error Reading File Headers!",
-            "DLECode: 3" }));
+    EXPECT_EQ(log.lines, kNoHeadLog);
     EXPECT_EQ(control.Filesize(), 0);
 
     // As after any head that did not come: the body fails and leaves the file empty.
@@ -787,7 +770,7 @@ TEST_P(DownLoadBadRedirect, FailsBeforeTheHeadAndSavesNothing)
     control.DownLoad();
     EXPECT_EQ(log.of("DLECode"), QStringList({ "1" }));
     EXPECT_EQ(log.of("DLComplete").size(), 0);
-    EXPECT_EQ(readAll(target()), QByteArray()) << "no redirect page in the file";
+    EXPECT_EQ(contentOf(target()), QByteArray()) << "no redirect page in the file";
 }
 
 // /hopN sends the request to /hop(N+1) on the other server.
@@ -827,7 +810,7 @@ protected:
         server.setHandler([size, ignoreRange, version](const Request& request) {
             return Reply::ranged(request, BodySource::pattern(size), ignoreRange, {}, version);
         });
-        writeFile(target(), pattern(0, partial));
+        ASSERT_TRUE(writeFile(target(), pattern(0, partial)));
         control.setURL(QString::fromStdString(server.url("/x.flv")));
         control.GetFileInformation();
         log.clear();
@@ -838,7 +821,7 @@ TEST_F(DownLoadResume, AsksForTheMissingBytesAndAppendsThem)
 {
     prepare(5000, 1000, false);
     control.DLResume();
-    EXPECT_EQ(readAll(target()), pattern(0, 5000));
+    EXPECT_EQ(contentOf(target()), pattern(0, 5000));
     ASSERT_EQ(server.requests().size(), 2u);
     EXPECT_EQ(server.requests().back().header("Range"), "bytes=1000-");
     EXPECT_EQ(log.of("RecievedBytes").first(), "2024");
@@ -869,7 +852,7 @@ TEST_F(DownLoadResume, UnsupportedResumeGivesCode7)
     EXPECT_EQ(log.lines,
         QStringList({ "DLError: Resume Not Supported!", "DLECode: 7",
             "StatusChange: Resume NotSupported, Aborting Download!" }));
-    EXPECT_EQ(readAll(target()), pattern(0, 1000));
+    EXPECT_EQ(contentOf(target()), pattern(0, 1000));
 }
 
 // A resume appends only to a plain file of its own. Through a link it would write into
@@ -880,7 +863,7 @@ TEST_F(DownLoadResume, ALinkOrPipeAtTheTargetIsNeitherFollowedNorWaitedFor)
     QTemporaryDir elsewhere;
     ASSERT_TRUE(elsewhere.isValid());
     const QString usersFile = elsewhere.path() + "/notes.txt";
-    writeFile(usersFile, pattern(0, 1000));
+    ASSERT_TRUE(writeFile(usersFile, pattern(0, 1000)));
     struct Case {
         const char* name;
         bool pipe;
@@ -894,20 +877,24 @@ TEST_F(DownLoadResume, ALinkOrPipeAtTheTargetIsNeitherFollowedNorWaitedFor)
         SCOPED_TRACE(c.name);
         prepare(5000, 1000, false);
         ASSERT_TRUE(QFile::remove(target()));
-        ASSERT_TRUE(
-            c.pipe ? support::plantFifo(target()) : support::plantLink(target(), usersFile));
+        std::optional<support::PlantedFifo> pipe;
+        if (c.pipe)
+            pipe.emplace(target());
+        else
+            ASSERT_TRUE(support::plantLink(target(), usersFile));
+        ASSERT_TRUE(!pipe || pipe->created());
         const std::size_t requestsBefore = server.requests().size();
-        support::FifoGuard guard(target());
         control.DLResume();
-        guard.stop();
-        EXPECT_FALSE(guard.fired()) << "the resume waited on the pipe";
+        if (pipe)
+            pipe->stop();
+        EXPECT_FALSE(pipe && pipe->heldUp()) << "the resume waited on the pipe";
         EXPECT_EQ(log.of("DLECode"), QStringList({ c.code }));
         EXPECT_TRUE(log.of("StatusChange").filter("Opening").isEmpty());
         EXPECT_EQ(server.requests().size(), requestsBefore) << "a range was asked for";
         EXPECT_TRUE(c.pipe ? support::isFifo(target()) : support::isLinkTo(target(), usersFile));
         ASSERT_TRUE(QFile::remove(target()));
     }
-    EXPECT_EQ(readAll(usersFile), pattern(0, 1000));
+    EXPECT_EQ(contentOf(usersFile), pattern(0, 1000));
 }
 
 TEST_F(DownLoadResume, SizesBeyondTwoGibibytesCountIn64Bits)

@@ -72,7 +72,7 @@ struct FakeEntryHost : lookup::ListEntryHost {
     }
 
     DownloadList& downloadList() override { return list; }
-    void processPendingMessagesOnce() override
+    void handlePendingEvents() override
     {
         ++passes;
         if (duringPass)

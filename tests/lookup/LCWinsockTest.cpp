@@ -4,10 +4,10 @@
 #include "lookup/LCWinsock.h"
 #include "FakeResolver.h"
 #include "lookup/ReplyReceiver.h"
-#include "platform/MessagePump.h"
 #include "platform/TextDecoding.h"
 #include "support/HttpTestServer.h"
 #include "support/UnansweredPort.h"
+#include "support/WaitUntil.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <future>
 #include <memory>
 
@@ -43,7 +44,7 @@ template <class Condition> bool pumpUntil(Condition done, qint64 limit = 5000)
     while (!done()) {
         if (clock.elapsed() > limit)
             return false;
-        platform::waitForMessages(20);
+        support::handleEventsFor(20);
     }
     return true;
 }
@@ -240,7 +241,7 @@ TEST_F(Fetch, NotificationAfterTheFieldWasClearedReadsNothingAndOnlyRepaints)
     // The socket's own notification runs the handler once; since nothing reads the socket,
     // it is not notified again and again.
     for (int i = 0; i < 10; ++i)
-        platform::waitForMessages(20);
+        support::handleEventsFor(20);
     EXPECT_LE(repaints, 2);
     EXPECT_EQ(box.text(), QString());
 
@@ -388,6 +389,31 @@ const Stall kStalls[] = {
     { "connect never answered", "127.0.0.1", support::FakeResolver::Mode::AnswerAtOnce },
 };
 
+// Connects as `stall` says to `port`, where nothing answers, while a timer runs `interrupt`
+// inside the connect's wait (whatever its delay, but not 0: that would be a posted call):
+// the connect fails long before its bound, and the interrupt came while it was under way.
+void interruptStalledConnect(const Stall& stall, int port, LCWinsock::NotifyTarget target,
+    int timeoutMs, const std::function<void()>& interrupt)
+{
+    support::FakeResolver resolver(stall.resolver);
+    bool connecting = false;
+    bool interruptedWhileConnecting = false;
+    QObject scope;
+    QTimer::singleShot(1, &scope, [&] {
+        interruptedWhileConnecting = connecting;
+        interrupt();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    connecting = true;
+    EXPECT_EQ(LCWinsock::ConnectSocket(QString::fromLatin1(stall.host), port, std::move(target),
+                  { resolver.resolver(), timeoutMs }),
+        -1);
+    connecting = false;
+    EXPECT_TRUE(interruptedWhileConnecting);
+    EXPECT_LT(clock.elapsed(), timeoutMs / 4);
+}
+
 TEST_F(Fetch, StalledConnectGivesUpAtTheBoundWhileTheLoopRuns)
 {
     support::UnansweredPort unanswered;
@@ -416,25 +442,8 @@ TEST_F(Fetch, ShuttingTheLayerDownEndsAStalledConnectAtOnce)
     ASSERT_TRUE(unanswered.full());
     for (const Stall& stall : kStalls) {
         SCOPED_TRACE(stall.what);
-        support::FakeResolver resolver(stall.resolver);
-        // The loop runs only inside the connect's wait, so the timer fires while the
-        // connect stalls, whatever its delay (not 0: that would be a posted call).
-        bool connecting = false;
-        bool shutDownWhileConnecting = false;
-        QObject scope;
-        QTimer::singleShot(1, &scope, [&] {
-            shutDownWhileConnecting = connecting;
-            LCWinsock::CloseWinsock();
-        });
-        QElapsedTimer clock;
-        clock.start();
-        connecting = true;
-        EXPECT_EQ(LCWinsock::ConnectSocket(QString::fromLatin1(stall.host), unanswered.port(),
-                      receiver.notifyTarget(), { resolver.resolver(), connectSettings.timeoutMs }),
-            -1);
-        connecting = false;
-        EXPECT_TRUE(shutDownWhileConnecting);
-        EXPECT_LT(clock.elapsed(), connectSettings.timeoutMs / 4);
+        interruptStalledConnect(stall, unanswered.port(), receiver.notifyTarget(),
+            connectSettings.timeoutMs, [] { LCWinsock::CloseWinsock(); });
         EXPECT_FALSE(LCWinsock::winsockStarted());
     }
 }
@@ -462,7 +471,7 @@ TEST_F(Fetch, AnswerOfAnAbandonedLookupIsIgnored)
     }
     gate.set_value();
     for (int i = 0; i < 10; ++i)
-        platform::waitForMessages(10);
+        support::handleEventsFor(10);
     EXPECT_EQ(server.connectionCount(), 0);
     EXPECT_FALSE(LCWinsock::winsockStarted());
 }
@@ -708,23 +717,8 @@ TEST_F(Fetch, CancellingConnectsEndsThemAtOnceAndLeavesConnectionsAlone)
         SCOPED_TRACE(stall.what);
         box.setText(QString());
         ASSERT_GT(send(local(server)), 0);
-        support::FakeResolver resolver(stall.resolver);
-        bool connecting = false;
-        bool cancelledWhileConnecting = false;
-        QObject scope;
-        QTimer::singleShot(1, &scope, [&] {
-            cancelledWhileConnecting = connecting;
-            LCWinsock::CancelConnects();
-        });
-        QElapsedTimer clock;
-        clock.start();
-        connecting = true;
-        EXPECT_EQ(LCWinsock::ConnectSocket(QString::fromLatin1(stall.host), unanswered.port(),
-                      receiver.notifyTarget(), { resolver.resolver(), connectSettings.timeoutMs }),
-            -1);
-        connecting = false;
-        EXPECT_TRUE(cancelledWhileConnecting);
-        EXPECT_LT(clock.elapsed(), connectSettings.timeoutMs / 4);
+        interruptStalledConnect(stall, unanswered.port(), receiver.notifyTarget(),
+            connectSettings.timeoutMs, [] { LCWinsock::CancelConnects(); });
         EXPECT_EQ(support::unansweredConnectsTo("127.0.0.1", unanswered.port()), 0);
         // The fetch that was connected goes on.
         EXPECT_TRUE(LCWinsock::isOpenSocket(hSock));

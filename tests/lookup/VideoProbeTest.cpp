@@ -12,13 +12,15 @@
 #include "support/EnvironmentGuard.h"
 #include "support/HttpTestServer.h"
 #include "support/RecordingMessageBoxes.h"
-#include "support/SearchClocks.h"
+#include "support/WaitClocks.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -40,7 +42,12 @@ public:
     QString foundText() const override { return QStringLiteral("Bulundu"); }
     QString notFoundText() const override { return QStringLiteral("Bulunamad\u0131"); }
 
-    void setStatus(const QString& text) override { statuses << text; }
+    void setStatus(const QString& text) override
+    {
+        statuses << text;
+        if (onStatus)
+            onStatus(text);
+    }
     void setStatusPanelVisible(bool visible) override { panelVisible = visible; }
     void setAddEnabled(bool enabled) override { addEnabled = enabled; }
 
@@ -64,6 +71,7 @@ public:
     QString address;
     QString site = QStringLiteral("youtube.com");
     QStringList statuses;
+    std::function<void(const QString&)> onStatus;
     bool panelVisible = false;
     bool addEnabled = true;
     int socket = 0;
@@ -150,7 +158,7 @@ TEST_F(VideoProbeTest, SilentServerCountsDownToOneThenClosesTheSocket)
     host.address = addressOn(server);
     support::SteppingClock time;
 
-    EXPECT_EQ(lookup::cmdGet_Click(host, time.clock()), SearchOutcome::NotFound);
+    EXPECT_EQ(lookup::cmdGet_Click(host, time), SearchOutcome::NotFound);
     givenUp->open();
 
     QStringList expected;
@@ -168,22 +176,68 @@ TEST_F(VideoProbeTest, SilentServerCountsDownToOneThenClosesTheSocket)
     EXPECT_FALSE(LCWinsock::isOpenSocket(host.socket));
     EXPECT_TRUE(server.waitForClientCloses(1, 5s));
     for (int i = 0; i < 20; ++i)
-        platform::waitForMessages(50);
+        support::handleEventsFor(50);
     EXPECT_TRUE(host.box.text().isEmpty());
 }
 
-TEST_F(VideoProbeTest, CountdownSurvivesTheClockWrapping)
+TEST_F(VideoProbeTest, CountdownIsTheSameWhereverTheClockStands)
 {
     HttpTestServer server([](const Request&) { return Reply::never(); });
     host.address = addressOn(server);
-    support::SteppingClock time(0xFFFFFFFFu - 2500);
+    // The count passes 2^32 milliseconds during the wait, where a 32-bit clock would wrap.
+    support::SteppingClock time(0xFFFFFFFFll - 2500);
 
-    lookup::cmdGet_Click(host, time.clock());
+    lookup::cmdGet_Click(host, time);
 
     const QStringList lines = countdown(host.statuses);
     ASSERT_EQ(lines.size(), 10);
     EXPECT_EQ(lines.first(), countdownLine(10));
     EXPECT_EQ(lines.last(), countdownLine(1));
+}
+
+// The ten seconds are a deadline fixed when the wait starts: a handler that runs inside the
+// wait (one that takes 30 s, or 4.5 s, as the clock counts) uses them up, and the countdown
+// goes on from where the time really is.
+TEST_F(VideoProbeTest, AHandlerInsideTheWaitUsesUpItsSecondsAndNeverAddsAny)
+{
+    HttpTestServer server([](const Request&) { return Reply::never(); });
+    host.address = addressOn(server);
+    struct Case {
+        const char* name;
+        qint64 handlerRuns;
+        QList<int> shown; // the countdown's values
+    };
+    const Case cases[] = {
+        { "30 s: the search ends as soon as control comes back", 30000, { 10 } },
+        { "4.5 s: the countdown goes on from 5", 4500, { 10, 5, 4, 3, 2, 1 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.statuses.clear();
+        support::SteppingClock time;
+        QObject context;
+        bool ran = false;
+        host.onStatus = [&](const QString& text) {
+            if (text == countdownLine(10))
+                QMetaObject::invokeMethod(
+                    &context,
+                    [&] {
+                        ran = true;
+                        time.advance(c.handlerRuns);
+                    },
+                    Qt::QueuedConnection);
+        };
+
+        EXPECT_EQ(lookup::cmdGet_Click(host, time), SearchOutcome::NotFound);
+        host.onStatus = nullptr;
+
+        EXPECT_TRUE(ran);
+        QStringList expected;
+        for (const int remaining : c.shown)
+            expected << countdownLine(remaining);
+        EXPECT_EQ(countdown(host.statuses), expected);
+        EXPECT_FALSE(LCWinsock::isOpenSocket(host.socket));
+    }
 }
 
 TEST_F(VideoProbeTest, SleepsUntilTheNextSecondAtMost)
@@ -194,7 +248,7 @@ TEST_F(VideoProbeTest, SleepsUntilTheNextSecondAtMost)
     std::vector<int> sleeps;
     time.onSleep = [&](int ms) { sleeps.push_back(ms); };
 
-    lookup::cmdGet_Click(host, time.clock(), 3);
+    lookup::cmdGet_Click(host, time, 3);
 
     EXPECT_EQ(sleeps, (std::vector<int> { 1000, 1000, 1000 }));
 }
@@ -207,7 +261,7 @@ TEST_F(VideoProbeTest, StepsOfAFoundSearchInOrder)
     host.address = addressOn(server);
     support::FrozenClock time;
 
-    EXPECT_EQ(lookup::cmdGet_Click(host, time.clock()), SearchOutcome::Found);
+    EXPECT_EQ(lookup::cmdGet_Click(host, time), SearchOutcome::Found);
 
     EXPECT_FALSE(time.gaveUp());
     ASSERT_GE(host.statuses.size(), 2);
@@ -235,7 +289,7 @@ TEST_F(VideoProbeTest, ANewSearchEmptiesTheOldReply)
     host.box.setText(QStringLiteral("player2.swf? from the search before"));
     support::FrozenClock time;
 
-    EXPECT_EQ(lookup::cmdGet_Click(host, time.clock()), SearchOutcome::NotFound);
+    EXPECT_EQ(lookup::cmdGet_Click(host, time), SearchOutcome::NotFound);
     EXPECT_EQ(host.box.text(), QStringLiteral("no player"));
 }
 
@@ -263,7 +317,7 @@ TEST_F(VideoProbeTest, InputProblemsStopBeforeAnyConnection)
         host.statuses.clear();
         support::SteppingClock time;
 
-        EXPECT_EQ(lookup::cmdGet_Click(host, time.clock()), c.outcome) << c.what;
+        EXPECT_EQ(lookup::cmdGet_Click(host, time), c.outcome) << c.what;
         ASSERT_EQ(boxes.size(), 1u) << c.what;
         EXPECT_EQ(boxes[0].text, c.expectedBox) << c.what;
         EXPECT_EQ(boxes[0].icon, platform::BoxIcon::Information) << c.what;
@@ -286,7 +340,7 @@ TEST_F(VideoProbeTest, UnreachableAddressEndsAtOnce)
     host.address = QStringLiteral("http://127.0.0.1:%1/youtube.com").arg(closedPort);
     support::SteppingClock time;
 
-    EXPECT_EQ(lookup::cmdGet_Click(host, time.clock()), SearchOutcome::NotFound);
+    EXPECT_EQ(lookup::cmdGet_Click(host, time), SearchOutcome::NotFound);
     EXPECT_EQ(host.socket, -1);
     EXPECT_EQ(time.sleeps, 0);
     EXPECT_TRUE(countdown(host.statuses).isEmpty());
@@ -326,7 +380,7 @@ TEST_F(VideoProbeTest, SearchGoesThroughTheProxyInEveryForm)
         const std::size_t before = c.server->requests().size();
         support::FrozenClock time;
 
-        EXPECT_EQ(lookup::cmdGet_Click(host, time.clock()), SearchOutcome::Found);
+        EXPECT_EQ(lookup::cmdGet_Click(host, time), SearchOutcome::Found);
         EXPECT_FALSE(time.gaveUp());
         ASSERT_EQ(c.server->requests().size(), before + 1);
         const Request request = c.server->requests().back();
@@ -344,7 +398,7 @@ TEST_F(VideoProbeTest, UnusableProxyEndsAtOnce)
     host.address = QStringLiteral("www.youtube.com/watch?v=1");
     support::SteppingClock time;
 
-    EXPECT_EQ(lookup::cmdGet_Click(host, time.clock()), SearchOutcome::NotFound);
+    EXPECT_EQ(lookup::cmdGet_Click(host, time), SearchOutcome::NotFound);
     EXPECT_EQ(host.socket, -1);
     EXPECT_EQ(time.sleeps, 0);
 }

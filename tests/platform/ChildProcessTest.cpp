@@ -1,9 +1,16 @@
 #include "platform/ChildProcess.h"
 
+#include "support/WaitClocks.h"
+#include "support/WaitUntil.h"
+
 #include <QElapsedTimer>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <sys/types.h>
 
 namespace {
 
@@ -81,6 +88,62 @@ TEST(ChildProcess, ExitCodesAndSignalsAsTheChildLeft)
             EXPECT_EQ(outcome.exitCode, c.exitCode);
         }
         EXPECT_EQ(outcome.succeeded(), c.succeeded);
+    }
+}
+
+// The limit is a deadline fixed when the child starts. A handler that runs inside the wait
+// (here one that "runs" 30 s by moving the clock) may hold control past it: the run then
+// ends as soon as control comes back, and only a child that ended before the limit counts
+// as ended.
+TEST(ChildProcess, AHandlerThatRunsPastTheLimitDoesNotExtendIt)
+{
+    struct Case {
+        const char* name;
+        bool endsBeforeTheHandlerRuns30s; // the child is made to end inside the handler
+        bool endsAfterIt;
+        bool timedOut;
+    };
+    const Case cases[] = {
+        { "the child still runs when control comes back: stopped at once", false, false, true },
+        { "the child ended in time inside the handler: not too long", true, false, false },
+        { "the child ended inside the handler after the limit: too long", false, true, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        support::ManualClock clock;
+        pid_t child = 0;
+        QObject context;
+        bool handled = false;
+        const auto gone = [&] { return child > 0 && ::kill(child, 0) != 0 && errno == ESRCH; };
+        const auto end = [&] {
+            ::kill(child, SIGTERM);
+            // The child is reaped in the loop, where its end is reported.
+            ASSERT_TRUE(support::waitUntil(gone, 10000));
+        };
+        platform::ChildLineReaders readers;
+        readers.onOutputLine = [&](const QByteArray& line) {
+            child = static_cast<pid_t>(line.toLongLong());
+            QMetaObject::invokeMethod(
+                &context,
+                [&] {
+                    if (c.endsBeforeTheHandlerRuns30s)
+                        end();
+                    clock.advance(30000);
+                    if (c.endsAfterIt)
+                        end();
+                    handled = true;
+                },
+                Qt::QueuedConnection);
+        };
+        QElapsedTimer real;
+        real.start();
+        const platform::ChildOutcome outcome = platform::runChildWithEvents(
+            "/bin/sh", { "-c", "echo $$; exec sleep 60" }, 10000, readers, clock);
+        EXPECT_TRUE(handled);
+        EXPECT_TRUE(outcome.started);
+        EXPECT_EQ(outcome.timedOut, c.timedOut);
+        EXPECT_TRUE(gone()) << "the child outlived the run";
+        EXPECT_LT(real.elapsed(), 30000) << "the run waited for the child's own end";
     }
 }
 

@@ -1,10 +1,10 @@
 #include "platform/InternetTransfer.h"
-#include "platform/MessagePump.h"
 #include "platform/TimeOfDay.h"
 #include "support/EnvironmentGuard.h"
 #include "support/HttpTestServer.h"
 #include "support/Pattern.h"
 #include "support/PeakMemory.h"
+#include "support/UnansweredPort.h"
 #include "support/WaitUntil.h"
 
 #include <QElapsedTimer>
@@ -12,12 +12,6 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <array>
 #include <fstream>
@@ -53,8 +47,9 @@ long long elapsedMs(Clock::time_point since)
 // Waits for the head the way the download control does: sleeping in the event loop.
 void waitForHead(InternetTransfer& transfer)
 {
-    while (transfer.StillExecuting())
-        platform::waitForMessages(100);
+    platform::EventWait(platform::Deadline::never(), [&] {
+        return !transfer.StillExecuting();
+    }).run();
 }
 
 // The transfer moves on only inside passes of the event loop.
@@ -231,6 +226,25 @@ TEST_F(InternetTransferTest, CutOffBodyEndsWithAnErrorNeverWithAShortRead)
     EXPECT_EQ(transfer.unfollowedRedirect(), 0);
 }
 
+// Gathering chunks behind what a buffer holds gives the body in order after it; the read
+// that fails leaves the buffer as it was, so no byte of a failed read reaches a file.
+TEST_F(InternetTransferTest, AppendedChunksFollowTheBufferAndAFailedReadLeavesItAlone)
+{
+    server.setHandler([](const Request& request) {
+        return Reply::ranged(request, BodySource::pattern(10000)).cutAfterBodyBytes(5001);
+    });
+    ASSERT_TRUE(transfer.Execute(address(server)));
+    waitForHead(transfer);
+    QByteArray buffer("kept");
+    qsizetype before = buffer.size();
+    while (transfer.AppendChunk(1000, buffer)) {
+        ASSERT_GE(buffer.size() - before, 2) << "a short read before the failure";
+        before = buffer.size();
+    }
+    EXPECT_EQ(buffer.size(), before) << "the failed read added bytes";
+    EXPECT_EQ(buffer, QByteArray("kept") + pattern(0, 5000));
+}
+
 TEST_F(InternetTransferTest, ConnectionThatFailsEndsTheWaitWithoutAHead)
 {
     HttpTestServer closed;
@@ -285,10 +299,11 @@ TEST_F(InternetTransferTest, HeadArrivalEndsTheEventLoopWait)
     ASSERT_TRUE(transfer.Execute(address(server)));
     QElapsedTimer clock;
     clock.start();
-    // One long wait each turn: the head comes in through the loop's own socket handling,
-    // which ends the pass long before its minute is up.
-    while (transfer.StillExecuting())
-        platform::waitForMessages(60000);
+    // One wait that sleeps as long as it likes: the head comes in through the loop's own
+    // socket handling, which wakes it long before its minute is up.
+    platform::EventWait(platform::Deadline::in(60000), [&] { return !transfer.StillExecuting(); })
+        .turn(platform::EventWait::kNoTurn)
+        .run();
     EXPECT_LT(clock.elapsed(), 30000);
     EXPECT_EQ(transfer.ResponseCode(), 200);
     headTaken->open();
@@ -402,57 +417,10 @@ TEST_F(InternetTransferTest, HeadThatNeverComesFailsAtTheHeadBound)
         << "the connection is closed, not left to the server";
 }
 
-// A listening socket whose accept queue is full and never drained: the kernel drops any
-// further connection request, so a connect to it hangs.
-class HangingListener {
-public:
-    HangingListener()
-    {
-        listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in where {};
-        where.sin_family = AF_INET;
-        where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof where;
-        if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&where), sizeof where) != 0
-            || listen(listener_, 0) != 0
-            || getsockname(listener_, reinterpret_cast<sockaddr*>(&where), &length) != 0)
-            return;
-        port_ = ntohs(where.sin_port);
-        // Fill the queue until one connect gets no answer.
-        for (int i = 0; i < 8 && !hanging_; ++i) {
-            const int filler = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-            if (filler < 0)
-                return;
-            fillers_.push_back(filler);
-            connect(filler, reinterpret_cast<sockaddr*>(&where), sizeof where);
-            pollfd answer { filler, POLLOUT, 0 };
-            hanging_ = poll(&answer, 1, 200) == 0;
-        }
-    }
-    ~HangingListener()
-    {
-        for (const int fd : fillers_)
-            close(fd);
-        if (listener_ >= 0)
-            close(listener_);
-    }
-
-    bool hanging() const { return hanging_; }
-    int port() const { return port_; }
-
-private:
-    int listener_ = -1;
-    int port_ = 0;
-    bool hanging_ = false;
-    std::vector<int> fillers_;
-};
-
 TEST_F(InternetTransferTest, ConnectThatNeverCompletesFailsAtTheConnectBound)
 {
-    HangingListener listener;
-    if (!listener.hanging())
-        GTEST_SKIP() << "no loopback connect could be made to hang (the kernel answered every "
-                        "connect to a full accept queue)";
+    support::UnansweredPort listener;
+    ASSERT_TRUE(listener.full());
     transfer.setConnectTimeout(300);
     transfer.setHeadTimeout(20000);
     const auto start = Clock::now();

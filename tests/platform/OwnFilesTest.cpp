@@ -1,6 +1,7 @@
 #include "platform/OwnFiles.h"
 
 #include "support/PlantedEntries.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,29 +15,15 @@
 
 namespace {
 
-using support::FifoGuard;
-
-QByteArray contentOf(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return "<missing>";
-    return file.readAll();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
+using support::contentOf;
+using support::writeFile;
 
 class OwnFiles : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        writeFile(usersFile(), "the user's own words");
+        ASSERT_TRUE(writeFile(usersFile(), "the user's own words"));
     }
     QString path(const QString& name) const { return dir.path() + "/" + name; }
     QString usersFile() const { return path("private.txt"); }
@@ -91,46 +78,67 @@ TEST_F(OwnFiles, AFolderOfAnotherUserIsNotTheUsersOwn)
     EXPECT_FALSE(platform::isUsersOwn(folder));
 }
 
+// Everything that may lie at a name the program reads: only a plain file within the limit
+// is read, judged on the opened descriptor. A pipe is not waited on (the test finishing
+// shows it), a link is not followed, a device is not read.
 TEST_F(OwnFiles, ReadingTakesOnlyAPlainFileWithinTheLimit)
 {
-    writeFile(path("empty"), "");
-    writeFile(path("at the limit"), QByteArray(100, 'x'));
-    writeFile(path("one byte over"), QByteArray(101, 'x'));
+    ASSERT_TRUE(writeFile(path("empty"), ""));
+    ASSERT_TRUE(writeFile(path("at the limit"), QByteArray(100, 'x')));
+    ASSERT_TRUE(writeFile(path("one byte over"), QByteArray(101, 'x')));
     ASSERT_TRUE(support::plantLink(path("link"), usersFile()));
     ASSERT_TRUE(support::plantLink(path("dangling"), path("gone")));
-    ASSERT_TRUE(support::plantFifo(path("fifo")));
+    support::PlantedFifo pipe(path("fifo"));
+    ASSERT_TRUE(pipe.created());
     ASSERT_TRUE(QDir().mkdir(path("folder")));
     struct Case {
-        QString name;
+        const char* name;
+        QString path;
         bool ok;
         bool missing;
         QByteArray bytes;
     };
     const Case cases[] = {
-        { "private.txt", true, false, "the user's own words" },
-        { "empty", true, false, "" },
-        { "at the limit", true, false, QByteArray(100, 'x') },
-        { "one byte over", false, false, "" },
-        { "link", false, false, "" },
-        { "dangling", false, false, "" },
-        { "fifo", false, false, "" },
-        { "folder", false, false, "" },
-        { "absent", false, true, "" },
+        { "a small plain file", usersFile(), true, false, "the user's own words" },
+        { "an empty plain file", path("empty"), true, false, "" },
+        { "a plain file at the limit", path("at the limit"), true, false, QByteArray(100, 'x') },
+        { "a plain file one byte over", path("one byte over"), false, false, "" },
+        { "a link to a small plain file", path("link"), false, false, "" },
+        { "a dangling link", path("dangling"), false, false, "" },
+        { "a named pipe", pipe.path(), false, false, "" },
+        { "a device that never ends", "/dev/zero", false, false, "" },
+        { "a folder", path("folder"), false, false, "" },
+        { "nothing at that name", path("absent"), false, true, "" },
     };
-    FifoGuard guard(path("fifo"));
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name.toStdString());
-        const platform::PlainFileRead read = platform::readPlainFile(path(c.name), 100);
+        SCOPED_TRACE(c.name);
+        const platform::PlainFileRead read = platform::readPlainFile(c.path, 100);
         EXPECT_EQ(read.ok, c.ok);
         EXPECT_EQ(read.missing, c.missing);
         EXPECT_EQ(read.bytes, c.bytes);
     }
-    const platform::PlainFileRead device = platform::readPlainFile("/dev/zero", 100);
-    EXPECT_FALSE(device.ok);
-    EXPECT_TRUE(device.bytes.isEmpty());
-    guard.stop();
-    EXPECT_FALSE(guard.fired()) << "reading the pipe waited for a writer";
     EXPECT_EQ(contentOf(usersFile()), "the user's own words");
+}
+
+TEST_F(OwnFiles, OpenForReadingGivesABlockingDescriptorOfAPlainFileOnly)
+{
+    ASSERT_TRUE(support::plantLink(path("link"), usersFile()));
+    support::PlantedFifo pipe(path("fifo"));
+    ASSERT_TRUE(pipe.created());
+
+    EXPECT_EQ(platform::openPlainFileForReading(path("link")), -1);
+    EXPECT_EQ(platform::openPlainFileForReading(pipe.path()), -1);
+    EXPECT_EQ(platform::openPlainFileForReading("/dev/zero"), -1);
+    EXPECT_EQ(platform::openPlainFileForReading(dir.path()), -1);
+
+    const int fd = platform::openPlainFileForReading(usersFile());
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
+    EXPECT_NE(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0) << "a started program would inherit it";
+    char bytes[32] = {};
+    EXPECT_EQ(::read(fd, bytes, sizeof bytes), 20);
+    EXPECT_STREQ(bytes, "the user's own words");
+    ::close(fd);
 }
 
 // A pipe with a reader at its other end opens at once; only the check of the descriptor
@@ -151,10 +159,11 @@ TEST_F(OwnFiles, WritingOpensOnlyAPlainFileAndNeverFollowsALink)
 {
     ASSERT_TRUE(support::plantLink(path("link"), usersFile()));
     ASSERT_TRUE(support::plantLink(path("dangling"), path("made through the link")));
-    ASSERT_TRUE(support::plantFifo(path("fifo")));
+    support::PlantedFifo pipe(path("fifo"));
+    ASSERT_TRUE(pipe.created());
     ASSERT_TRUE(QDir().mkdir(path("folder")));
-    writeFile(path("old"), "old content");
-    writeFile(path("kept"), "kept content");
+    ASSERT_TRUE(writeFile(path("old"), "old content"));
+    ASSERT_TRUE(writeFile(path("kept"), "kept content"));
     struct Case {
         const char* name;
         bool truncate;
@@ -174,7 +183,6 @@ TEST_F(OwnFiles, WritingOpensOnlyAPlainFileAndNeverFollowsALink)
         { "fifo", false, false, "" },
         { "folder", true, false, "" },
     };
-    FifoGuard guard(path("fifo"));
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + (c.truncate ? " (truncate)" : " (append)"));
         const int fd = platform::openPlainFileForWriting(path(c.name), c.truncate);
@@ -186,8 +194,8 @@ TEST_F(OwnFiles, WritingOpensOnlyAPlainFileAndNeverFollowsALink)
         ::close(fd);
         EXPECT_EQ(contentOf(path(c.name)), c.after);
     }
-    guard.stop();
-    EXPECT_FALSE(guard.fired()) << "opening the pipe waited for a reader";
+    pipe.stop();
+    EXPECT_FALSE(pipe.heldUp()) << "opening the pipe waited for a reader";
     EXPECT_EQ(contentOf(usersFile()), "the user's own words");
     EXPECT_FALSE(QFile::exists(path("made through the link")));
     EXPECT_FALSE(QFile::exists(path("absent"))) << "appending creates no file";

@@ -16,6 +16,39 @@ using platform::parseProxyAddress;
 
 namespace {
 
+// The host part of an address, as the proxy variable, the registry view's fallback and the
+// search's page address all take it.
+TEST(ProxySetting, HostPartOfAnAddress)
+{
+    struct Case {
+        const char* address;
+        const char* userInfo;
+        const char* hostPort;
+    };
+    const Case cases[] = {
+        { "proxy.test:3128", "", "proxy.test:3128" },
+        { "http://proxy.test:3128/", "", "proxy.test:3128" },
+        { "HTTP://proxy.test:3128/pac?x=1", "", "proxy.test:3128" },
+        { "proxy.test:3128?x=1:2", "", "proxy.test:3128" },
+        { "proxy.test#top", "", "proxy.test" },
+        { " \thttp://user:pass@proxy.test:3128\n", "user:pass", "proxy.test:3128" },
+        // The last "@" ends the user part; one after the host part belongs to the path.
+        { "http://us@r:p@ss@proxy.test", "us@r:p@ss", "proxy.test" },
+        { "http://proxy.test/x@y", "", "proxy.test" },
+        { "http://user:p/w@proxy.test:3128", "", "user:p" },
+        { "http://[::1]:3128/", "", "[::1]:3128" },
+        { "http://user@[::1]", "user", "[::1]" },
+        { "@proxy.test", "", "proxy.test" },
+        { "http://", "", "" },
+        { "", "", "" },
+    };
+    for (const Case& c : cases) {
+        const platform::HostPart part = platform::hostPartOf(c.address);
+        EXPECT_EQ(part.userInfo, QByteArray(c.userInfo)) << '"' << c.address << '"';
+        EXPECT_EQ(part.hostPort, QByteArray(c.hostPort)) << '"' << c.address << '"';
+    }
+}
+
 TEST(ProxySetting, ReadsEveryFormOfTheVariable)
 {
     struct Case {

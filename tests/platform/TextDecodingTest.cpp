@@ -146,9 +146,11 @@ TEST(StreamTextDecoder, RandomPiecesDecodeLikeTheWhole)
 {
     std::mt19937 random(20240611);
     // Pieces to build streams from: valid characters of each length, Turkish bytes and
-    // loose continuation or lead bytes, so the switch happens anywhere.
+    // loose continuation or lead bytes, so the switch happens anywhere; and ASCII runs longer
+    // than a block of eight, which are widened a block at a time.
     const std::vector<QByteArray> parts = {
         "a",
+        "<p>Kedim top</p>",
         "\r\n",
         "ş",
         "€",

@@ -1,9 +1,13 @@
 #include "platform/WebPageFetch.h"
-#include "platform/MessagePump.h"
+#include "platform/InternetTransfer.h"
 
 #include "support/EnvironmentGuard.h"
 #include "support/HttpTestServer.h"
+#include "support/Pattern.h"
+#include "support/UnansweredPort.h"
 #include "support/WaitUntil.h"
+
+#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -107,6 +111,102 @@ TEST(WebPageFetch, GoesThroughTheProxyOfTheEnvironment)
     EXPECT_EQ(proxy.requests().front().target, origin.url("/ad.htm"));
 }
 
+// The fetch moves on only in the event loop, and its bounds are counted there too: a server
+// that stops answering ends it at the whole fetch's bound, a connect nobody answers at the
+// connect bound, each long before the other bound or the test's wait.
+TEST(WebPageFetch, AStalledServerEndsTheFetchAtItsBound)
+{
+    support::UnansweredPort unanswered;
+    ASSERT_TRUE(unanswered.full());
+    HttpTestServer server([](const Request& request) {
+        if (request.target == "/part")
+            return Reply::bytes("HTTP/1.1 200 OK\r\nContent-Length: 500\r\n\r\nthe start")
+                .endWith(Reply::Ending::HoldOpen);
+        return Reply::never();
+    });
+    struct Case {
+        const char* name;
+        std::string address;
+        PageFetchLimits limits;
+    };
+    const Case cases[] = {
+        { "no answer after the connect", server.url("/"), { 1000, 20000, 300, 5 } },
+        { "part of the page, then nothing", server.url("/part"), { 1000, 20000, 300, 5 } },
+        { "a connect nobody answers", "http://127.0.0.1:" + std::to_string(unanswered.port()) + "/",
+            { 1000, 300, 20000, 5 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QElapsedTimer clock;
+        clock.start();
+        const std::optional<Outcome> outcome = fetchPage(c.address, c.limits);
+        ASSERT_TRUE(outcome) << "the fetch outlived its bound";
+        EXPECT_FALSE(outcome->arrived);
+        EXPECT_GE(clock.elapsed(), 250) << "it ended before the bound, not at it";
+    }
+}
+
+TEST(WebPageFetch, CancelClosesTheConnectionAtOnceAndStillReports)
+{
+    HttpTestServer server([](const Request&) { return Reply::never(); });
+    QObject receiver;
+    std::optional<bool> reportedArrived;
+    auto fetch = WebPageFetch::start(QString::fromStdString(server.url("/")), kLimits, &receiver,
+        [&](WebPageFetch& ended) { reportedArrived = ended.arrived(); });
+    ASSERT_TRUE(support::waitUntil([&] { return !server.requests().empty(); }));
+    fetch->cancel();
+    EXPECT_TRUE(fetch->ended());
+    EXPECT_TRUE(fetch->cancelled());
+    EXPECT_FALSE(fetch->arrived());
+    EXPECT_TRUE(server.waitForClientCloses(1, std::chrono::seconds(5)))
+        << "the connection outlived the cancel";
+    EXPECT_FALSE(reportedArrived) << "reported from inside cancel";
+    ASSERT_TRUE(support::waitUntil([&] { return reportedArrived.has_value(); }));
+    EXPECT_FALSE(*reportedArrived);
+}
+
+// The page fetch and the stream transfer share the window's event loop: the page comes in
+// and is reported while the stream's reader waits for body bytes, and the stream reads
+// whole. The stream's second half is sent only once the page has been reported.
+TEST(WebPageFetch, RunsToItsEndWhileAStreamIsRead)
+{
+    constexpr std::uint64_t kStreamBytes = 3 * 1024 * 1024;
+    auto pageReported = std::make_shared<support::Gate>();
+    HttpTestServer stream([pageReported](const Request&) {
+        const support::BodySource body = support::BodySource::pattern(kStreamBytes);
+        return Reply::bytes(
+            support::httpHead(200, { { "Content-Length", std::to_string(kStreamBytes) } }))
+            .stream(body, 0, kStreamBytes / 2)
+            .waitFor(pageReported)
+            .stream(body, kStreamBytes / 2, kStreamBytes - kStreamBytes / 2);
+    });
+    HttpTestServer page([](const Request&) { return Reply::http(200, "the page"); });
+
+    platform::InternetTransfer transfer;
+    ASSERT_TRUE(transfer.Execute(QString::fromStdString(stream.url("/v.flv"))));
+    ASSERT_TRUE(support::waitUntil([&] { return !transfer.StillExecuting(); }));
+    ASSERT_EQ(transfer.ResponseCode(), 200);
+
+    QObject receiver;
+    std::optional<Outcome> outcome;
+    auto fetch = WebPageFetch::start(
+        QString::fromStdString(page.url("/ad.htm")), kLimits, &receiver, [&](WebPageFetch& ended) {
+            outcome = Outcome { ended.arrived(), ended.body() };
+            pageReported->open();
+        });
+    QByteArray body;
+    QByteArray chunk;
+    while (transfer.GetChunk(64 * 1024, chunk) && !chunk.isEmpty())
+        body += chunk;
+
+    ASSERT_TRUE(outcome) << "the page was not reported while the stream was read";
+    EXPECT_TRUE(outcome->arrived);
+    EXPECT_EQ(outcome->body, QByteArray("the page"));
+    EXPECT_EQ(body.size(), qsizetype(kStreamBytes));
+    EXPECT_TRUE(body == support::pattern(0, kStreamBytes)) << "the stream came in damaged";
+    EXPECT_EQ(pageReported->expiredCount(), 0);
+}
+
 TEST(WebPageFetch, NeverReportsToAReceiverThatIsGone)
 {
     auto gate = std::make_shared<support::Gate>();
@@ -119,11 +219,24 @@ TEST(WebPageFetch, NeverReportsToAReceiverThatIsGone)
         QObject receiver;
         fetch = WebPageFetch::start(QString::fromStdString(server.url("/")), kLimits, &receiver,
             [&](WebPageFetch&) { reported = true; });
-        ASSERT_TRUE(server.waitForRequests(1, std::chrono::seconds(5)));
+        ASSERT_TRUE(support::waitUntil([&] { return !server.requests().empty(); }));
     }
     gate->open();
     ASSERT_TRUE(support::waitUntil([&] { return fetch->ended(); }));
-    platform::waitForMessages(50); // the queued report, had it been made, comes in here
+    support::handleEventsFor(50); // the queued report, had it been made, comes in here
+    EXPECT_FALSE(reported);
+}
+
+TEST(WebPageFetch, AFetchDroppedBeforeItsReportNeverReports)
+{
+    HttpTestServer server([](const Request&) { return Reply::http(200, "the page"); });
+    QObject receiver;
+    bool reported = false;
+    auto fetch = WebPageFetch::start(QString::fromStdString(server.url("/")), kLimits, &receiver,
+        [&](WebPageFetch&) { reported = true; });
+    fetch->cancel(); // ended, its report queued
+    fetch.reset();
+    support::handleEventsFor(50);
     EXPECT_FALSE(reported);
 }
 

@@ -3,7 +3,7 @@
 #include "platform/PropertyBag.h"
 
 #include "progressbar/ProgressBarRenderer.h"
-#include "progressbar/XP_ProgressBar.h"
+#include "progressbar/widgets/XP_ProgressBar.h"
 
 #include "support/WaitUntil.h"
 

@@ -1,7 +1,7 @@
 #include "queue/DownloadQueue.h"
 
 #include "download/DownLoad.h"
-#include "platform/MessagePump.h"
+#include "platform/EventWait.h"
 #include "platform/Paths.h"
 #include "queue/FlexGrid.h"
 #include "queue/ListRow.h"
@@ -11,6 +11,8 @@
 #include "support/HttpTestServer.h"
 #include "support/PlantedEntries.h"
 #include "support/ProgramFolder.h"
+#include "support/TestFiles.h"
+#include "support/WaitClocks.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,8 +21,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
 
 using namespace downloadlist;
 
@@ -53,9 +59,11 @@ public:
     QString resumingText() const override { return QStringLiteral("devam ediyor.."); }
     void bekle(int n) override
     {
+        if (duringPause)
+            duringPause(n);
         // A few real passes: the queue's pauses must let other handlers run.
         for (int i = 0; i < (n > 0 ? 3 : 0); ++i)
-            platform::processPendingMessagesOnce();
+            platform::handlePendingEvents();
     }
     void showProgress(int percent) override { progress.push_back(percent); }
 
@@ -63,6 +71,8 @@ public:
                                            "evriliyor..");
     QString finished = QStringLiteral("Bitti.");
     std::vector<int> progress;
+    // What runs inside a pause of the queue, with the pause's n.
+    std::function<void(int n)> duringPause;
 };
 
 struct StatusWrite {
@@ -74,7 +84,7 @@ class DownloadQueueTest : public ::testing::Test {
 protected:
     DownloadQueueTest()
         : server([this](const support::Request& request) { return serve(request); })
-        , queue(grid, control, host, programFolder())
+        , queue(grid, control, host, programFolder(), nullptr, clock)
     {
         setUpDownloadListTable(grid);
         makeflx(grid);
@@ -95,6 +105,21 @@ protected:
 
     support::Reply serve(const support::Request& request)
     {
+        const support::BodySource flv = support::BodySource::fromString(flvFixture());
+        // The head and the first 1000 bytes at once, the rest once bodyGate is opened.
+        if (request.target == "/gated.flv")
+            return support::Reply::bytes(
+                support::httpHead(200,
+                    { { "Content-Length", std::to_string(flv.size) }, { "Connection", "close" } }))
+                .stream(flv, 0, 1000)
+                .waitFor(bodyGate)
+                .stream(flv, 1000, flv.size - 1000);
+        // Cut off after half the body; a request for the rest gets it.
+        if (request.target == "/cut.flv" && !request.hasHeader("Range")) {
+            support::Reply reply = support::Reply::ranged(request, flv);
+            reply.cutAfterBodyBytes(flv.size / 2);
+            return reply;
+        }
         if (request.target.find("missing") != std::string::npos)
             return support::Reply::http(404, "not here");
         if (request.target.find("busy") != std::string::npos)
@@ -152,10 +177,13 @@ protected:
 
     // Bodies served instead of the FLV, by path; filled before the queue runs.
     std::map<std::string, std::string> bodies;
+    std::shared_ptr<support::Gate> bodyGate = std::make_shared<support::Gate>();
     support::HttpTestServer server;
     FlexGrid grid;
     DownLoadControl control;
     FakeHost host;
+    // The queue's deadlines count on this; a test may set the clock they run on.
+    support::ClockSwitch clock;
     DownloadQueue queue;
     std::vector<StatusWrite> writes;
 };
@@ -189,6 +217,24 @@ TEST_F(DownloadQueueTest, OneRowIsDownloadedConvertedAndMoved)
     ASSERT_FALSE(host.progress.empty());
     EXPECT_EQ(host.progress.back(), 100);
     EXPECT_EQ(server.requests().front().target, "/video.flv");
+}
+
+// The program folder is chosen once, at the start; deleted while the program runs, it is made
+// again (for the user alone) when the next row needs it, and the row goes through.
+TEST_F(DownloadQueueTest, AProgramFolderDeletedSinceTheStartIsMadeAgainForTheNextRow)
+{
+    ASSERT_TRUE(QDir(programFolder()).removeRecursively());
+    const int row = addRow("Kedim");
+    queue.indir();
+
+    EXPECT_EQ(status(row), "Bitti.");
+    EXPECT_TRUE(QFileInfo(videos() + "/Kedim.mpeg").size() > 0);
+    const QFileInfo folder(programFolder());
+    ASSERT_TRUE(folder.isDir());
+    EXPECT_EQ(folder.permissions()
+            & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther),
+        QFileDevice::Permissions {});
 }
 
 TEST_F(DownloadQueueTest, RowsAreTakenInOrderEachFinishedBeforeTheNextStarts)
@@ -319,11 +365,7 @@ TEST_F(DownloadQueueTest, EntriesPlantedAtARowsFileNamesAreNeitherFollowedNorWai
     QTemporaryDir elsewhere;
     ASSERT_TRUE(elsewhere.isValid());
     const QString usersFile = elsewhere.path() + "/notes.txt";
-    {
-        QFile file(usersFile);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("the user's own words");
-    }
+    ASSERT_TRUE(support::writeFile(usersFile, "the user's own words"));
     const QString nowhere = elsewhere.path() + "/made through the link";
     struct Case {
         const char* name;
@@ -345,13 +387,17 @@ TEST_F(DownloadQueueTest, EntriesPlantedAtARowsFileNamesAreNeitherFollowedNorWai
         const int row = addRow(title);
         const QString stamp = grid.TextMatrix(row, ColStamp);
         const QString planted = programFolder() + "/" + stamp + c.suffix;
-        const bool pipe = c.pointsAt.isEmpty();
-        ASSERT_TRUE(pipe ? support::plantFifo(planted) : support::plantLink(planted, c.pointsAt));
-        support::FifoGuard guard(planted);
+        std::optional<support::PlantedFifo> pipe;
+        if (c.pointsAt.isEmpty())
+            pipe.emplace(planted);
+        else
+            ASSERT_TRUE(support::plantLink(planted, c.pointsAt));
+        ASSERT_TRUE(!pipe || pipe->created());
         queue.indir();
-        guard.stop();
+        if (pipe)
+            pipe->stop();
 
-        EXPECT_FALSE(guard.fired()) << "the row waited on the pipe";
+        EXPECT_FALSE(pipe && pipe->heldUp()) << "the row waited on the pipe";
         EXPECT_EQ(status(row), "Bitti.");
         EXPECT_EQ(grid.TextMatrix(row, ColStamp), stamp + "-2");
         EXPECT_GT(QFileInfo(videos() + "/" + title + ".mpeg").size(), 0);
@@ -359,9 +405,7 @@ TEST_F(DownloadQueueTest, EntriesPlantedAtARowsFileNamesAreNeitherFollowedNorWai
         EXPECT_TRUE(pipe ? support::isFifo(planted) : support::isLinkTo(planted, c.pointsAt));
         QFile::remove(planted);
     }
-    QFile file(usersFile);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), "the user's own words");
+    EXPECT_EQ(support::contentOf(usersFile), "the user's own words");
     EXPECT_FALSE(QFileInfo::exists(nowhere));
 }
 
@@ -373,6 +417,35 @@ TEST_F(DownloadQueueTest, ProgressWithoutARowMovesOnlyTheBar)
     EXPECT_TRUE(writes.empty());
     ASSERT_FALSE(host.progress.empty());
     EXPECT_EQ(host.progress.back(), 42);
+}
+
+// A download of two thousand chunks moves through a hundred percentages: the row's status
+// and the bar are touched for each change, not for each chunk.
+TEST_F(DownloadQueueTest, ThousandsOfChunksTouchTheRowAndTheBarOncePerPercent)
+{
+    bodies["/big.flv"] = std::string(2 * 1024 * 1024, 'x');
+    control.setCHUNK(1024);
+    const int row = addRow("Buyuk", ".mpeg", "1", QString::fromUtf8("c:\\Videolar\xc4\xb1m\\"),
+        "/big.flv");
+    writes.clear();
+    int percentEvents = 0;
+    std::vector<int> barDuringDownload;
+    std::size_t rowWritesDuringDownload = 0;
+    QObject::connect(&control, &DownLoadControl::Percent, [&](int) {
+        ++percentEvents;
+        barDuringDownload = host.progress;
+        rowWritesDuringDownload = static_cast<std::size_t>(std::count_if(
+            writes.begin(), writes.end(), [&](const StatusWrite& w) { return w.row == row; }));
+    });
+    queue.indir();
+
+    ASSERT_GT(percentEvents, 2000);
+    EXPECT_LE(barDuringDownload.size(), 101u);
+    EXPECT_LE(rowWritesDuringDownload, 101u);
+    for (std::size_t i = 1; i < barDuringDownload.size(); ++i)
+        EXPECT_NE(barDuringDownload[i], barDuringDownload[i - 1]) << "at " << i;
+    ASSERT_FALSE(barDuringDownload.empty());
+    EXPECT_EQ(barDuringDownload.back(), 100);
 }
 
 TEST_F(DownloadQueueTest, AnEntryDuringARunningRowOnlyWaits)
@@ -469,6 +542,199 @@ TEST_F(DownloadQueueTest, AStreamThatIsAPlaylistOfTheUsersVideosMakesNoVideo)
             << stamp.toStdString();
     }
     EXPECT_EQ(control.Tag(), "");
+}
+
+// An encoder that reports 10 % of a ten-second input, waits until a file named "go" is in
+// the program folder (its working folder), and then writes its output.
+const char* const kEncoderWaitingForGo = "echo 'Input #0, flv, from x:' >&2\n"
+                                         "echo '  Duration: 00:00:10.00, start: 0.000000' >&2\n"
+                                         "echo out_time_us=1000000\n"
+                                         "while [ ! -e go ]; do sleep 0.05; done\n"
+                                         "echo video > \"$last\"\n";
+
+// Each wait of a running row lets every handler of the window run, an entry among them: a
+// row added there, with its indir, must wait until the running row is over. Only the pause
+// at the start of indir, where no row runs yet, lets a row start inside it.
+TEST_F(DownloadQueueTest, WhereARowEnteredInsideAWaitOfTheQueueStarts)
+{
+    ASSERT_TRUE(writeEncoder(kEncoderWaitingForGo));
+    const QString go = programFolder() + "/go";
+    enum class Inside {
+        IndirsPause,
+        ResponseHeadWait,
+        BodyWait,
+        ProgressPass,
+        ConvertingPass,
+        EncoderRun,
+        PauseBeforeTheCopy,
+        PauseAfterTheCopy,
+        PauseBeforeAResume,
+    };
+    struct Case {
+        const char* name;
+        Inside inside;
+        const char* path; // the first row's stream
+        bool startsInside;
+    };
+    const Case cases[] = {
+        { "the pause at the start of indir", Inside::IndirsPause, "/video.flv", true },
+        { "the control's wait for the response head", Inside::ResponseHeadWait, "/video.flv",
+            false },
+        { "the wait for body bytes", Inside::BodyWait, "/gated.flv", false },
+        { "a pass of the progress handler", Inside::ProgressPass, "/video.flv", false },
+        { "the pass after the converting text", Inside::ConvertingPass, "/video.flv", false },
+        { "the encoder run", Inside::EncoderRun, "/video.flv", false },
+        { "the pause before the copy", Inside::PauseBeforeTheCopy, "/video.flv", false },
+        { "the pause after the copy", Inside::PauseAfterTheCopy, "/video.flv", false },
+        { "the pause before a resume", Inside::PauseBeforeAResume, "/cut.flv", false },
+    };
+    queue.setResumeDelay(1000);
+    int caseNumber = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Only the case inside the encoder's run holds the encoder until its entry is made.
+        QFile::remove(go);
+        if (c.inside != Inside::EncoderRun)
+            QFile(go).open(QIODevice::WriteOnly);
+        const QString title = QStringLiteral("ilk%1").arg(++caseNumber);
+        const int first
+            = addRow(title, ".mpeg", "1", QString::fromUtf8("c:\\Videolar\xc4\xb1m\\"), c.path);
+        int second = 0;
+        bool entered = false;
+        QString runningDuringEntry;
+        QString firstStatusAfterEntry;
+        QObject scope;
+        const auto entry = [&] {
+            if (entered)
+                return;
+            entered = true;
+            second = addRow(title + "-ikinci");
+            queue.indir();
+            runningDuringEntry = control.Tag();
+            firstStatusAfterEntry = status(first);
+            if (c.inside == Inside::BodyWait)
+                bodyGate->open();
+            QFile(go).open(QIODevice::WriteOnly);
+        };
+        const auto postEntry
+            = [&] { QMetaObject::invokeMethod(&scope, entry, Qt::QueuedConnection); };
+        host.duringPause = [&](int n) {
+            if ((c.inside == Inside::IndirsPause && n == 100)
+                || (c.inside == Inside::PauseBeforeTheCopy && n == 350)
+                || (c.inside == Inside::PauseAfterTheCopy && n == 320))
+                entry();
+        };
+        QObject::connect(
+            &control, &DownLoadControl::StatusChange, &scope, [&](const QString& text) {
+                if ((c.inside == Inside::ResponseHeadWait && text == "Initiating Connection.")
+                    || (c.inside == Inside::BodyWait
+                        && text == "Connection Accepted, Retrieving File Information."))
+                    postEntry();
+            });
+        QObject::connect(&control, &DownLoadControl::Percent, &scope, [&](int) {
+            if (c.inside == Inside::ProgressPass)
+                postEntry();
+        });
+        QObject::connect(
+            &grid.model(), &DownloadListModel::cellTextChanged, &scope, [&](int row, int column) {
+                const QString text = grid.TextMatrix(row, ColStatus);
+                if (column != ColStatus || row != first)
+                    return;
+                if ((c.inside == Inside::ConvertingPass && text == host.converting)
+                    || (c.inside == Inside::EncoderRun && text.startsWith(host.converting + " %"))
+                    || (c.inside == Inside::PauseBeforeAResume && text == host.resumingText()))
+                    postEntry();
+            });
+        queue.indir();
+        host.duringPause = nullptr;
+
+        ASSERT_TRUE(entered);
+        EXPECT_EQ(status(first), "Bitti.");
+        EXPECT_EQ(status(second), "Bitti.");
+        if (c.startsInside) {
+            // A row ran to its end inside the pause, the entered one after the first.
+            EXPECT_EQ(firstStatusAfterEntry, "Bitti.");
+        } else {
+            EXPECT_EQ(runningDuringEntry, QString::number(first));
+            EXPECT_NE(firstStatusAfterEntry, "Bitti.");
+            // The entered row shows nothing of its own before the first row is finished.
+            int firstFinishedAt = -1;
+            int secondStartedAt = -1;
+            for (int i = 0; i < int(writes.size()); ++i) {
+                if (writes[i].row == first && writes[i].text == "Bitti." && firstFinishedAt < 0)
+                    firstFinishedAt = i;
+                if (writes[i].row == second && writes[i].text != "bekliyor" && secondStartedAt < 0)
+                    secondStartedAt = i;
+            }
+            EXPECT_GE(firstFinishedAt, 0);
+            EXPECT_GT(secondStartedAt, firstFinishedAt)
+                << statusesOf(second).join(" | ").toStdString();
+        }
+        EXPECT_EQ(control.Tag(), "");
+    }
+    QFile::remove(go);
+    QFile::remove(programFolder() + "/ffmpeg");
+}
+
+// The encoder's limit and the pause before a resume are deadlines fixed when they start. A
+// handler that runs inside them for half a minute (here it moves the queue's clock) uses
+// them up: when control comes back the encoder is stopped at once, and the resume is made
+// at once. On a clock that moves only when told, neither would otherwise ever end.
+TEST_F(DownloadQueueTest, AHandlerOfThirtySecondsDoesNotExtendTheQueuesDeadlines)
+{
+    struct Case {
+        const char* name;
+        const char* encoder;
+        const char* path;
+        bool atConverting; // the handler runs at the encoder's first report, else in the pause
+        const char* finalStatus;
+    };
+    const Case cases[] = {
+        { "the encoder's limit of 20 s",
+            "echo 'Input #0, flv, from x:' >&2\n"
+            "echo '  Duration: 00:00:10.00, start: 0' >&2\n"
+            "echo out_time_us=1000000\n"
+            "exec sleep 600\n",
+            "/video.flv", true, "Hata! conversion too long" },
+        { "the pause of 20 s before a resume", "echo video > \"$last\"\n", "/cut.flv", false,
+            "Bitti." },
+    };
+    queue.setEncoderTimeLimit([](qint64) { return 20 * 1000; });
+    queue.setResumeDelay(20 * 1000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(writeEncoder(c.encoder));
+        support::ManualClock time;
+        const int row
+            = addRow("otuz", ".mpeg", "1", QString::fromUtf8("c:\\Videolar\xc4\xb1m\\"), c.path);
+        int handlers = 0;
+        QObject scope;
+        QObject::connect(&grid.model(), &DownloadListModel::cellTextChanged, &scope,
+            [&](int changed, int column) {
+                const QString text = grid.TextMatrix(changed, ColStatus);
+                const bool now = c.atConverting ? text.startsWith(host.converting + " %")
+                                                : text == host.resumingText();
+                if (changed != row || column != ColStatus || !now || handlers > 0)
+                    return;
+                // Runs in the next pass of the wait, which is the encoder's or the pause's.
+                QMetaObject::invokeMethod(
+                    &scope,
+                    [&] {
+                        ++handlers;
+                        time.advance(30 * 1000);
+                    },
+                    Qt::QueuedConnection);
+            });
+        clock.use(&time);
+        queue.indir();
+        clock.use(nullptr);
+
+        EXPECT_EQ(handlers, 1);
+        EXPECT_EQ(status(row), c.finalStatus);
+        EXPECT_EQ(control.Tag(), "");
+        QFile::remove(videos() + "/otuz.mpeg");
+    }
+    QFile::remove(programFolder() + "/ffmpeg");
 }
 
 TEST(EncoderTimeLimit, GrowsWithTheInput)

@@ -1,6 +1,7 @@
 #include "queue/MoveIntoPlace.h"
 
 #include "support/SlowCopy.h"
+#include "support/TestFiles.h"
 #include "support/WaitUntil.h"
 
 #include <QDir>
@@ -19,17 +20,8 @@ namespace {
 
 using support::SlowCopy;
 
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
+using support::contentOf;
+using support::writeFile;
 
 // A folder on another file system than the test's temporary folder, when the machine has
 // one (tmpfs in /dev/shm): a rename cannot cross it, so the video is copied.
@@ -74,7 +66,7 @@ TEST(MoveIntoPlace, TheTargetHoldsTheWholeVideoAndNothingElseIsLeft)
         }
 
         ASSERT_TRUE(moveIntoPlace(source, target));
-        EXPECT_EQ(readFile(target), video);
+        EXPECT_EQ(contentOf(target), video);
         EXPECT_EQ(QFile::exists(source), c.sourceStays);
         // No temporary file is left beside the target.
         EXPECT_EQ(QDir(targetFolder.path()).entryList(QDir::Files | QDir::Hidden),
@@ -102,7 +94,7 @@ TEST(MoveIntoPlace, AFailureLeavesEveryFileAsItWas)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_FALSE(moveIntoPlace(source, c.target));
-        EXPECT_EQ(readFile(source), "the only copy");
+        EXPECT_EQ(contentOf(source), "the only copy");
         EXPECT_FALSE(QDir(gone).exists());
     }
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
@@ -149,7 +141,7 @@ TEST_F(CrossFileSystemMove, TheCopyRunsOffTheCallersThreadAndReplacesTheTargetOn
     EXPECT_NE(gate->thread(), std::this_thread::get_id());
     EXPECT_FALSE(move.isOver());
     // Under way: the older video is whole, the copy grows beside it under a name of its own.
-    EXPECT_EQ(readFile(target), "an older video");
+    EXPECT_EQ(contentOf(target), "an older video");
     EXPECT_EQ(move.temporaryPath(), targetFolder.filePath(".Kedim.mpeg.tarnic-part"));
     EXPECT_TRUE(isTemporaryCopyName(".Kedim.mpeg.tarnic-part"));
     EXPECT_EQ(targetFolderFiles(), QStringList({ ".Kedim.mpeg.tarnic-part", "Kedim.mpeg" }));
@@ -157,8 +149,8 @@ TEST_F(CrossFileSystemMove, TheCopyRunsOffTheCallersThreadAndReplacesTheTargetOn
     gate->openForGood();
     ASSERT_TRUE(support::waitUntil([&] { return move.isOver(); }));
     ASSERT_TRUE(move.finish());
-    EXPECT_EQ(readFile(target), video);
-    EXPECT_EQ(readFile(source), video);
+    EXPECT_EQ(contentOf(target), video);
+    EXPECT_EQ(contentOf(source), video);
     EXPECT_EQ(targetFolderFiles(), QStringList { "Kedim.mpeg" });
 }
 
@@ -209,8 +201,8 @@ TEST_F(CrossFileSystemMove, ACopyThatDoesNotEndWholeRemovesOnlyItsTemporaryFile)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_FALSE(c.move(*this, *SlowCopy::make()));
-        EXPECT_EQ(readFile(target), "an older video");
-        EXPECT_EQ(readFile(source), video);
+        EXPECT_EQ(contentOf(target), "an older video");
+        EXPECT_EQ(contentOf(source), video);
         EXPECT_EQ(targetFolderFiles(), QStringList { "Kedim.mpeg" });
     }
 }
@@ -238,7 +230,7 @@ TEST(MoveIntoPlace, LeftoverCopiesAreRemovedAndNothingElse)
     files.sort();
     EXPECT_EQ(files, expected);
     EXPECT_TRUE(QFileInfo(folder.filePath(".folder.tarnic-part")).isDir());
-    EXPECT_EQ(readFile(folder.filePath("own.avi")), "the user's video");
+    EXPECT_EQ(contentOf(folder.filePath("own.avi")), "the user's video");
 }
 
 TEST(MoveIntoPlace, TheTemporaryNameFitsTheFileSystemAndIsRecognized)

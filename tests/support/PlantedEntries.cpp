@@ -5,7 +5,9 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,43 +38,77 @@ bool isLinkTo(const QString& path, const QString& pointsAt)
     return length >= 0 && QByteArray(target, length) == QFile::encodeName(pointsAt);
 }
 
-FifoGuard::FifoGuard(const QString& fifoPath, int boundMilliseconds)
-    : path_(QFile::encodeName(fifoPath))
-    , thread_([this, boundMilliseconds] { run(boundMilliseconds); })
+PlantedFifo::PlantedFifo(const QString& path, QByteArray bait, std::chrono::milliseconds hold,
+    std::chrono::milliseconds bound)
+    : path_(path)
+    , bait_(std::move(bait))
+    , hold_(hold)
+    , bound_(bound)
 {
+    created_ = plantFifo(path_);
+    if (created_)
+        watcher_ = std::thread([this] { watch(); });
 }
 
-FifoGuard::~FifoGuard()
+PlantedFifo::~PlantedFifo()
 {
     stop();
-    thread_.join();
+    if (watcher_.joinable())
+        watcher_.join();
 }
 
-void FifoGuard::stop()
+void PlantedFifo::stop()
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stopping_ = true;
-    wake_.notify_all();
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+    }
+    stopping_.notify_all();
 }
 
-void FifoGuard::run(int boundMilliseconds)
+void PlantedFifo::watch()
 {
+    // A reader that lets go between the open and the write makes the write raise SIGPIPE;
+    // blocked here, it stays with this thread and ends with it.
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+
+    const QByteArray native = QFile::encodeName(path_);
+    const auto deadline = std::chrono::steady_clock::now() + bound_;
     std::unique_lock<std::mutex> lock(mutex_);
-    if (wake_.wait_for(
-            lock, std::chrono::milliseconds(boundMilliseconds), [this] { return stopping_; }))
-        return;
-    fired_ = true;
-    lock.unlock();
-    const int fd = ::open(path_.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    while (!stop_) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            heldUp_ = true;
+            lock.unlock();
+            drainUntilStopped();
+            return;
+        }
+        const int fd = ::open(native.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) {
+            readerSeen_ = true;
+            [[maybe_unused]] const ssize_t written
+                = ::write(fd, bait_.constData(), size_t(bait_.size()));
+            stopping_.wait_for(lock, hold_, [this] { return stop_; });
+            ::close(fd);
+        }
+        stopping_.wait_for(lock, std::chrono::milliseconds(5), [this] { return stop_; });
+    }
+}
+
+void PlantedFifo::drainUntilStopped()
+{
+    const int fd = ::open(QFile::encodeName(path_).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return;
-    // Drain until stopped, so a released writer never fills the pipe and stalls again.
+    // Until stopped, so a released writer never fills the pipe and stalls again.
     char buffer[65536];
     for (;;) {
         if (::read(fd, buffer, sizeof buffer) > 0)
             continue;
         std::unique_lock<std::mutex> pause(mutex_);
-        if (wake_.wait_for(pause, std::chrono::milliseconds(20), [this] { return stopping_; }))
+        if (stopping_.wait_for(pause, std::chrono::milliseconds(20), [this] { return stop_; }))
             break;
     }
     ::close(fd);

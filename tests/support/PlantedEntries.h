@@ -4,14 +4,16 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
 namespace support {
 
-// Entries another user could plant where the program writes: a named pipe and a symbolic
-// link. Each returns false when the entry could not be made.
+// Entries another user could plant where the program writes: a bare named pipe (nobody
+// watches it: for a test that holds its other end itself) and a symbolic link. Each returns
+// false when the entry could not be made.
 bool plantFifo(const QString& path);
 bool plantLink(const QString& path, const QString& pointsAt);
 
@@ -19,31 +21,52 @@ bool plantLink(const QString& path, const QString& pointsAt);
 bool isFifo(const QString& path);
 bool isLinkTo(const QString& path, const QString& pointsAt);
 
-// Keeps a test that must not block on a planted pipe from hanging when it does. A writer
-// that opens a pipe without a reader waits for one for ever; if the test has not called
-// stop() within the bound, the guard opens the reading end (which lets such an open return)
-// and reads and drops whatever comes, so the test goes on and can report fired().
-class FifoGuard {
+// A named pipe planted where the program must neither read nor write, with a watcher that
+// notices a reader and keeps a held-up program from hanging the test:
+// - Opening a pipe for writing without blocking succeeds only while somebody holds it open
+//   for reading, so the watcher tries that in short turns. When it gets through it writes
+//   `bait` and keeps the pipe open for `hold` before closing it: a reader that waits for the
+//   pipe's end is held up that long and then gets the bait.
+// - A writer that opens the pipe the blocking way waits for a reader, and nothing outside
+//   shows that it does. If the test has not called stop() within `bound`, the watcher opens
+//   the reading end itself (which lets such an open return), reads and drops whatever comes,
+//   and heldUp() turns true.
+// A program that opens the pipe the blocking way therefore neither hangs the test for ever
+// nor goes unnoticed.
+class PlantedFifo {
 public:
-    explicit FifoGuard(const QString& fifoPath, int boundMilliseconds = 10000);
-    ~FifoGuard();
-    FifoGuard(const FifoGuard&) = delete;
-    FifoGuard& operator=(const FifoGuard&) = delete;
+    explicit PlantedFifo(const QString& path, QByteArray bait = "bait from the pipe",
+        std::chrono::milliseconds hold = std::chrono::milliseconds(1500),
+        std::chrono::milliseconds bound = std::chrono::seconds(10));
+    ~PlantedFifo();
+    PlantedFifo(const PlantedFifo&) = delete;
+    PlantedFifo& operator=(const PlantedFifo&) = delete;
 
-    // The code under test has returned: the guard stands down.
+    bool created() const { return created_; }
+    const QString& path() const { return path_; }
+    const QByteArray& bait() const { return bait_; }
+    // Whether anybody has had the pipe open for reading since it was planted.
+    bool readerSeen() const { return readerSeen_; }
+    // The code under test has returned: the watcher stands down.
     void stop();
     // True when the bound passed before stop(): the code under test was held up.
-    bool fired() const { return fired_; }
+    bool heldUp() const { return heldUp_; }
 
 private:
-    void run(int boundMilliseconds);
+    void watch();
+    void drainUntilStopped();
 
-    QByteArray path_;
+    const QString path_;
+    const QByteArray bait_;
+    const std::chrono::milliseconds hold_;
+    const std::chrono::milliseconds bound_;
+    bool created_ = false;
+    std::atomic<bool> readerSeen_ { false };
+    std::atomic<bool> heldUp_ { false };
     std::mutex mutex_;
-    std::condition_variable wake_;
-    bool stopping_ = false;
-    std::atomic<bool> fired_ { false };
-    std::thread thread_;
+    std::condition_variable stopping_;
+    bool stop_ = false;
+    std::thread watcher_;
 };
 
 } // namespace support

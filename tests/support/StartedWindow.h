@@ -12,7 +12,8 @@ namespace support {
 // The main window as its start leaves it (off screen in the test program). Closing it does
 // not end the test program: `ended` records that it would have.
 struct StartedWindow {
-    StartedWindow()
+    explicit StartedWindow(const app::Services& services = support::testServices())
+        : window(services)
     {
         window.endProgram = [this] { ended = true; };
         loaded = window.Form_Load();
@@ -26,7 +27,7 @@ struct StartedWindow {
         return window.MSFlexGrid1->grid().TextMatrix(row, column);
     }
 
-    frmMain2 window { support::testServices() };
+    frmMain2 window;
     bool loaded = false;
     bool ended = false;
 };

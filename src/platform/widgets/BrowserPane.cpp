@@ -1,8 +1,8 @@
-#include "platform/BrowserPane.h"
+#include "platform/widgets/BrowserPane.h"
 
 #include "platform/OwnFiles.h"
-#include "platform/PagePictures.h"
 #include "platform/Paths.h"
+#include "platform/widgets/PagePictures.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "download/CommonDialog.h"
+#include "download/widgets/CommonDialog.h"
 
 #include <QList>
 #include <QPointer>
@@ -47,7 +47,7 @@ public:
     // is not written, and a message says so; the other five are written all the same.
     void ApplyChanges();
 
-    // Set whenever the designer edits something, so the host offers to apply.
+    // Set whenever the user edits something on the page, so the host offers to apply.
     bool Changed() const { return changed_; }
     void setChanged(bool changed);
 

@@ -1,4 +1,4 @@
-#include "download/WrappingCheckBox.h"
+#include "download/widgets/WrappingCheckBox.h"
 
 #include <QStyleOptionButton>
 #include <QStylePainter>

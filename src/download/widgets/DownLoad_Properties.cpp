@@ -1,11 +1,11 @@
-#include "download/DownLoad_Properties.h"
+#include "download/widgets/DownLoad_Properties.h"
 
 #include "download/DownLoad.h"
 #include "platform/MessageBoxes.h"
 
 #include <QCheckBox>
 
-#include "download/WrappingCheckBox.h"
+#include "download/widgets/WrappingCheckBox.h"
 #include <QComboBox>
 #include <QFont>
 #include <QLabel>
@@ -98,7 +98,8 @@ DownLoad_Properties::DownLoad_Properties(
     ChunkCombo->setEditText(QStringLiteral("Select Chunk Size*"));
 
     // Connected after the initial text, which is not an edit. A check box runs its click
-    // handling whenever its state changes, by the designer or by reading a control.
+    // handling whenever its state changes, whether the user clicks it or reading a control
+    // sets it.
     connect(Chkpreserve, &QCheckBox::toggled, this, &DownLoad_Properties::Chkpreserve_Click);
     connect(ChkOC, &QCheckBox::toggled, this, &DownLoad_Properties::ChkOC_Click);
     connect(ChkPC, &QCheckBox::toggled, this, &DownLoad_Properties::ChkPC_Click);

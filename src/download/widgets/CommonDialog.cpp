@@ -1,4 +1,4 @@
-#include "download/CommonDialog.h"
+#include "download/widgets/CommonDialog.h"
 
 #include <QFileDialog>
 #include <QStringList>

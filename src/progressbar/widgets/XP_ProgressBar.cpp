@@ -1,4 +1,4 @@
-#include "progressbar/XP_ProgressBar.h"
+#include "progressbar/widgets/XP_ProgressBar.h"
 
 #include "platform/PropertyBag.h"
 #include "progressbar/GdiDrawing.h"

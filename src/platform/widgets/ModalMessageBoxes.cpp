@@ -1,4 +1,4 @@
-#include "platform/ModalMessageBoxes.h"
+#include "platform/widgets/ModalMessageBoxes.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,4 +1,4 @@
-#include "platform/PagePictures.h"
+#include "platform/widgets/PagePictures.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>

@@ -1,0 +1,203 @@
+#include "platform/EventWait.h"
+
+#include "support/WaitClocks.h"
+#include "support/WaitUntil.h"
+
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+namespace {
+
+using platform::Deadline;
+using platform::EventWait;
+using platform::WaitEnd;
+
+// A call for the event loop of this thread.
+void post(QObject& context, std::function<void()> call)
+{
+    QMetaObject::invokeMethod(&context, std::move(call), Qt::QueuedConnection);
+}
+
+// Settles whatever an earlier test left pending.
+void settle()
+{
+    while (platform::handlePendingEvents()) { }
+}
+
+TEST(EventWait, HowASleepingWaitEnds)
+{
+    struct Case {
+        const char* name;
+        qint64 deadline; // milliseconds on the test's clock; -1 never
+        bool holdsAtStart;
+        // Posted before the wait: what a handler inside it does to the clock and the condition.
+        qint64 handlerRuns; // milliseconds the handler's clock moves, as if it ran that long
+        bool handlerWakes;
+        WaitEnd end;
+        long passes; // -1: not looked at
+    };
+    const Case cases[] = {
+        { "the condition holds at the start: no pass", 10000, true, 0, false, WaitEnd::Woken, 0 },
+        { "the deadline has passed at the start: no pass", 0, false, 0, true, WaitEnd::TimedOut,
+            0 },
+        { "a handler wakes it before the deadline", 10000, false, 0, true, WaitEnd::Woken, -1 },
+        { "a handler runs past the deadline: timed out when control comes back", 10000, false,
+            30000, false, WaitEnd::TimedOut, 1 },
+        { "a handler runs past the deadline and wakes it: still timed out", 10000, false, 30000,
+            true, WaitEnd::TimedOut, 1 },
+        { "a handler runs long, but not past the deadline", 60000, false, 30000, true,
+            WaitEnd::Woken, -1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        settle();
+        support::ManualClock clock;
+        QObject context;
+        bool woken = c.holdsAtStart;
+        bool handlerRan = false;
+        post(context, [&] {
+            handlerRan = true;
+            clock.advance(c.handlerRuns);
+            woken = woken || c.handlerWakes;
+        });
+        const platform::WaitOutcome outcome
+            = EventWait(Deadline::in(c.deadline, clock), [&] { return woken; }).run();
+        EXPECT_EQ(outcome.end, c.end);
+        if (c.passes >= 0) {
+            EXPECT_EQ(outcome.passes, c.passes);
+        }
+        EXPECT_EQ(handlerRan, outcome.passes > 0);
+    }
+}
+
+TEST(EventWait, WakesOnTheEventItWaitsForWithoutATurn)
+{
+    settle();
+    QObject context;
+    std::atomic<bool> answered { false };
+    std::thread answer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        answered = true;
+        post(context, [] {}); // the wake-up
+    });
+    QElapsedTimer real;
+    real.start();
+    const platform::WaitOutcome outcome
+        = EventWait(Deadline::in(60000), [&] { return answered.load(); })
+              .turn(EventWait::kNoTurn)
+              .run();
+    answer.join();
+    EXPECT_TRUE(outcome.woken());
+    EXPECT_LT(real.elapsed(), 30000) << "slept on instead of waking on the call";
+}
+
+TEST(EventWait, ATurnLooksAgainWhenNoEventComes)
+{
+    // What makes the condition true comes without any event: only the turn sees it.
+    settle();
+    std::atomic<bool> done { false };
+    std::thread later([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        done = true;
+    });
+    QElapsedTimer real;
+    real.start();
+    const platform::WaitOutcome outcome
+        = EventWait(Deadline::in(60000), [&] { return done.load(); }).turn(20).run();
+    later.join();
+    EXPECT_TRUE(outcome.woken());
+    EXPECT_LT(real.elapsed(), 30000);
+}
+
+TEST(EventWait, APendingWaitHandlesWhatIsThereAndNeverSleeps)
+{
+    struct Case {
+        const char* name;
+        long mostPasses;
+        int chain; // how often a posted call posts itself again; -1 for ever
+        WaitEnd end;
+        long passes;
+    };
+    const Case cases[] = {
+        { "one call pending: the second pass finds nothing", 100, 0, WaitEnd::Settled, 2 },
+        { "a chain of calls: passes until one finds nothing", 100, 3, WaitEnd::Settled, 5 },
+        { "never more passes than allowed", 5, -1, WaitEnd::TimedOut, 5 },
+        { "no passes allowed: none made", 0, -1, WaitEnd::TimedOut, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        settle();
+        QObject context;
+        int runs = 0;
+        bool stopped = false;
+        std::function<void()> step = [&] {
+            if (stopped)
+                return;
+            ++runs;
+            if (c.chain < 0 || runs <= c.chain)
+                post(context, step);
+        };
+        post(context, step);
+        // Due long after any pass: a wait that slept would let it fire.
+        bool fired = false;
+        QTimer::singleShot(300, &context, [&] { fired = true; });
+        const platform::WaitOutcome outcome = EventWait::pendingEvents(c.mostPasses).run();
+        EXPECT_EQ(outcome.end, c.end);
+        EXPECT_EQ(outcome.passes, c.passes);
+        EXPECT_EQ(runs, std::min<long>(c.passes, c.chain < 0 ? c.passes : c.chain + 1));
+        EXPECT_FALSE(fired);
+        stopped = true;
+    }
+}
+
+TEST(EventWait, HandlePendingEventsSaysWhetherItFoundAny)
+{
+    settle();
+    EXPECT_FALSE(platform::handlePendingEvents());
+    QObject context;
+    bool ran = false;
+    post(context, [&] { ran = true; });
+    EXPECT_TRUE(platform::handlePendingEvents());
+    EXPECT_TRUE(ran);
+}
+
+TEST(Deadline, CountsOnItsClockFromTheMomentItIsMade)
+{
+    support::ManualClock clock;
+    const Deadline soon = Deadline::in(1000, clock);
+    EXPECT_FALSE(soon.passed());
+    EXPECT_EQ(soon.remaining(), 1000);
+    clock.advance(999);
+    EXPECT_FALSE(soon.passed());
+    EXPECT_EQ(soon.remaining(), 1);
+    clock.advance(1);
+    EXPECT_TRUE(soon.passed());
+    EXPECT_EQ(soon.remaining(), 0);
+
+    const Deadline never = Deadline::in(-1, clock);
+    clock.advance(1000000);
+    EXPECT_FALSE(never.passed());
+    EXPECT_EQ(never.remaining(), -1);
+    EXPECT_TRUE(Deadline::in(0, clock).passed());
+}
+
+TEST(Deadline, AWaitOnADeadlineTimerNeverEndsBeforeTheTimerHasExpired)
+{
+    for (int milliseconds : { 1, 7, 30 }) {
+        const QDeadlineTimer timer(milliseconds, Qt::PreciseTimer);
+        const platform::WaitOutcome outcome = EventWait(Deadline::at(timer)).run();
+        EXPECT_TRUE(outcome.timedOut()) << milliseconds;
+        EXPECT_TRUE(timer.hasExpired()) << milliseconds;
+    }
+    EXPECT_TRUE(Deadline::at(QDeadlineTimer(QDeadlineTimer::Forever)).isNever());
+}
+
+} // namespace
