@@ -5,6 +5,7 @@
 
 #include "app/DownloadListView.h"
 #include "platform/Paths.h"
+#include "support/PassCounter.h"
 #include "support/RecordingMessageBoxes.h"
 #include "support/StartedWindow.h"
 #include "support/TestFiles.h"
@@ -314,19 +315,11 @@ TEST(MainWindow, BekleHandlesWhatIsPendingInAtMostNTimesNPasses)
         { "n of 1 is one pass", 1, -1, 1 },
     };
     for (const Case& c : cases) {
-        int runs = 0;
-        bool stopped = false;
-        std::function<void()> step = [&] {
-            if (stopped)
-                return;
-            ++runs;
-            if (c.chain < 0 || runs <= c.chain)
-                QMetaObject::invokeMethod(&w.window, step, Qt::QueuedConnection);
-        };
-        QMetaObject::invokeMethod(&w.window, step, Qt::QueuedConnection);
-        w.window.bekle(c.n);
-        EXPECT_EQ(runs, c.expectedRuns) << c.name;
-        stopped = true;
+        {
+            support::PassCounter counter(c.chain);
+            w.window.bekle(c.n);
+            EXPECT_EQ(counter.runs(), c.expectedRuns) << c.name;
+        }
         while (platform::handlePendingEvents()) { }
     }
 }

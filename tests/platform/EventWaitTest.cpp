@@ -1,5 +1,6 @@
 #include "platform/EventWait.h"
 
+#include "support/PassCounter.h"
 #include "support/WaitClocks.h"
 #include "support/WaitUntil.h"
 
@@ -136,25 +137,15 @@ TEST(EventWait, APendingWaitHandlesWhatIsThereAndNeverSleeps)
         SCOPED_TRACE(c.name);
         settle();
         QObject context;
-        int runs = 0;
-        bool stopped = false;
-        std::function<void()> step = [&] {
-            if (stopped)
-                return;
-            ++runs;
-            if (c.chain < 0 || runs <= c.chain)
-                post(context, step);
-        };
-        post(context, step);
+        const support::PassCounter counter(c.chain);
         // Due long after any pass: a wait that slept would let it fire.
         bool fired = false;
         QTimer::singleShot(300, &context, [&] { fired = true; });
         const platform::WaitOutcome outcome = EventWait::pendingEvents(c.mostPasses).run();
         EXPECT_EQ(outcome.end, c.end);
         EXPECT_EQ(outcome.passes, c.passes);
-        EXPECT_EQ(runs, std::min<long>(c.passes, c.chain < 0 ? c.passes : c.chain + 1));
+        EXPECT_EQ(counter.runs(), std::min<long>(c.passes, c.chain < 0 ? c.passes : c.chain + 1));
         EXPECT_FALSE(fired);
-        stopped = true;
     }
 }
 
