@@ -137,10 +137,7 @@ public:
         qputenv("QT_QPA_PLATFORM", "xcb");
         ready_ = true;
     }
-    ~XDisplay()
-    {
-        stopChild(process_);
-    }
+    ~XDisplay() { stopChild(process_); }
     bool ready() const { return ready_; }
     const char* name() const
     {
@@ -245,10 +242,7 @@ public:
                 QThread::msleep(20);
         }
     }
-    ~Nginx()
-    {
-        stopChild(process_);
-    }
+    ~Nginx() { stopChild(process_); }
     bool ready() const { return ready_; }
     quint16 port() const { return port_; }
     QString origin() const { return QString("http://127.0.0.1:%1").arg(port_); }

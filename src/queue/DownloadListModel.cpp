@@ -55,8 +55,8 @@ QVariant DownloadListModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= rows_.size() || index.column() >= kColumns - 1)
         return QVariant();
-    return cellData(rows_.at(index.row()).at(index.column() + 1), role,
-        Qt::AlignLeft | Qt::AlignVCenter);
+    return cellData(
+        rows_.at(index.row()).at(index.column() + 1), role, Qt::AlignLeft | Qt::AlignVCenter);
 }
 
 QVariant DownloadListModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -65,8 +65,8 @@ QVariant DownloadListModel::headerData(int section, Qt::Orientation orientation,
     if (section < 0 || section >= (horizontal ? kColumns - 1 : rows_.size()))
         return QVariant();
     const QString& cell = horizontal ? header_.at(section + 1) : rows_.at(section).at(0);
-    return cellData(cell, role,
-        horizontal ? Qt::Alignment(Qt::AlignCenter) : Qt::AlignLeft | Qt::AlignVCenter);
+    return cellData(
+        cell, role, horizontal ? Qt::Alignment(Qt::AlignCenter) : Qt::AlignLeft | Qt::AlignVCenter);
 }
 
 QString DownloadListModel::text(int row, int column) const

@@ -185,9 +185,8 @@ TEST_F(ConversionProgressTest, TheBarEndsAFinishedConversionAtOneHundred)
     int caseIndex = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        StandInEncoder encoder(kInputHead
-            + "echo '  Duration: 00:00:10.00, start: 0.000000' >&2\n" + c.reports
-            + "echo video > \"$last\"\n");
+        StandInEncoder encoder(kInputHead + "echo '  Duration: 00:00:10.00, start: 0.000000' >&2\n"
+            + c.reports + "echo video > \"$last\"\n");
         ASSERT_TRUE(encoder.written());
         const std::string id = "end" + std::to_string(caseIndex++);
         const int row = rows();

@@ -275,8 +275,8 @@ TEST_F(DownloadQueueTest, RefusedTransferShowsItsStatusAndTheQueueGoesOn)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        const int broken = addRow(
-            "kayip", ".mpeg", "1", QString::fromUtf8("c:\\Videolar\xc4\xb1m\\"), c.path);
+        const int broken
+            = addRow("kayip", ".mpeg", "1", QString::fromUtf8("c:\\Videolar\xc4\xb1m\\"), c.path);
         const int good = addRow("iyi");
         queue.indir();
         EXPECT_EQ(status(broken), c.status);
@@ -425,8 +425,8 @@ TEST_F(DownloadQueueTest, ThousandsOfChunksTouchTheRowAndTheBarOncePerPercent)
 {
     bodies["/big.flv"] = std::string(2 * 1024 * 1024, 'x');
     control.setCHUNK(1024);
-    const int row = addRow("Buyuk", ".mpeg", "1", QString::fromUtf8("c:\\Videolar\xc4\xb1m\\"),
-        "/big.flv");
+    const int row
+        = addRow("Buyuk", ".mpeg", "1", QString::fromUtf8("c:\\Videolar\xc4\xb1m\\"), "/big.flv");
     writes.clear();
     int percentEvents = 0;
     std::vector<int> barDuringDownload;
