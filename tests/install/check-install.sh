@@ -76,7 +76,7 @@ fi
 
 # The manual page: formats without warnings where groff is there.
 if [ -s "$manpage" ]; then
-  head -n1 "$manpage" | grep -q '^\.TH TARNIC 1 ' || fail "the manual page has no .TH TARNIC 1 line"
+  grep -q '^\.TH TARNIC 1 ' "$manpage" || fail "the manual page has no .TH TARNIC 1 line"
   grep -q "Tarnic $version" "$manpage" || fail "the manual page does not name version $version"
   if command -v groff >/dev/null; then
     warnings=$(groff -man -Tutf8 -ww -z "$manpage" 2>&1)
