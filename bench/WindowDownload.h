@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // One stream download through the real window, as a user gets it: a browser helper hands the

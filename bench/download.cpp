@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A stream download through the real window under Xvfb, against curl: nginx serves one large
 // file itself, straight, with no proxy in either path. The window gets the page through the
 // hand-over file and downloads the stream through its queue exactly as for a user, with the

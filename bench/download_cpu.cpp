@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The processor time a download costs at the speed users' networks have: nginx sends a file
 // at 10 MB/s (limit_rate) straight to the real window under Xvfb, which downloads it through
 // the hand-over and its queue with the control's stored CHUNK, as a user runs it. The whole

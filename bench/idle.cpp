@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Processor time of the real window while it sits idle under Xvfb, with its two timers
 // running (the advertising pane's upkeep and the hand-over pickup with its blinking marker):
 // processor time of the whole process (getrusage) over wall time, after a short settling

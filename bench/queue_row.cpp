@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One row of the download list through the real window under Xvfb, against curl plus ffmpeg
 // run directly: a large FLV (picture with noise at a high bit rate, and a tone) is made by
 // ffmpeg and served by nginx, which is also the window's HTTP proxy. The window searches the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The search behind the search button, on the real window under Xvfb:
 //  1. the time to collect a 10 MB page served by nginx, as a ratio to `curl -o` fetching the
 //     same page to a file on tmpfs: the first search of a fresh program (each in a process of

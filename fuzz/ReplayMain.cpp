@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main of a fuzz program built without libFuzzer (any compiler): it runs each input
 // once, so a build without clang still runs the seeds, and every input that once broke a
 // parser, as a test. Arguments are files or folders of files; options (beginning with "-")

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The encoder's own output as the conversion reads it: lines of its standard error (the
 // input's "Duration:" line among them) and of its "-progress" output, read one at a time
 // through the public per-line calls. Each line's first byte says which stream it came from.

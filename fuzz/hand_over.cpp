@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The hand-over file as another program writes it: its bytes decoded as the pick-up decodes
 // them, then entered in web mode, where the page carries its own address between <PURL> and
 // </PURL> and the site between <VISERVER> and </VISERVER>. The first bytes choose where

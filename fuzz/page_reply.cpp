@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A page reply as the search receives it, through the probe and the list entry in both of
 // its modes. The first bytes choose the mode, the site and where the receives cut the
 // stream; the rest is the reply, status line and headers included.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The proxy variables, read once for the stream transfer (libcurl's route) and once through
 // the registry view for the page fetch, and the no_proxy list both honour. The input holds,
 // separated by NULs (which no environment value can hold), the values of http_proxy,

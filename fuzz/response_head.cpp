@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The response heads of a video download as libcurl hands them over, line by line, through
 // the head reader, a redirect's Location, the header lookup and the two numbers the download
 // control reads from them: Content-Length and the first byte of Content-Range. The first byte

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what building, running and testing Tarnic needs on Debian 12 (run as root).
 # Only packages that are missing are installed, so a prepared machine is left alone.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds everything with clang under AddressSanitizer and UndefinedBehaviorSanitizer into
 # build-sanitized/ (or $TARNIC_SANITIZED_BUILD_DIR), runs every test there, then runs each
 # fuzz program for $TARNIC_FUZZ_SECONDS seconds (30 unless set) from its seed inputs and

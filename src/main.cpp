@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/Services.h"
 #include "app/frmMain2.h"
 #include "platform/widgets/ModalMessageBoxes.h"

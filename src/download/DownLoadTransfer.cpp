@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The download control's transfers: GetFileInformation, DownLoad and DLResume. Every outcome
 // is a fixed group of events, raised in a fixed order; hosts and their tests rely on it.
 

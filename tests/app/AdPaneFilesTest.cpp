@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the advertising pane reads of the user's files when a page names them: a page from
 // the web nothing at all, a local page only small plain files. Run in the started window,
 // with a heartbeat that shows whether the window kept answering meanwhile.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/AdPaneUpkeep.h"
 #include "app/SideLinks.h"
 #include "app/WebPagePane.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every text a control shows must fit the room the control leaves for it, at the control's
 // fixed size, in every interface language: a caption cut at the edge can read as another
 // word. The room is what the style leaves for text:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The conversion seen in the window: the row's status counts the encoder's percentages up and
 // the bar runs a second time, from what a stand-in encoder reports; and a missing encoder is
 // noticed before anything is downloaded.

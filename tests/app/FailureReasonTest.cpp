@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real window against the local server, one failure of each kind: the failed row's status
 // cell and the status line say why in the interface language, the next row is converted, and
 // the failed row leaves no download of its own behind.

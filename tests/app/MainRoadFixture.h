@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The real window, offscreen, with a local server standing in for the whole web as the HTTP

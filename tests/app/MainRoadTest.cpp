@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main road on the real window, offscreen: a page address is searched, the video added,
 // downloaded and converted, and the video appears in the videos folder. A local server stands
 // in for the whole web as the HTTP proxy of the environment: it answers the page fetches of

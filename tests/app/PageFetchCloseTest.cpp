@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Closing the window, or the window object ending, drops a page fetch that is still waiting
 // for its reply and shuts the network layer down.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real window with a stream that breaks off half-way: the queue continues the partial
 // file with a Range request instead of throwing it away, and gives up on a server that
 // answers that request with something else than the missing part.

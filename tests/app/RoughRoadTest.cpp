@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real window on a rough network and with a misbehaving encoder: streams that trickle,
 // stall or never answer, hand-overs dropped while a download runs, an encoder that hangs, a
 // page without end, and files of earlier rows that must survive. Every wait here has a bound

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The search button on the real window, offscreen, against the local HTTP server: the
 // controls are used as a user would (address box, site list, button) and the outcome read
 // from the status line, the add button, the status panel and the reply box.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The services the program's main hands the window: the window and its helpers call every
 // part without looking whether it is there, so a part left out would end the program at its
 // first use.

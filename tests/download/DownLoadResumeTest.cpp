@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // DLResume continues a partial file only with an answer that starts where the file ends;
 // every other answer leaves the file as it was and ends the resume as a failed transfer.
 

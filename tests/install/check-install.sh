@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build into a temporary prefix and checks what a Linux desktop expects to find
 # there: the executable, the desktop entry, the icons, the AppStream metadata and the manual
 # page, each accepted by its validator. Then starts the installed program with a fresh home

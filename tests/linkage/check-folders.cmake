@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fails when the folder tree and the targets disagree: a source of a logic library lies in a
 # widgets/ folder, a source of a widget target lies outside its subsystem's widgets/ folder,
 # or a file in a widgets/ folder of SRC belongs to no widget target. LOGIC and WIDGETS are

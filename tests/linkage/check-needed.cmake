@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fails when the probe program PROBE needs a shared library whose name contains one of
 # FORBIDDEN (names separated by commas), or when its needs cannot be read at all, so a
 # broken check never passes.

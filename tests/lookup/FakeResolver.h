@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Names for the page fetch without DNS: a test hands resolver() to the connects it makes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How the page fetch splits an address into host, port and request target, with and
 // without a proxy, and the request it sends.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The local HTTP server that the network tests of every folder rely on: if it delivers a
 // piece late, merges pieces, loses the end of a body or hangs on stop, those tests would
 // report faults that are not there.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page fetch over loopback: the bytes it sends, how the reply handler collects the
 // answer from its notifications, and how connections end.
 

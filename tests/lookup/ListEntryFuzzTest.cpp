@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Random pages through the list entry, in both modes: it must never crash, and every row it
 // adds must name a target inside the videos folder with twelve well-formed cells.
 

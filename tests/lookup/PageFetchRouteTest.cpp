@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the search's page fetch goes: the page's host as the exception list sees it, the
 // exceptions of no_proxy, and the proxy's login, which goes only to the proxy it came with.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every form of the proxy variable reaches the same host and port on both roads: the page
 // fetch's (registry view, GetProxy, the request plan) and the stream transfer's
 // (platform::proxyFromEnvironment); both send the same login, which the page fetch puts

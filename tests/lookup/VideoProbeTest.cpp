@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The search's own steps, on a recording host over the real socket client and reply
 // handler: what is written to the status line and when, the countdown, the end of the wait,
 // and the markers. The window's side of the search is tested with the window itself.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one reading of a proxy variable's value: which forms give which host and port, where
 // the user name and password go, and which values are refused; and the hosts the exception
 // list (no_proxy) names.

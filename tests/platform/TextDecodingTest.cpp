@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Decoding of outside text: UTF-8 while valid, Windows-1254 after the first invalid byte,
 // with characters split across pieces kept whole.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main of every test program: Qt runs offscreen (programs of logic alone run on a
 // QCoreApplication, without any widget), HOME and the XDG folders point into a
 // fresh temporary folder (no test may touch the real home folder), the program folder that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Clocks for the program's waits, so tests neither wait ten seconds (or half a minute) nor
