@@ -11,12 +11,14 @@
 #include "app/Module1.h"
 #include "app/SideLinks.h"
 #include "app/SidePane.h"
+#include "lookup/PageFetchRoute.h"
 #include "platform/InternetTransfer.h"
 #include "platform/OwnFiles.h"
 #include "queue/DownloadQueue.h"
 #include "support/ProgramFolder.h"
 #include "support/SlowCopy.h"
 #include "support/TestFiles.h"
+#include "support/TlsRelay.h"
 
 #include <QEvent>
 #include <QSaveFile>
@@ -713,6 +715,46 @@ TEST_F(RoughRoadTest, EveryProxyFormCarriesBothTheSearchAndTheDownload)
         EXPECT_EQ(requests[0].target, address.toStdString());
         EXPECT_NE(requests[1].target.find("get_video?video_id=" + id), std::string::npos);
     }
+}
+
+// A proxy named https:// in front of the test proxy, with a login: the search, which speaks
+// no TLS, refuses it on the status line and sends nothing; a handed-over page's video goes
+// through it over TLS, login inside, and is converted.
+TEST_F(RoughRoadTest, AnHttpsProxyCarriesTheDownloadOverTlsAndTheSearchRefusesIt)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const support::TestAuthority authority(folder.path().toStdString());
+    ASSERT_TRUE(authority.valid());
+    const support::TlsRelay relay(authority, proxy.port());
+    ASSERT_GT(relay.port(), 0);
+    EnvironmentVariable variable(
+        "http_proxy", "https://user:secret@127.0.0.1:" + QByteArray::number(relay.port()));
+    EnvironmentVariable trusted("SSL_CERT_FILE", authority.certificateFile().c_str());
+    window.Timer2->setInterval(100);
+
+    const std::size_t before = proxy.requests().size();
+    EXPECT_FALSE(search(0, youtubeVideo("Guvenli", "secure1")));
+    EXPECT_EQ(window.lblStatus->text(), lookup::secureProxyRefusedText(window.languageIndex));
+    EXPECT_FALSE(window.Command1->isEnabled());
+    EXPECT_EQ(relay.handshakes() + relay.refusedConnections(), 0) << "the search sent something";
+
+    ASSERT_TRUE(dropHandOver(handOverPage("Guvenli", "secure1")));
+    ASSERT_TRUE(waitFor([&] { return rows() == 2; }));
+    waitUntilQueueIsIdle();
+    EXPECT_EQ(status(1), window.finishedText);
+    EXPECT_TRUE(converted("Guvenli"));
+    EXPECT_GE(relay.handshakes(), 1);
+    EXPECT_EQ(relay.refusedConnections(), 0);
+    bool streamSeen = false;
+    const std::vector<Request> all = proxy.requests();
+    for (auto request = all.begin() + std::ptrdiff_t(before); request != all.end(); ++request) {
+        if (request->target.find("secure1") == std::string::npos)
+            continue;
+        streamSeen = true;
+        EXPECT_EQ(request->header("Proxy-Authorization"), "Basic dXNlcjpzZWNyZXQ=");
+    }
+    EXPECT_TRUE(streamSeen) << "the stream did not come through the proxy";
 }
 
 // Where the stand-in encoder of a close test notes its process number: a path both the test
