@@ -158,6 +158,10 @@ void DownloadQueue::indir()
 void DownloadQueue::runRow(int row)
 {
     downloadStarted_ = false;
+    if (folderRefused_) {
+        failRow(row, { FailureKind::FolderRefused });
+        return;
+    }
     // The folder is chosen once, at the start; one deleted since is made again, for the user
     // alone, as the start makes it.
     platform::makeFolderWhenMissing(platform::nativePath(programFolder_));

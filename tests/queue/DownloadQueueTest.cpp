@@ -51,6 +51,7 @@ public:
             { FailureKind::ConversionFailed, "conversion failed" },
             { FailureKind::ConversionTooLong, "conversion too long" },
             { FailureKind::CopyFailed, "copy failed" },
+            { FailureKind::FolderRefused, "folder refused" },
         };
         QString text = QStringLiteral("Hata! ") + QString::fromLatin1(names.at(failure.kind));
         if (failure.kind == FailureKind::ServerRefused)
@@ -313,6 +314,24 @@ TEST_F(DownloadQueueTest, MissingEncoderFailsTheRowWithoutDownloading)
     EXPECT_EQ(QFileInfo(download).size(), 14);
     QFile::remove(download);
     EXPECT_FALSE(QFile::exists(videos() + "/kodlayicisiz.mpeg"));
+}
+
+// A program folder that is not the user's own is never written: each row fails at once,
+// nothing is requested, and the queue goes on to the next row, which fails the same way.
+TEST_F(DownloadQueueTest, ARefusedProgramFolderFailsEveryRowAtOnce)
+{
+    queue.refuseProgramFolder();
+    const QStringList before = programFolderFiles();
+    const int first = addRow("birinci");
+    const int second = addRow("ikinci");
+    queue.indir();
+
+    EXPECT_EQ(status(first), "Hata! folder refused");
+    EXPECT_EQ(status(second), "Hata! folder refused");
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_EQ(control.Tag(), "");
+    EXPECT_EQ(programFolderFiles(), before);
+    EXPECT_TRUE(QDir(videos()).isEmpty());
 }
 
 TEST_F(DownloadQueueTest, EncoderThatFailsLeavesNoBrokenOutput)
