@@ -157,6 +157,7 @@ void DownloadQueue::indir()
 
 void DownloadQueue::runRow(int row)
 {
+    host_.showRowStarting(row);
     downloadStarted_ = false;
     // The folder is chosen once, at the start; one deleted since is made again, for the user
     // alone, as the start makes it.
