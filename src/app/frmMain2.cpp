@@ -401,10 +401,12 @@ void frmMain2::setUpKeyboardReach()
     DataArrival->setFocusPolicy(Qt::NoFocus);
     lblhttp->setFocusPolicy(Qt::NoFocus);
     Webadw->setFocusPolicy(Qt::ClickFocus);
-    new CoveredControls(*Picture2, { cmbbic, Combo2, Check1 });
     // Top to bottom, left to right; the add button stands at the option row's right end.
+    // Chained while every control still takes the focus: Qt leaves one that takes none
+    // where it was.
     KeyboardReach::chainTabOrder({ Combo1, txtURL, cmdGet, cmbbic, Combo2, Check1, Command1,
         MSFlexGrid1, Label6, Label11, Label8, Label2 });
+    new CoveredControls(*Picture2, { cmbbic, Combo2, Check1 });
 }
 
 void frmMain2::showLinkNotOpened()
