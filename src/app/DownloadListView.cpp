@@ -287,7 +287,7 @@ void DownloadListView::paintEvent(QPaintEvent* event)
     QStyleOptionFocusRect option;
     option.initFrom(this);
     option.backgroundColor = palette().color(QPalette::Base);
-    option.rect = viewport()->rect();
+    option.rect = viewport()->rect().adjusted(1, 1, -1, -1);
     QPainter painter(viewport());
     style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
 }

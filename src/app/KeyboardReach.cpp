@@ -25,7 +25,7 @@ bool takesTabFocus(const QWidget& widget)
 QWidget* nextTabStop(QWidget& from)
 {
     for (QWidget* next = from.nextInFocusChain(); next && next != &from;
-        next = next->nextInFocusChain()) {
+         next = next->nextInFocusChain()) {
         if (next->window() == from.window() && takesTabFocus(*next))
             return next;
     }

@@ -411,8 +411,7 @@ void frmMain2::setUpKeyboardReach()
 
 void frmMain2::showLinkNotOpened()
 {
-    lblStatus->setText(
-        itemgetir(QString::fromUtf8(languages::kLinkNotOpenedTexts), languageIndex));
+    lblStatus->setText(itemgetir(QString::fromUtf8(languages::kLinkNotOpenedTexts), languageIndex));
     Picture2->show();
 }
 

@@ -137,7 +137,8 @@ TEST_F(AddressBoxTest, EnterAndKeypadEnterSearchWhenTheSearchButtonIsEnabled)
 
 TEST_F(AddressBoxTest, APastedAddressWithALineEndAndLeadingBlanksIsFoundAndEnteredClean)
 {
-    QGuiApplication::clipboard()->setText(QStringLiteral("   ") + address() + QStringLiteral("\r\n"));
+    QGuiApplication::clipboard()->setText(
+        QStringLiteral("   ") + address() + QStringLiteral("\r\n"));
     window.txtURL->clear();
     window.txtURL->paste();
     // The box holds what was pasted, line end and all.

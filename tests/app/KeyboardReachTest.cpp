@@ -123,8 +123,8 @@ protected:
 
 TEST_F(KeyboardReachTest, TabVisitsWhatIsShownInReadingOrderAndNothingHidden)
 {
-    const QStringList idle = { "txtURL", "cmdGet", "MSFlexGrid1", "Label6", "Label11", "Label8",
-        "Label2", "Combo1" };
+    const QStringList idle
+        = { "txtURL", "cmdGet", "MSFlexGrid1", "Label6", "Label11", "Label8", "Label2", "Combo1" };
     const QStringList found = { "txtURL", "cmdGet", "cmbbic", "Combo2", "Check1", "Command1",
         "MSFlexGrid1", "Label6", "Label11", "Label8", "Label2", "Combo1" };
     struct Case {
@@ -149,8 +149,8 @@ TEST_F(KeyboardReachTest, TabVisitsWhatIsShownInReadingOrderAndNothingHidden)
             searchSuccessfully();
         QStringList unseen;
         // Twice round: the chain closes on itself and holds no further stop.
-        EXPECT_EQ(walk(window.Combo1, 2 * int(c.chain.size()), false, &unseen).join(' ')
-                      .toStdString(),
+        EXPECT_EQ(
+            walk(window.Combo1, 2 * int(c.chain.size()), false, &unseen).join(' ').toStdString(),
             (c.chain + c.chain).join(' ').toStdString());
         QStringList back;
         for (int i = int(c.chain.size()) - 2; i >= 0; --i)

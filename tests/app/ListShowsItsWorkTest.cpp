@@ -121,8 +121,8 @@ TEST_F(ListShowsItsWorkTest, TheRowThatStartsIsScrolledIntoView)
                 inViewAtStart[row] = rowInView(row);
         });
     window.downloadQueue().release();
-    ASSERT_TRUE(support::waitUntil([&] { return int(inViewAtStart.size()) == kRows
-                                                && window.DownLoad1->Tag().isEmpty(); },
+    ASSERT_TRUE(support::waitUntil(
+        [&] { return int(inViewAtStart.size()) == kRows && window.DownLoad1->Tag().isEmpty(); },
         60000));
     for (int row = 1; row <= kRows; ++row)
         EXPECT_TRUE(inViewAtStart[row]) << "row " << row;
