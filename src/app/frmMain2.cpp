@@ -670,6 +670,10 @@ bool frmMain2::eventFilter(QObject* watched, QEvent* event)
         else if (withinWindow)
             txtURL_LostFocus();
     }
+    // An address dragged from a browser is dropped without the focus coming first; it must
+    // not land inside the placeholder.
+    if (watched == txtURL && event->type() == QEvent::Drop)
+        clearShownPlaceholder();
     return QWidget::eventFilter(watched, event);
 }
 

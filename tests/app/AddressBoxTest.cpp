@@ -17,11 +17,13 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDropEvent>
 #include <QFocusEvent>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
 
@@ -251,6 +253,35 @@ TEST_F(AddressBoxTest, TheFirstClickIntoAnInactiveWindowEmptiesThePlaceholder)
     pressKey(window.txtURL, Qt::Key_H, Qt::NoModifier, QStringLiteral("h"));
     EXPECT_EQ(window.txtURL->text(), QStringLiteral("h"));
     window.txtURL->removeEventFilter(&focusIns);
+}
+
+TEST_F(AddressBoxTest, AnAddressDroppedOnThePlaceholderReplacesIt)
+{
+    struct Case {
+        const char* what;
+        QString before;
+        QString after;
+    } const cases[] = {
+        { "the placeholder", window.enterAddressText, address() },
+        // Only the placeholder goes: a piece of it was typed by the user.
+        { "a typed piece of the placeholder", QStringLiteral("giriniz"),
+            QStringLiteral("giriniz") + address() },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        window.txtURL->setText(c.before);
+        window.txtURL->end(false);
+        QMimeData dragged;
+        dragged.setText(address());
+        // Dropped behind the text, where the cursor stands.
+        const QPointF end(window.txtURL->width() - 2, window.txtURL->height() / 2.0);
+        QDragEnterEvent enter(
+            end.toPoint(), Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window.txtURL, &enter);
+        QDropEvent drop(end, Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window.txtURL, &drop);
+        EXPECT_EQ(window.txtURL->text(), c.after);
+    }
 }
 
 } // namespace
