@@ -248,10 +248,10 @@ TEST_F(AddressBoxTest, TheFirstClickIntoAnInactiveWindowEmptiesThePlaceholder)
     // The click came as the window's activation, not as a click.
     ASSERT_EQ(focusIns.reasons, std::vector<Qt::FocusReason> { Qt::ActiveWindowFocusReason });
     EXPECT_TRUE(window.txtURL->hasFocus());
-    EXPECT_EQ(window.txtURL->text(), QString());
+    EXPECT_EQ(window.txtURL->text().toStdString(), "");
     EXPECT_EQ(window.txtURL->palette().color(QPalette::Text), frmMain2::addressTextColor());
     pressKey(window.txtURL, Qt::Key_H, Qt::NoModifier, QStringLiteral("h"));
-    EXPECT_EQ(window.txtURL->text(), QStringLiteral("h"));
+    EXPECT_EQ(window.txtURL->text().toStdString(), "h");
     window.txtURL->removeEventFilter(&focusIns);
 }
 
@@ -280,7 +280,7 @@ TEST_F(AddressBoxTest, AnAddressDroppedOnThePlaceholderReplacesIt)
         QApplication::sendEvent(window.txtURL, &enter);
         QDropEvent drop(end, Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(window.txtURL, &drop);
-        EXPECT_EQ(window.txtURL->text(), c.after);
+        EXPECT_EQ(window.txtURL->text().toStdString(), c.after.toStdString());
     }
 }
 

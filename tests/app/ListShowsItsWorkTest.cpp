@@ -148,7 +148,7 @@ TEST_F(ListShowsItsWorkTest, TheSearchWordLeavesTheStatusLineWhenTheRowIsAdded)
         SCOPED_TRACE(c.what);
         enter(++n, &c.before);
         ASSERT_EQ(rows(), n);
-        EXPECT_EQ(window.lblStatus->text(), c.after);
+        EXPECT_EQ(window.lblStatus->text().toStdString(), c.after.toStdString());
         EXPECT_FALSE(window.Picture2->isHidden());
     }
 }

@@ -117,7 +117,7 @@ TEST(SidePane, ALinkThatOpensNothingSaysSoOnTheStatusLineInEveryLanguage)
                     EXPECT_TRUE(f.Picture2->isHidden());
                     continue;
                 }
-                EXPECT_EQ(f.lblStatus->text(), QString::fromUtf8(expected[language]));
+                EXPECT_EQ(f.lblStatus->text().toStdString(), expected[language]);
                 EXPECT_TRUE(f.lblStatus->isVisible());
                 const QRect used = metrics.boundingRect(QRect(0, 0, room.width(), 100000),
                     int(f.lblStatus->alignment()) | Qt::TextWordWrap, f.lblStatus->text());
