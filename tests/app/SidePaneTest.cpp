@@ -126,6 +126,7 @@ TEST(SidePane, ALinkThatOpensNothingSaysSoOnTheStatusLineInEveryLanguage)
             }
         }
     }
+    f.Image1_Click(0); // the remembered language is Turkish again
 }
 
 TEST(SidePane, VideosFolderOpensAsTheHomeFolderPath)
