@@ -181,6 +181,9 @@ private:
     // Once a row is entered, the status line no longer shows what a search found.
     void clearSearchWord();
     void ensureVideosFolder();
+    // The status line says that the program folder is not the user's own, and where to
+    // point XDG_DATA_HOME instead.
+    void showProgramFolderRefused();
     void runCloseSequence();
     void stopTransferAndFetch();
     void setAddressColor(const QColor& color);
