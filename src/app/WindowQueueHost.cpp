@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/WindowQueueHost.h"
 
+#include "app/DownloadListView.h"
 #include "app/FailureTexts.h"
 #include "app/Languages.h"
 #include "app/frmMain2.h"
@@ -38,6 +39,11 @@ void WindowQueueHost::bekle(int n)
 void WindowQueueHost::showProgress(int percent)
 {
     window_.XP_ProgressBar1->setValue(percent);
+}
+
+void WindowQueueHost::showRowStarting(int row)
+{
+    window_.MSFlexGrid1->showRow(row);
 }
 
 void WindowQueueHost::showEncoderMissing(bool missing)

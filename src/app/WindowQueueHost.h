@@ -6,7 +6,7 @@
 class frmMain2;
 
 // The download queue's view of the main window: the current language's status texts, the
-// window's pause, the progress bar under the list and the status line.
+// window's pause, the list, the progress bar under it and the status line.
 class WindowQueueHost : public QueueHost {
 public:
     explicit WindowQueueHost(frmMain2& window)
@@ -20,6 +20,7 @@ public:
     QString resumingText() const override;
     void bekle(int n) override;
     void showProgress(int percent) override;
+    void showRowStarting(int row) override;
     void showEncoderMissing(bool missing) override;
     void showFailure(const RowFailure& failure) override;
 

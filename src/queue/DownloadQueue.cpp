@@ -157,6 +157,7 @@ void DownloadQueue::indir()
 
 void DownloadQueue::runRow(int row)
 {
+    host_.showRowStarting(row);
     downloadStarted_ = false;
     if (folderRefused_) {
         failRow(row, { FailureKind::FolderRefused });

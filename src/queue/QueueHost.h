@@ -27,6 +27,8 @@ public:
     // The window's status line says whether the encoder is missing; a host without a status
     // line ignores it.
     virtual void showEncoderMissing(bool missing) { (void)missing; }
+    // A row (its list number) is taken up now; a window scrolls it into view.
+    virtual void showRowStarting(int row) { (void)row; }
     // The window's status line says why a row failed, and where a kept video lies; a host
     // without a status line ignores it.
     virtual void showFailure(const RowFailure& failure) { (void)failure; }
