@@ -88,14 +88,15 @@ int main(int argc, char** argv)
     std::printf("file: %lld MiB straight from nginx on 127.0.0.1, files on %s, %s, median of %d, "
                 "times from nginx's log\n",
         mebibytes, qPrintable(bench::scratchRoot()), work.displayName(), rounds);
-    std::printf("reference curl -o:            %7.3f s  %8.1f MiB/s\n", curl, mib / curl);
+    std::printf("reference curl -o:            %7.3f s  %8.1f MiB/s  (%.3f s per GiB)\n", curl,
+        mib / curl, curl * 1024 / mib);
     std::printf(
-        "window CHUNK 1024:            %7.3f s  %8.1f MiB/s  ratio %.3f (goal >= 0.9)  %s\n", small,
-        mib / small, smallRatio, bench::verdict(smallRatio >= 0.9));
+        "window CHUNK 1024:            %7.3f s  %8.1f MiB/s  ratio %.3f (goal >= 1.0)  %s\n", small,
+        mib / small, smallRatio, bench::verdict(smallRatio >= 1.0));
     std::printf(
-        "window CHUNK 65536:           %7.3f s  %8.1f MiB/s  ratio %.3f (goal >= 1.1)  %s\n", big,
-        mib / big, bigRatio, bench::verdict(bigRatio >= 1.1));
-    std::printf("peak memory growth during the download: %.1f MiB (goal <= 8)  %s\n", peakMiB,
-        bench::verdict(peakMiB <= 8));
+        "window CHUNK 65536:           %7.3f s  %8.1f MiB/s  ratio %.3f (goal >= 1.3)  %s\n", big,
+        mib / big, bigRatio, bench::verdict(bigRatio >= 1.3));
+    std::printf("peak memory growth during the download: %.2f MiB (goal <= 2, must not move)  %s\n",
+        peakMiB, bench::verdict(peakMiB <= 2));
     return 0;
 }

@@ -4,7 +4,7 @@
 // the hand-over and its queue with the control's stored CHUNK, as a user runs it. The whole
 // process's user and system time from the row's entry to the download's end is set against
 // curl's own processor time for the same file from the same nginx.
-// Arguments: [size in MiB, default 200] [rounds, default 3; medians count].
+// Arguments: [size in MiB, default 200] [rounds, default 5; medians count].
 
 #include "WindowDownload.h"
 
@@ -16,7 +16,7 @@
 int main(int argc, char** argv)
 {
     const qint64 mebibytes = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
-    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     const qint64 size = mebibytes * 1024 * 1024;
     constexpr qint64 kBytesPerSecond = 10 * 1000 * 1000;
 
@@ -80,6 +80,6 @@ int main(int argc, char** argv)
         bench::median(curlTimes));
     std::printf("window's processor time:      %7.3f s (transfer %.2f s, whole process)\n", mine,
         bench::median(windowTimes));
-    std::printf("ratio %.2f (goal <= 1.5)  %s\n", ratio, bench::verdict(ratio <= 1.5));
+    std::printf("ratio %.3f (goal <= 1.2)  %s\n", ratio, bench::verdict(ratio <= 1.2));
     return 0;
 }

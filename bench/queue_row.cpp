@@ -6,14 +6,18 @@
 // move into the videos folder. The time runs from the click on the add button to the row's
 // finished status. The reference is `curl -o` through the same nginx followed by the encoder
 // with the row's own arguments, on the same tmpfs. Rounds alternate which side goes first;
-// medians count. Prints the whole row's ratio (goal <= 1.05) and the download part's.
-// Arguments: [size of the FLV in MiB, default 200] [rounds, default 3].
+// medians count. Prints the whole row's ratio (the reference's time over the row's, goal at
+// least 1.0), the download part's, and the time of every step of the row: the start of the
+// download, the download, what comes before the encoder, the encoder's run, and what comes
+// after it up to the finished status (the pauses around the move and the move itself).
+// Arguments: [size of the FLV in MiB, default 200] [rounds, default 5].
 
 #include "BenchSupport.h"
 #include "BenchWindow.h"
 
 #include "platform/Paths.h"
 #include "queue/EncoderCommand.h"
+#include "queue/ListRow.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -57,9 +61,43 @@ const char* const kPage
       "<script>var swfArgs = {hl:'en',video_id:'bench1',l:'213',t:'TOKEN',sk:'q'};</script>"
       "</body></html>";
 
+// The encoder the window runs is a child of this process: found by its name among the
+// children of the main thread; one that has ended and waits to be reaped is not running.
+bool encoderRunning()
+{
+    const QString self = QString::number(::getpid());
+    QFile list("/proc/" + self + "/task/" + self + "/children");
+    if (!list.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& child : list.readAll().split(' ')) {
+        if (child.trimmed().isEmpty())
+            continue;
+        QFile stat("/proc/" + child.trimmed() + "/stat");
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (comm) state ..."
+        const QByteArray line = stat.readAll();
+        const qsizetype close = line.lastIndexOf(')');
+        if (line.contains("(ffmpeg)") && close > 0 && line.mid(close + 2, 1) != "Z")
+            return true;
+    }
+    return false;
+}
+
+// The moments of one row, in seconds from the click on the add button.
+struct RowSteps {
+    double firstPercent = -1; // the first chunk's percentage in the status
+    double converting = -1; // the download complete: the converting text
+    double encoderStart = -1; // the encoder seen running
+    double encoderEnd = -1; // the encoder seen gone
+    double ready = -1; // the video moved into its folder
+    double finished = -1; // the finished status
+};
+
 struct RowRun {
     double rowSeconds = -1;
     double downloadSeconds = -1;
+    RowSteps steps;
     QString frameSize;
     QString sound;
     QString format;
@@ -80,14 +118,39 @@ RowRun windowRow(frmMain2& window)
     const int row = grid.Rows();
     QElapsedTimer clock;
     bool ended = false;
+    RowSteps& steps = run.steps;
+    const auto now = [&] { return clock.nsecsElapsed() / 1e9; };
+    // The encoder's start and end are looked for every 2 ms while the row converts; the
+    // look runs as a timer, which every wait of the row lets in.
+    QTimer encoderLook;
+    encoderLook.setInterval(2);
+    QObject::connect(&encoderLook, &QTimer::timeout, [&] {
+        const bool running = encoderRunning();
+        if (running && steps.encoderStart < 0)
+            steps.encoderStart = now();
+        if (!running && steps.encoderStart >= 0 && steps.encoderEnd < 0) {
+            steps.encoderEnd = now();
+            encoderLook.stop();
+        }
+    });
     const bench::RowStatusWatch watch(grid, row, [&](const QString& text) {
         if (ended)
             return;
+        if (text.startsWith('%') && steps.firstPercent < 0)
+            steps.firstPercent = now();
         // The converting text is written first thing on completion of the download.
-        if (text == window.convertingText && run.downloadSeconds < 0)
-            run.downloadSeconds = clock.nsecsElapsed() / 1e9;
+        if (text == window.convertingText && run.downloadSeconds < 0) {
+            run.downloadSeconds = steps.converting = now();
+            encoderLook.start();
+        }
+        if (text == readyText() && steps.ready < 0) {
+            steps.ready = now();
+            // The end not seen yet falls between the last look and now.
+            if (steps.encoderEnd < 0)
+                steps.encoderEnd = steps.ready;
+        }
         if (text == window.finishedText) {
-            run.rowSeconds = clock.nsecsElapsed() / 1e9;
+            run.rowSeconds = steps.finished = now();
             ended = true;
         }
         if (text == window.failedText)
@@ -113,6 +176,7 @@ RowRun windowRow(frmMain2& window)
 
 struct ReferenceRun {
     double curlSeconds = -1;
+    double ffmpegSeconds = -1;
     double totalSeconds = -1;
 };
 
@@ -130,6 +194,7 @@ ReferenceRun referenceRow(
     run.curlSeconds = bench::curlSeconds(kStreamAddress, folder + "/ref.flv", size, proxy);
     if (run.curlSeconds < 0)
         return {};
+    const double curlDone = clock.nsecsElapsed() / 1e9;
     QProcess ffmpeg;
     ffmpeg.setWorkingDirectory(folder);
     // As the window runs it: its messages go nowhere, so reading them costs the reference nothing.
@@ -142,6 +207,7 @@ ReferenceRun referenceRow(
         return {};
     }
     run.totalSeconds = clock.nsecsElapsed() / 1e9;
+    run.ffmpegSeconds = run.totalSeconds - curlDone;
     QDir(folder).removeRecursively();
     return run;
 }
@@ -151,7 +217,7 @@ ReferenceRun referenceRow(
 int main(int argc, char** argv)
 {
     const qint64 mebibytes = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
-    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
 
     bench::Scratch work("bench_queue_row");
     if (!work.ready())
@@ -185,7 +251,9 @@ int main(int argc, char** argv)
     }
     qputenv("http_proxy", nginx.proxyVariable());
 
-    std::vector<double> rowTimes, downloadTimes, referenceTimes, curlTimes;
+    std::vector<double> rowTimes, downloadTimes, referenceTimes, curlTimes, ffmpegTimes;
+    std::vector<double> startSteps, downloadSteps, beforeEncoderSteps, encoderSteps,
+        afterEncoderSteps, finishSteps;
     QString encoderLine;
     {
         bench::ShownWindow shown(services.forWindow());
@@ -213,10 +281,23 @@ int main(int argc, char** argv)
             downloadTimes.push_back(last.downloadSeconds);
             referenceTimes.push_back(reference.totalSeconds);
             curlTimes.push_back(reference.curlSeconds);
+            ffmpegTimes.push_back(reference.ffmpegSeconds);
+            const RowSteps& steps = last.steps;
+            startSteps.push_back(steps.firstPercent);
+            downloadSteps.push_back(steps.converting - steps.firstPercent);
+            beforeEncoderSteps.push_back(steps.encoderStart - steps.converting);
+            encoderSteps.push_back(steps.encoderEnd - steps.encoderStart);
+            afterEncoderSteps.push_back(steps.ready - steps.encoderEnd);
+            finishSteps.push_back(steps.finished - steps.ready);
             std::printf("round %d (%s first): window row %.3f s (download %.3f s), "
-                        "curl + ffmpeg %.3f s (curl %.3f s)\n",
+                        "curl + ffmpeg %.3f s (curl %.3f s, ffmpeg %.3f s)\n"
+                        "  steps: to the first chunk %.3f, download %.3f, to the encoder %.3f, "
+                        "encoder %.3f, encoder's end to the move's end %.3f, to finished %.3f\n",
                 round + 1, windowFirst ? "window" : "reference", last.rowSeconds,
-                last.downloadSeconds, reference.totalSeconds, reference.curlSeconds);
+                last.downloadSeconds, reference.totalSeconds, reference.curlSeconds,
+                reference.ffmpegSeconds, startSteps.back(), downloadSteps.back(),
+                beforeEncoderSteps.back(), encoderSteps.back(), afterEncoderSteps.back(),
+                finishSteps.back());
             std::fflush(stdout);
         }
         const EncoderInvocation encoder = encoderInvocation(
@@ -230,14 +311,21 @@ int main(int argc, char** argv)
     const double download = bench::median(downloadTimes);
     const double curl = bench::median(curlTimes);
     const double mib = static_cast<double>(size) / (1024 * 1024);
-    const double ratio = row / reference;
+    const double ratio = reference / row;
     std::printf(
         "file: %.1f MiB FLV from nginx on 127.0.0.1 (as proxy), files on %s, median of %d\n", mib,
         qPrintable(bench::scratchRoot()), rounds);
     std::printf("encoder: %s\n", qPrintable(encoderLine));
     std::printf("window row (add to finished):  %7.3f s\n", row);
-    std::printf("reference curl -o + ffmpeg:    %7.3f s  ratio %.3f (goal <= 1.05)  %s\n",
-        reference, ratio, bench::verdict(ratio <= 1.05));
+    std::printf("reference curl -o + ffmpeg:    %7.3f s  ratio reference / row %.3f (goal >= 1.0)  "
+                "%s\n",
+        reference, ratio, bench::verdict(ratio >= 1.0));
+    std::printf("  steps of the row (medians): to the first chunk %.3f s, download %.3f s, to the "
+                "encoder %.3f s, encoder %.3f s (by hand %.3f s), encoder's end to the move's end "
+                "%.3f s, to finished %.3f s\n",
+        bench::median(startSteps), bench::median(downloadSteps), bench::median(beforeEncoderSteps),
+        bench::median(encoderSteps), bench::median(ffmpegTimes), bench::median(afterEncoderSteps),
+        bench::median(finishSteps));
     std::printf("  download part: window %.3f s (%.1f MiB/s), curl %.3f s (%.1f MiB/s), "
                 "curl / window %.3f\n",
         download, mib / download, curl, mib / curl, curl / download);

@@ -2,7 +2,7 @@
 // The search behind the search button, on the real window under Xvfb:
 //  1. the time to collect a 10 MB page served by nginx, as a ratio to `curl -o` fetching the
 //     same page to a file on tmpfs: the first search of a fresh program (each in a process of
-//     its own, goal at most 1.5) and later searches in one window (goal at most 1.3); medians
+//     its own, goal at most 1.2) and later searches in one window (goal at most 1.1); medians
 //     of a few rounds, the order of the contestants turning each round;
 //  2. the processor time used while the search waits the full ten seconds on a server that
 //     accepts the connection and never answers, as a share of the wall time.
@@ -191,11 +191,11 @@ int main(int argc, char** argv)
     std::printf("10 MiB page from nginx on 127.0.0.1, %s, median of %d rounds%s\n",
         work.displayName(), rounds, found ? "" : "  [the marker at the page's end was not found!]");
     std::printf("first search of a fresh program: %7.3f s, curl -o %7.3f s, ratio %.3f "
-                "(goal <= 1.5)  %s\n",
-        first, firstReference, firstRatio, bench::verdict(firstRatio <= 1.5));
+                "(goal <= 1.2)  %s\n",
+        first, firstReference, firstRatio, bench::verdict(firstRatio <= 1.2));
     std::printf("later searches in one window:    %7.3f s, curl -o %7.3f s, ratio %.3f "
-                "(goal <= 1.3)  %s\n",
-        collect, reference, ratio, bench::verdict(found && ratio <= 1.3));
+                "(goal <= 1.1)  %s\n",
+        collect, reference, ratio, bench::verdict(found && ratio <= 1.1));
     std::printf("  showing it in the text box adds %.3f s; the whole click's ratio %.3f\n", show,
         (collect + show) / reference);
 
