@@ -289,9 +289,19 @@ inline double childrenCpuSeconds()
         + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+// Voluntary and involuntary context switches, of this process (all its threads) or of its
+// finished children.
+inline long contextSwitches(int who = RUSAGE_SELF)
+{
+    rusage usage {};
+    getrusage(who, &usage);
+    return usage.ru_nvcsw + usage.ru_nivcsw;
+}
+
 struct CurlRun {
     double seconds = -1; // wall time seen from here, start to exit
     double cpuSeconds = -1; // user and system time of curl itself
+    long contextSwitches = -1; // curl's own
     bool ok() const { return seconds >= 0; }
 };
 
@@ -313,6 +323,7 @@ inline CurlRun runCurl(const QString& address, const QString& target, qint64 siz
     // Only finished children count in RUSAGE_CHILDREN, and nginx and Xvfb run on: the
     // difference across this run is curl's own.
     const double cpuBefore = childrenCpuSeconds();
+    const long switchesBefore = contextSwitches(RUSAGE_CHILDREN);
     clock.start();
     curl.start("curl", arguments);
     if (!curl.waitForFinished(-1) || curl.exitStatus() != QProcess::NormalExit
@@ -323,6 +334,7 @@ inline CurlRun runCurl(const QString& address, const QString& target, qint64 siz
     CurlRun run;
     run.seconds = clock.nsecsElapsed() / 1e9;
     run.cpuSeconds = childrenCpuSeconds() - cpuBefore;
+    run.contextSwitches = contextSwitches(RUSAGE_CHILDREN) - switchesBefore;
     if (size >= 0 && target != "/dev/null" && QFileInfo(target).size() != size) {
         std::fprintf(stderr, "curl wrote %lld bytes, not %lld\n", QFileInfo(target).size(), size);
         return {};

@@ -95,6 +95,7 @@ struct WindowRun {
     double seconds = -1; // the row's waiting status to its converting status, seen here
     double cpuSeconds = -1; // the whole process's processor time over the same span
     long peakGrowthKiB = -1; // VmHWM's rise over the resident size at the row's entry
+    long contextSwitches = -1; // the whole process's over the same span
     bool ok() const { return seconds >= 0; }
 };
 
@@ -109,6 +110,7 @@ inline WindowRun windowRun(frmMain2& window, const QString& streamAddress, qint6
     QElapsedTimer clock;
     long entryResident = 0;
     double cpuAtEntry = 0;
+    long switchesAtEntry = 0;
     qint64 got = -1;
     bool ended = false;
     const RowStatusWatch watch(grid, row, [&](const QString& text) {
@@ -118,10 +120,12 @@ inline WindowRun windowRun(frmMain2& window, const QString& streamAddress, qint6
             entryResident = statusKiB("VmRSS");
             resetPeakMemory();
             cpuAtEntry = cpuSeconds();
+            switchesAtEntry = contextSwitches();
             clock.start();
         } else if (text.startsWith(window.convertingText) && clock.isValid() && run.seconds < 0) {
             run.seconds = clock.nsecsElapsed() / 1e9;
             run.cpuSeconds = cpuSeconds() - cpuAtEntry;
+            run.contextSwitches = contextSwitches() - switchesAtEntry;
             run.peakGrowthKiB = statusKiB("VmHWM") - entryResident;
             // The download is whole once the conversion starts; the finished row
             // removes it.

@@ -42,6 +42,8 @@ int main(int argc, char** argv)
     std::vector<double> curlTimes;
     std::vector<double> smallTimes;
     std::vector<double> bigTimes;
+    // Processor seconds and context switches of each contestant's transfer.
+    std::vector<double> curlCpu, smallCpu, bigCpu, curlSwitches, smallSwitches, bigSwitches;
     long peakGrowth = 0;
     {
         bench::ShownWindow shown(services.forWindow());
@@ -53,8 +55,11 @@ int main(int argc, char** argv)
                 const int contestant = (round + turn) % 3;
                 const qint64 mark = nginx.logMark();
                 if (contestant == 0) {
-                    if (!bench::runCurl(streamAddress, curlTarget, size).ok())
+                    const bench::CurlRun run = bench::runCurl(streamAddress, curlTarget, size);
+                    if (!run.ok())
                         return 1;
+                    curlCpu.push_back(run.cpuSeconds);
+                    curlSwitches.push_back(static_cast<double>(run.contextSwitches));
                     QFile::remove(curlTarget);
                     curlTimes.push_back(nginx.requestSeconds(path, size, mark));
                     continue;
@@ -65,6 +70,9 @@ int main(int argc, char** argv)
                     return 1;
                 (chunk == 1024 ? smallTimes : bigTimes)
                     .push_back(nginx.requestSeconds(path, size, mark));
+                (chunk == 1024 ? smallCpu : bigCpu).push_back(run.cpuSeconds);
+                (chunk == 1024 ? smallSwitches : bigSwitches)
+                    .push_back(static_cast<double>(run.contextSwitches));
                 peakGrowth = std::max(peakGrowth, run.peakGrowthKiB);
             }
             if (curlTimes.back() < 0 || smallTimes.back() < 0 || bigTimes.back() < 0) {
@@ -96,6 +104,12 @@ int main(int argc, char** argv)
     std::printf(
         "window CHUNK 65536:           %7.3f s  %8.1f MiB/s  ratio %.3f (goal >= 1.3)  %s\n", big,
         mib / big, bigRatio, bench::verdict(bigRatio >= 1.3));
+    const auto perMiB
+        = [mib](const std::vector<double>& values) { return bench::median(values) / mib; };
+    std::printf("per MiB (medians): processor ms: curl %.3f, CHUNK 1024 %.3f, CHUNK 65536 %.3f; "
+                "context switches: curl %.2f, CHUNK 1024 %.2f, CHUNK 65536 %.2f\n",
+        perMiB(curlCpu) * 1000, perMiB(smallCpu) * 1000, perMiB(bigCpu) * 1000,
+        perMiB(curlSwitches), perMiB(smallSwitches), perMiB(bigSwitches));
     std::printf("peak memory growth during the download: %.2f MiB (goal <= 2, must not move)  %s\n",
         peakMiB, bench::verdict(peakMiB <= 2));
     return 0;
