@@ -40,6 +40,10 @@ extern const char* const kFailedTexts;
 // where it is shown, not applied by the language switch.
 extern const char* const kEncoderMissingTexts;
 
+// The decimal sign of language `index`: a comma in Turkish, Italian, Spanish and German, a
+// point in English.
+QChar decimalSign(int index);
+
 // The per-user settings store entry that remembers the language.
 extern const char* const kSettingsApplication; // "dedividizorariri"
 extern const char* const kSettingsSection; // "Settings"
