@@ -12,10 +12,10 @@ const char* const kNoAnswerTexts = "yan\xC4\xB1t yok ya da durdu,nessuna rispost
                                    "sin respuesta o detenido,keine Antwort oder stockt,"
                                    "no answer or stalled";
 const char* const kTooManyRedirectsTexts
-    = "\xC3\xA7ok fazla y\xC3\xB6nlendirme,troppi reindirizzamenti,demasiadas redirecciones,"
+    = "\xC3\xA7ok fazla y\xC3\xB6nlendirme,troppi redirect,demasiadas redirecciones,"
       "zu viele Umleitungen,too many redirects";
 const char* const kRedirectNotHttpTexts
-    = "http olmayan adrese y\xC3\xB6nlendirme,reindirizzamento a un indirizzo non http,"
+    = "http olmayan adrese y\xC3\xB6nlendirme,redirect a indirizzo non http,"
       "redirecci\xC3\xB3n a una direcci\xC3\xB3n no http,Umleitung auf eine Nicht-http-Adresse,"
       "a redirect to an address that is not http";
 const char* const kBadAnswerTexts = "yan\xC4\xB1t okunamad\xC4\xB1,risposta illeggibile,"
