@@ -409,7 +409,7 @@ bool DownloadQueue::transferCutShort(const RunningRow& running) const
     const bool brokeOff
         = end.kind == Kind::Cut || end.kind == Kind::Stalled || end.kind == Kind::ResumeRefused;
     return !running.completed && brokeOff && !control_.CCancel() && control_.ResumeSupported()
-        && end.held > 0 && end.held < end.length;
+        && end.held < end.length;
 }
 
 void DownloadQueue::resumeCutTransfer(RunningRow& running)
