@@ -44,6 +44,10 @@ extern const char* const kEncoderMissingTexts;
 // opens it there); read where it is shown.
 extern const char* const kLinkNotOpenedTexts;
 
+// The decimal sign of language `index`: a comma in Turkish, Italian, Spanish and German, a
+// point in English.
+QChar decimalSign(int index);
+
 // The per-user settings store entry that remembers the language.
 extern const char* const kSettingsApplication; // "dedividizorariri"
 extern const char* const kSettingsSection; // "Settings"
