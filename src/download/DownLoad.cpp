@@ -4,6 +4,8 @@
 #include "platform/InternetTransfer.h"
 #include "platform/PropertyBag.h"
 
+#include <QMetaMethod>
+
 const QString& DownLoadControl::defaultURL()
 {
     static const QString url = QStringLiteral("http://www.example.com/index.html");
@@ -114,6 +116,33 @@ void DownLoadControl::WriteProperties(platform::PropertyBag& bag) const
     bag.WriteProperty(QStringLiteral("KeepType"), keepType_, false);
     bag.WriteProperty(QStringLiteral("OnlineCheck"), onlineCheck_, false);
     bag.WriteProperty(QStringLiteral("PromptOverwrite"), promptOverwrite_, false);
+}
+
+void DownLoadControl::connectNotify(const QMetaMethod&)
+{
+    receiversChanged_.store(true, std::memory_order_relaxed);
+}
+
+void DownLoadControl::disconnectNotify(const QMetaMethod&)
+{
+    receiversChanged_.store(true, std::memory_order_relaxed);
+}
+
+void DownLoadControl::readChunkReceivers()
+{
+    // Cleared first: a connection made while this reads is read at the next chunk.
+    receiversChanged_.store(false, std::memory_order_relaxed);
+    static const QMetaMethod rate = QMetaMethod::fromSignal(&DownLoadControl::Rate);
+    static const QMetaMethod timeLeft = QMetaMethod::fromSignal(&DownLoadControl::TimeLeft);
+    static const QMetaMethod recievedBytes
+        = QMetaMethod::fromSignal(&DownLoadControl::RecievedBytes);
+    static const QMetaMethod percent = QMetaMethod::fromSignal(&DownLoadControl::Percent);
+    static const QMetaMethod statusChange = QMetaMethod::fromSignal(&DownLoadControl::StatusChange);
+    chunkReceivers_.rate = isSignalConnected(rate);
+    chunkReceivers_.timeLeft = isSignalConnected(timeLeft);
+    chunkReceivers_.recievedBytes = isSignalConnected(recievedBytes);
+    chunkReceivers_.percent = isSignalConnected(percent);
+    chunkReceivers_.statusChange = isSignalConnected(statusChange);
 }
 
 void DownLoadControl::resize(int, int)

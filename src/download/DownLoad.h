@@ -8,8 +8,10 @@
 
 #include <QIODevice>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -43,6 +45,20 @@ struct DownLoadServices {
     std::function<float()> timeOfDay = platform::timeOfDay;
     std::function<bool(std::uint32_t* flags)> connectedState = platform::InternetGetConnectedState;
     platform::DiskSpaceReading diskSpace = platform::diskSpaceOf;
+};
+
+// A host that follows every chunk (the download queue) may take two of the chunk's events as
+// plain calls instead of signals: delivering a signal costs more than the rest of a 1 KiB
+// chunk's work. Each call comes at its event's place in the chunk's order, with the same
+// value, just before the event's signal reaches its receivers: the listener is the host the
+// control was made for, which hears of each chunk first.
+class DownLoadProgressListener {
+public:
+    virtual void RecievedBytes(qint64 bytes) = 0;
+    virtual void Percent(int percent) = 0;
+
+protected:
+    ~DownLoadProgressListener() = default;
 };
 
 // The class is DownLoadControl and the host knows it as DownLoad (the alias below): C++ does
@@ -146,6 +162,14 @@ public:
     // The Internet Transfer control that carries the requests.
     platform::InternetTransfer& I1() { return *i1_; }
 
+    // The one listener that takes RecievedBytes and Percent as plain calls (none: null). It
+    // is a QObject too, so the control never calls one that is gone.
+    template <typename Listener> void setProgressListener(Listener* listener)
+    {
+        progressListener_ = listener;
+        progressListenerObject_ = listener;
+    }
+
 signals:
     // Events, in their declaration order.
     void DLComplete();
@@ -161,9 +185,36 @@ signals:
     // Tells the host that stores the control's settings which one changed ("Url", "CHUNK", ...).
     void PropertyChanged(const QString& name);
 
+protected:
+    void connectNotify(const QMetaMethod& signal) override;
+    void disconnectNotify(const QMetaMethod& signal) override;
+
 private:
     using EndKind = download::TransferEnd::Kind;
     struct Transfer;
+
+    // Which of the chunk's signals have receivers: a signal nobody receives is not raised,
+    // and its text is not made. Read again after any connection to or from the control
+    // changed (Qt reports those in connectNotify and disconnectNotify, which must not look
+    // at the connections themselves).
+    struct ChunkReceivers {
+        bool rate = false;
+        bool timeLeft = false;
+        bool recievedBytes = false;
+        bool percent = false;
+        bool statusChange = false;
+    };
+    const ChunkReceivers& chunkReceivers()
+    {
+        if (receiversChanged_.load(std::memory_order_relaxed))
+            readChunkReceivers();
+        return chunkReceivers_;
+    }
+    void readChunkReceivers();
+    DownLoadProgressListener* progressListener() const
+    {
+        return progressListenerObject_ ? progressListener_ : nullptr;
+    }
 
     bool TestConnection();
     bool connectionGateRefuses();
@@ -215,6 +266,10 @@ private:
     float startTime_ = 0;
     float remaining_ = 0;
     download::TransferEnd end_;
+    ChunkReceivers chunkReceivers_;
+    std::atomic<bool> receiversChanged_ { true };
+    DownLoadProgressListener* progressListener_ = nullptr;
+    QPointer<QObject> progressListenerObject_;
     int widthTwips_ = kSizeTwips;
     int heightTwips_ = kSizeTwips;
 };

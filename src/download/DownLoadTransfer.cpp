@@ -504,18 +504,30 @@ DownLoadControl::EndKind DownLoadControl::reportChunk(Transfer& transfer)
         remaining_ = static_cast<float>(remaining);
     }
 
+    // A chunk comes a million times in a GiB: a signal with no receiver is not raised, and
+    // its text not made. Who receives is looked at again before each one, since a handler
+    // of the one before may have connected a receiver.
     const qint64 held = transfer.held();
-    emit Rate(transfer.texts.rate(singleRate));
-    emit TimeLeft(lengthKnown ? transfer.texts.timeLeft(remaining_) : QString());
-    emit RecievedBytes(held);
+    if (chunkReceivers().rate)
+        emit Rate(transfer.texts.rate(singleRate));
+    if (chunkReceivers().timeLeft)
+        emit TimeLeft(lengthKnown ? transfer.texts.timeLeft(remaining_) : QString());
+    if (DownLoadProgressListener* listener = progressListener())
+        listener->RecievedBytes(held);
+    if (chunkReceivers().recievedBytes)
+        emit RecievedBytes(held);
     if (lengthKnown) {
         const double percent
             = std::nearbyint(static_cast<double>(held) / static_cast<double>(filesize_) * 100);
         if (!(percent >= INT_MIN && percent <= INT_MAX))
             return EndKind::Miscounted;
-        emit Percent(static_cast<int>(percent));
+        if (DownLoadProgressListener* listener = progressListener())
+            listener->Percent(static_cast<int>(percent));
+        if (chunkReceivers().percent)
+            emit Percent(static_cast<int>(percent));
     }
-    emit StatusChange(kReceiving);
+    if (chunkReceivers().statusChange)
+        emit StatusChange(kReceiving);
     return EndKind::Complete;
 }
 

@@ -27,10 +27,11 @@ public:
     // Stores all count bytes; the caller makes sure they fit (count <= space()).
     void write(const char* source, std::size_t count)
     {
-        const std::size_t tail = (head_ + size_) % data_.size();
+        const std::size_t tail = wrapped(head_ + size_);
         const std::size_t first = std::min(count, data_.size() - tail);
         std::memcpy(data_.data() + tail, source, first);
-        std::memcpy(data_.data(), source + first, count - first);
+        if (count > first)
+            std::memcpy(data_.data(), source + first, count - first);
         size_ += count;
     }
 
@@ -44,12 +45,20 @@ public:
         char* out = target.data() + at;
         const std::size_t first = std::min(count, data_.size() - head_);
         std::memcpy(out, data_.data() + head_, first);
-        std::memcpy(out + first, data_.data(), count - first);
-        head_ = (head_ + count) % data_.size();
+        if (count > first)
+            std::memcpy(out + first, data_.data(), count - first);
+        head_ = wrapped(head_ + count);
         size_ -= count;
     }
 
 private:
+    // A position at most one lap ahead, brought back into the ring: a subtraction where a
+    // division would cost more than copying a small chunk.
+    std::size_t wrapped(std::size_t position) const
+    {
+        return position >= data_.size() ? position - data_.size() : position;
+    }
+
     std::vector<char> data_;
     std::size_t head_ = 0;
     std::size_t size_ = 0;

@@ -49,10 +49,8 @@ DownloadQueue::DownloadQueue(FlexGrid& grid, DownLoadControl& control, QueueHost
     , clock_(clock)
     , diskSpace_(std::move(diskSpace))
 {
-    connect(&control_, &DownLoadControl::Percent, this, &DownloadQueue::onPercent,
-        Qt::DirectConnection);
-    connect(&control_, &DownLoadControl::RecievedBytes, this, &DownloadQueue::onReceivedBytes,
-        Qt::DirectConnection);
+    // The two events of every chunk come as plain calls; the others as signals.
+    control_.setProgressListener(this);
     connect(&control_, &DownLoadControl::DLComplete, this, &DownloadQueue::onComplete,
         Qt::DirectConnection);
     // Once the event loop runs the window has its language, so the warning is readable.

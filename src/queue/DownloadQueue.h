@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "download/DownLoad.h"
 #include "platform/ChildProcess.h"
 #include "platform/DiskSpace.h"
 #include "platform/EventWait.h"
@@ -17,7 +18,6 @@
 #include <memory>
 #include <optional>
 
-class DownLoadControl;
 class QueueHost;
 
 // The download queue: takes the waiting rows of the list one at a time, in list order, has
@@ -41,7 +41,7 @@ class QueueHost;
 // A row that fails shows why (a RowFailure the window words in its language) and removes the
 // download it started; only a converted video whose move into its folder failed stays in the
 // program folder, named in the row.
-class DownloadQueue : public QObject {
+class DownloadQueue : public QObject, public DownLoadProgressListener {
     Q_OBJECT
 public:
     // The program folder is where each row's download and conversion are made, and where
@@ -106,6 +106,10 @@ public:
     void abandonMove();
 
 private:
+    // The control's RecievedBytes and Percent of every chunk, taken as plain calls.
+    void RecievedBytes(qint64 bytes) override { onReceivedBytes(bytes); }
+    void Percent(int percent) override { onPercent(percent); }
+
     int markedRow() const;
     // Lets waiting messages in now and then while chunks come from a full buffer.
     void passMessagesWhileReceiving(RunningRow& running, bool shownChanged);
