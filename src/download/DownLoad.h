@@ -35,7 +35,7 @@ class PropertyBag;
 // transfer: the queue starts the next file once that call has returned, so transfers never
 // nest. Everything runs on the host's thread; the control gives the event loop its turns
 // while it waits for a response head, while it waits for body bytes that have not arrived
-// yet (inside I1's GetChunk), and while it is paused.
+// yet (inside the body reader's takeChunk), and while it is paused.
 //
 // What the control reads from the machine: the time of day that its rates and times left
 // are measured with, the connection state that the online check reports (online or not,

@@ -33,9 +33,7 @@ const QString kReceiving = QStringLiteral("Recieving File, Inputting DATA to Fil
 
 // Small chunks are gathered to this size before they go to the file: one write of the
 // system per 1 KiB chunk would cost more than receiving it.
-constexpr qsizetype kWriteBlockBytes = 64 * 1024;
-// The most room kept ahead for one chunk; a larger CHUNK grows the block as its bytes come.
-constexpr qint64 kMostReservedChunkBytes = 4 * 1024 * 1024;
+constexpr qint64 kWriteBlockBytes = 64 * 1024;
 
 // A value the control keeps in single precision; beyond that range the arithmetic overflows.
 bool fitsSingle(double value)
@@ -66,35 +64,23 @@ struct DownLoadControl::Transfer {
     qint64 lastChunk = 0; // bytes of the chunk received last
     qint64 nextDiskCheck = 0; // the received count at which the disk is read again
     download::TransferTexts texts;
-    // Received chunks not yet written. Each chunk is received straight behind the ones
-    // before it, so its bytes are copied once on their way from the buffer to the file.
-    QByteArray pending;
+    // The body, read where it lies in the transfer's buffer: received chunks not yet written
+    // wait there, and go from there to the file in one write per block.
+    platform::BodyReader body;
 
     qint64 held() const { return existing + received; }
-    // Takes the next chunk from the source; false when the transfer failed.
-    bool receiveChunk(platform::InternetTransfer& source)
+    // Takes the next chunk; Taken, or why the transfer failed.
+    platform::BodyReader::Take receiveChunk()
     {
-        if (pending.capacity() == 0)
-            pending.reserve(kWriteBlockBytes + std::min(chunkSize, kMostReservedChunkBytes));
-        const qsizetype before = pending.size();
-        if (!source.AppendChunk(chunkSize, pending))
-            return false;
-        lastChunk = pending.size() - before;
+        const platform::BodyReader::Take taken = body.takeChunk(chunkSize, lastChunk);
         received += lastChunk;
-        return true;
+        return taken;
     }
     // The chunk just received goes on to the file once a block is full; false when the file
     // refused a write.
-    bool storeChunk() { return pending.size() < kWriteBlockBytes || writePending(); }
-    // Everything stored so far goes to the file: before it is closed, and while it waits.
-    bool writePending()
-    {
-        if (pending.isEmpty())
-            return true;
-        const bool written = file->write(pending) == pending.size();
-        pending.resize(0);
-        return written;
-    }
+    bool storeChunk() { return body.unwritten() < kWriteBlockBytes || writePending(); }
+    // Everything received so far goes to the file: before it is closed, and while it waits.
+    bool writePending() { return body.writeTaken(); }
 };
 
 bool DownLoadControl::TestConnection()
@@ -420,8 +406,9 @@ void DownLoadControl::receiveBody(Transfer& transfer, const QString& path, bool 
     // transfer like any file that cannot be opened.
     const int descriptor = platform::openPlainFileForWriting(path, fresh);
     transfer.file = std::make_unique<QFile>(path);
-    const QIODevice::OpenMode mode
-        = QIODevice::WriteOnly | (fresh ? QIODevice::Truncate : QIODevice::Append);
+    // Unbuffered: the blocks go to the file as they are, with no copy into a buffer first.
+    const QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Unbuffered
+        | (fresh ? QIODevice::Truncate : QIODevice::Append);
     if (descriptor < 0 || !transfer.file->open(descriptor, mode, QFileDevice::AutoCloseHandle)) {
         if (descriptor >= 0)
             ::close(descriptor);
@@ -429,6 +416,9 @@ void DownLoadControl::receiveBody(Transfer& transfer, const QString& path, bool 
         failTransfer(transfer, EndKind::WriteFailed);
         return;
     }
+    QFile* file = transfer.file.get();
+    transfer.body = i1_->bodyReader(
+        [file](const char* data, qint64 count) { return file->write(data, count) == count; });
     emit StatusChange(
         QStringLiteral("Opening ") + transfer.target + QStringLiteral(" For DATA Input."));
     inDL_ = true;
@@ -455,8 +445,14 @@ DownLoadControl::EndKind DownLoadControl::chunkLoop(Transfer& transfer)
             emit StatusChange(QStringLiteral("Cancelled."));
             return EndKind::Cancelled;
         }
-        if (!transfer.receiveChunk(*i1_))
+        switch (transfer.receiveChunk()) {
+        case platform::BodyReader::Take::Taken:
+            break;
+        case platform::BodyReader::Take::Failed:
             return i1_->stalled() ? EndKind::Stalled : EndKind::Cut;
+        case platform::BodyReader::Take::WriteFailed:
+            return EndKind::WriteFailed;
+        }
         if (!transfer.storeChunk())
             return EndKind::WriteFailed;
         // The disk is read once per stretch of bytes, not per chunk: a stream of any length,

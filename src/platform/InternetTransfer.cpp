@@ -166,6 +166,70 @@ bool InternetTransfer::gatherChunk(
     return !(request->failed() && request->available() == 0 && gathered() < 2);
 }
 
+BodyReader InternetTransfer::bodyReader(BodyReader::Sink sink) const
+{
+    return BodyReader(request_, std::move(sink));
+}
+
+BodyReader::BodyReader(std::shared_ptr<TransferRequest> request, Sink sink)
+    : request_(std::move(request))
+    , sink_(std::move(sink))
+{
+}
+
+qint64 BodyReader::unwritten() const
+{
+    return request_ ? static_cast<qint64>(request_->taken()) : 0;
+}
+
+bool BodyReader::writeTaken()
+{
+    if (!request_)
+        return true;
+    return request_->releaseTaken(
+        [this](const char* data, std::size_t count) { return sink_(data, qint64(count)); });
+}
+
+BodyReader::Take BodyReader::takeChunk(qint64 size, qint64& count)
+{
+    count = 0;
+    if (!request_ || size < 0)
+        return Take::Failed;
+    TransferRequest& request = *request_;
+    if (size > 0 && request.available() >= static_cast<std::size_t>(size)) {
+        count = static_cast<qint64>(request.takeInPlace(static_cast<std::size_t>(size)));
+        return Take::Taken;
+    }
+    // What of this chunk is still in the buffer (not yet sent to the file to make room).
+    qint64 inBuffer = 0;
+    while (count < size) {
+        if (request.available() > 0) {
+            const auto got
+                = static_cast<qint64>(request.takeInPlace(static_cast<std::size_t>(size - count)));
+            count += got;
+            inBuffer += got;
+            continue;
+        }
+        if (request.ended())
+            break;
+        // libcurl needs room to deliver what the wait is for.
+        if (request.takenCrowdsTheBuffer()) {
+            if (!writeTaken())
+                return Take::WriteFailed;
+            inBuffer = 0;
+        }
+        request.waitForBody();
+    }
+    // As with GetChunk: a cancelled request gives no chunk, and a failed body ends with an
+    // error, never with a short read that looks like its end.
+    if (request.cancelled() || (request.failed() && request.available() == 0 && count < 2)) {
+        request.untake(static_cast<std::size_t>(inBuffer));
+        count = 0;
+        return Take::Failed;
+    }
+    return Take::Taken;
+}
+
 void InternetTransfer::Cancel()
 {
     if (!request_)

@@ -7,12 +7,44 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 namespace platform {
 
 class TransferRequest;
+
+// The body of one request read chunk by chunk where it lies: a chunk stays in the transfer's
+// buffer, and the bytes taken so far go to the reader's file in one write when the reader
+// says so, straight from the buffer, without a copy in between. Chunks follow the rules of
+// InternetTransfer::GetChunk. The reader holds the request itself, so a handler that cancels
+// or replaces it during a wait for bytes leaves the reader the bytes it took, to be written.
+class BodyReader {
+public:
+    // Writes `count` bytes at `data` to the reader's file; false when the file refused them.
+    using Sink = std::function<bool(const char* data, qint64 count)>;
+    enum class Take {
+        Taken, // the chunk is taken (empty at the body's end)
+        Failed, // no request, cancelled, or failed with nothing more to read
+        WriteFailed, // the file refused bytes that had to go to it to make room
+    };
+
+    BodyReader() = default;
+    BodyReader(std::shared_ptr<TransferRequest> request, Sink sink);
+
+    // Takes the next chunk; `count` gets its length (0 unless Taken). A chunk that does not
+    // fit beside what is taken already sends what is taken to the file first.
+    Take takeChunk(qint64 size, qint64& count);
+    // Bytes taken and not yet written.
+    qint64 unwritten() const;
+    // Sends every byte taken to the file; false when the file refused them (they are gone).
+    bool writeTaken();
+
+private:
+    std::shared_ptr<TransferRequest> request_;
+    Sink sink_;
+};
 
 // The Internet Transfer control: one HTTP GET at a time, carried out by libcurl inside the
 // owner's own event loop (socket notifiers and a timer on the owner's thread; no thread of
@@ -86,6 +118,10 @@ public:
     // GetChunk that puts the chunk at the end of `buffer` instead of replacing its content,
     // so a reader gathering chunks copies each one once. On false the buffer is as it was.
     bool AppendChunk(qint64 size, QByteArray& buffer);
+
+    // The current request's body for a reader that writes it to `sink` as it goes, instead
+    // of GetChunk; a reader made without a request takes nothing.
+    BodyReader bodyReader(BodyReader::Sink sink) const;
 
     // Ends the current request at once; the transfer is free for the next Execute.
     void Cancel();

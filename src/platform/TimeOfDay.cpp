@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <time.h>
 
 namespace platform {
 
@@ -31,10 +32,24 @@ void findDay(DayWindow& day, std::chrono::system_clock::time_point now)
     day.nextMidnight = std::chrono::system_clock::from_time_t(std::mktime(&local));
 }
 
+// The wall clock as the kernel last stored it, at its tick (4 ms here): read without asking
+// the hardware, a fifth of the precise clock's cost, which matters once per chunk. The time
+// of day in single precision resolves no finer than 4 to 8 ms after 9 in the morning anyway,
+// and the clock this measurement was made for ticked every 15.6 ms.
+std::chrono::system_clock::time_point coarseNow()
+{
+    timespec now {};
+    if (clock_gettime(CLOCK_REALTIME_COARSE, &now) != 0)
+        return std::chrono::system_clock::now();
+    return std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec)));
+}
+
 float systemTimeOfDay()
 {
     thread_local DayWindow day;
-    const auto now = std::chrono::system_clock::now();
+    const auto now = coarseNow();
     if (now < day.midnight || now >= day.nextMidnight)
         findDay(day, now);
     const std::chrono::duration<double> sinceMidnight = now - day.midnight;

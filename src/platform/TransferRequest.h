@@ -94,6 +94,27 @@ public:
             resume();
     }
 
+    // Takes up to count body bytes where they lie in the buffer (see ByteRing); returns how
+    // many. They keep their room until released.
+    std::size_t takeInPlace(std::size_t count) { return ring_.takeInPlace(count); }
+    void untake(std::size_t count) { ring_.untake(count); }
+    std::size_t taken() const { return ring_.taken(); }
+    // Hands the bytes taken to sink(const char*, std::size_t) and frees their room, resuming
+    // libcurl once enough is free; false when the sink refused them.
+    template <typename Sink> bool releaseTaken(Sink&& sink)
+    {
+        const bool accepted = ring_.releaseTaken(sink);
+        if (paused_ && ring_.space() >= resumeRoom_)
+            resume();
+        return accepted;
+    }
+    // True when the bytes taken hold so much of the buffer that libcurl may lack room for its
+    // next delivery: they must be released before the reader waits for more.
+    bool takenCrowdsTheBuffer() const
+    {
+        return paused_ || ring_.space() < std::max(ring_.capacity() / 2, kSmallestRing);
+    }
+
     // Waits in the event loop until body bytes are there or the request has ended, sleeping
     // between events (socket readiness, libcurl's timeouts, this request's bounds); anything
     // else of the owner's window runs meanwhile. The request's bounds bound the wait.

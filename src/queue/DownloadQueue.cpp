@@ -254,7 +254,7 @@ void DownloadQueue::passMessagesWhileReceiving(RunningRow& running, bool shownCh
     // chunk, and a clock read to space them out would double the chunk's own; so a pass
     // comes when what the row shows moves, and otherwise after a number of chunks or bytes
     // that takes well under a few milliseconds to receive.
-    constexpr int kChunksPerMessagePass = 256;
+    constexpr int kChunksPerMessagePass = 1024;
     constexpr qint64 kBytesPerMessagePass = 1024 * 1024;
     ++running.chunksSinceMessagePass;
     if (!shownChanged && running.chunksSinceMessagePass < kChunksPerMessagePass
