@@ -181,6 +181,101 @@ TEST_F(InternetTransferTest, BufferedBytesAreHandedOutWithoutAPassOfTheLoop)
     EXPECT_EQ(chunk, pattern(49000, 1000));
 }
 
+// A body read where it lies in the buffer reaches the file whole and in order, in exact
+// chunks, whatever the buffer's size, the chunk's (even one larger than the buffer) and how
+// seldom the reader writes what it took (never, in the last case: the reader then writes
+// whenever libcurl needs the room).
+TEST_F(InternetTransferTest, ABodyReadWhereItLiesReachesTheFileWholeInExactChunks)
+{
+    constexpr std::uint64_t size = 1'000'000;
+    const struct {
+        const char* name;
+        qint64 buffer; // 0: the default
+        qint64 chunk;
+        int chunksPerWrite; // 0: the reader never asks for a write
+    } cases[] = {
+        { "small buffer, small chunks", 1, 1000, 1 },
+        { "small buffer, chunks larger than it", 1, 40000, 1 },
+        { "small buffer, never written by hand", 1, 1000, 0 },
+        { "default buffer, blocks of 64 chunks", 0, 1024, 64 },
+        { "default buffer, chunks of three times its size", 0, 3 * 1024 * 1024, 1 },
+    };
+    server.setHandler(
+        [](const Request& request) { return Reply::ranged(request, BodySource::pattern(size)); });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        InternetTransfer reader;
+        if (c.buffer > 0)
+            reader.setBufferCapacity(c.buffer);
+        ASSERT_TRUE(reader.Execute(address(server)));
+        waitForHead(reader);
+        QByteArray file;
+        int writes = 0;
+        platform::BodyReader body = reader.bodyReader([&](const char* data, qint64 count) {
+            file.append(data, count);
+            ++writes;
+            return true;
+        });
+        qint64 total = 0;
+        int chunks = 0;
+        int shortChunks = 0;
+        for (;;) {
+            qint64 count = -1;
+            ASSERT_EQ(body.takeChunk(c.chunk, count), platform::BodyReader::Take::Taken);
+            if (count == 0)
+                break;
+            ++chunks;
+            total += count;
+            shortChunks += count < c.chunk && total < qint64(size);
+            if (c.chunksPerWrite > 0 && chunks % c.chunksPerWrite == 0) {
+                ASSERT_TRUE(body.writeTaken());
+            }
+        }
+        ASSERT_TRUE(body.writeTaken());
+        EXPECT_EQ(body.unwritten(), 0);
+        EXPECT_EQ(shortChunks, 0) << "only the last chunk may be short";
+        EXPECT_EQ(total, qint64(size));
+        EXPECT_EQ(file, pattern(0, size));
+        EXPECT_GT(writes, 0);
+    }
+}
+
+// A handler that cancels the request while the reader waits for the rest of a chunk: the
+// reader gets no chunk, drops what it held of that one, and still writes every byte it took
+// before; the file refusing them says so.
+TEST_F(InternetTransferTest, ACancelDuringAWaitLeavesTheReaderTheBytesItTook)
+{
+    server.setHandler([](const Request& request) {
+        return Reply::ranged(request, BodySource::pattern(10000))
+            .throttle(3500, std::chrono::milliseconds(20000));
+    });
+    for (const bool fileRefuses : { false, true }) {
+        SCOPED_TRACE(fileRefuses ? "the file refuses" : "the file takes them");
+        InternetTransfer reader;
+        ASSERT_TRUE(reader.Execute(address(server)));
+        waitForHead(reader);
+        QByteArray file;
+        platform::BodyReader body = reader.bodyReader([&](const char* data, qint64 count) {
+            if (fileRefuses)
+                return false;
+            file.append(data, count);
+            return true;
+        });
+        qint64 count = 0;
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_EQ(body.takeChunk(1000, count), platform::BodyReader::Take::Taken);
+            ASSERT_EQ(count, 1000);
+        }
+        QTimer::singleShot(50, [&] { reader.Cancel(); });
+        EXPECT_EQ(body.takeChunk(1000, count), platform::BodyReader::Take::Failed);
+        EXPECT_EQ(count, 0);
+        EXPECT_EQ(body.unwritten(), 3000);
+        EXPECT_EQ(body.writeTaken(), !fileRefuses);
+        EXPECT_EQ(body.unwritten(), 0);
+        EXPECT_EQ(file, fileRefuses ? QByteArray() : pattern(0, 3000));
+    }
+}
+
 TEST_F(InternetTransferTest, RequestHeaderLinesAreSent)
 {
     server.setHandler(
