@@ -118,7 +118,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (const std::optional<platform::ProxyServer> secure = platform::parseProxyAddress(https)) {
         const platform::CurlRoute secureRoute
             = platform::routeFor(QStringLiteral("https://example.com/v"));
-        FUZZ_CHECK(secureRoute.proxy == "http://" + secure->hostPort().toStdString());
+        const std::string scheme = secure->secure ? "https://" : "http://";
+        FUZZ_CHECK(secureRoute.proxy == scheme + secure->hostPort().toStdString());
+        // An https page goes through the same proxy, spoken to the same way, unless the
+        // exception list names its host.
+        const lookup::PageFetchRoute securePage
+            = lookup::pageFetchRoute(QStringLiteral("https://") + host + QStringLiteral("/v"),
+                platform::EnvironmentRegistry(), fuzz::silentBoxes());
+        FUZZ_CHECK(securePage.proxy.isEmpty()
+            || (securePage.proxy == secure->hostPort() && securePage.secureProxy == secure->secure
+                && securePage.login.user == secure->user
+                && securePage.login.password == secure->password));
     }
 
     // A login goes only to the proxy it was given for.
@@ -134,7 +144,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(pageRoute.login.isEmpty() || !pageRoute.proxy.isEmpty());
 
     if (proxy) {
-        FUZZ_CHECK(route.proxy == "http://" + proxy->hostPort().toStdString());
+        FUZZ_CHECK(route.proxy
+            == (proxy->secure ? "https://" : "http://") + proxy->hostPort().toStdString());
         FUZZ_CHECK(route.proxyUser == proxy->user.toStdString());
         FUZZ_CHECK(route.proxyPassword == proxy->password.toStdString());
         // The page fetch and the transfer reach the same host and port. A ";" would end the

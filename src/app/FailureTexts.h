@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "lookup/PageReply.h"
 #include "queue/RowFailure.h"
 
 #include <QString>
@@ -25,6 +26,14 @@ extern const char* const kKeptVideoTexts;
 // Status of a row whose transfer broke off and waits for its next try.
 extern const char* const kResumingTexts;
 
+// Why a search failed, written after the not-found text; a refusal uses kServerRefusedTexts.
+extern const char* const kNoPlayerTexts;
+extern const char* const kConnectionRefusedTexts;
+extern const char* const kNameNotFoundTexts;
+extern const char* const kNoAnswerInTimeTexts;
+extern const char* const kCertificateRefusedTexts;
+extern const char* const kSecureConnectionFailedTexts;
+
 // The reason alone, in language `index`.
 QString failureReason(const RowFailure& failure, int index);
 // The row's status: the failure word of the language, a blank and the reason. Short enough
@@ -33,5 +42,8 @@ QString failureStatus(const QString& failedWord, const RowFailure& failure, int 
 // The status line's message: the status and, after a failed copy, where the video stays.
 // It fits the status line's one line in every language.
 QString failureMessage(const QString& failedWord, const RowFailure& failure, int index);
+
+// Why a search failed, in language `index`; empty for an unknown reason.
+QString searchFailureReason(const lookup::SearchFailureReason& reason, int index);
 
 } // namespace languages

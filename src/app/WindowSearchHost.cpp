@@ -2,6 +2,7 @@
 #include "app/WindowSearchHost.h"
 
 #include "app/DataArrivalBox.h"
+#include "app/FailureTexts.h"
 #include "app/frmMain2.h"
 #include "lookup/ReplyReceiver.h"
 
@@ -49,6 +50,11 @@ QString WindowSearchHost::foundText() const
 QString WindowSearchHost::notFoundText() const
 {
     return window_.notFoundText;
+}
+
+QString WindowSearchHost::failureReasonText(const lookup::SearchFailureReason& reason) const
+{
+    return languages::searchFailureReason(reason, window_.languageIndex);
 }
 
 void WindowSearchHost::setStatus(const QString& text)

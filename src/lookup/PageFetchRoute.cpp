@@ -3,6 +3,7 @@
 
 #include "lookup/GetProxy.h"
 #include "platform/ProxySetting.h"
+#include "platform/RegistryView.h"
 
 #include <arpa/inet.h>
 
@@ -34,13 +35,44 @@ LCWinsock::ProxyLogin proxyLoginFor(const QString& proxy)
     return { server->user, server->password };
 }
 
+bool isSecureAddress(const QString& address)
+{
+    return address.trimmed().left(8).compare(QLatin1String("https://"), Qt::CaseInsensitive) == 0;
+}
+
+namespace {
+
+bool bypassed(const QString& address)
+{
+    return platform::bypassesProxy(pageHost(address), platform::noProxyVariable());
+}
+
+PageFetchRoute secureRoute(const QString& address)
+{
+    const QByteArray variable = platform::proxyVariable(true);
+    if (variable.isEmpty() || bypassed(address))
+        return {};
+    const std::optional<platform::ProxyServer> server = platform::parseProxyAddress(variable);
+    // A value that cannot be read goes on as it stands, so the fetch fails visibly instead
+    // of going direct.
+    if (!server)
+        return { QString::fromUtf8(platform::proxyHostPort(variable)), {}, false };
+    return { server->hostPort(), { server->user, server->password }, server->secure };
+}
+
+} // namespace
+
 PageFetchRoute pageFetchRoute(
     const QString& address, const platform::RegistrySource& settings, platform::MessageBoxes& boxes)
 {
+    if (isSecureAddress(address))
+        return secureRoute(address);
     const QString proxy = GetProxy(settings, boxes);
-    if (proxy.isEmpty() || platform::bypassesProxy(pageHost(address), platform::noProxyVariable()))
+    if (proxy.isEmpty() || bypassed(address))
         return {};
-    return { proxy, proxyLoginFor(proxy) };
+    const std::optional<platform::ProxyServer> server = platform::proxyFromEnvironment(false);
+    const bool named = server && server->hostPort() == proxy;
+    return { proxy, proxyLoginFor(proxy), named && server->secure };
 }
 
 } // namespace lookup

@@ -28,7 +28,8 @@ CurlRoute routeFor(const QString& address)
         route.proxy = raw.toStdString();
         return route;
     }
-    route.proxy = "http://" + proxy->hostPort().toStdString();
+    // A proxy written "https://" is spoken to over TLS, as the page fetch speaks to it.
+    route.proxy = (proxy->secure ? "https://" : "http://") + proxy->hostPort().toStdString();
     route.proxyUser = proxy->user.toStdString();
     route.proxyPassword = proxy->password.toStdString();
     return route;

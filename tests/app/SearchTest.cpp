@@ -156,10 +156,11 @@ protected:
         return window.Command1->isEnabled() && window.Picture2->isHidden()
             && window.lblStatus->text() == window.foundText;
     }
+    // Not found, for whatever reason the status line gives after the not-found text.
     bool notFound() const
     {
         return !window.Command1->isEnabled() && !window.Picture2->isHidden()
-            && window.lblStatus->text() == window.notFoundText;
+            && window.lblStatus->text().startsWith(window.notFoundText);
     }
 
     // Presses the search button as a second click would come: posted, so it is handled by
@@ -187,8 +188,8 @@ TEST_F(SearchTest, EachPlayerMarkerIsFound)
         { "swf?file=", support::httpHead(200, {}) + "<embed src=\"/flvplayer.swf?file=a.flv\">" },
         { "player2.swf?", support::httpHead(200, {}) + "<embed src=\"/player2.swf?video_id=1\">" },
         { "player2.swf? only in a header line",
-            support::httpHead(302, { { "Location", "http://www.youtube.com/player2.swf?v=1" } })
-                + "moved" },
+            support::httpHead(200, { { "X-Player", "http://www.youtube.com/player2.swf?v=1" } })
+                + "<html></html>" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -89,7 +89,8 @@ protected:
     support::FakeResolver names;
     // How the fixture's fetches reach their servers: names through `names`, unless a test
     // hands in another resolver or time-out.
-    LCWinsock::ConnectSettings connectSettings { names.resolver() };
+    LCWinsock::ConnectSettings connectSettings { names.resolver(),
+        LCWinsock::kDefaultConnectTimeoutMs, {} };
     int hSock = 0;
     lookup::ReplyText box;
     int repaints = 0;
@@ -408,7 +409,7 @@ void interruptStalledConnect(const Stall& stall, int port, LCWinsock::NotifyTarg
     clock.start();
     connecting = true;
     EXPECT_EQ(LCWinsock::ConnectSocket(QString::fromLatin1(stall.host), port, std::move(target),
-                  { resolver.resolver(), timeoutMs }),
+                  { resolver.resolver(), timeoutMs, {} }),
         -1);
     connecting = false;
     EXPECT_TRUE(interruptedWhileConnecting);
@@ -426,8 +427,9 @@ TEST_F(Fetch, StalledConnectGivesUpAtTheBoundWhileTheLoopRuns)
         Ticker ticker;
         QElapsedTimer clock;
         clock.start();
-        EXPECT_EQ(LCWinsock::ConnectSocket(QString::fromLatin1(stall.host), unanswered.port(),
-                      receiver.notifyTarget(), { resolver.resolver(), connectSettings.timeoutMs }),
+        EXPECT_EQ(
+            LCWinsock::ConnectSocket(QString::fromLatin1(stall.host), unanswered.port(),
+                receiver.notifyTarget(), { resolver.resolver(), connectSettings.timeoutMs, {} }),
             -1);
         EXPECT_GE(clock.elapsed(), 390);
         EXPECT_LT(clock.elapsed(), 3000);

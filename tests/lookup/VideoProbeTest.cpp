@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 using namespace std::chrono_literals;
 using lookup::SearchOutcome;
@@ -42,6 +43,14 @@ public:
     QString searchingText() const override { return QStringLiteral("Dosya aran\u0131yor.."); }
     QString foundText() const override { return QStringLiteral("Bulundu"); }
     QString notFoundText() const override { return QStringLiteral("Bulunamad\u0131"); }
+    // Notes the reason it is asked for; the text itself is the window's.
+    QString failureReasonText(const lookup::SearchFailureReason& reason) const override
+    {
+        reasons.push_back(reason);
+        return reasonText;
+    }
+    mutable std::vector<lookup::SearchFailureReason> reasons;
+    QString reasonText;
 
     void setStatus(const QString& text) override
     {
