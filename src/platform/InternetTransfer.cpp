@@ -199,6 +199,11 @@ int InternetTransfer::unfollowedRedirect() const
     return request_ && request_->failed() ? request_->unfollowedRedirect() : 0;
 }
 
+int InternetTransfer::tunnelRefusal() const
+{
+    return request_ && request_->failed() ? request_->tunnelRefusal() : 0;
+}
+
 void InternetTransfer::setConnectTimeout(int milliseconds)
 {
     connectTimeoutMs_ = atLeastOne(milliseconds);

@@ -97,6 +97,9 @@ public:
     // The status of a redirect the last request could not follow (one too many, or to an
     // address that is not http or https), 0 when it ended otherwise.
     int unfollowedRedirect() const;
+    // The status with which a proxy refused to open the tunnel to an https address, 0 when
+    // the last request ended otherwise.
+    int tunnelRefusal() const;
 
     // Bounds in milliseconds (values below 1 count as 1); each takes effect at the next
     // Execute.

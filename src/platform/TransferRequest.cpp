@@ -189,8 +189,16 @@ void TransferRequest::onDone(CURLcode result)
         return;
     }
     std::string error;
-    if (result != CURLE_OK)
+    if (result != CURLE_OK) {
         error = errorBuffer_[0] ? errorBuffer_ : curl_easy_strerror(result);
+        // The proxy's answer to CONNECT is not a head of the request: without it the
+        // refusal would read as no answer at all.
+        long tunnelStatus = 0;
+        if (!headIn_
+            && curl_easy_getinfo(easy_, CURLINFO_HTTP_CONNECTCODE, &tunnelStatus) == CURLE_OK
+            && tunnelStatus >= 300)
+            tunnelRefusal_ = static_cast<int>(tunnelStatus);
+    }
     finish(result, std::move(error));
 }
 

@@ -76,6 +76,9 @@ public:
     // The status of a redirect that could not be followed (one too many, or to an address
     // that is not http or https); 0 otherwise.
     int unfollowedRedirect() const { return unfollowedRedirect_; }
+    // The status with which a proxy refused the tunnel to an https address (CONNECT), when
+    // the request failed so; 0 otherwise.
+    int tunnelRefusal() const { return tunnelRefusal_; }
 
     std::size_t available() const { return ring_.size(); }
     // Moves up to count body bytes to the end of chunk; resumes libcurl once enough room is
@@ -122,6 +125,7 @@ private:
     int redirectStatus_ = 0; // that redirect's status
     int redirects_ = 0; // redirects followed so far
     int unfollowedRedirect_ = 0; // the status of the redirect the request ended at
+    int tunnelRefusal_ = 0; // the proxy's status for a tunnel it would not open
 
     ResponseHeadReader headReader_;
     std::string head_; // the final response head, once headIn_

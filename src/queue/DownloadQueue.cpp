@@ -218,9 +218,12 @@ void DownloadQueue::noteTransferCode(int code)
     TransferEnd end;
     end.code = code;
     // Raised before the control drops the request, so the request's end is still readable.
-    // A redirect that could not be followed is the server's last word.
+    // A redirect that could not be followed is the server's last word, and a proxy's refusal
+    // of the tunnel the proxy's.
     const int answered = control_.I1().ResponseCode();
-    end.responseStatus = answered > 0 ? answered : control_.I1().unfollowedRedirect();
+    const int redirect = control_.I1().unfollowedRedirect();
+    end.responseStatus
+        = answered > 0 ? answered : (redirect > 0 ? redirect : control_.I1().tunnelRefusal());
     end.timedOut = control_.I1().timedOut();
     end.fileFault = code == kBrokenTransferCode && downloadFileRefused();
     transferFailure_ = transferFailure(end);

@@ -387,6 +387,38 @@ TEST_F(InternetTransferTest, NoProxyListedHostGoesDirect)
     EXPECT_EQ(server.requests().front().target, "/x.flv");
 }
 
+// A proxy that will not open the tunnel to an https address has said no: its status is the
+// request's last word, as a redirect's is, whether the address was https at once or became
+// so by a redirect.
+TEST_F(InternetTransferTest, AProxyThatRefusesTheTunnelNamesItsStatus)
+{
+    for (const int status : { 403, 502 }) {
+        SCOPED_TRACE(status);
+        HttpTestServer secureProxy(
+            [&](const Request&) { return Reply::http(status, "", {}, "HTTP/1.0"); });
+        HttpTestServer plainProxy([](const Request&) {
+            return Reply::http(301, "", { { "Location", "https://video.test/x.flv" } });
+        });
+        qputenv("https_proxy", QByteArray::fromStdString(secureProxy.hostPort()));
+        qputenv("http_proxy", QByteArray::fromStdString(plainProxy.hostPort()));
+        for (const char* start : { "https://video.test/x.flv", "http://video.test/x.flv" }) {
+            SCOPED_TRACE(start);
+            ASSERT_TRUE(transfer.Execute(QString::fromLatin1(start)));
+            waitForHead(transfer);
+            EXPECT_FALSE(transfer.GetHeader().has_value());
+            EXPECT_EQ(transfer.ResponseCode(), 0);
+            EXPECT_EQ(transfer.tunnelRefusal(), status);
+        }
+        EXPECT_EQ(secureProxy.requests().size(), 2u);
+        EXPECT_EQ(secureProxy.requests().front().method, "CONNECT");
+    }
+    // An answer that came is no refusal of a tunnel.
+    server.setHandler([](const Request&) { return Reply::http(404, "no"); });
+    ASSERT_TRUE(transfer.Execute(address(server)));
+    waitForHead(transfer);
+    EXPECT_EQ(transfer.tunnelRefusal(), 0);
+}
+
 TEST_F(InternetTransferTest, UnreadableProxyValueFailsInsteadOfGoingDirect)
 {
     qputenv("http_proxy", "http://127.0.0.1:99999"); // no such port
