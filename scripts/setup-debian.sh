@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   qt6-base-dev libqt6svg6 libgl-dev
-  libcurl4-openssl-dev
+  libcurl4-openssl-dev libssl-dev  # the page fetch's TLS is OpenSSL's
   ffmpeg nginx-light
   googletest libgtest-dev libgmock-dev
   clang libclang-rt-dev  # the sanitized build; libclang-rt brings libFuzzer and the sanitizers
