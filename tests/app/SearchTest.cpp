@@ -524,6 +524,24 @@ TEST_F(SearchTest, ClosingTheWindowWhileTheSearchConnectsEndsIt)
     EXPECT_EQ(window.hSock, -1);
 }
 
+TEST_F(SearchTest, ClosingTheWindowDuringATlsHandshakeEndsIt)
+{
+    // The server takes the connection and never answers the handshake.
+    HttpTestServer silent([](const Request&) { return Reply::never(); });
+    bool ended = false;
+    window.endProgram = [&ended] { ended = true; };
+    QTimer::singleShot(100, &window, [this] { window.close(); });
+    QElapsedTimer clock;
+    clock.start();
+
+    search(QStringLiteral("https://localhost:%1/watch?youtube.com").arg(silent.port()), 0);
+
+    EXPECT_TRUE(ended);
+    EXPECT_LT(clock.elapsed(), window.services().pageFetch.timeoutMs / 4);
+    EXPECT_EQ(window.hSock, -1);
+    EXPECT_TRUE(silent.waitForClientCloses(1, 5s));
+}
+
 TEST_F(SearchTest, ASearchStartedDuringAnotherEndsItAndIsJudgedOnItsOwnPage)
 {
     // Page A trickles: its first part at once, the rest (with its player) only once the gate
