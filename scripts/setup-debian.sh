@@ -7,12 +7,13 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   qt6-base-dev libqt6svg6 libgl-dev
-  libcurl4-openssl-dev libssl-dev  # the page fetch's TLS is OpenSSL's
+  libcurl4-openssl-dev
+  libssl-dev  # the page fetch's TLS, and the tests' TLS fronts and certificate authority
   ffmpeg nginx-light
   googletest libgtest-dev libgmock-dev
   clang libclang-rt-dev  # the sanitized build; libclang-rt brings libFuzzer and the sanitizers
   xvfb xauth
-  desktop-file-utils appstream
+  desktop-file-utils appstream lintian  # the install and package checks
   fonts-liberation fonts-dejavu-extra  # Liberation Sans Narrow is the window's face
 )
 

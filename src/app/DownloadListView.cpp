@@ -105,6 +105,10 @@ DownloadListView::DownloadListView(QWidget* parent)
         " border-bottom: 1px solid palette(mid); padding: 0px; }");
     columnHeader_->setStyleSheet(flatSections);
     rowHeader_->setStyleSheet(flatSections);
+    // The list lies over the reply box and the tutorial link, which must never show. Its
+    // frame is drawn one device pixel thin, so on a screen of a pixel ratio above 1 the rest
+    // of the frame's logical pixel would let them through: the whole rectangle is painted.
+    setAutoFillBackground(true);
     setCornerButtonEnabled(false);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::NoSelection);

@@ -7,7 +7,6 @@
 #include "platform/EventWait.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QPointer>
 #include <QSocketNotifier>
 
@@ -168,7 +167,7 @@ void closeAll(std::vector<Attempt>& racing)
 // Looks at the attempts whose connect has ended: a refused one is closed and dropped (and the
 // next address may start at once); a made one wins, and every other attempt is closed. The
 // winning socket, or -1 while none has won.
-int settleEnded(std::vector<Attempt>& racing, QDeadlineTimer& nextStart)
+int settleEnded(std::vector<Attempt>& racing, platform::Deadline& nextStart)
 {
     for (auto it = racing.begin(); it != racing.end();) {
         if (!*it->writable) {
@@ -184,17 +183,17 @@ int settleEnded(std::vector<Attempt>& racing, QDeadlineTimer& nextStart)
             return socket;
         }
         closesocket(socket);
-        nextStart = QDeadlineTimer(0);
+        nextStart = platform::Deadline::in(0, nextStart.clock());
     }
     return -1;
 }
 
 // Waits in the event loop until one of the racing connects has ended (made or refused),
 // `until` passes or the race is cancelled. The socket's notifier wakes the wait.
-void waitForAConnectToEnd(const std::vector<Attempt>& racing, const QDeadlineTimer& until,
+void waitForAConnectToEnd(const std::vector<Attempt>& racing, const platform::Deadline& until,
     const std::function<bool()>& cancelled)
 {
-    platform::EventWait(platform::Deadline::at(until), [&] {
+    platform::EventWait(until, [&] {
         return cancelled() || std::any_of(racing.begin(), racing.end(), [](const Attempt& attempt) {
             return *attempt.writable;
         });
@@ -206,34 +205,42 @@ void waitForAConnectToEnd(const std::vector<Attempt>& racing, const QDeadlineTim
 // made; that one wins and the others are closed. The winning socket, or -1 when every
 // address failed or the deadline passed (the attempts are then closed), or when the race
 // was cancelled (its sockets were closed by the cancellation and are not touched here).
-int race(const HostAddresses& addresses, int port, const QDeadlineTimer& deadline,
+int race(const HostAddresses& addresses, int port, const platform::Deadline& deadline,
     const std::function<bool()>& cancelled)
 {
     std::vector<Attempt> racing;
     std::size_t next = 0;
-    QDeadlineTimer nextStart(0);
+    platform::Deadline nextStart = platform::Deadline::in(0, deadline.clock());
     for (;;) {
         if (cancelled())
             return -1;
         if (const int winner = settleEnded(racing, nextStart); winner != -1)
             return winner;
-        if (deadline.hasExpired()) {
+        if (deadline.passed()) {
             closeAll(racing);
             return -1;
         }
-        if (next < addresses.size() && (racing.empty() || nextStart.hasExpired())) {
+        if (next < addresses.size() && (racing.empty() || nextStart.passed())) {
             const std::optional<Attempt> attempt = startAttempt(addresses[next++], port);
             if (attempt)
                 racing.push_back(*attempt);
-            nextStart = QDeadlineTimer(attempt ? kAttemptDelayMs : 0);
+            nextStart = platform::Deadline::in(attempt ? kAttemptDelayMs : 0, deadline.clock());
             continue;
         }
         if (racing.empty())
             return -1;
-        const QDeadlineTimer until
-            = next < addresses.size() && nextStart < deadline ? nextStart : deadline;
+        const bool nextStartsFirst
+            = deadline.isNever() || nextStart.remaining() < deadline.remaining();
+        const platform::Deadline& until
+            = next < addresses.size() && nextStartsFirst ? nextStart : deadline;
         waitForAConnectToEnd(racing, until, cancelled);
     }
+}
+
+// The bound of one lookup and the connects after it, on the clock the settings name.
+platform::Deadline connectDeadline(const ConnectSettings& settings)
+{
+    return platform::Deadline::in(settings.timeoutMs, *settings.clock);
 }
 
 // Runs the socket's handler once, while it is still the connection `serial`.
@@ -280,11 +287,11 @@ void noticeLater(int socket)
 // Waits in the event loop until `socket` can be read or written, `deadline` passes or the
 // connect is given up. The notifier belongs to the socket's entry, so a cancellation that
 // closes the socket ends it too.
-bool waitForSocket(int socket, bool forWrite, const QDeadlineTimer& deadline,
+bool waitForSocket(int socket, bool forWrite, const platform::Deadline& deadline,
     const std::function<bool()>& cancelled)
 {
     auto found = openSockets().find(socket);
-    if (found == openSockets().end() || deadline.hasExpired())
+    if (found == openSockets().end() || deadline.passed())
         return false;
     auto* notifier
         = new QSocketNotifier(socket, forWrite ? QSocketNotifier::Write : QSocketNotifier::Read);
@@ -294,9 +301,7 @@ bool waitForSocket(int socket, bool forWrite, const QDeadlineTimer& deadline,
         notifier->setEnabled(false);
         *ready = true;
     });
-    platform::EventWait(platform::Deadline::at(deadline), [&] {
-        return cancelled() || *ready;
-    }).run();
+    platform::EventWait(deadline, [&] { return cancelled() || *ready; }).run();
     if (cancelled())
         return false;
     if (auto again = openSockets().find(socket); again != openSockets().end())
@@ -307,7 +312,7 @@ bool waitForSocket(int socket, bool forWrite, const QDeadlineTimer& deadline,
 // Looks the host up and races connects to its addresses; the socket is connected but not
 // watched yet. -1 with lastError set when that fails.
 int connectTo(const QString& host, int port, const ConnectSettings& settings,
-    const QDeadlineTimer& deadline, const std::function<bool()>& cancelled)
+    const platform::Deadline& deadline, const std::function<bool()>& cancelled)
 {
     if (port < 1 || port > 65535) {
         lastError = { ConnectFailure::BadAddress };
@@ -321,7 +326,7 @@ int connectTo(const QString& host, int port, const ConnectSettings& settings,
         return socket;
     if (cancelled())
         lastError = { ConnectFailure::Cancelled };
-    else if (deadline.hasExpired())
+    else if (deadline.passed())
         lastError = { ConnectFailure::TimedOut };
     else
         lastError = { addresses.empty() ? ConnectFailure::NameNotFound : ConnectFailure::Refused };
@@ -359,7 +364,7 @@ int connectPlanned(
     StartWinsock();
     ConnectInProgress inProgress;
     const auto cancelled = cancelledSince(cancels);
-    const QDeadlineTimer deadline(settings.timeoutMs);
+    const platform::Deadline deadline = connectDeadline(settings);
     int socket = connectTo(plan.host, plan.port, settings, deadline, cancelled);
     auto channel = std::make_shared<SecureChannel>();
     if (socket != -1 && (plan.secure || plan.secureProxy || !plan.tunnelRequest.isEmpty())) {
@@ -437,13 +442,14 @@ void CancelConnects()
 
 ConnectSettings ConnectSettings::system()
 {
-    return { systemResolver(), kDefaultConnectTimeoutMs, CertificateTrust {} };
+    return { systemResolver(), kDefaultConnectTimeoutMs, &platform::WaitClock::system(),
+        CertificateTrust {} };
 }
 
 std::int32_t ResolveHost(const QString& host, const ConnectSettings& settings)
 {
-    const HostAddresses addresses = lookUpHost(
-        host, settings.resolver, QDeadlineTimer(settings.timeoutMs), cancelledSince(cancels));
+    const HostAddresses addresses
+        = lookUpHost(host, settings.resolver, connectDeadline(settings), cancelledSince(cancels));
     for (const HostAddress& address : addresses) {
         if (address.family() == AF_INET)
             return static_cast<std::int32_t>(
@@ -476,7 +482,7 @@ int ConnectSocket(
     ConnectInProgress inProgress;
     const auto cancelled = cancelledSince(cancels);
     // One bound for the lookup and every connect attempt together.
-    const QDeadlineTimer deadline(settings.timeoutMs);
+    const platform::Deadline deadline = connectDeadline(settings);
     const int socket = connectTo(host, port, settings, deadline, cancelled);
     const ConnectError error = lastError;
     const int result = finishConnect(socket, nullptr, std::move(target), inProgress, cancelled);

@@ -4,6 +4,7 @@
 #include "lookup/HttpRequestPlan.h"
 #include "lookup/NameResolver.h"
 #include "lookup/TlsSession.h"
+#include "platform/EventWait.h"
 #include "platform/Network.h"
 #include "platform/Process.h"
 
@@ -33,10 +34,12 @@ constexpr int kAttemptDelayMs = 250;
 
 // How a connect reaches a server: the resolver its names go through, how long the lookup
 // and the connects after it (with a proxy's tunnel and TLS's handshakes) may take together,
-// and the authorities a secure connection trusts. The caller of a connect hands them in.
+// the clock that time is counted on (never null), and the authorities a secure connection
+// trusts. The caller of a connect hands them in.
 struct ConnectSettings {
     NameResolver resolver;
     int timeoutMs = kDefaultConnectTimeoutMs;
+    platform::WaitClock* clock = &platform::WaitClock::system();
     CertificateTrust trust;
 
     // The machine's resolver, the default time-out and the system's certificate store.

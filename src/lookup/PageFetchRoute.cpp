@@ -54,9 +54,10 @@ PageFetchRoute secureRoute(const QString& address)
         return {};
     const std::optional<platform::ProxyServer> server = platform::parseProxyAddress(variable);
     // A value that cannot be read goes on as it stands, so the fetch fails visibly instead
-    // of going direct.
+    // of going direct; a proxy named https:// is never spoken to in clear.
     if (!server)
-        return { QString::fromUtf8(platform::proxyHostPort(variable)), {}, false };
+        return { QString::fromUtf8(platform::proxyHostPort(variable)), {},
+            variable.trimmed().toLower().startsWith("https://") };
     return { server->hostPort(), { server->user, server->password }, server->secure };
 }
 
@@ -70,9 +71,10 @@ PageFetchRoute pageFetchRoute(
     const QString proxy = GetProxy(settings, boxes);
     if (proxy.isEmpty() || bypassed(address))
         return {};
-    const std::optional<platform::ProxyServer> server = platform::proxyFromEnvironment(false);
-    const bool named = server && server->hostPort() == proxy;
-    return { proxy, proxyLoginFor(proxy), named && server->secure };
+    // Told by the variable's scheme, whatever else in it can be read: a proxy named https://
+    // is never spoken to in clear.
+    const bool secure = platform::proxyVariable(false).trimmed().toLower().startsWith("https://");
+    return { proxy, proxyLoginFor(proxy), secure };
 }
 
 } // namespace lookup

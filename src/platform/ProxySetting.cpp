@@ -177,7 +177,7 @@ std::optional<ProxyServer> parseProxyAddress(const QByteArray& value)
     const HostPart part = hostPartOf(value);
     const QByteArray& rest = part.hostPort;
     ProxyServer proxy;
-    proxy.secure = value.trimmed().left(8).toLower() == "https://";
+    proxy.secure = value.trimmed().toLower().startsWith("https://");
     if (!part.userInfo.isEmpty()) {
         const QByteArray& credentials = part.userInfo;
         const int colon = credentials.indexOf(':');

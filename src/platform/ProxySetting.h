@@ -16,7 +16,7 @@ struct ProxyServer {
     // Sent to the proxy by the transfer only; never shown, written or put into a text.
     QString user;
     QString password;
-    // Written "https://": the proxy itself is spoken to over TLS.
+    // Named "https://": spoken to over TLS, so a login never travels in clear to it.
     bool secure = false;
 
     // "host:port", with an IPv6 address in brackets: "[::1]:3128".
@@ -33,15 +33,15 @@ struct HostPart {
 };
 HostPart hostPartOf(const QByteArray& address);
 
-// The port a proxy address without one gets, as libcurl assumes: 443 for a proxy written
-// "https://", else 1080.
+// The port a proxy address without one gets, as libcurl assumes: 1080, and 443 for a proxy
+// named "https://".
 constexpr int kDefaultProxyPort = 1080;
 constexpr int kDefaultSecureProxyPort = 443;
 
 // Reads one proxy variable's value. Accepted forms: "h:p", "http://h:p", "http://h:p/",
-// "http://user:pass@h:p", "http://h" (port 1080) and "http://[::1]:p", and the same with
-// "https://" for a proxy spoken to over TLS ("https://h" is port 443); a path, query or
-// fragment after the host is ignored. Nothing for an empty value or host, a host in brackets
+// "http://user:pass@h:p", "http://h" (port 1080) and "http://[::1]:p", each also with
+// "https://" (then secure, and port 443 when none is given); a path, query or fragment after
+// the host is ignored. Nothing for an empty value or host, a host in brackets
 // that holds another "[", and one whose port is not a decimal number from 1 to 65535.
 std::optional<ProxyServer> parseProxyAddress(const QByteArray& value);
 

@@ -229,6 +229,7 @@ QList<RowFailure> everyFailure()
         { FailureKind::ConversionFailed },
         { FailureKind::ConversionTooLong },
         { FailureKind::CopyFailed },
+        { FailureKind::FolderRefused },
     };
 }
 

@@ -39,6 +39,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStringList>
 #include <QTimer>
@@ -119,6 +120,7 @@ protected:
         };
         services.pageFetch.timeoutMs = connectTimeoutMs;
         services.pageFetch.trust.authorities = authority().certificatePem();
+        services.pageFetch.clock = &connectClock;
         return services;
     }
 
@@ -139,6 +141,7 @@ protected:
     void TearDown() override
     {
         clock.use(nullptr);
+        connectClock.use(nullptr);
         if (window.hSock > 0)
             LCWinsock::closesocket(window.hSock);
         LCWinsock::CloseWinsock();
@@ -186,6 +189,8 @@ protected:
     LCWinsock::NameResolver resolveNames = names.resolver(); // a test may put another here
     // The window's waits count on this; a test sets the clock a search runs on.
     support::ClockSwitch clock;
+    // The page fetch's lookup and connects count on this one.
+    support::ClockSwitch connectClock;
     frmMain2 window;
     QStringList countdown; // the status line at each sleep of the wait
 };
@@ -512,13 +517,14 @@ TEST_F(SearchTest, ClosingTheWindowWhileTheSearchConnectsEndsIt)
     bool ended = false;
     window.endProgram = [&ended] { ended = true; };
     QTimer::singleShot(100, &window, [this] { window.close(); });
-    QElapsedTimer clock;
-    clock.start();
+    // The lookup's time stands still: only the close can end its wait.
+    support::FrozenClock time;
+    connectClock.use(&time);
 
     search(QStringLiteral("http://www.youtube.com/watch?v=1"), 0);
 
     EXPECT_TRUE(ended);
-    EXPECT_LT(clock.elapsed(), window.services().pageFetch.timeoutMs / 4);
+    EXPECT_FALSE(time.gaveUp());
     EXPECT_EQ(silent.asked(), QStringList { QStringLiteral("www.youtube.com") });
     EXPECT_TRUE(notFound());
     EXPECT_EQ(window.hSock, -1);
@@ -688,12 +694,16 @@ TEST_F(ShortConnectSearchTest, ADeadAddressOfThePageHostDoesNotHideALiveOne)
     support::UnansweredPort dead("127.0.0.2", server.port());
     ASSERT_TRUE(dead.full());
     names.add(QStringLiteral("www.youtube.com"), { "127.0.0.2", "127.0.0.1" });
-    QElapsedTimer clock;
-    clock.start();
+    // The connects' clock moves only while nothing arrives: the live address starts after
+    // one attempt delay and is made before the next would start.
+    support::IdleClock time;
+    connectClock.use(&time);
+    const qint64 start = time.now();
     searchUntilTheFetchEnds(
         QStringLiteral("http://www.youtube.com:%1/watch?v=1").arg(server.port()));
     EXPECT_TRUE(found());
-    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_GE(time.now() - start, LCWinsock::kAttemptDelayMs);
+    EXPECT_LT(time.now() - start, 2 * LCWinsock::kAttemptDelayMs);
     EXPECT_EQ(server.requests().size(), 1u);
 }
 
@@ -791,8 +801,12 @@ TEST_F(SearchTest, ARowHandedOverDuringTheSearchStartsOnlyOnceTheSearchIsOver)
         EXPECT_EQ(statusAtRowStart.toStdString(), window.foundText.toStdString())
             << "the row started inside the search";
         EXPECT_NE(list.TextMatrix(handedOverRow, downloadlist::ColStatus), window.waitingText);
-        EXPECT_EQ(list.TextMatrix(handedOverRow, downloadlist::ColFileName).toStdString(),
-            "Devredilen.mpeg");
+        // Each case hands the same page over, and a name held by an earlier row is not
+        // given again.
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^Devredilen(-[0-9]{6}(-[0-9]+)?)?\\.mpeg$"))
+                        .match(list.TextMatrix(handedOverRow, downloadlist::ColFileName))
+                        .hasMatch())
+            << list.TextMatrix(handedOverRow, downloadlist::ColFileName).toStdString();
         resolveNames = names.resolver(); // this case's resolver refers to its own locals
     }
 }
@@ -947,26 +961,41 @@ TEST_F(SearchTest, TenRedirectsAreFollowedAndAnEleventhIsRefused)
     }
 }
 
-// The search's ten seconds start with the first request and cover every hop: a redirect to
-// a server that never answers counts down once, from 10 to 1.
+// The search's ten seconds start with the first request and cover every hop: a redirect
+// that comes after three seconds, to a server that never answers, leaves the second hop the
+// seven seconds that are left.
 TEST_F(SearchTest, TheTenSecondsCoverEveryHop)
 {
     auto givenUp = std::make_shared<support::Gate>();
     HttpTestServer silent([givenUp](const Request&) { return Reply::never().waitFor(givenUp); });
+    auto threeSecondsGone = std::make_shared<support::Gate>();
     HttpTestServer mover([&](const Request&) {
-        return Reply::bytes(
-            support::httpHead(301, { { "Location", silent.url("/later") } }, "HTTP/1.0"));
+        Reply reply;
+        reply.waitFor(threeSecondsGone)
+            .send(support::httpHead(301, { { "Location", silent.url("/later") } }, "HTTP/1.0"));
+        return reply;
     });
-    support::SteppingClock time;
-    // The redirect is answered while the count stands at 10; the second hop goes on from there.
-    time.onSleep = [this](int) { countdown << window.lblStatus->text(); };
+    // The clock moves while the loop is idle; once the redirect is let go, it holds still
+    // until the second hop's request is in, so the hop's connect takes no time of its own.
+    support::IdleClock time;
+    bool redirected = false;
+    time.onSleep = [&](int) {
+        const QString line = window.lblStatus->text();
+        if (countdown.isEmpty() || countdown.last() != line)
+            countdown << line;
+        if (!redirected && line == kCountdownPrefix + "7") {
+            redirected = true;
+            threeSecondsGone->open();
+        }
+    };
+    time.mayMove = [&] { return !redirected || !silent.requests().empty(); };
     search(QString::fromStdString(mover.url("/watch?youtube.com")), 0, &time);
     givenUp->open();
     QStringList expected;
     for (int remaining = 10; remaining >= 1; --remaining)
         expected << kCountdownPrefix + QString::number(remaining);
-    countdown.removeDuplicates();
     EXPECT_EQ(countdown, expected);
+    EXPECT_TRUE(redirected);
     EXPECT_EQ(silent.requests().size(), 1u);
     EXPECT_TRUE(notFound());
 }

@@ -28,6 +28,7 @@ TEST(DesktopServices, EveryPartIsTheMachinesOwn)
         platform::HKEY_CURRENT_USER, platform::internetSettingsKey()));
     EXPECT_TRUE(services.pageFetch.resolver);
     EXPECT_EQ(services.pageFetch.timeoutMs, LCWinsock::kDefaultConnectTimeoutMs);
+    EXPECT_EQ(services.pageFetch.clock, &platform::WaitClock::system());
 }
 
 } // namespace

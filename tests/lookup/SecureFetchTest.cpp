@@ -63,7 +63,8 @@ protected:
 
     TestAuthority authority;
     support::FakeResolver names; // "localhost" and "proxy.test" are 127.0.0.1
-    LCWinsock::ConnectSettings settings { names.resolver(), 5000, {} };
+    LCWinsock::ConnectSettings settings { names.resolver(), 5000, &platform::WaitClock::system(),
+        {} };
     int hSock = 0;
     lookup::ReplyText box;
     lookup::ReplyReceiver receiver { hSock, box, {} };

@@ -13,6 +13,8 @@
 #include "support/EnvironmentGuard.h"
 #include "support/HttpTestServer.h"
 #include "support/RecordingMessageBoxes.h"
+#include "support/TestCertificates.h"
+#include "support/TlsFront.h"
 #include "support/WaitClocks.h"
 #include "support/WaitUntil.h"
 
@@ -399,6 +401,59 @@ TEST_F(VideoProbeTest, SearchGoesThroughTheProxyInEveryForm)
         EXPECT_EQ(request.raw.find("gizli"), std::string::npos);
     }
     // The page's host is the proxy's business; the proxy was given as an address.
+    EXPECT_TRUE(names.asked().isEmpty());
+}
+
+// A proxy named https:// is spoken to over TLS, its certificate checked and the login
+// inside; it is never spoken to in clear, not even when its value cannot be read, and a
+// certificate from an authority the search does not trust stops the search before anything
+// is sent.
+TEST_F(VideoProbeTest, AnHttpsProxyIsSpokenToOverTls)
+{
+    support::TestAuthority authority;
+    support::TestAuthority stranger("Somebody Else's CA");
+    host.connect.trust.authorities = authority.certificatePem();
+    HttpTestServer proxy([](const Request&) {
+        return Reply::http(200, "<embed src=\"/player2.swf?video_id=1\">", {}, "HTTP/1.0");
+    });
+    const support::TlsFront trusted(authority.issue({}, { "127.0.0.1" }), proxy.port());
+    const support::TlsFront untrusted(stranger.issue({}, { "127.0.0.1" }), proxy.port());
+    struct Case {
+        const char* what;
+        std::string value;
+        SearchOutcome outcome;
+        lookup::SearchFailure reason; // when not found
+    } const cases[] = {
+        { "trusted, with a login",
+            "https://kullanici:gizli@127.0.0.1:" + std::to_string(trusted.port()),
+            SearchOutcome::Found, lookup::SearchFailure::Unknown },
+        { "in capitals, a trailing /", "HTTPS://127.0.0.1:" + std::to_string(trusted.port()) + "/",
+            SearchOutcome::Found, lookup::SearchFailure::Unknown },
+        { "an unknown authority", "https://127.0.0.1:" + std::to_string(untrusted.port()),
+            SearchOutcome::NotFound, lookup::SearchFailure::CertificateRefused },
+        { "a port that is no number", "https://127.0.0.1:notaport/", SearchOutcome::NotFound,
+            lookup::SearchFailure::Unknown },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        environment.set("http_proxy", QByteArray::fromStdString(c.value));
+        host.address = QStringLiteral("www.youtube.com/watch?v=1");
+        host.reasons.clear();
+        support::FrozenClock time;
+        EXPECT_EQ(lookup::cmdGet_Click(host, time), c.outcome);
+        if (c.outcome == SearchOutcome::NotFound) {
+            ASSERT_EQ(host.reasons.size(), 1u);
+            EXPECT_EQ(host.reasons.front().kind, c.reason);
+        }
+    }
+    EXPECT_EQ(trusted.handshakes(), 2);
+    EXPECT_EQ(untrusted.handshakes(), 0);
+    EXPECT_TRUE(untrusted.waitForHandshakes(1, 5000));
+    ASSERT_EQ(proxy.requests().size(), 2u);
+    EXPECT_EQ(proxy.requests()[0].target, "http://www.youtube.com/watch?v=1");
+    EXPECT_EQ(proxy.requests()[0].header("Proxy-Authorization"),
+        "Basic " + QByteArray("kullanici:gizli").toBase64().toStdString());
+    EXPECT_FALSE(proxy.requests()[1].hasHeader("Proxy-Authorization"));
     EXPECT_TRUE(names.asked().isEmpty());
 }
 

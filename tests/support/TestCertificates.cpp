@@ -8,6 +8,7 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include <fstream>
 #include <stdexcept>
 
 namespace support {
@@ -100,6 +101,13 @@ TestAuthority::~TestAuthority()
 QByteArray TestAuthority::certificatePem() const
 {
     return QByteArray::fromStdString(pemOf(certificate_));
+}
+
+bool TestAuthority::writeCertificate(const std::string& path) const
+{
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << pemOf(certificate_);
+    return static_cast<bool>(file.flush());
 }
 
 ServerIdentity TestAuthority::issue(

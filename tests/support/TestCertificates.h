@@ -32,6 +32,9 @@ public:
 
     // The authority's certificate, PEM: what a client that trusts it is handed.
     QByteArray certificatePem() const;
+    // Writes that into a file, for a client that reads its trust from one (SSL_CERT_FILE);
+    // false when it could not.
+    bool writeCertificate(const std::string& path) const;
 
     // A server certificate signed by this authority for these names and addresses (the
     // subject alternative names a client checks), with a fresh key.
