@@ -14,22 +14,6 @@ namespace lookup {
 
 namespace {
 
-// Counts the searches that started a fetch. A search is current until the next one starts.
-std::uint64_t latestSearch = 0;
-
-// A new search ends the fetch of the one before (a click that stops at the address checks
-// starts no fetch and leaves a running search alone): a lookup or connect it still waits for is
-// given up, its socket is closed (its notifications end with it) and the handler drops
-// what it held back of it. The search it belonged to is waiting in the event loop under this
-// one; it finds itself replaced when it runs again and judges nothing.
-void endPreviousFetch(SearchHost& host)
-{
-    LCWinsock::CancelConnects();
-    if (host.hSock() > 0)
-        LCWinsock::closesocket(host.hSock());
-    host.setHSock(0);
-}
-
 // Counts down in whole seconds until the fetch ends (the reply handler drops the socket to
 // 0 when the server closes, a failed connection left it at -1) or `end` passes. The end is
 // a deadline fixed when the first request went out, so a handler that runs inside the wait
@@ -41,7 +25,8 @@ void waitForReply(
     SearchHost& host, const platform::Deadline& end, const std::function<bool()>& replaced)
 {
     constexpr qint64 kSecond = 1000;
-    const auto fetchOver = [&] { return replaced() || host.hSock() <= 0; };
+    const LCWinsock::SocketLayer& layer = host.socketLayer();
+    const auto fetchOver = [&] { return replaced() || layer.hSock <= 0; };
     while (!fetchOver() && !end.passed()) {
         const qint64 left = end.remaining();
         const qint64 secondsLeft = (left + kSecond - 1) / kSecond;
@@ -67,6 +52,7 @@ PageFetch fetchPage(SearchHost& host, const QString& address, platform::WaitCloc
     int seconds, const std::function<bool()>& replaced)
 {
     std::optional<platform::Deadline> end;
+    LCWinsock::SocketLayer& layer = host.socketLayer();
     QString current = address;
     for (int redirects = 0;; ++redirects) {
         const PageFetchRoute route
@@ -78,21 +64,21 @@ PageFetch fetchPage(SearchHost& host, const QString& address, platform::WaitCloc
             settings.timeoutMs = static_cast<int>(
                 std::min<qint64>(settings.timeoutMs, std::max<qint64>(1, end->remaining())));
         }
-        const int socket = LCWinsock::SendHttpRequest(current, QStringLiteral("GET"),
+        const int socket = layer.SendHttpRequest(current, QStringLiteral("GET"),
             host.replyHandler(), route.proxy, QString(), route.login, route.secureProxy, settings);
         // Replaced while connecting: the newer search gave this connect up already.
         if (replaced())
             return { true, std::nullopt };
-        host.setHSock(socket);
+        layer.hSock = socket;
         if (socket == -1)
-            return { false, connectFailureReason(LCWinsock::lastConnectError()) };
+            return { false, connectFailureReason(layer.lastConnectError()) };
         if (!end)
             end = platform::Deadline::in(std::max(0, seconds) * qint64(1000), clock);
         waitForReply(host, *end, replaced);
         if (replaced())
             return { true, std::nullopt };
         // The time ran out with the connection open: what came is the answer.
-        if (host.hSock() > 0)
+        if (layer.hSock > 0)
             return {};
         const std::optional<QString> next = redirectOf(host.replyText(), current);
         if (!next || redirects == kMostPageRedirects)
@@ -158,9 +144,13 @@ SearchOutcome cmdGet_Click(SearchHost& host, platform::WaitClock& clock, int sec
         return SearchOutcome::WrongSite;
     }
 
-    const std::uint64_t search = ++latestSearch;
-    const auto replaced = [search] { return latestSearch != search; };
-    endPreviousFetch(host);
+    // A click that stops at the address checks above starts no fetch and leaves a running
+    // search alone. From here on this search holds the fetch: the one before it ends, and
+    // the search it belonged to, waiting in the event loop under this one, finds itself
+    // replaced when it runs again and judges nothing.
+    LCWinsock::SocketLayer& layer = host.socketLayer();
+    const LCWinsock::SocketLayer::FetchHold hold = layer.takeOverFetch();
+    const auto replaced = [&hold] { return hold.replaced(); };
     host.clearReply();
     host.setStatus(connectingText());
     platform::handlePendingEvents(); // so the connecting text is painted
@@ -172,7 +162,7 @@ SearchOutcome cmdGet_Click(SearchHost& host, platform::WaitClock& clock, int sec
         return SearchOutcome::Replaced;
 
     host.setStatus(host.foundText());
-    if (host.hSock() > 0)
+    if (layer.hSock > 0)
         host.flushReply();
     const QString reply = host.replyText();
     const bool found = !isEmptyReply(reply) && hasPlayerMarker(reply);
@@ -188,8 +178,8 @@ SearchOutcome cmdGet_Click(SearchHost& host, platform::WaitClock& clock, int sec
     // The time ran out with the connection still open: what comes later is not read.
     // hSock keeps the number until the next search or the close; the socket module leaves
     // a number alone that is no longer one of its open sockets.
-    if (host.hSock() > 0)
-        LCWinsock::closesocket(host.hSock());
+    if (layer.hSock > 0)
+        layer.closesocket(layer.hSock);
     return found ? SearchOutcome::Found : SearchOutcome::NotFound;
 }
 

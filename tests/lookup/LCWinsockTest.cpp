@@ -51,12 +51,12 @@ template <class Condition> bool pumpUntil(Condition done, qint64 limit = 5000)
     return true;
 }
 
-// The window's side of a fetch: its hSock field, its reply box and its repaints. Names are
-// answered by a fake: "localhost" is 127.0.0.1, names under .invalid are not found.
+// The window's side of a fetch: a socket layer of its own with its hSock field, the reply
+// box and its repaints. Names are answered by a fake: "localhost" is 127.0.0.1, names under
+// .invalid are not found. The free functions under test work on the fixture's layer, the
+// current one while it lives; whatever it still holds at the end goes with it.
 class Fetch : public ::testing::Test {
 protected:
-    void TearDown() override { LCWinsock::CloseWinsock(); }
-
     int send(const QString& address, const QString& proxy = QString(),
         const QString& method = QStringLiteral("GET"), const QString& body = QString())
     {
@@ -87,15 +87,16 @@ protected:
         return socket > 0 && ioctl(socket, FIONREAD, &count) == 0 ? count : 0;
     }
 
+    LCWinsock::SocketLayer layer;
     support::FakeResolver names;
     // How the fixture's fetches reach their servers: names through `names`, unless a test
     // hands in another resolver or time-out.
     LCWinsock::ConnectSettings connectSettings { names.resolver(),
         LCWinsock::kDefaultConnectTimeoutMs, &platform::WaitClock::system(), {} };
-    int hSock = 0;
+    int& hSock = layer.hSock;
     lookup::ReplyText box;
     int repaints = 0;
-    lookup::ReplyReceiver receiver { hSock, box, [this] { ++repaints; } };
+    lookup::ReplyReceiver receiver { layer, box, [this] { ++repaints; } };
     std::shared_ptr<support::Gate> pieceRead = std::make_shared<support::Gate>();
 };
 
