@@ -108,7 +108,8 @@ private:
     static size_t onHeaderLine(char* data, size_t size, size_t count, void* self);
     static size_t onBodyBytes(char* data, size_t size, size_t count, void* self);
 
-    void configure(const RequestSetup& setup);
+    void attach();
+    void detach();
     // False when the head just completed is a redirect: the hop ends there.
     bool takeHeaderLine(const std::string& line);
     void followRedirect();
@@ -124,8 +125,7 @@ private:
     ByteRing ring_;
     CURL* easy_ = nullptr;
     curl_slist* headers_ = nullptr;
-    std::unique_ptr<CurlMultiDriver> driver_;
-    bool attached_ = false; // easy_ is in the driver's multi handle
+    bool attached_ = false; // easy_ is in the program's multi handle
     char errorBuffer_[CURL_ERROR_SIZE] = {};
 
     std::string address_; // the address of the current hop
