@@ -1,0 +1,69 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The page renderer: a child process of the browser pane. It reads one request on its
+// standard input, lays the page out and writes the picture on its standard output; any
+// other end (a malformed request, a crash, the bounds its parent set) leaves the pane
+// without a picture. It never draws on a display, and it closes every file it inherited
+// before it looks at the page, so a page that breaks it reaches no connection of the window.
+
+#include "platform/PagePicture.h"
+#include "platform/pagerender/PageLayout.h"
+
+#include <QGuiApplication>
+
+#include <cerrno>
+#include <cstdio>
+#include <linux/close_range.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+
+void closeInheritedFiles()
+{
+    ::syscall(SYS_close_range, 3U, ~0U, 0U);
+}
+
+// Standard input up to one byte past the largest request.
+QByteArray readRequest()
+{
+    QByteArray bytes;
+    char buffer[65536];
+    while (bytes.size() <= platform::PagePictureBounds::kLargestRequest) {
+        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        bytes.append(buffer, got);
+    }
+    return bytes;
+}
+
+bool writeAll(const QByteArray& bytes)
+{
+    const char* at = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(STDOUT_FILENO, at, size_t(left));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        at += written;
+        left -= written;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    closeInheritedFiles();
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
+    const auto request = platform::decodePageRequest(readRequest());
+    if (!request)
+        return 2;
+    return writeAll(platform::encodePagePicture(pagerender::layOutPage(*request))) ? 0 : 3;
+}
