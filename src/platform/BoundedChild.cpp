@@ -85,7 +85,10 @@ void BoundedChild::start(const QByteArray& input)
 
 void BoundedChild::readOutput()
 {
-    output_ += process_.readAllStandardOutput();
+    const QByteArray arrived = process_.readAllStandardOutput();
+    if (outcome_.outputTooLarge)
+        return; // what comes after the bound is dropped
+    output_ += arrived;
     if (output_.size() > bounds_.largestOutput && !outcome_.outputTooLarge) {
         outcome_.outputTooLarge = true;
         output_.clear();
