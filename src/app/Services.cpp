@@ -3,7 +3,7 @@
 
 #include "platform/Network.h"
 #include "platform/OwnFiles.h"
-#include "platform/PagePicture.h"
+#include "platform/PageRenderer.h"
 #include "platform/Paths.h"
 #include "platform/RegistryView.h"
 #include "platform/TimeOfDay.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/PagePicture.h"
 
-#include <QDir>
+#include <QList>
 
 // Both messages are lines of words (numbers, and texts percent-encoded so that they hold no
 // blank and no line end), each blob of bytes announced by its length on the line before it.
@@ -234,11 +234,6 @@ std::optional<PagePicture> decodePagePicture(const QByteArray& bytes)
     if (reader.failed() || !isLastLine(reader))
         return std::nullopt;
     return picture;
-}
-
-QString pageRendererBeside(const QString& executableFolder)
-{
-    return QDir::cleanPath(executableFolder + QStringLiteral("/" TARNIC_RENDERER_FROM_BINDIR));
 }
 
 } // namespace platform

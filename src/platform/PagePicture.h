@@ -72,8 +72,4 @@ QByteArray encodePagePicture(const PagePicture& picture);
 // picture; a link that lies wholly outside it is left out.
 std::optional<PagePicture> decodePagePicture(const QByteArray& bytes);
 
-// Where an installed program or a build keeps the renderer, given the folder of the
-// program's executable.
-QString pageRendererBeside(const QString& executableFolder);
-
 } // namespace platform

@@ -125,8 +125,9 @@ TEST_F(HostileAdPage, TheWindowAnswersAndConvertsWhileItIsLaidOut)
         SCOPED_TRACE(c.name);
         ++round;
         QFile::remove(localCopy);
-        if (c.localCopyThere)
+        if (c.localCopyThere) {
             ASSERT_TRUE(support::writeFile(localCopy, "<p>Yerel reklam</p>"));
+        }
         serveAdPage(c.page);
         std::vector<bool> laidOut;
         const auto connection = QObject::connect(
@@ -145,8 +146,9 @@ TEST_F(HostileAdPage, TheWindowAnswersAndConvertsWhileItIsLaidOut)
                 && (status(row) == window.finishedText
                     || status(row).startsWith(window.failedText));
         };
-        const auto layoutsEnded
-            = [&] { return !window.Webadw->layingOut() && laidOut.size() >= 1 + c.localCopyThere; };
+        const auto layoutsEnded = [&] {
+            return !window.Webadw->layingOut() && laidOut.size() >= (c.localCopyThere ? 2u : 1u);
+        };
         ASSERT_TRUE(support::waitUntil([&] { return rowEnded() && layoutsEnded(); }, 90000))
             << "row " << status(row).toStdString() << ", " << laidOut.size() << " layouts";
         QObject::disconnect(connection);
@@ -259,8 +261,9 @@ TEST(AdPaneLayout, AFailedLayoutLeavesTheLocalCopyOrBlank)
         pane.webPage = c.page;
         if (c.localCopyAsStandIn)
             pane.setStandInPage(localCopy);
-        if (c.address == localCopy)
+        if (c.address == localCopy) {
             ASSERT_TRUE(support::writeFile(localCopy, "<p>Yerel reklam CRASH</p>"));
+        }
         QFile::remove(renderer.folder.filePath("hanging"));
         pane.Navigate(c.address);
         if (c.page.contains("HANG")) {

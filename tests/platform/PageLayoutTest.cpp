@@ -190,8 +190,9 @@ TEST(PageRenderer, AnswersARequestAndRefusesAnythingElse)
         EXPECT_EQ(process.exitCode(), c.exitCode);
         const auto picture = platform::decodePagePicture(process.readAllStandardOutput());
         EXPECT_EQ(bool(picture), c.exitCode == 0);
-        if (picture)
+        if (picture) {
             EXPECT_TRUE(picture->text.contains("Tarnic reklam"));
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/PagePicture.h"
+#include "platform/PageRenderer.h"
 #include "platform/PageNames.h"
 
 #include <QElapsedTimer>
@@ -139,6 +140,14 @@ TEST(PagePicture, ARequestOutOfItsBoundsIsRefused)
         SCOPED_TRACE(name);
         EXPECT_FALSE(platform::decodePageRequest(bytes));
     }
+}
+
+TEST(PageRenderer, LiesInLibexecBesideTheProgramsFolder)
+{
+    // An installed program in /usr/bin, and one in a build folder's src/.
+    EXPECT_EQ(platform::pageRendererBeside("/usr/bin"), "/usr/libexec/tarnic/tarnic-pagerender");
+    EXPECT_EQ(platform::pageRendererBeside("/home/u/tarnic/build/src"),
+        "/home/u/tarnic/build/libexec/tarnic/tarnic-pagerender");
 }
 
 TEST(PageNames, NamesOfTheFilesAPageShows)

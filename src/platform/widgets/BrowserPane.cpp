@@ -4,6 +4,7 @@
 #include "platform/BoundedChild.h"
 #include "platform/OwnFiles.h"
 #include "platform/PageNames.h"
+#include "platform/PageRenderer.h"
 #include "platform/Paths.h"
 
 #include <QFileInfo>
@@ -15,43 +16,6 @@
 namespace {
 
 using Bounds = platform::PagePictureBounds;
-
-// Under AddressSanitizer a program reserves terabytes of address space for its shadow
-// memory, so a bound on it would keep the renderer from starting at all.
-constexpr bool addressSpaceCanBeBounded()
-{
-#if defined(__SANITIZE_ADDRESS__)
-    return false;
-#elif defined(__has_feature)
-    return !__has_feature(address_sanitizer);
-#else
-    return true;
-#endif
-}
-
-// The renderer never reaches a display, a session bus or a proxy.
-QProcessEnvironment rendererEnvironment()
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name :
-        { "DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS", "http_proxy",
-            "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY" })
-        environment.remove(QString::fromLatin1(name));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    return environment;
-}
-
-platform::ChildBounds layoutBounds(int width)
-{
-    platform::ChildBounds bounds;
-    bounds.wallMilliseconds = BrowserPane::kLayoutMilliseconds;
-    bounds.processorSeconds = BrowserPane::kLayoutProcessorSeconds;
-    bounds.addressSpaceBytes = addressSpaceCanBeBounded() ? BrowserPane::kLayoutAddressSpace : 0;
-    bounds.largestOutput = qint64(width) * Bounds::kTallestPicture * 4
-        + qint64(Bounds::kMostLinks) * (Bounds::kLongestLinkAddress * 3 + 64) + Bounds::kLongestText
-        + 4096;
-    return bounds;
-}
 
 // The plain files of at most the pane's sizes that a local page names, read here for the
 // renderer, each under the address the page's name resolves to.
@@ -158,8 +122,8 @@ void BrowserPane::layOut(
     request.files = std::move(files);
     requestedWidth_ = request.width;
     layoutFromWeb_ = fromWeb;
-    layout_ = std::make_unique<platform::BoundedChild>(
-        renderer_, QStringList(), rendererEnvironment(), layoutBounds(request.width), clock_);
+    layout_ = std::make_unique<platform::BoundedChild>(renderer_, QStringList(),
+        platform::pageRendererEnvironment(), platform::pageRendererBounds(request.width), clock_);
     connect(layout_.get(), &platform::BoundedChild::ended, this, &BrowserPane::layoutEnded);
     layout_->start(platform::encodePageRequest(request));
 }

@@ -3,6 +3,7 @@
 
 #include "platform/EventWait.h"
 #include "platform/PagePicture.h"
+#include "platform/PageRenderer.h"
 
 #include <QAbstractScrollArea>
 #include <QImage>
@@ -34,11 +35,8 @@ public:
     // kLargestLocalFiles together.
     static constexpr qint64 kLargestLocalResource = 4 * 1024 * 1024;
     static constexpr qint64 kLargestLocalFiles = 16 * 1024 * 1024;
-    // What one page may cost the renderer: wall-clock time on the pane's clock, its own
-    // processor time and its address space.
-    static constexpr qint64 kLayoutMilliseconds = 8000;
-    static constexpr int kLayoutProcessorSeconds = 4;
-    static constexpr qint64 kLayoutAddressSpace = qint64(512) << 20;
+    // The renderer's wall-clock time for one page, on the pane's clock.
+    static constexpr qint64 kLayoutMilliseconds = platform::PageRendererLimits::kMilliseconds;
 
     // `renderer` is the page renderer's program (none: nothing is ever shown); the layout's
     // wall-clock bound counts on `clock`.
