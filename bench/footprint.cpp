@@ -8,8 +8,10 @@
 //     (10 s after the start) and after 60 rows were entered and finished (each a small
 //     stream from nginx, converted by a stand-in encoder that writes a token video);
 //  3. the processor share of the idle window over 20 s, the page shown;
-//  4. the largest child's peak resident size (getrusage of the children): whatever lays the
-//     page out outside the window is counted there, beside the window, not in it.
+//  4. the page renderer beside the window: its own peak resident size and its time for the
+//     advertising page, run on the very request the pane sends (the kernel's count of the
+//     renderer's own memory; the children's getrusage figure would count the window's pages
+//     that the child shares between fork and exec).
 // Arguments: [rounds for the start-up, default 5]. Internally: --once prints one start-up.
 
 #include "BenchSupport.h"
@@ -18,6 +20,8 @@
 
 #include "app/DataArrivalBox.h"
 #include "app/SideLinks.h"
+#include "platform/PagePicture.h"
+#include "platform/PageRenderer.h"
 #include "platform/widgets/BrowserPane.h"
 
 #include <QApplication>
@@ -45,11 +49,36 @@ QByteArray adPage()
           "</body></html>";
 }
 
-long childrenPeakKiB()
+struct RendererRun {
+    long peakKiB = -1;
+    double milliseconds = -1;
+};
+
+// The renderer on the request the pane sends for the advertising page, as the pane runs it.
+RendererRun runRenderer(const QString& renderer, const BrowserPane& pane)
 {
-    rusage usage {};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    return usage.ru_maxrss;
+    platform::PageRequest request;
+    request.width = pane.width();
+    request.height = pane.height();
+    request.scrollBarWidth = 15;
+    request.font = pane.font().toString();
+    request.baseAddress = SideLinks::remoteAdPage();
+    request.html = adPage();
+    QProcess process;
+    process.setProcessEnvironment(platform::pageRendererEnvironment());
+    QElapsedTimer clock;
+    clock.start();
+    process.start(renderer, { "--peak-memory" });
+    process.write(platform::encodePageRequest(request));
+    process.closeWriteChannel();
+    RendererRun run;
+    if (!process.waitForFinished(30000) || process.exitCode() != 0
+        || !platform::decodePagePicture(process.readAllStandardOutput()))
+        return run;
+    run.milliseconds = clock.nsecsElapsed() / 1e6;
+    const QByteArray peak = process.readAllStandardError().simplified();
+    run.peakKiB = peak.startsWith("VmHWM:") ? peak.split(' ').value(1).toLong() : -1;
+    return run;
 }
 
 double mib(long kib)
@@ -172,8 +201,7 @@ struct WindowFigures {
     bool pageShown = false;
     long after60 = 0;
     double idleShare = -1;
-    long childrenPeak = 0;
-    bool childRan = false;
+    RendererRun renderer;
 };
 
 // The window's figures, in this process; false when the run could not be made.
@@ -191,7 +219,6 @@ bool measureWindow(int argc, char** argv, WindowFigures& figures)
     bench::WindowServices services(work.programFolder());
     if (!bench::placeEncoderStandIn(work.programFolder()))
         return false;
-    const long childrenBefore = childrenPeakKiB();
     bench::ShownWindow shown(services.forWindow());
     if (!shown.loaded)
         return false;
@@ -211,8 +238,7 @@ bool measureWindow(int argc, char** argv, WindowFigures& figures)
         },
         30000);
     figures.withPage = bench::statusKiB("VmRSS");
-    figures.childrenPeak = childrenPeakKiB();
-    figures.childRan = figures.childrenPeak > childrenBefore;
+    figures.renderer = runRenderer(services.forWindow().pageRenderer, *window.Webadw);
 
     const double cpuBefore = bench::cpuSeconds();
     QElapsedTimer idle;
@@ -253,7 +279,7 @@ int main(int argc, char** argv)
         figures.pageShown ? "" : "  (the pane never reached the page)");
     std::printf("window resident after 60 rows:              %.1f MiB\n", mib(figures.after60));
     std::printf("idle processor share over 20 s:             %.3f %%\n", figures.idleShare);
-    std::printf("largest child's peak resident (page shown): %.1f MiB%s\n",
-        mib(figures.childrenPeak), figures.childRan ? "" : "  (no child ran)");
+    std::printf("page renderer beside it, once per page:     %.1f MiB peak, %.0f ms\n",
+        mib(figures.renderer.peakKiB), figures.renderer.milliseconds);
     return 0;
 }

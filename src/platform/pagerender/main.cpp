@@ -8,6 +8,7 @@
 #include "platform/PagePicture.h"
 #include "platform/pagerender/PageLayout.h"
 
+#include <QFile>
 #include <QGuiApplication>
 
 #include <cerrno>
@@ -55,8 +56,21 @@ bool writeAll(const QByteArray& bytes)
     return true;
 }
 
+// The peak resident size of this program, from the kernel's own count for it.
+void reportPeakMemory()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            std::fprintf(stderr, "%s\n", line.constData());
+}
+
 } // namespace
 
+// With --peak-memory (for measurements only; the pane never passes it) the peak resident
+// size goes to standard error at the end.
 int main(int argc, char** argv)
 {
     closeInheritedFiles();
@@ -65,5 +79,8 @@ int main(int argc, char** argv)
     const auto request = platform::decodePageRequest(readRequest());
     if (!request)
         return 2;
-    return writeAll(platform::encodePagePicture(pagerender::layOutPage(*request))) ? 0 : 3;
+    const bool written = writeAll(platform::encodePagePicture(pagerender::layOutPage(*request)));
+    if (argc > 1 && qstrcmp(argv[1], "--peak-memory") == 0)
+        reportPeakMemory();
+    return written ? 0 : 3;
 }
