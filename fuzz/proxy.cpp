@@ -81,6 +81,12 @@ void checkBypass(const QString& host, const QByteArray& noProxy)
     FUZZ_CHECK(platform::bypassesProxy(host, "*") == !host.isEmpty());
 }
 
+// The scheme libcurl is handed: a proxy named https:// keeps it.
+std::string schemeOf(const platform::ProxyServer& proxy)
+{
+    return proxy.secure ? "https://" : "http://";
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -118,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (const std::optional<platform::ProxyServer> secure = platform::parseProxyAddress(https)) {
         const platform::CurlRoute secureRoute
             = platform::routeFor(QStringLiteral("https://example.com/v"));
-        FUZZ_CHECK(secureRoute.proxy == "http://" + secure->hostPort().toStdString());
+        FUZZ_CHECK(secureRoute.proxy == schemeOf(*secure) + secure->hostPort().toStdString());
     }
 
     // A login goes only to the proxy it was given for.
@@ -132,9 +138,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             platform::EnvironmentRegistry(), fuzz::silentBoxes());
     FUZZ_CHECK(pageRoute.proxy.isEmpty() || pageRoute.proxy == fetchProxy);
     FUZZ_CHECK(pageRoute.login.isEmpty() || !pageRoute.proxy.isEmpty());
+    // A proxy named https:// never gets the page fetch's clear text, nor its login.
+    if (http.trimmed().toLower().startsWith("https://"))
+        FUZZ_CHECK(
+            pageRoute.proxy.isEmpty() || (pageRoute.secureProxy && pageRoute.login.isEmpty()));
+    else
+        FUZZ_CHECK(!pageRoute.secureProxy);
 
     if (proxy) {
-        FUZZ_CHECK(route.proxy == "http://" + proxy->hostPort().toStdString());
+        FUZZ_CHECK(route.proxy == schemeOf(*proxy) + proxy->hostPort().toStdString());
+        FUZZ_CHECK(proxy->secure == http.trimmed().toLower().startsWith("https://"));
         FUZZ_CHECK(route.proxyUser == proxy->user.toStdString());
         FUZZ_CHECK(route.proxyPassword == proxy->password.toStdString());
         // The page fetch and the transfer reach the same host and port. A ";" would end the

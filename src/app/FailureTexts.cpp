@@ -30,6 +30,15 @@ const char* const kCopyFailedTexts
     = "Videolar\xC4\xB1m'a ta\xC5\x9F\xC4\xB1namad\xC4\xB1,copia in Videolar\xC4\xB1m fallita,"
       "copia a Videolar\xC4\xB1m fallida,Kopie nach Videolar\xC4\xB1m misslungen,"
       "copy to Videolar\xC4\xB1m failed";
+const char* const kFolderRefusedTexts
+    = "program klas\xC3\xB6r\xC3\xBC size ait de\xC4\x9Fil,cartella del programma non tua,"
+      "carpeta del programa ajena,Ordner geh\xC3\xB6rt nicht Ihnen,program folder not yours";
+const char* const kFolderAdviceTexts
+    = "XDG_DATA_HOME'u kendi klas\xC3\xB6r\xC3\xBCn\xC3\xBCze y\xC3\xB6nlendirin,"
+      "Puntare XDG_DATA_HOME a una cartella propria,"
+      "Apunte XDG_DATA_HOME a una carpeta propia,"
+      "XDG_DATA_HOME auf einen eigenen Ordner setzen,"
+      "Point XDG_DATA_HOME to a folder of your own";
 const char* const kKeptVideoTexts = "Video program klas\xC3\xB6r\xC3\xBCnde; yeri listede,"
                                     "Il video \xC3\xA8 nella cartella del programma (vedi lista),"
                                     "El video est\xC3\xA1 en la carpeta del programa (ver lista),"
@@ -58,6 +67,8 @@ const char* reasonTable(FailureKind kind)
         return kConversionTooLongTexts;
     case FailureKind::CopyFailed:
         return kCopyFailedTexts;
+    case FailureKind::FolderRefused:
+        return kFolderRefusedTexts;
     }
     return kCutShortTexts;
 }
@@ -80,9 +91,17 @@ QString failureStatus(const QString& failedWord, const RowFailure& failure, int 
 QString failureMessage(const QString& failedWord, const RowFailure& failure, int index)
 {
     const QString status = failureStatus(failedWord, failure, index);
+    if (failure.kind == FailureKind::FolderRefused)
+        return folderRefusedMessage(failedWord, index);
     if (failure.kind != FailureKind::CopyFailed)
         return status;
     return status + QStringLiteral(". ") + itemgetir(QString::fromUtf8(kKeptVideoTexts), index);
+}
+
+QString folderRefusedMessage(const QString& failedWord, int index)
+{
+    return failureStatus(failedWord, { FailureKind::FolderRefused }, index) + QStringLiteral(". ")
+        + itemgetir(QString::fromUtf8(kFolderAdviceTexts), index);
 }
 
 } // namespace languages

@@ -19,6 +19,10 @@ extern const char* const kNoEncoderTexts;
 extern const char* const kConversionFailedTexts;
 extern const char* const kConversionTooLongTexts;
 extern const char* const kCopyFailedTexts;
+extern const char* const kFolderRefusedTexts;
+// The status line's sentence while the program folder is refused: where to point
+// XDG_DATA_HOME instead. Said at the start and after every row that fails for it.
+extern const char* const kFolderAdviceTexts;
 // The status line's sentence after a failed copy: the converted video stays in the program
 // folder, and its row names the file (the status line is one line, too short for a path).
 extern const char* const kKeptVideoTexts;
@@ -33,5 +37,8 @@ QString failureStatus(const QString& failedWord, const RowFailure& failure, int 
 // The status line's message: the status and, after a failed copy, where the video stays.
 // It fits the status line's one line in every language.
 QString failureMessage(const QString& failedWord, const RowFailure& failure, int index);
+// The status line's message while the program folder is refused: the reason and where to
+// point XDG_DATA_HOME.
+QString folderRefusedMessage(const QString& failedWord, int index);
 
 } // namespace languages

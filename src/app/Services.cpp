@@ -17,6 +17,7 @@ Services desktopServices(platform::MessageBoxes& boxes)
 {
     Services services;
     services.programFolder = platform::programFolder();
+    services.programFolderUsable = platform::isUsableProgramFolder(services.programFolder);
     services.messageBoxes = &boxes;
     services.timeOfDay = platform::timeOfDay;
     services.connectedState = platform::InternetGetConnectedState;

@@ -24,6 +24,10 @@ struct Services {
     // advertising page's local copy lies: an absolute native path without a trailing
     // separator.
     QString programFolder;
+    // False when that folder is not the user's own (a data folder another user owns or may
+    // write in): nothing is downloaded, converted or handed over through it, and the window
+    // says so.
+    bool programFolderUsable = true;
     // Where every box of the window and its helpers is shown; never null.
     platform::MessageBoxes* messageBoxes = nullptr;
     // Seconds since local midnight, as the download control measures its transfers.

@@ -14,6 +14,7 @@ SidePane::SidePane(const SidePaneParts& parts, const app::Services& services, QO
     : QObject(&window)
     , parts_(parts)
     , programFolder_(services.programFolder)
+    , programFolderUsable_(services.programFolderUsable)
     , connectedState_(services.connectedState)
     , openInShell_(services.openInShell)
     , pickup_(
@@ -44,7 +45,9 @@ void SidePane::Timer2_Timer()
     // The marker lies under the status panel, so the blink shows only while the panel is
     // hidden, which a successful search does.
     parts_.Label10.setVisible(parts_.Label10.isHidden());
-    pickup_.Run();
+    // Another user may write in a folder that is not ours: what lies there is not read.
+    if (programFolderUsable_)
+        pickup_.Run();
 }
 
 // The shell's answer is not looked at: a target that cannot be opened is not reported.

@@ -61,6 +61,7 @@ private:
 
     SidePaneParts parts_;
     const QString programFolder_;
+    const bool programFolderUsable_;
     const std::function<bool(std::uint32_t* flags)> connectedState_;
     const std::function<bool(const QString& target)> openInShell_;
     HandOverPickup pickup_;

@@ -51,6 +51,11 @@ QString WindowSearchHost::notFoundText() const
     return window_.notFoundText;
 }
 
+int WindowSearchHost::languageIndex() const
+{
+    return window_.languageIndex;
+}
+
 void WindowSearchHost::setStatus(const QString& text)
 {
     // The countdown writes its line on every pass of the wait; only a change is drawn.

@@ -20,6 +20,7 @@ public:
     QString searchingText() const override;
     QString foundText() const override;
     QString notFoundText() const override;
+    int languageIndex() const override;
 
     void setStatus(const QString& text) override;
     void setStatusPanelVisible(bool visible) override;

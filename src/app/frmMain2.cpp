@@ -4,6 +4,7 @@
 #include "app/ClickLabel.h"
 #include "app/DataArrivalBox.h"
 #include "app/DownloadListView.h"
+#include "app/FailureTexts.h"
 #include "app/LanguageSwitch.h"
 #include "app/Languages.h"
 #include "app/Pictures.h"
@@ -149,6 +150,8 @@ frmMain2::frmMain2(const app::Services& services, platform::WaitClock& waitClock
     queueHost_ = std::make_unique<WindowQueueHost>(*this);
     queue_ = new DownloadQueue(
         MSFlexGrid1->grid(), *DownLoad1, *queueHost_, services_.programFolder, this, waitClock_);
+    if (!services_.programFolderUsable)
+        queue_->refuseProgramFolder();
 }
 
 frmMain2::~frmMain2()
@@ -418,7 +421,18 @@ bool frmMain2::Form_Load()
     cmbbic->setCurrentIndex(0);
     Combo2->setCurrentIndex(2);
     Image1_Click(languages::savedLanguageIndex());
+    // After the queue's own word about the encoder, which comes from a posted call too: a
+    // refused folder is what keeps every row from running.
+    if (!services_.programFolderUsable)
+        QTimer::singleShot(0, this, [this] { showProgramFolderRefused(); });
     return true;
+}
+
+void frmMain2::showProgramFolderRefused()
+{
+    lblStatus->setText(languages::folderRefusedMessage(failedText, languageIndex));
+    lblStatus->setToolTip(QDir::toNativeSeparators(services_.programFolder));
+    Picture2->show();
 }
 
 void frmMain2::bekle(int n)

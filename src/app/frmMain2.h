@@ -174,6 +174,9 @@ private:
     void buildList();
     void buildFooter();
     void ensureVideosFolder();
+    // The status line says that the program folder is not the user's own, and where to
+    // point XDG_DATA_HOME instead.
+    void showProgramFolderRefused();
     void runCloseSequence();
     void stopTransferAndFetch();
     void setAddressColor(const QColor& color);

@@ -72,7 +72,8 @@ QString baseNameFromTitle(const QString& title)
 
 bool isEmptyBaseName(const QString& baseName)
 {
-    return trimBlanks(baseName).isEmpty();
+    // White space of any kind counts as blanks here: the file name is trimmed of it too.
+    return baseName.trimmed().isEmpty();
 }
 
 QString filenamexx(QString& path, const QString& fvalue)

@@ -23,7 +23,8 @@ std::optional<QString> pageTitle(const QString& page);
 // lead the path out of its folder.
 QString baseNameFromTitle(const QString& title);
 
-// True when the base name, blanks at both ends removed, is empty: no file can be named by it.
+// True when the base name, blanks (and other white space, such as a no-break space) at both
+// ends removed, is empty: no file can be named by it.
 bool isEmptyBaseName(const QString& baseName);
 
 // Splits `path` at its last "/" or "\": fvalue "dosya" gives the part after it, any other

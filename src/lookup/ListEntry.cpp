@@ -25,9 +25,35 @@ QString cleanAddress(QString address)
     return address;
 }
 
-bool targetExists(const QString& windowsPath)
+// Taken when anything bears the name (a link that leads nowhere too: the move would not
+// replace it), or when a row still in the list will put its video there.
+bool nameTaken(const DownloadList& list, const QString& windowsPath)
 {
-    return QFileInfo::exists(platform::nativePath(windowsPath));
+    const QString native = platform::nativePath(windowsPath);
+    const QFileInfo info(native);
+    return info.exists() || info.isSymLink() || list.holdsTarget(native);
+}
+
+// The file name as the conversion reads it back from the row: its cells are taken with the
+// white space at both ends removed, so a title's leading blank never reaches the disk.
+QString fileNameOf(const QString& baseName, const QString& format)
+{
+    return (baseName + format).trimmed();
+}
+
+// The name the row's video gets: the base name and the format, or, when that is taken, with
+// "-" and the time of adding after the base name, then "-2", "-3", ... after that.
+QString freeFileName(const DownloadList& list, const QString& folder, const QString& baseName,
+    const QString& format, const QDateTime& now)
+{
+    const QString plain = fileNameOf(baseName, format);
+    if (!nameTaken(list, folder + plain))
+        return plain;
+    const QString stamped = baseName + QLatin1Char('-') + now.toString(QStringLiteral("hhmmss"));
+    QString name = fileNameOf(stamped, format);
+    for (int number = 2; nameTaken(list, folder + name); ++number)
+        name = fileNameOf(stamped + QLatin1Char('-') + QString::number(number), format);
+    return name;
 }
 
 EntryResult fail(ListEntryHost& host, EntryResult result)
@@ -86,11 +112,10 @@ EntryResult addlist(ListEntryHost& host, const QString& GetWeblink)
         return EntryResult::EmptyName;
     }
 
+    DownloadList& list = host.downloadList();
     const QString folder = videosFolderWithSeparator();
     const QString format = host.format();
-    if (targetExists(folder + baseName + format))
-        baseName += QLatin1Char('-') + now.toString(QStringLiteral("hhmmss"));
-    const QString targetPath = folder + baseName + format;
+    const QString targetPath = folder + freeFileName(list, folder, baseName, format, now);
 
     const SiteRule* rule = findSiteRule(host.siteKey());
     if (!rule)
@@ -103,7 +128,6 @@ EntryResult addlist(ListEntryHost& host, const QString& GetWeblink)
     const QString stamp = now.toString(QStringLiteral("yyyyMMdd-hhmmss"));
     host.setEntryStamp(stamp);
 
-    DownloadList& list = host.downloadList();
     downloadlist::ListRow row;
     QString pathCopy = targetPath;
     row.fileName = filenamexx(pathCopy, QStringLiteral("dosya"));

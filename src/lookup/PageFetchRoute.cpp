@@ -40,7 +40,24 @@ PageFetchRoute pageFetchRoute(
     const QString proxy = GetProxy(settings, boxes);
     if (proxy.isEmpty() || platform::bypassesProxy(pageHost(address), platform::noProxyVariable()))
         return {};
+    // Told by the variable's scheme, whatever else in it can be read.
+    const bool secure = platform::proxyVariable(false).trimmed().toLower().startsWith("https://");
+    if (secure)
+        return { proxy, {}, true };
     return { proxy, proxyLoginFor(proxy) };
+}
+
+QString secureProxyRefusedText(int languageIndex)
+{
+    // Five versions, separated by commas, in the order of the language index.
+    static const char* const texts
+        = "Arama https:// vekil sunucusunu kullanamaz (http_proxy),"
+          "La ricerca non pu\xC3\xB2 usare un proxy https:// (http_proxy),"
+          "La b\xC3\xBAsqueda no puede usar un proxy https:// (http_proxy),"
+          "Die Suche kann keinen https://-Proxy nutzen (http_proxy),"
+          "The search cannot use an https:// proxy (http_proxy)";
+    const int index = languageIndex >= 0 && languageIndex <= 4 ? languageIndex : 0;
+    return QString::fromUtf8(texts).section(QLatin1Char(','), index, index);
 }
 
 } // namespace lookup

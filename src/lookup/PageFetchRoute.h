@@ -19,7 +19,14 @@ namespace lookup {
 struct PageFetchRoute {
     QString proxy; // "host:port", or empty: direct
     LCWinsock::ProxyLogin login; // empty unless the proxy asks for one
+    // The proxy was named https://: the page fetch speaks no TLS, so it must not go there
+    // at all (a login would travel in clear). The search refuses it.
+    bool secureProxy = false;
 };
+
+// The status line's word for a search refused because its proxy is an https:// one, in
+// language `index` (0 Turkish ... 4 English).
+QString secureProxyRefusedText(int languageIndex);
 
 // The route for a page address as the search has it (with or without a scheme), with the
 // proxy read from `settings` (see GetProxy). A fault while it is read is shown in `boxes`.

@@ -111,6 +111,10 @@ SearchOutcome cmdGet_Click(SearchHost& host, platform::WaitClock& clock, int sec
         return SearchOutcome::Replaced;
 
     const PageFetchRoute route = pageFetchRoute(address, host.proxySettings(), host.messageBoxes());
+    if (route.secureProxy) {
+        host.setStatus(secureProxyRefusedText(host.languageIndex()));
+        return SearchOutcome::ProxyRefused;
+    }
     const int socket = LCWinsock::SendHttpRequest(address, QStringLiteral("GET"),
         host.replyHandler(), route.proxy, QString(), route.login, host.connectSettings());
     // Replaced while connecting: the newer search gave this connect up already.

@@ -36,6 +36,7 @@ public:
     virtual QString searchingText() const = 0;
     virtual QString foundText() const = 0;
     virtual QString notFoundText() const = 0;
+    virtual int languageIndex() const = 0; // 0 Turkish ... 4 English
 
     virtual void setStatus(const QString& text) = 0; // lblStatus
     virtual void setStatusPanelVisible(bool visible) = 0; // Picture2
@@ -82,6 +83,9 @@ enum class SearchOutcome {
     // A newer search started while this one waited (a second click on the search button):
     // it ended this one's fetch, and this one changed nothing after that.
     Replaced,
+    // The proxy is an https:// one, which the page fetch cannot speak to: the status line
+    // says so and nothing is fetched.
+    ProxyRefused,
 };
 
 // The click of the search button. The wait for the reply counts its seconds on `clock`

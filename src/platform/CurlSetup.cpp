@@ -28,7 +28,9 @@ CurlRoute routeFor(const QString& address)
         route.proxy = raw.toStdString();
         return route;
     }
-    route.proxy = "http://" + proxy->hostPort().toStdString();
+    // The scheme stays: libcurl speaks TLS to a proxy named https://, and the login goes
+    // inside that.
+    route.proxy = (proxy->secure ? "https://" : "http://") + proxy->hostPort().toStdString();
     route.proxyUser = proxy->user.toStdString();
     route.proxyPassword = proxy->password.toStdString();
     return route;
@@ -42,7 +44,21 @@ void applyCommonOptions(CURL* easy, const CurlRoute& route, long connectTimeoutM
     // A cancel must not wait for a name lookup still running on libcurl's resolver thread.
     curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, connectTimeoutMs);
+    applyTrustedAuthorities(easy);
     applyRoute(easy, route);
+}
+
+void applyTrustedAuthorities(CURL* easy)
+{
+    // OpenSSL's own variable names the authorities a program trusts instead of the system's
+    // (a company's proxy with a certificate of its own, a test's authority); libcurl,
+    // built with a fixed bundle, would not read it itself. Both the servers and an https://
+    // proxy are checked against them.
+    const QByteArray file = qgetenv("SSL_CERT_FILE");
+    if (file.isEmpty())
+        return;
+    curl_easy_setopt(easy, CURLOPT_CAINFO, file.constData());
+    curl_easy_setopt(easy, CURLOPT_PROXY_CAINFO, file.constData());
 }
 
 void applyRoute(CURL* easy, const CurlRoute& route)

@@ -31,10 +31,15 @@ struct CurlRoute {
 CurlRoute routeFor(const QString& address);
 
 // The options every handle of the program gets: http and https only (redirects too), no
-// signals, no wait for a name lookup when the handle goes, the connect bound, and the route. The
+// signals, no wait for a name lookup when the handle goes, the connect bound, the trusted
+// authorities and the route. The
 // proxy is always set, also when empty, since libcurl would otherwise read the proxy variables
 // itself.
 void applyCommonOptions(CURL* easy, const CurlRoute& route, long connectTimeoutMs);
+
+// The certificate authorities the handle trusts, for servers and for an https:// proxy:
+// those of the file SSL_CERT_FILE names when that is set, else the system's.
+void applyTrustedAuthorities(CURL* easy);
 
 // Sets the route alone, replacing the one a handle had (credentials too): for a handle that
 // goes on to an address of another scheme or host.

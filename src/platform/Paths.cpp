@@ -37,7 +37,8 @@ bool isInstalledLayout(const QString& executableFolder)
 }
 
 // The home folder as an absolute path: a HOME that is empty or relative would make every
-// path move with the working folder, so the account's entry is asked instead.
+// path move with the working folder (the conversion changes it to the program folder), and
+// an unset one would put the videos at the root, so the account's entry is asked instead.
 QString absoluteHome()
 {
     const QString home = QDir::homePath();
@@ -50,23 +51,20 @@ QString absoluteHome()
 }
 
 // Made when missing (makeFolderWhenMissing). A folder that already exists keeps its mode;
-// when others may write in it, that is said once on standard error, but the folder is still
-// used: it is where this user's videos wait, there is no better place to go, and the encoder
-// is not taken from a folder like it.
+// when it is not the user's own, that is said once on standard error: the window says it
+// too, and nothing is downloaded, converted or handed over through it.
 void prepareUserDataFolder(const QString& folder)
 {
     const QByteArray native = QFile::encodeName(folder);
     if (makeFolderWhenMissing(folder))
         return;
-    // Judged where it leads: a link there is the user's own doing (only the user may write
-    // in ~/.local/share), for example to keep the videos on another disk.
     static QString warned;
-    if (warned == folder || isUsersOwn(QFileInfo(folder).canonicalFilePath()))
+    if (warned == folder || isUsableProgramFolder(folder))
         return;
     warned = folder;
     std::fprintf(stderr,
         "tarnic: %s is not the user's own (another user owns it or others may write in it); "
-        "it is used anyway\n",
+        "it is not used: set XDG_DATA_HOME to a folder of your own\n",
         native.constData());
 }
 
@@ -104,12 +102,25 @@ QString nativePath(const QString& windowsPath)
         QString rest = path.mid(2);
         while (rest.startsWith(QLatin1Char('\\')) || rest.startsWith(QLatin1Char('/')))
             rest.remove(0, 1);
-        path = QDir::homePath();
+        path = absoluteHome();
         if (!rest.isEmpty())
             path += QLatin1Char('/') + rest;
     }
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));
     return path;
+}
+
+bool isUsableProgramFolder(const QString& folder)
+{
+    // Judged where it leads: a link there is the user's own doing (only the user may write
+    // in ~/.local/share), for example to keep the videos on another disk.
+    const QFileInfo info(folder);
+    return QDir::isAbsolutePath(folder) && info.isDir() && isUsersOwn(info.canonicalFilePath());
+}
+
+QString homeFolder()
+{
+    return absoluteHome();
 }
 
 QString programFolder()

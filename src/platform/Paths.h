@@ -7,8 +7,13 @@ namespace platform {
 
 // The program keeps Windows-form paths ("c:\Videolarım\Kedim.avi") in its texts and list
 // cells. This maps one to a native path: a leading drive ("c:\", any letter, any case) is
-// the user's home folder and every backslash becomes a slash. Native paths pass unchanged.
+// the user's home folder (homeFolder) and every backslash becomes a slash. Native paths pass
+// unchanged.
 QString nativePath(const QString& windowsPath);
+
+// The user's home folder, always an absolute path: HOME when it is one (and not "/"), else
+// the home folder of the user's account entry.
+QString homeFolder();
 
 // The folder of the executable when it is the user's own (owned by the user, writable by
 // nobody else), the user may write in it and it is not an installed copy (one with
@@ -20,8 +25,15 @@ QString programFolder();
 
 // $XDG_DATA_HOME/tarnic, or ~/.local/share/tarnic when that variable is empty or not an
 // absolute path (the XDG rules say to ignore it then). Created with mode 0700 when missing.
-// An existing one that others may write in is still used, with a warning on standard error.
+// An existing one that is not the user's own is said once on standard error; the caller
+// refuses it (isUsableProgramFolder).
 QString userDataFolder();
+
+// Whether downloads, conversions and hand-overs may use the folder: an absolute path of a
+// folder that is the user's own (owned by the user, writable by nobody else), judged where a
+// link to it leads. Another user could hand videos over through any other, plant a link
+// where the encoder writes, or hold the lock.
+bool isUsableProgramFolder(const QString& folder);
 
 // Makes `folder` (an absolute native path) for the user alone when nothing is at that path:
 // mode 0700, its parents as QDir::mkpath makes them. Anything already there (a dangling link

@@ -177,6 +177,7 @@ std::optional<ProxyServer> parseProxyAddress(const QByteArray& value)
     const HostPart part = hostPartOf(value);
     const QByteArray& rest = part.hostPort;
     ProxyServer proxy;
+    proxy.secure = value.trimmed().toLower().startsWith("https://");
     if (!part.userInfo.isEmpty()) {
         const QByteArray& credentials = part.userInfo;
         const int colon = credentials.indexOf(':');
@@ -215,7 +216,7 @@ std::optional<ProxyServer> parseProxyAddress(const QByteArray& value)
         return std::nullopt;
     proxy.host = QString::fromUtf8(host);
     if (port.isEmpty() && !rest.endsWith(':')) {
-        proxy.port = kDefaultProxyPort;
+        proxy.port = proxy.secure ? kDefaultSecureProxyPort : kDefaultProxyPort;
     } else {
         const std::optional<int> number = portOf(port);
         if (!number)

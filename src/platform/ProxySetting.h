@@ -16,6 +16,8 @@ struct ProxyServer {
     // Sent to the proxy by the transfer only; never shown, written or put into a text.
     QString user;
     QString password;
+    // Named "https://": spoken to over TLS, so a login never travels in clear to it.
+    bool secure = false;
 
     // "host:port", with an IPv6 address in brackets: "[::1]:3128".
     QString hostPort() const;
@@ -31,12 +33,15 @@ struct HostPart {
 };
 HostPart hostPartOf(const QByteArray& address);
 
-// The port a proxy address without one gets, as libcurl assumes.
+// The port a proxy address without one gets, as libcurl assumes: 1080, and 443 for a proxy
+// named "https://".
 constexpr int kDefaultProxyPort = 1080;
+constexpr int kDefaultSecureProxyPort = 443;
 
 // Reads one proxy variable's value. Accepted forms: "h:p", "http://h:p", "http://h:p/",
-// "http://user:pass@h:p", "http://h" (port 1080) and "http://[::1]:p"; a path, query or
-// fragment after the host is ignored. Nothing for an empty value or host, a host in brackets
+// "http://user:pass@h:p", "http://h" (port 1080) and "http://[::1]:p", each also with
+// "https://" (then secure, and port 443 when none is given); a path, query or fragment after
+// the host is ignored. Nothing for an empty value or host, a host in brackets
 // that holds another "[", and one whose port is not a decimal number from 1 to 65535.
 std::optional<ProxyServer> parseProxyAddress(const QByteArray& value);
 

@@ -4,6 +4,8 @@
 #include "queue/FlexGrid.h"
 #include "queue/ListRow.h"
 
+#include "platform/Paths.h"
+
 using namespace downloadlist;
 
 int DownloadList::Rows() const
@@ -59,4 +61,26 @@ int DownloadList::firstWaitingRow() const
 void DownloadList::setHeader(const QString& formatString)
 {
     grid_.setFormatString(formatString);
+}
+
+QString DownloadList::targetOf(int row) const
+{
+    return platform::nativePath(
+        TextMatrix(row, ColFolder).trimmed() + TextMatrix(row, ColFileName).trimmed());
+}
+
+bool DownloadList::holdsTarget(const QString& nativeTarget, int exceptRow) const
+{
+    for (int row = 1; row < grid_.Rows(); ++row) {
+        if (row != exceptRow && targetOf(row).compare(nativeTarget, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+void DownloadList::setTargetFileName(int row, const QString& fileName)
+{
+    setTextMatrix(row, ColFileName, fileName);
+    setTextMatrix(
+        row, ColDescription, descriptionWithFileName(TextMatrix(row, ColDescription), fileName));
 }

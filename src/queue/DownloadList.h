@@ -39,6 +39,16 @@ public:
     // The lowest waiting row, or 0 when none waits.
     int firstWaitingRow() const;
 
+    // The row's target path (folder and file name, each cell trimmed as the conversion
+    // trims it) as a native path.
+    QString targetOf(int row) const;
+    // True when a row other than `exceptRow` has `nativeTarget` for its target path. Letter
+    // case does not count: the videos folder may lie on a file system that ignores it.
+    bool holdsTarget(const QString& nativeTarget, int exceptRow = 0) const;
+    // The row's video went under another name than the one it was added with: its file name
+    // cell and the first line of its description name the file as it now is.
+    void setTargetFileName(int row, const QString& fileName);
+
     // The header of a language: its fields name columns 0 to 9; columns 10 and 11 keep theirs.
     void setHeader(const QString& formatString);
 

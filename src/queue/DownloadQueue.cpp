@@ -158,6 +158,10 @@ void DownloadQueue::indir()
 void DownloadQueue::runRow(int row)
 {
     downloadStarted_ = false;
+    if (folderRefused_) {
+        failRow(row, { FailureKind::FolderRefused });
+        return;
+    }
     // The folder is chosen once, at the start; one deleted since is made again, for the user
     // alone, as the start makes it.
     platform::makeFolderWhenMissing(platform::nativePath(programFolder_));
@@ -317,13 +321,20 @@ void DownloadQueue::onComplete()
     host_.showProgress(100);
 
     host_.bekle(350);
-    // Onto another file system the video is copied while the window goes on.
-    if (!moveIntoPlace(converted, target, copyPiece_, &runningMove_, -1, clock_)) {
+    // Onto another file system the video is copied while the window goes on. A name that is
+    // taken, on the disk or by another row, gets the next free one, which the row then shows.
+    QString placedAt;
+    const auto heldByAnotherRow
+        = [this, row](const QString& name) { return list_.holdsTarget(name, row); };
+    if (!moveIntoPlace(converted, target, copyPiece_, &runningMove_, -1, clock_, &placedAt,
+            heldByAnotherRow)) {
         // The converted video is the only copy: it stays in the program folder.
         failRow(row, { FailureKind::CopyFailed, 0, converted });
         endSequence();
         return;
     }
+    if (placedAt != target)
+        list_.setTargetFileName(row, QFileInfo(placedAt).fileName());
     host_.bekle(320);
     QFile::remove(converted);
     list_.setStatus(row, readyText());

@@ -81,6 +81,10 @@ public:
     // Looks for the encoder and has the window say whether it is missing; true when found.
     bool checkEncoder();
 
+    // A program folder that is not the user's own is never written: every row fails at
+    // once, saying why.
+    void refuseProgramFolder() { folderRefused_ = true; }
+
     // Replaces how a finished video is copied onto another file system, piece by piece
     // (tests slow it down); an empty function restores the plain copy.
     void setCopyPiece(MoveIntoPlace::CopyPiece copyPiece);
@@ -137,4 +141,5 @@ private:
     std::function<qint64(qint64)> encoderTimeLimit_;
     MoveIntoPlace::CopyPiece copyPiece_;
     MoveIntoPlace* runningMove_ = nullptr;
+    bool folderRefused_ = false;
 };

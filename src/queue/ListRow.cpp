@@ -12,6 +12,13 @@ QString description(const ListRow& row)
         + QStringLiteral(" Ses: ") + row.sound;
 }
 
+QString descriptionWithFileName(const QString& description, const QString& fileName)
+{
+    const int end = int(description.indexOf(QChar(13)));
+    const QString rest = end < 0 ? QString() : description.mid(end);
+    return QStringLiteral("Dosya ismi: ") + fileName + rest;
+}
+
 QStringList cells(const ListRow& row)
 {
     return { QString(), description(row), QString(), row.fileName, row.folder, row.pageAddress,

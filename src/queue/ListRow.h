@@ -42,6 +42,9 @@ struct ListRow {
 // Four lines separated by a carriage return alone, with Turkish labels in every language.
 QString description(const ListRow& row);
 
+// A description whose first line names `fileName` instead; the other lines stay.
+QString descriptionWithFileName(const QString& description, const QString& fileName);
+
 // The twelve cells in column order: column 0 and the status empty, the description built
 // from the record fields.
 QStringList cells(const ListRow& row);

@@ -10,8 +10,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
-#include <cstdio>
 
 namespace {
 
@@ -19,11 +17,6 @@ constexpr qint64 kCopyBlockBytes = 1024 * 1024;
 const QLatin1String kTemporarySuffix(".tarnic-part");
 // The longest file name the usual Linux file systems take, in bytes.
 constexpr int kLongestFileName = 255;
-
-bool renameOver(const QString& from, const QString& to)
-{
-    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-}
 
 // Wakes the event loop of the program's thread, where the move waits.
 void wakeEventLoop()
@@ -70,12 +63,33 @@ qint64 MoveIntoPlace::copyOnePiece(QFile& from, QFile& to)
     return to.write(block) == block.size() ? block.size() : -1;
 }
 
-MoveIntoPlace::MoveIntoPlace(const QString& source, const QString& target, CopyPiece copyPiece)
+MoveIntoPlace::MoveIntoPlace(
+    const QString& source, const QString& target, CopyPiece copyPiece, NameHeld heldElsewhere)
     : source_(source)
     , target_(target)
     , temporary_(temporaryCopyPath(target))
     , copyPiece_(copyPiece ? std::move(copyPiece) : CopyPiece(&MoveIntoPlace::copyOnePiece))
+    , heldElsewhere_(std::move(heldElsewhere))
 {
+}
+
+platform::Placement MoveIntoPlace::placeUnderFreeName(const QString& file)
+{
+    // A target without a file name ("folder/") would make its numbered names siblings of
+    // the folder.
+    if (QFileInfo(target_).fileName().isEmpty())
+        return platform::Placement::Failed;
+    for (int number = 1; number <= kNumberedNames; ++number) {
+        const QString candidate = number == 1 ? target_ : numberedTarget(target_, number);
+        if (heldElsewhere_ && heldElsewhere_(candidate))
+            continue;
+        const platform::Placement placed = platform::placeWithoutReplacing(file, candidate);
+        if (placed == platform::Placement::Placed)
+            placedAt_ = candidate;
+        if (placed != platform::Placement::NameTaken)
+            return placed;
+    }
+    return platform::Placement::NameTaken;
 }
 
 MoveIntoPlace::~MoveIntoPlace()
@@ -89,12 +103,13 @@ void MoveIntoPlace::start()
 {
     if (state_ != State::Ready)
         return;
-    if (renameOver(source_, target_)) {
+    const platform::Placement placed = placeUnderFreeName(source_);
+    if (placed == platform::Placement::Placed) {
         state_ = State::Renamed;
         return;
     }
     state_ = State::Failed;
-    if (errno != EXDEV)
+    if (placed != platform::Placement::OtherFileSystem)
         return;
 
     auto copy = std::make_shared<Copy>();
@@ -132,7 +147,7 @@ bool MoveIntoPlace::finish()
     copy_->from.close();
     copy_->to.close();
     const bool whole = copy_->whole && copy_->to.error() == QFileDevice::NoError;
-    if (whole && renameOver(temporary_, target_)) {
+    if (whole && placeUnderFreeName(temporary_) == platform::Placement::Placed) {
         state_ = State::Renamed;
         return true;
     }
@@ -157,6 +172,16 @@ void MoveIntoPlace::abandon()
 void MoveIntoPlace::removeTemporary()
 {
     QFile::remove(temporary_);
+}
+
+QString numberedTarget(const QString& target, int number)
+{
+    const QFileInfo info(target);
+    const QString name = info.fileName();
+    const int dot = int(name.lastIndexOf(QLatin1Char('.')));
+    const QString suffix = QLatin1Char('-') + QString::number(number);
+    const QString numbered = dot > 0 ? name.left(dot) + suffix + name.mid(dot) : name + suffix;
+    return info.dir().filePath(numbered);
 }
 
 QString temporaryCopyPath(const QString& target)
@@ -208,17 +233,20 @@ void waitForCopyEnd(const MoveIntoPlace& move, const platform::Deadline& limit)
 
 bool moveIntoPlace(const QString& source, const QString& target,
     const MoveIntoPlace::CopyPiece& copyPiece, MoveIntoPlace** running, qint64 limitMilliseconds,
-    platform::WaitClock& clock)
+    platform::WaitClock& clock, QString* placedAt, const MoveIntoPlace::NameHeld& heldElsewhere)
 {
     const qint64 limit = limitMilliseconds >= 0
         ? limitMilliseconds
         : copyTimeLimitMilliseconds(QFileInfo(source).size());
-    MoveIntoPlace move(source, target, copyPiece);
+    MoveIntoPlace move(source, target, copyPiece, heldElsewhere);
     move.start();
     if (running)
         *running = &move;
     waitForCopyEnd(move, platform::Deadline::in(limit, clock));
     if (running)
         *running = nullptr;
-    return move.finish();
+    const bool placed = move.finish();
+    if (placedAt)
+        *placedAt = move.placedAt();
+    return placed;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/EventWait.h"
+#include "platform/FilePlacement.h"
 
 #include <QString>
 
@@ -11,14 +12,16 @@
 
 class QFile;
 
-// Puts the file at `source` at `target` (both native paths), so that the target is replaced
-// only by a complete file and a failure leaves every existing file as it was:
-// - on one file system, one rename: nothing is copied, and the target switches from the old
-//   file to the new one in a single step;
+// Puts the file at `source` at `target` (both native paths), or, when that name is taken, at
+// the first free one of numberedTarget(target, 2), 3, ... A file, folder or link that bears
+// a name is never replaced, and a failure leaves every existing file as it was:
+// - on one file system, one rename that never replaces (platform::placeWithoutReplacing):
+//   nothing is copied, and the file appears under its new name in a single step;
 // - across file systems, a copy into a temporary file of its own in the target's folder
-//   (see temporaryCopyPath), made on a thread of its own in pieces, and renamed over the
-//   target once whole; the source stays.
-// Nothing but that temporary file is ever deleted.
+//   (see temporaryCopyPath), made on a thread of its own in pieces, and given the free name
+//   in the same way once whole; the source stays.
+// Nothing but that temporary file is ever deleted. A name the caller says is held (by a row
+// that will put its own video there) counts as taken too.
 //
 // The copy never blocks the thread that runs the move: start() returns at once, isOver()
 // says when the copy has ended, and finish() puts the copy in place. Between two pieces the
@@ -31,8 +34,11 @@ public:
     using CopyPiece = std::function<qint64(QFile& from, QFile& to)>;
     // The piece the copy uses unless it is given another: at most 1 MiB.
     static qint64 copyOnePiece(QFile& from, QFile& to);
+    // True when a name (a native path) is held by something the disk does not show yet.
+    using NameHeld = std::function<bool(const QString& target)>;
 
-    MoveIntoPlace(const QString& source, const QString& target, CopyPiece copyPiece = {});
+    MoveIntoPlace(const QString& source, const QString& target, CopyPiece copyPiece = {},
+        NameHeld heldElsewhere = {});
     // Stops a copy that still runs and removes its temporary file.
     ~MoveIntoPlace();
     MoveIntoPlace(const MoveIntoPlace&) = delete;
@@ -43,8 +49,8 @@ public:
     void start();
     // True once the rename is done or failed, or the copy's thread has ended.
     bool isOver() const;
-    // Ends the move and says whether the target now holds the file. After a complete copy
-    // it renames the temporary file over the target; a copy that is not over is stopped (its
+    // Ends the move and says whether the file is in place (see placedAt). After a complete
+    // copy it gives the temporary file the first free name; a copy that is not over is stopped (its
     // thread is left to end on its own, so this never waits for a disk) and its temporary
     // file removed.
     bool finish();
@@ -53,21 +59,34 @@ public:
     void abandon();
 
     QString temporaryPath() const { return temporary_; }
+    // Where the file went, once finish() said it is in place; empty before and after a failure.
+    QString placedAt() const { return placedAt_; }
 
 private:
     struct Copy;
     enum class State { Ready, Renamed, Failed, Copying, Finished };
 
     void removeTemporary();
+    // Gives `file` the first free name; the outcome of the last try.
+    platform::Placement placeUnderFreeName(const QString& file);
 
     const QString source_;
     const QString target_;
     const QString temporary_;
     CopyPiece copyPiece_;
+    NameHeld heldElsewhere_;
+    QString placedAt_;
     State state_ = State::Ready;
     std::shared_ptr<Copy> copy_; // shared with the copy's thread
     std::thread thread_;
 };
+
+// The name a video gets when `target` is taken: "-" and the number before its format
+// ("Kedim.mpeg" gives "Kedim-2.mpeg"), or at its end when its name has no format.
+QString numberedTarget(const QString& target, int number);
+
+// How many numbered names a move tries before it gives up.
+constexpr int kNumberedNames = 9999;
 
 // The temporary file of a copy into `target`: ".<target's name>.tarnic-part" in the target's
 // folder (the name shortened when the whole would be too long for the file system).
@@ -87,7 +106,9 @@ qint64 copyTimeLimitMilliseconds(qint64 bytes);
 // the event loop (every other handler may run meanwhile) for at most `limitMilliseconds`
 // (-1: copyTimeLimitMilliseconds of the source's size), a deadline on `clock`; after that
 // the copy is stopped and the move fails. `running` points at the move while it is under
-// way, so that a close can abandon it.
+// way, so that a close can abandon it. `placedAt`, when not null, receives where the file went
+// (empty after a failure); `heldElsewhere` names the names held by others.
 bool moveIntoPlace(const QString& source, const QString& target,
     const MoveIntoPlace::CopyPiece& copyPiece = {}, MoveIntoPlace** running = nullptr,
-    qint64 limitMilliseconds = -1, platform::WaitClock& clock = platform::WaitClock::system());
+    qint64 limitMilliseconds = -1, platform::WaitClock& clock = platform::WaitClock::system(),
+    QString* placedAt = nullptr, const MoveIntoPlace::NameHeld& heldElsewhere = {});

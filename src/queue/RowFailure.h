@@ -14,6 +14,7 @@ enum class FailureKind {
     ConversionFailed, // the encoder failed or wrote no video
     ConversionTooLong, // the encoder ran past its time limit and was stopped
     CopyFailed, // the converted video could not be put into its folder; it is kept (keptFile)
+    FolderRefused, // the program folder is not the user's own: nothing is downloaded into it
 };
 
 struct RowFailure {

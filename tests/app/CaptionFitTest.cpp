@@ -19,6 +19,7 @@
 #include "app/WindowQueueHost.h"
 #include "app/frmMain2.h"
 #include "download/widgets/DownLoad_Properties.h"
+#include "lookup/PageFetchRoute.h"
 #include "platform/Paths.h"
 #include "queue/ConversionProgress.h"
 #include "queue/ListRow.h"
@@ -228,6 +229,7 @@ QList<RowFailure> everyFailure()
         { FailureKind::ConversionFailed },
         { FailureKind::ConversionTooLong },
         { FailureKind::CopyFailed },
+        { FailureKind::FolderRefused },
     };
 }
 
@@ -239,7 +241,7 @@ TEST_P(CaptionFitInLanguage, EveryStatusMessageFitsTheStatusLine)
     window.endProgram = [] {};
     switchLanguage(window, GetParam());
     QStringList messages = { window.enterAddressText, window.badAddressText, window.foundText,
-        window.searchingText, window.notFoundText };
+        window.searchingText, window.notFoundText, lookup::secureProxyRefusedText(GetParam()) };
     for (const RowFailure& failure : everyFailure())
         messages << languages::failureMessage(window.failedText, failure, GetParam());
     QList<Misfit> misfits;

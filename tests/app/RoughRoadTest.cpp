@@ -11,11 +11,14 @@
 #include "app/Module1.h"
 #include "app/SideLinks.h"
 #include "app/SidePane.h"
+#include "lookup/PageFetchRoute.h"
 #include "platform/InternetTransfer.h"
 #include "platform/OwnFiles.h"
 #include "queue/DownloadQueue.h"
 #include "support/ProgramFolder.h"
 #include "support/SlowCopy.h"
+#include "support/TestFiles.h"
+#include "support/TlsRelay.h"
 
 #include <QEvent>
 #include <QSaveFile>
@@ -444,7 +447,7 @@ TEST_F(RoughRoadTest, FilesKeptByAnEarlierRowOfTheSameSecondSurvive)
     }
 }
 
-TEST_F(RoughRoadTest, AnExistingTargetIsReplacedOnlyByTheWholeVideoAndNoPartFileIsTouched)
+TEST_F(RoughRoadTest, AUsersFileOfTheOldTemporaryNameIsNotTouched)
 {
     const QString title = "Hedef";
     const QString target = videos() + "/" + title + ".mpeg";
@@ -466,6 +469,50 @@ TEST_F(RoughRoadTest, AnExistingTargetIsReplacedOnlyByTheWholeVideoAndNoPartFile
     // Nothing but the video and that file is in the folder: no temporary file left.
     EXPECT_EQ(QDir(videos()).entryList(QDir::Files | QDir::Hidden),
         QStringList({ title + ".mpeg", title + ".mpeg.part" }));
+}
+
+// A page whose title begins with a blank (as real pages' titles often do) beside the user's
+// own video of that name, and rows of one title queued before the first is converted: every
+// video stays whole, each under the name its row shows.
+TEST_F(RoughRoadTest, AUsersVideoAndEveryRowsVideoStayWhole)
+{
+    const QByteArray usersVideo = "the user's own video, not to be lost";
+    ASSERT_TRUE(support::writeFile(videos() + "/Kedim.mpeg", usersVideo));
+    // The later rows are entered while the first one downloads.
+    const std::string later[] = { " Kedim", "\xc2\xa0Kedim", "Kedim" };
+    QString firstRowMeanwhile;
+    atFirstPercent([&] {
+        int videoNumber = 1;
+        for (const std::string& title : later) {
+            const std::string id = "kedim" + std::to_string(++videoNumber);
+            enterWhileDownloading(QString::fromStdString("http://www.youtube.com/watch?v=" + id),
+                youtubePage(title, id).page);
+        }
+        firstRowMeanwhile = status(1);
+    });
+    ASSERT_TRUE(search(0, youtubeVideo(" Kedim", "kedim1")));
+    window.Command1->click();
+    waitUntilQueueIsIdle();
+    const int added = rows() - 1;
+    ASSERT_EQ(added, 4);
+    EXPECT_TRUE(firstRowMeanwhile.startsWith('%')) << firstRowMeanwhile.toStdString();
+
+    EXPECT_EQ(support::contentOf(videos() + "/Kedim.mpeg"), usersVideo);
+    const DownloadList list(window.MSFlexGrid1->grid());
+    QSet<QString> names;
+    for (int row = 1; row <= added; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(status(row), window.finishedText);
+        const QString fileName = list.TextMatrix(row, ColFileName);
+        EXPECT_TRUE(fileName.startsWith("Kedim-")) << fileName.toStdString();
+        EXPECT_TRUE(list.TextMatrix(row, ColDescription)
+                        .startsWith(QStringLiteral("Dosya ismi: ") + fileName + QChar(13)));
+        EXPECT_EQ(support::contentOf(list.targetOf(row)).left(3), QByteArray("\0\0\x01", 3))
+            << "not a whole MPEG video";
+        names.insert(fileName);
+    }
+    EXPECT_EQ(names.size(), added) << "two rows share a video";
+    EXPECT_EQ(QDir(videos()).entryList(QDir::Files | QDir::Hidden).size(), added + 1);
 }
 
 // True when the machine has a file system apart from the temporary folder's, where a program
@@ -568,7 +615,8 @@ TEST_F(CopyElsewhereTest, ACopyOntoAnotherFileSystemLeavesTheWindowAnsweringAndT
     window.downloadQueue().setCopyPiece(copy->copier());
     ASSERT_TRUE(search(0, youtubeVideo("Kopya", "copy1")));
     window.Command1->click();
-    // Made once the row is entered, so that the row's video replaces it.
+    // Made once the row is entered, so that the row's name is taken only when the video
+    // comes: it stays, and the video goes beside it.
     {
         QFile older(target);
         ASSERT_TRUE(older.open(QIODevice::WriteOnly));
@@ -583,8 +631,12 @@ TEST_F(CopyElsewhereTest, ACopyOntoAnotherFileSystemLeavesTheWindowAnsweringAndT
     EXPECT_EQ(during.files, QStringList({ ".Kopya.mpeg.tarnic-part", "Kopya.mpeg" }));
     EXPECT_EQ(during.target, "an older video");
     EXPECT_EQ(status(1), window.finishedText);
-    EXPECT_GT(QFileInfo(target).size(), 1000);
-    EXPECT_EQ(QDir(videos()).entryList(QDir::Files | QDir::Hidden), QStringList { "Kopya.mpeg" });
+    EXPECT_EQ(support::contentOf(target), "an older video");
+    EXPECT_GT(QFileInfo(videos() + "/Kopya-2.mpeg").size(), 1000);
+    EXPECT_EQ(DownloadList(window.MSFlexGrid1->grid()).TextMatrix(1, downloadlist::ColFileName),
+        "Kopya-2.mpeg");
+    EXPECT_EQ(QDir(videos()).entryList(QDir::Files | QDir::Hidden),
+        QStringList({ "Kopya-2.mpeg", "Kopya.mpeg" }));
 }
 
 TEST_F(RoughRoadTest, APageWithoutEndIsCutAndTheVideoStillFound)
@@ -663,6 +715,46 @@ TEST_F(RoughRoadTest, EveryProxyFormCarriesBothTheSearchAndTheDownload)
         EXPECT_EQ(requests[0].target, address.toStdString());
         EXPECT_NE(requests[1].target.find("get_video?video_id=" + id), std::string::npos);
     }
+}
+
+// A proxy named https:// in front of the test proxy, with a login: the search, which speaks
+// no TLS, refuses it on the status line and sends nothing; a handed-over page's video goes
+// through it over TLS, login inside, and is converted.
+TEST_F(RoughRoadTest, AnHttpsProxyCarriesTheDownloadOverTlsAndTheSearchRefusesIt)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const support::TestAuthority authority(folder.path().toStdString());
+    ASSERT_TRUE(authority.valid());
+    const support::TlsRelay relay(authority, proxy.port());
+    ASSERT_GT(relay.port(), 0);
+    EnvironmentVariable variable(
+        "http_proxy", "https://user:secret@127.0.0.1:" + QByteArray::number(relay.port()));
+    EnvironmentVariable trusted("SSL_CERT_FILE", authority.certificateFile().c_str());
+    window.Timer2->setInterval(100);
+
+    const std::size_t before = proxy.requests().size();
+    EXPECT_FALSE(search(0, youtubeVideo("Guvenli", "secure1")));
+    EXPECT_EQ(window.lblStatus->text(), lookup::secureProxyRefusedText(window.languageIndex));
+    EXPECT_FALSE(window.Command1->isEnabled());
+    EXPECT_EQ(relay.handshakes() + relay.refusedConnections(), 0) << "the search sent something";
+
+    ASSERT_TRUE(dropHandOver(handOverPage("Guvenli", "secure1")));
+    ASSERT_TRUE(waitFor([&] { return rows() == 2; }));
+    waitUntilQueueIsIdle();
+    EXPECT_EQ(status(1), window.finishedText);
+    EXPECT_TRUE(converted("Guvenli"));
+    EXPECT_GE(relay.handshakes(), 1);
+    EXPECT_EQ(relay.refusedConnections(), 0);
+    bool streamSeen = false;
+    const std::vector<Request> all = proxy.requests();
+    for (auto request = all.begin() + std::ptrdiff_t(before); request != all.end(); ++request) {
+        if (request->target.find("secure1") == std::string::npos)
+            continue;
+        streamSeen = true;
+        EXPECT_EQ(request->header("Proxy-Authorization"), "Basic dXNlcjpzZWNyZXQ=");
+    }
+    EXPECT_TRUE(streamSeen) << "the stream did not come through the proxy";
 }
 
 // Where the stand-in encoder of a close test notes its process number: a path both the test

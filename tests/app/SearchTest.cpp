@@ -34,6 +34,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStringList>
 #include <QTimer>
@@ -759,8 +760,12 @@ TEST_F(SearchTest, ARowHandedOverDuringTheSearchStartsOnlyOnceTheSearchIsOver)
         EXPECT_EQ(statusAtRowStart.toStdString(), window.foundText.toStdString())
             << "the row started inside the search";
         EXPECT_NE(list.TextMatrix(handedOverRow, downloadlist::ColStatus), window.waitingText);
-        EXPECT_EQ(list.TextMatrix(handedOverRow, downloadlist::ColFileName).toStdString(),
-            "Devredilen.mpeg");
+        // Each case hands the same page over, and a name held by an earlier row is not
+        // given again.
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^Devredilen(-[0-9]{6}(-[0-9]+)?)?\\.mpeg$"))
+                        .match(list.TextMatrix(handedOverRow, downloadlist::ColFileName))
+                        .hasMatch())
+            << list.TextMatrix(handedOverRow, downloadlist::ColFileName).toStdString();
         resolveNames = names.resolver(); // this case's resolver refers to its own locals
     }
 }

@@ -81,6 +81,7 @@ TEST(FileName, EmptyBaseName)
     EXPECT_TRUE(isEmptyBaseName(QString()));
     EXPECT_TRUE(isEmptyBaseName(QStringLiteral("   ")));
     EXPECT_TRUE(isEmptyBaseName(baseNameFromTitle(QStringLiteral(" . / : ? "))));
+    EXPECT_TRUE(isEmptyBaseName(QStringLiteral("\u00a0\u3000 ")));
     EXPECT_FALSE(isEmptyBaseName(QStringLiteral(" a ")));
 }
 

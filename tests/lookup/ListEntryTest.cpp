@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -126,47 +127,93 @@ TEST(ListEntry, FileNameFromTheTitle)
     struct Case {
         const char* name;
         QString page;
-        QString existing; // a file already in the videos folder
+        QStringList existing; // files already in the videos folder
         QString fileName;
     };
     const Case cases[] = {
         { "the ten characters removed",
-            youtubePage(QStringLiteral("Kedim: B\u00f6l\u00fcm 1/2 (s\u00fcr\u00fcm 1.0)")),
-            QString(), QStringLiteral("Kedim B\u00f6l\u00fcm 12 (s\u00fcr\u00fcm 10).avi") },
+            youtubePage(QStringLiteral("Kedim: B\u00f6l\u00fcm 1/2 (s\u00fcr\u00fcm 1.0)")), {},
+            QStringLiteral("Kedim B\u00f6l\u00fcm 12 (s\u00fcr\u00fcm 10).avi") },
         { "capital tags, own case kept",
-            QStringLiteral("<HTML><TITLE>KeDiM</TITLE>{video_id:'a',t:'b',}"), QString(),
+            QStringLiteral("<HTML><TITLE>KeDiM</TITLE>{video_id:'a',t:'b',}"), {},
             QStringLiteral("KeDiM.avi") },
-        { "80 characters cut to 60", youtubePage(eighty), QString(), eighty.left(60) + ".avi" },
+        { "80 characters cut to 60", youtubePage(eighty), {}, eighty.left(60) + ".avi" },
         { "existing file gets the time suffix", youtubePage(QStringLiteral("Kedim")),
-            QStringLiteral("Kedim.avi"), QStringLiteral("Kedim-143005.avi") },
+            { QStringLiteral("Kedim.avi") }, QStringLiteral("Kedim-143005.avi") },
         { "another format is no clash", youtubePage(QStringLiteral("Kedim")),
-            QStringLiteral("Kedim.mpeg"), QStringLiteral("Kedim.avi") },
-        { "suffix after 60 characters makes 67", youtubePage(eighty), eighty.left(60) + ".avi",
+            { QStringLiteral("Kedim.mpeg") }, QStringLiteral("Kedim.avi") },
+        { "suffix after 60 characters makes 67", youtubePage(eighty), { eighty.left(60) + ".avi" },
             eighty.left(60) + "-143005.avi" },
-        { "blanks at the ends stay", youtubePage(QStringLiteral(" Kedim ")), QString(),
-            QStringLiteral(" Kedim .avi") },
+        { "a suffixed name taken too gets a number", youtubePage(QStringLiteral("Kedim")),
+            { QStringLiteral("Kedim.avi"), QStringLiteral("Kedim-143005.avi"),
+                QStringLiteral("Kedim-143005-2.avi") },
+            QStringLiteral("Kedim-143005-3.avi") },
+        // The conversion reads the cells trimmed: the name tested is the name it will use.
+        { "blanks at the ends go", youtubePage(QStringLiteral(" Kedim ")), {},
+            QStringLiteral("Kedim .avi") },
+        { "a leading blank beside the user's video", youtubePage(QStringLiteral(" Kedim")),
+            { QStringLiteral("Kedim.avi") }, QStringLiteral("Kedim-143005.avi") },
+        { "a leading no-break space beside the user's video",
+            youtubePage(QStringLiteral("\u00a0Kedim")), { QStringLiteral("Kedim.avi") },
+            QStringLiteral("Kedim-143005.avi") },
+        { "a leading ideographic space beside the user's video",
+            youtubePage(QStringLiteral("\u3000Kedim")), { QStringLiteral("Kedim.avi") },
+            QStringLiteral("Kedim-143005.avi") },
         { "a title that climbs out stays inside", youtubePage(QStringLiteral("../../etc/passwd")),
-            QString(), QStringLiteral("etcpasswd.avi") },
+            {}, QStringLiteral("etcpasswd.avi") },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (!c.existing.isEmpty())
-            folder.touch(c.existing);
+        for (const QString& name : c.existing)
+            folder.touch(name);
         FakeEntryHost host;
         host.page = c.page;
         ASSERT_EQ(lookup::addlist(host, QString()), EntryResult::Added);
         EXPECT_EQ(host.list.TextMatrix(1, ColFileName), c.fileName);
         EXPECT_EQ(host.list.TextMatrix(1, ColFolder), kFolder);
-        if (!c.existing.isEmpty())
-            QFile::remove(videosFolderNative() + QLatin1Char('/') + c.existing);
+        EXPECT_TRUE(host.list.TextMatrix(1, ColDescription)
+                        .startsWith(QStringLiteral("Dosya ismi: ") + c.fileName + QChar(13)));
+        // The cell reads back trimmed as it was written: the conversion's name is this one.
+        EXPECT_EQ(host.list.targetOf(1), videosFolderNative() + QLatin1Char('/') + c.fileName);
+        for (const QString& name : c.existing)
+            QFile::remove(videosFolderNative() + QLatin1Char('/') + name);
     }
+}
+
+// A link at the name counts as taken even when it leads nowhere, and so do the names of rows
+// still in the list, whose videos do not exist yet: two rows of one title get two names.
+TEST(ListEntry, NamesTakenByLinksAndByRowsInTheListAreNotGivenAgain)
+{
+    VideosFolder folder;
+    ASSERT_TRUE(QFile::link(
+        videosFolderNative() + "/nowhere", videosFolderNative() + QStringLiteral("/Link.avi")));
+    struct Step {
+        const char* title;
+        const char* fileName;
+    };
+    const Step steps[] = {
+        { "Link", "Link-143005.avi" }, { "Kedim", "Kedim.avi" }, { "Kedim", "Kedim-143005.avi" },
+        { " Kedim", "Kedim-143005-2.avi" },
+        { "KEDIM", "KEDIM-143005-3.avi" }, // letter case does not tell names apart
+    };
+    FakeEntryHost host;
+    int row = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.title);
+        host.page = youtubePage(QString::fromUtf8(step.title));
+        ASSERT_EQ(lookup::addlist(host, QString()), EntryResult::Added);
+        ++row;
+        EXPECT_EQ(host.list.TextMatrix(row, ColFileName), QString::fromUtf8(step.fileName));
+    }
+    EXPECT_FALSE(QFileInfo::exists(videosFolderNative() + "/nowhere"));
 }
 
 TEST(ListEntry, EmptyNameShowsTheMessageAndAddsNothing)
 {
     VideosFolder folder;
     folder.touch(QStringLiteral(".avi")); // even then the empty name is no name
-    const char* titles[] = { "", "   ", "...", " / : ? * < > | \" \\ ", "\t\r\n" };
+    const char* titles[] = { "", "   ", "...", " / : ? * < > | \" \\ ", "\t\r\n",
+        "\xc2\xa0 \xe3\x80\x80" }; // no-break and ideographic spaces are blanks too
     for (const char* title : titles) {
         SCOPED_TRACE(title);
         FakeEntryHost host;

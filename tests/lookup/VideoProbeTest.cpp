@@ -7,6 +7,7 @@
 
 #include "FakeResolver.h"
 #include "lookup/LCWinsock.h"
+#include "lookup/PageFetchRoute.h"
 #include "lookup/ReplyReceiver.h"
 #include "lookup/ReplyTextBox.h"
 #include "platform/RegistryView.h"
@@ -42,6 +43,7 @@ public:
     QString searchingText() const override { return QStringLiteral("Dosya aran\u0131yor.."); }
     QString foundText() const override { return QStringLiteral("Bulundu"); }
     QString notFoundText() const override { return QStringLiteral("Bulunamad\u0131"); }
+    int languageIndex() const override { return language; }
 
     void setStatus(const QString& text) override
     {
@@ -71,6 +73,7 @@ public:
 
     QString address;
     QString site = QStringLiteral("youtube.com");
+    int language = 0;
     QStringList statuses;
     std::function<void(const QString&)> onStatus;
     bool panelVisible = false;
@@ -391,6 +394,55 @@ TEST_F(VideoProbeTest, SearchGoesThroughTheProxyInEveryForm)
     }
     // The page's host is the proxy's business; the proxy was given as an address.
     EXPECT_TRUE(names.asked().isEmpty());
+}
+
+// The search's own client speaks no TLS: a proxy named https:// is never spoken to in clear
+// (its login would travel with it). The search says so in the interface language and sends
+// nothing; a host the exception list names still goes direct.
+TEST_F(VideoProbeTest, AnHttpsProxyIsRefusedWithAClearMessage)
+{
+    HttpTestServer proxy([](const Request&) { return Reply::http(200, "player2.swf?"); });
+    const std::string p = std::to_string(proxy.port());
+    const std::string values[] = {
+        "https://kullanici:gizli@127.0.0.1:" + p,
+        "HTTPS://127.0.0.1:" + p + "/",
+        "https://127.0.0.1:notaport/",
+    };
+    QStringList texts;
+    for (int language = 0; language < 5; ++language) {
+        SCOPED_TRACE(language);
+        const QString text = lookup::secureProxyRefusedText(language);
+        EXPECT_TRUE(text.contains("https://")) << text.toStdString();
+        EXPECT_FALSE(texts.contains(text));
+        texts << text;
+    }
+    for (const std::string& value : values) {
+        for (int language = 0; language < 5; ++language) {
+            SCOPED_TRACE(value + " in language " + std::to_string(language));
+            environment.set("http_proxy", QByteArray::fromStdString(value));
+            host.language = language;
+            host.statuses.clear();
+            host.address = QStringLiteral("www.youtube.com/watch?v=1");
+            support::SteppingClock time;
+            EXPECT_EQ(lookup::cmdGet_Click(host, time), SearchOutcome::ProxyRefused);
+            ASSERT_FALSE(host.statuses.isEmpty());
+            EXPECT_EQ(host.statuses.last(), texts.at(language));
+            EXPECT_FALSE(host.addEnabled);
+            EXPECT_TRUE(host.panelVisible);
+            EXPECT_EQ(time.sleeps, 0);
+        }
+    }
+    EXPECT_EQ(proxy.connectionCount(), 0);
+    EXPECT_TRUE(names.asked().isEmpty());
+
+    HttpTestServer origin([](const Request&) {
+        return Reply::http(200, "<embed src=\"/player2.swf?video_id=1\">", {}, "HTTP/1.0");
+    });
+    environment.set("no_proxy", "127.0.0.1");
+    host.address = addressOn(origin);
+    support::FrozenClock time;
+    EXPECT_EQ(lookup::cmdGet_Click(host, time), SearchOutcome::Found);
+    EXPECT_EQ(origin.requests().size(), 1u);
 }
 
 TEST_F(VideoProbeTest, UnusableProxyEndsAtOnce)

@@ -5,11 +5,13 @@
 #include "support/HttpTestServer.h"
 #include "support/Pattern.h"
 #include "support/PeakMemory.h"
+#include "support/TlsRelay.h"
 #include "support/UnansweredPort.h"
 #include "support/WaitUntil.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -385,6 +387,64 @@ TEST_F(InternetTransferTest, NoProxyListedHostGoesDirect)
     EXPECT_EQ(proxy.connectionCount(), 0);
     ASSERT_EQ(server.requests().size(), 1u);
     EXPECT_EQ(server.requests().front().target, "/x.flv");
+}
+
+// A proxy named https:// is spoken to over TLS, its certificate checked, the login inside.
+// The TLS front refuses a client that speaks to it in clear, so a proxy named http:// that
+// leads there shows what the front catches.
+TEST_F(InternetTransferTest, AnHttpsProxyIsSpokenToOverTls)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const support::TestAuthority authority(folder.path().toStdString());
+    ASSERT_TRUE(authority.valid());
+    HttpTestServer proxy([](const Request&) { return Reply::http(200, "via proxy"); });
+    const support::TlsRelay relay(authority, proxy.port());
+    ASSERT_GT(relay.port(), 0);
+    server.setHandler([](const Request&) { return Reply::http(200, "direct"); });
+    struct Case {
+        const char* name;
+        const char* scheme;
+        bool trusted; // the test's authority is named in SSL_CERT_FILE
+        bool reached;
+    };
+    const Case cases[] = {
+        { "https, trusted", "https", true, true },
+        { "https, an unknown authority", "https", false, false },
+        { "http to the TLS front", "http", true, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int handshakesBefore = relay.handshakes();
+        const int refusedBefore = relay.refusedConnections();
+        const std::size_t requestsBefore = proxy.requests().size();
+        proxyVariables.set("http_proxy",
+            QByteArray(c.scheme) + "://user:secret@127.0.0.1:" + QByteArray::number(relay.port()));
+        if (c.trusted)
+            proxyVariables.set("SSL_CERT_FILE", authority.certificateFile().c_str());
+        else
+            proxyVariables.unset("SSL_CERT_FILE");
+
+        InternetTransfer through;
+        ASSERT_TRUE(through.Execute(address(server)));
+        waitForHead(through);
+        QByteArray body;
+        const bool read = through.GetHeader().has_value() && readBody(through, 1024, body);
+        EXPECT_EQ(read && body == "via proxy", c.reached) << body.toStdString();
+        EXPECT_TRUE(server.requests().empty()) << "went direct";
+        EXPECT_EQ(relay.handshakes() - handshakesBefore, c.reached ? 1 : 0);
+        if (!c.reached) {
+            EXPECT_EQ(proxy.requests().size(), requestsBefore) << "the login reached the proxy";
+            EXPECT_TRUE(support::waitUntil(
+                [&] { return relay.refusedConnections() > refusedBefore; }, 5000));
+            continue;
+        }
+        ASSERT_EQ(proxy.requests().size(), requestsBefore + 1);
+        const Request request = proxy.requests().back();
+        EXPECT_EQ(request.target, server.url("/x.flv"));
+        // "user:secret" in base64, and it came inside TLS.
+        EXPECT_EQ(request.header("Proxy-Authorization"), "Basic dXNlcjpzZWNyZXQ=");
+    }
 }
 
 TEST_F(InternetTransferTest, UnreadableProxyValueFailsInsteadOfGoingDirect)

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -181,29 +182,105 @@ TEST(UserDataFolder, IsMadeForTheUserAlone)
     EXPECT_EQ(modeOf(folder), mode_t(0700));
 }
 
-// An existing data folder that others may write in is still the program's folder (the user's
-// videos wait there), but the user is told.
-TEST(UserDataFolder, AnExistingFolderOthersMayWriteInIsUsedWithAWarning)
+// A data folder that is not the user's own (another user owns it, or others may write in it)
+// is refused: another user could hand videos over through it, plant a link where the encoder
+// writes, or hold the lock. It keeps its mode; standard error says where to point
+// XDG_DATA_HOME. A link to a folder of the user's own is the user's doing and is used.
+TEST(UserDataFolder, AFolderThatIsNotTheUsersOwnIsRefused)
 {
+    struct Case {
+        const char* name;
+        mode_t mode;
+        bool otherOwner; // handed to another user (only a privileged user can)
+        bool throughLink; // XDG_DATA_HOME/tarnic is a link to the folder
+        bool usable;
+    };
+    const Case cases[] = {
+        { "the user's, private", 0700, false, false, true },
+        { "the user's, others read", 0755, false, false, true },
+        { "a link to the user's own", 0700, false, true, true },
+        { "everybody may write", 0777, false, false, false },
+        { "the group may write", 0770, false, false, false },
+        { "a link to a folder everybody may write in", 0777, false, true, false },
+        { "another user's", 0755, true, false, false },
+        { "a link to another user's", 0755, true, true, false },
+    };
+    const uid_t other = ::geteuid() == 65534 ? 65533 : 65534;
+    int skipped = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir elsewhere;
+        ASSERT_TRUE(elsewhere.isValid());
+        const QString target = elsewhere.path() + (c.throughLink ? "/kept" : "/tarnic");
+        ASSERT_TRUE(QDir().mkdir(target));
+        ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), c.mode), 0);
+        if (c.otherOwner && ::chown(QFile::encodeName(target).constData(), other, gid_t(-1)) != 0) {
+            ++skipped; // only a privileged user may hand a folder to another user
+            continue;
+        }
+        if (c.throughLink) {
+            ASSERT_TRUE(support::plantLink(elsewhere.path() + "/tarnic", target));
+        }
+        support::EnvironmentGuard environment;
+        environment.set("XDG_DATA_HOME", elsewhere.path().toLocal8Bit());
+
+        ::testing::internal::CaptureStderr();
+        const QString folder = platform::userDataFolder();
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(folder, elsewhere.path() + "/tarnic");
+        EXPECT_EQ(platform::isUsableProgramFolder(folder), c.usable);
+        EXPECT_EQ(modeOf(target), c.mode) << "the folder keeps its mode";
+        if (c.usable) {
+            EXPECT_EQ(said, "");
+        } else {
+            EXPECT_NE(said.find(folder.toStdString()), std::string::npos) << said;
+            EXPECT_NE(said.find("XDG_DATA_HOME"), std::string::npos) << said;
+        }
+    }
+    EXPECT_FALSE(platform::isUsableProgramFolder("relative/tarnic"));
+    EXPECT_FALSE(platform::isUsableProgramFolder("/nonexistent/folder/of/tarnic"));
+    if (skipped > 0)
+        GTEST_SKIP() << "not privileged: the folders of another user went untested";
+}
+
+// The videos folder lies in the home folder whatever HOME says: a relative HOME would move it
+// with the working folder (the conversion works in the program folder), an unset or empty one
+// would put it at the root. Then the account's home folder is used.
+TEST(NativePath, ARelativeOrMissingHomeDoesNotMoveTheVideosFolder)
+{
+    const struct passwd* account = ::getpwuid(::geteuid());
+    ASSERT_NE(account, nullptr);
+    ASSERT_EQ(account->pw_dir[0], '/');
+    const QString accountHome = QDir::cleanPath(QFile::decodeName(account->pw_dir));
     QTemporaryDir elsewhere;
     ASSERT_TRUE(elsewhere.isValid());
-    const QString folder = elsewhere.path() + "/tarnic";
-    ASSERT_TRUE(QDir().mkdir(folder));
-    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
-    support::EnvironmentGuard environment;
-    environment.set("XDG_DATA_HOME", elsewhere.path().toLocal8Bit());
-
-    ::testing::internal::CaptureStderr();
-    const QString used = platform::userDataFolder();
-    const std::string said = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(used, folder);
-    EXPECT_EQ(modeOf(folder), mode_t(0777)) << "the user's folder keeps its mode";
-    EXPECT_NE(said.find(folder.toStdString()), std::string::npos) << said;
-
-    ::testing::internal::CaptureStderr();
-    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0700), 0);
-    platform::userDataFolder();
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "the user's own folder is quiet";
+    struct Case {
+        const char* name;
+        const char* home; // nullptr: unset
+        QString expected;
+    };
+    const QByteArray absolute = elsewhere.path().toLocal8Bit();
+    const Case cases[] = {
+        { "absolute", absolute.constData(), elsewhere.path() },
+        { "unset", nullptr, accountHome },
+        { "empty", "", accountHome },
+        { "relative", "home", accountHome },
+        { "the working folder", ".", accountHome },
+        { "the root", "/", accountHome },
+    };
+    const QString videos = QString::fromUtf8("c:\\Videolar\xc4\xb1m\\Kedim.mpeg");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        support::EnvironmentGuard environment;
+        environment.setOrUnset("HOME", c.home);
+        const QString expected = c.expected + QString::fromUtf8("/Videolar\xc4\xb1m/Kedim.mpeg");
+        ASSERT_TRUE(QDir::setCurrent(elsewhere.path()));
+        EXPECT_EQ(platform::homeFolder(), c.expected);
+        EXPECT_EQ(platform::nativePath(videos), expected);
+        ASSERT_TRUE(QDir::setCurrent(QDir::tempPath()));
+        EXPECT_EQ(platform::nativePath(videos), expected) << "moved with the working folder";
+    }
+    ASSERT_TRUE(QDir::setCurrent(QDir::homePath()));
 }
 
 } // namespace

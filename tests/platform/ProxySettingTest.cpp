@@ -94,6 +94,38 @@ TEST(ProxySetting, ReadsEveryFormOfTheVariable)
     }
 }
 
+// The scheme of a proxy named https:// stays with it, and so its default port is TLS's; the
+// route libcurl gets keeps it, so the login goes inside TLS.
+TEST(ProxySetting, AnHttpsProxyKeepsItsScheme)
+{
+    struct Case {
+        const char* value;
+        bool secure;
+        const char* hostPort;
+        const char* route; // what libcurl is handed
+    };
+    const Case cases[] = {
+        { "https://proxy.test:3128", true, "proxy.test:3128", "https://proxy.test:3128" },
+        { " HTTPS://proxy.test/", true, "proxy.test:443", "https://proxy.test:443" },
+        { "https://user:secret@[::1]", true, "[::1]:443", "https://[::1]:443" },
+        { "http://proxy.test", false, "proxy.test:1080", "http://proxy.test:1080" },
+        { "proxy.test:3128", false, "proxy.test:3128", "http://proxy.test:3128" },
+        { "httpsx://proxy.test:3128", false, "proxy.test:3128", "http://proxy.test:3128" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        const auto proxy = parseProxyAddress(c.value);
+        ASSERT_TRUE(proxy.has_value());
+        EXPECT_EQ(proxy->secure, c.secure);
+        EXPECT_EQ(proxy->hostPort(), QString::fromUtf8(c.hostPort));
+        support::EnvironmentGuard environment;
+        environment.set("http_proxy", c.value);
+        environment.set("no_proxy", "");
+        environment.set("NO_PROXY", "");
+        EXPECT_EQ(platform::routeFor(QStringLiteral("http://www.youtube.com/")).proxy, c.route);
+    }
+}
+
 TEST(ProxySetting, RefusesValuesWithoutAUsableHostAndPort)
 {
     const char* const values[] = {

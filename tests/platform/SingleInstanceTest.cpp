@@ -3,6 +3,8 @@
 
 #include "platform/Paths.h"
 #include "support/EnvironmentGuard.h"
+#include "support/PlantedEntries.h"
+#include "support/TestFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -13,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -77,6 +80,135 @@ TEST_F(SingleInstanceTest, ALockOfACopyThatDiedIsTakenOver)
     platform::SingleInstance instance("lockcheck");
     EXPECT_TRUE(instance.held());
     EXPECT_FALSE(instance.PrevInstance());
+}
+
+// Only a running copy keeps the program from starting: whatever a lock file holds (nothing,
+// a process that died, one of another machine, words), nobody holds the file's lock.
+TEST_F(SingleInstanceTest, ALockFileNobodyHoldsIsTakenOverWhateverItSays)
+{
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        ::_exit(0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const QByteArray app = QCoreApplication::applicationName().toUtf8();
+    struct Case {
+        const char* name;
+        QByteArray content;
+    };
+    const Case cases[] = {
+        { "empty", QByteArray() },
+        { "a copy that died",
+            QByteArray::number(child) + "\n" + app + "\n" + QSysInfo::machineHostName().toUtf8()
+                + "\n" },
+        { "a copy on another machine", "1\n" + app + "\nsomewhere-else.example\n" },
+        { "a running process of this machine",
+            QByteArray::number(::getppid()) + "\n" + app + "\n"
+                + QSysInfo::machineHostName().toUtf8() + "\n" },
+        { "no number at all", "not a lock\n" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile stale(runtime + "/lockcheck.lock");
+        ASSERT_TRUE(stale.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(stale.write(c.content), c.content.size());
+        stale.close();
+
+        auto instance = std::make_unique<platform::SingleInstance>("lockcheck");
+        EXPECT_TRUE(instance->held());
+        EXPECT_FALSE(instance->PrevInstance());
+        // Taken over: a second copy now sees this one.
+        platform::SingleInstance second("lockcheck");
+        EXPECT_TRUE(second.PrevInstance());
+        instance.reset();
+        EXPECT_FALSE(QFileInfo::exists(runtime + "/lockcheck.lock")) << "left behind at the end";
+    }
+}
+
+// A copy that runs in another process holds the lock until it ends, however it ends.
+TEST_F(SingleInstanceTest, ACopyInAnotherProcessHoldsTheLockUntilItEnds)
+{
+    int ready[2];
+    int release[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        platform::SingleInstance first("lockcheck");
+        const char held = first.held() ? 'y' : 'n';
+        (void)!::write(ready[1], &held, 1);
+        char ignored;
+        (void)!::read(release[0], &ignored, 1);
+        ::_exit(0); // ends without the destructor, as a crash would: the file stays
+    }
+    char held = 0;
+    ASSERT_EQ(::read(ready[0], &held, 1), 1);
+    ASSERT_EQ(held, 'y');
+    {
+        platform::SingleInstance second("lockcheck");
+        EXPECT_TRUE(second.PrevInstance());
+        EXPECT_FALSE(second.held());
+    }
+    ASSERT_EQ(::write(release[1], "x", 1), 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(QFileInfo::exists(runtime + "/lockcheck.lock"));
+    platform::SingleInstance third("lockcheck");
+    EXPECT_TRUE(third.held());
+    EXPECT_FALSE(third.PrevInstance());
+    for (int fd : { ready[0], ready[1], release[0], release[1] })
+        ::close(fd);
+}
+
+// Something planted at the lock's name is neither followed nor waited for, and keeps nothing
+// from starting; a data folder that is not the user's own holds no lock either.
+TEST_F(SingleInstanceTest, NothingPlantedAtTheLocksNameKeepsTheProgramFromStarting)
+{
+    const QString lock = runtime + "/lockcheck.lock";
+    const QString usersFile = dir.path() + "/notes.txt";
+    ASSERT_TRUE(support::writeFile(usersFile, "the user's own words"));
+    struct Case {
+        const char* name;
+        std::function<bool()> plant;
+    };
+    const Case cases[] = {
+        { "a link to a file", [&] { return support::plantLink(lock, usersFile); } },
+        { "a link that leads nowhere",
+            [&] { return support::plantLink(lock, dir.path() + "/made through the link"); } },
+        { "a pipe", [&] { return support::plantFifo(lock); } },
+        { "a folder", [&] { return QDir().mkdir(lock); } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.plant());
+        ::testing::internal::CaptureStderr();
+        const platform::SingleInstance instance("lockcheck");
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(instance.PrevInstance());
+        EXPECT_FALSE(instance.held());
+        EXPECT_NE(said.find("starting anyway"), std::string::npos) << said;
+        if (!QFile::remove(lock)) {
+            ASSERT_TRUE(QDir().rmdir(lock));
+        }
+    }
+    EXPECT_EQ(support::contentOf(usersFile), "the user's own words");
+    EXPECT_FALSE(QFileInfo::exists(dir.path() + "/made through the link"));
+
+    const QString shared = makeFolder(dir.path() + "/shared/tarnic", 0777);
+    ASSERT_FALSE(shared.isEmpty());
+    support::EnvironmentGuard variables;
+    variables.unset("XDG_RUNTIME_DIR");
+    variables.set("XDG_DATA_HOME", (dir.path() + "/shared").toLocal8Bit());
+    EXPECT_EQ(platform::SingleInstance::lockFolder(), QString());
+    ::testing::internal::CaptureStderr();
+    const platform::SingleInstance instance("lockcheck");
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(instance.PrevInstance());
+    EXPECT_FALSE(instance.held());
+    EXPECT_NE(said.find("starting anyway"), std::string::npos) << said;
+    EXPECT_TRUE(QDir(shared).isEmpty());
 }
 
 // The runtime folder is used only when it is the user's own; otherwise the lock lives in

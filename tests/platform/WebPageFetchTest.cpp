@@ -5,10 +5,12 @@
 #include "support/EnvironmentGuard.h"
 #include "support/HttpTestServer.h"
 #include "support/Pattern.h"
+#include "support/TlsRelay.h"
 #include "support/UnansweredPort.h"
 #include "support/WaitUntil.h"
 
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -110,6 +112,36 @@ TEST(WebPageFetch, GoesThroughTheProxyOfTheEnvironment)
     EXPECT_TRUE(origin.requests().empty());
     ASSERT_EQ(proxy.requests().size(), 1u);
     EXPECT_EQ(proxy.requests().front().target, origin.url("/ad.htm"));
+}
+
+// The pane's page goes to a proxy named https:// over TLS, with the login inside; it trusts
+// the authorities of SSL_CERT_FILE, here the test's own.
+TEST(WebPageFetch, AnHttpsProxyIsSpokenToOverTls)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const support::TestAuthority authority(folder.path().toStdString());
+    ASSERT_TRUE(authority.valid());
+    HttpTestServer origin([](const Request&) { return Reply::http(200, "direct"); });
+    HttpTestServer proxy([](const Request&) { return Reply::http(200, "via proxy"); });
+    const support::TlsRelay relay(authority, proxy.port());
+    ASSERT_GT(relay.port(), 0);
+    support::EnvironmentGuard environment;
+    environment.set(
+        "http_proxy", "https://user:secret@127.0.0.1:" + QByteArray::number(relay.port()));
+    environment.set("no_proxy", "");
+    environment.set("NO_PROXY", "");
+    environment.set("SSL_CERT_FILE", authority.certificateFile().c_str());
+
+    const std::optional<Outcome> outcome = fetchPage(origin.url("/ad.htm"));
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->body, QByteArray("via proxy"));
+    EXPECT_EQ(relay.handshakes(), 1);
+    EXPECT_EQ(relay.refusedConnections(), 0);
+    EXPECT_TRUE(origin.requests().empty());
+    ASSERT_EQ(proxy.requests().size(), 1u);
+    EXPECT_EQ(proxy.requests().front().target, origin.url("/ad.htm"));
+    EXPECT_EQ(proxy.requests().front().header("Proxy-Authorization"), "Basic dXNlcjpzZWNyZXQ=");
 }
 
 // The fetch moves on only in the event loop, and its bounds are counted there too: a server

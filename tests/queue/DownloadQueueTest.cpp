@@ -51,6 +51,7 @@ public:
             { FailureKind::ConversionFailed, "conversion failed" },
             { FailureKind::ConversionTooLong, "conversion too long" },
             { FailureKind::CopyFailed, "copy failed" },
+            { FailureKind::FolderRefused, "folder refused" },
         };
         QString text = QStringLiteral("Hata! ") + QString::fromLatin1(names.at(failure.kind));
         if (failure.kind == FailureKind::ServerRefused)
@@ -284,10 +285,11 @@ TEST_F(DownloadQueueTest, RefusedTransferShowsItsStatusAndTheQueueGoesOn)
         // No file of the refused download is left, not even an empty one.
         EXPECT_FALSE(QFile::exists(queue.downloadFileOf(grid.TextMatrix(broken, ColStamp))));
         EXPECT_EQ(status(good), "Bitti.");
-        EXPECT_TRUE(QFile::exists(videos() + "/iyi.mpeg"));
+        // The good row of the first case still holds "iyi.mpeg": the second one's video goes
+        // beside it, under the name its row shows.
+        EXPECT_TRUE(QFile::exists(DownloadList(grid).targetOf(good)));
         EXPECT_FALSE(QFile::exists(videos() + "/kayip.mpeg"));
         EXPECT_EQ(control.Tag(), "");
-        QFile::remove(videos() + "/iyi.mpeg");
     }
 }
 
@@ -312,6 +314,24 @@ TEST_F(DownloadQueueTest, MissingEncoderFailsTheRowWithoutDownloading)
     EXPECT_EQ(QFileInfo(download).size(), 14);
     QFile::remove(download);
     EXPECT_FALSE(QFile::exists(videos() + "/kodlayicisiz.mpeg"));
+}
+
+// A program folder that is not the user's own is never written: each row fails at once,
+// nothing is requested, and the queue goes on to the next row, which fails the same way.
+TEST_F(DownloadQueueTest, ARefusedProgramFolderFailsEveryRowAtOnce)
+{
+    queue.refuseProgramFolder();
+    const QStringList before = programFolderFiles();
+    const int first = addRow("birinci");
+    const int second = addRow("ikinci");
+    queue.indir();
+
+    EXPECT_EQ(status(first), "Hata! folder refused");
+    EXPECT_EQ(status(second), "Hata! folder refused");
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_EQ(control.Tag(), "");
+    EXPECT_EQ(programFolderFiles(), before);
+    EXPECT_TRUE(QDir(videos()).isEmpty());
 }
 
 TEST_F(DownloadQueueTest, EncoderThatFailsLeavesNoBrokenOutput)
@@ -346,16 +366,38 @@ TEST_F(DownloadQueueTest, MissingTargetFolderKeepsTheConvertedFile)
     EXPECT_EQ(status(next), "Bitti.");
 }
 
-TEST_F(DownloadQueueTest, ExistingTargetIsReplaced)
+// A file that took the row's name after the row was added (or a second row of the same
+// name) is never replaced: the video takes the next free name, and the row says which.
+TEST_F(DownloadQueueTest, ATakenTargetIsKeptAndTheRowNamesTheVideoAsItIs)
 {
-    QFile old(videos() + "/ayni.mpeg");
-    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    old.write("old");
-    old.close();
-    addRow("ayni");
+    ASSERT_TRUE(support::writeFile(videos() + "/ayni.mpeg", "old"));
+    const int first = addRow("ayni");
+    const int second = addRow("ayni");
+    const int other = addRow("baska");
     queue.indir();
-    EXPECT_GT(QFileInfo(videos() + "/ayni.mpeg").size(), 3);
-    EXPECT_FALSE(QFile::exists(videos() + "/ayni.mpeg.part"));
+
+    EXPECT_EQ(support::contentOf(videos() + "/ayni.mpeg"), "old");
+    const struct {
+        int row;
+        const char* fileName;
+    } cases[] = { { first, "ayni-2.mpeg" }, { second, "ayni-3.mpeg" }, { other, "baska.mpeg" } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fileName);
+        EXPECT_EQ(status(c.row), "Bitti.");
+        EXPECT_EQ(grid.TextMatrix(c.row, ColFileName), c.fileName);
+        EXPECT_TRUE(grid.TextMatrix(c.row, ColDescription)
+                        .startsWith(QStringLiteral("Dosya ismi: ") + c.fileName + "\r"))
+            << grid.TextMatrix(c.row, ColDescription).toStdString();
+        EXPECT_GT(QFileInfo(videos() + "/" + c.fileName).size(), 3);
+    }
+    // The rest of the description is as it was.
+    EXPECT_TRUE(grid.TextMatrix(second, ColDescription)
+                    .endsWith(QStringLiteral("Bi\u00e7im: .mpeg Boyut: 160x120 Ses: 1")))
+        << grid.TextMatrix(second, ColDescription).toStdString();
+    QStringList files
+        = QDir(videos()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    files.sort();
+    EXPECT_EQ(files, QStringList({ "ayni-2.mpeg", "ayni-3.mpeg", "ayni.mpeg", "baska.mpeg" }));
 }
 
 // Entries at a row's file names that nobody of this program made (a link, even one that

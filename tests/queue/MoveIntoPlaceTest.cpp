@@ -34,47 +34,118 @@ QString otherFileSystemBase(const QString& than)
     return shm;
 }
 
-TEST(MoveIntoPlace, TheTargetHoldsTheWholeVideoAndNothingElseIsLeft)
-{
-    QTemporaryDir targetFolder;
-    ASSERT_TRUE(targetFolder.isValid());
-    const QString otherBase = otherFileSystemBase(targetFolder.path());
-    struct Case {
-        const char* name;
-        QString sourceBase; // where the converted video lies
-        bool targetExists;
-        bool sourceStays; // a copy leaves the source; a rename takes it
-    };
-    std::vector<Case> cases = {
-        { "same file system, new target", targetFolder.path(), false, false },
-        { "same file system, a target is replaced", targetFolder.path(), true, false },
-    };
-    if (!otherBase.isEmpty()) {
-        cases.push_back({ "across file systems, new target", otherBase, false, true });
-        cases.push_back({ "across file systems, a target is replaced", otherBase, true, true });
-    }
-    const QByteArray video(3 * 1024 * 1024 + 17, 'v');
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        QTemporaryDir sourceFolder(c.sourceBase + "/tarnic-move-XXXXXX");
-        ASSERT_TRUE(sourceFolder.isValid());
-        const QString source = sourceFolder.filePath("20261216-101010.mpeg");
-        const QString target = targetFolder.filePath("Kedim.mpeg");
-        ASSERT_TRUE(writeFile(source, video));
-        QFile::remove(target);
-        if (c.targetExists) {
-            ASSERT_TRUE(writeFile(target, "an older video"));
-        }
+// What may already bear the target's name, or the names after it: nothing of it is ever
+// replaced, and the video goes under the first name that is free.
+struct Occupant {
+    const char* name;
+    QStringList plantedFiles; // file names in the videos folder, each holding "older <name>"
+    QStringList plantedFolders;
+    QStringList danglingLinks;
+    QStringList heldByRows; // names the move is told another row holds
+    const char* expectedName; // where the video lands
+};
 
-        ASSERT_TRUE(moveIntoPlace(source, target));
-        EXPECT_EQ(contentOf(target), video);
-        EXPECT_EQ(QFile::exists(source), c.sourceStays);
-        // No temporary file is left beside the target.
-        EXPECT_EQ(QDir(targetFolder.path()).entryList(QDir::Files | QDir::Hidden),
-            QStringList { "Kedim.mpeg" });
+const Occupant kOccupants[] = {
+    { "nothing there", {}, {}, {}, {}, "Kedim.mpeg" },
+    { "an older video", { "Kedim.mpeg" }, {}, {}, {}, "Kedim-2.mpeg" },
+    { "older videos under the next names too", { "Kedim.mpeg", "Kedim-2.mpeg", "Kedim-3.mpeg" }, {},
+        {}, {}, "Kedim-4.mpeg" },
+    { "a folder", {}, { "Kedim.mpeg" }, {}, {}, "Kedim-2.mpeg" },
+    { "a link that leads nowhere", {}, {}, { "Kedim.mpeg" }, {}, "Kedim-2.mpeg" },
+    { "a name another row holds", {}, {}, {}, { "Kedim.mpeg" }, "Kedim-2.mpeg" },
+    { "a file, then a held name", { "Kedim.mpeg" }, {}, {}, { "Kedim-2.mpeg" }, "Kedim-3.mpeg" },
+};
+
+// Plants the occupant in an empty folder; the names that must stay as they were.
+QStringList plantOccupant(const QString& folder, const Occupant& occupant)
+{
+    QStringList names;
+    for (const QString& name : occupant.plantedFiles) {
+        EXPECT_TRUE(writeFile(folder + "/" + name, "older " + name.toUtf8()));
+        names << name;
+    }
+    for (const QString& name : occupant.plantedFolders) {
+        EXPECT_TRUE(QDir().mkdir(folder + "/" + name));
+        names << name;
+    }
+    for (const QString& name : occupant.danglingLinks) {
+        EXPECT_TRUE(QFile::link(folder + "/gone", folder + "/" + name));
+        names << name;
+    }
+    return names;
+}
+
+MoveIntoPlace::NameHeld heldNames(const QString& folder, const QStringList& names)
+{
+    return [folder, names](const QString& target) {
+        return names.contains(QFileInfo(target).fileName()) && QFileInfo(target).path() == folder;
+    };
+}
+
+TEST(MoveIntoPlace, TheVideoGoesUnderTheFirstFreeNameAndNothingIsReplaced)
+{
+    QTemporaryDir base;
+    ASSERT_TRUE(base.isValid());
+    const QString otherBase = otherFileSystemBase(base.path());
+    QStringList sourceBases = { base.path() };
+    if (!otherBase.isEmpty())
+        sourceBases << otherBase; // across file systems: a copy, given its name the same way
+    const QByteArray video(3 * 1024 * 1024 + 17, 'v');
+    for (const QString& sourceBase : sourceBases) {
+        const bool copied = sourceBase != base.path();
+        for (const Occupant& o : kOccupants) {
+            SCOPED_TRACE(std::string(o.name) + (copied ? ", copied" : ", renamed"));
+            QTemporaryDir videos(base.path() + "/videos-XXXXXX");
+            QTemporaryDir sourceFolder(sourceBase + "/tarnic-move-XXXXXX");
+            ASSERT_TRUE(videos.isValid() && sourceFolder.isValid());
+            const QString source = sourceFolder.filePath("20261216-101010.mpeg");
+            ASSERT_TRUE(writeFile(source, video));
+            const QStringList kept = plantOccupant(videos.path(), o);
+
+            QString placedAt;
+            ASSERT_TRUE(moveIntoPlace(source, videos.filePath("Kedim.mpeg"), {}, nullptr, -1,
+                platform::WaitClock::system(), &placedAt, heldNames(videos.path(), o.heldByRows)));
+            EXPECT_EQ(placedAt, videos.filePath(o.expectedName));
+            EXPECT_EQ(contentOf(placedAt), video);
+            EXPECT_EQ(QFile::exists(source), copied);
+            for (const QString& name : o.plantedFiles)
+                EXPECT_EQ(contentOf(videos.filePath(name)), "older " + name.toUtf8());
+            for (const QString& name : o.plantedFolders)
+                EXPECT_TRUE(QFileInfo(videos.filePath(name)).isDir());
+            for (const QString& name : o.danglingLinks)
+                EXPECT_TRUE(QFileInfo(videos.filePath(name)).isSymLink());
+            EXPECT_FALSE(QFileInfo::exists(videos.filePath("gone"))) << "written through a link";
+            // Nothing else is there: no temporary file is left beside the video.
+            QStringList expected = kept + QStringList { o.expectedName };
+            expected.sort();
+            QStringList files = QDir(videos.path())
+                                    .entryList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                        | QDir::NoDotAndDotDot);
+            files.sort();
+            EXPECT_EQ(files, expected);
+        }
     }
     if (otherBase.isEmpty())
         GTEST_SKIP() << "no second file system here: the copy across file systems went untested";
+}
+
+TEST(MoveIntoPlace, NumberedNamesGoBeforeTheFormat)
+{
+    const struct {
+        const char* target;
+        int number;
+        const char* expected;
+    } cases[] = {
+        { "/v/Kedim.mpeg", 2, "/v/Kedim-2.mpeg" },
+        { "/v/Kedim-143005.avi", 3, "/v/Kedim-143005-3.avi" },
+        { "/v/Kedim Bolum 12 (surum 10).wmv", 12, "/v/Kedim Bolum 12 (surum 10)-12.wmv" },
+        { "/v/noformat", 2, "/v/noformat-2" },
+        { "/v/.mpeg", 2, "/v/.mpeg-2" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        EXPECT_EQ(numberedTarget(c.target, c.number), QString::fromUtf8(c.expected));
+    }
 }
 
 TEST(MoveIntoPlace, AFailureLeavesEveryFileAsItWas)
@@ -90,16 +161,23 @@ TEST(MoveIntoPlace, AFailureLeavesEveryFileAsItWas)
     const QString gone = folder.filePath("gone");
     const Case cases[] = {
         { "the target folder is missing", gone + "/Kedim.mpeg" },
-        { "the target is a folder", folder.path() },
+        { "the target names no file", folder.path() + "/" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_FALSE(moveIntoPlace(source, c.target));
+        QString placedAt = "unchanged";
+        EXPECT_FALSE(moveIntoPlace(
+            source, c.target, {}, nullptr, -1, platform::WaitClock::system(), &placedAt));
+        EXPECT_EQ(placedAt, QString());
         EXPECT_EQ(contentOf(source), "the only copy");
         EXPECT_FALSE(QDir(gone).exists());
     }
-    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
         QStringList { "20261216-101010.mpeg" });
+    EXPECT_EQ(QDir(QFileInfo(folder.path()).path())
+                  .entryList({ QFileInfo(folder.path()).fileName() + "*" }, QDir::AllEntries),
+        QStringList { QFileInfo(folder.path()).fileName() })
+        << "a numbered name beside the folder";
 }
 
 // A converted video on one file system and a videos folder on another, with an older video
@@ -134,7 +212,7 @@ public: // the cases of a table reach them through the fixture
     std::shared_ptr<SlowCopy> gate = SlowCopy::make();
 };
 
-TEST_F(CrossFileSystemMove, TheCopyRunsOffTheCallersThreadAndReplacesTheTargetOnlyWhenWhole)
+TEST_F(CrossFileSystemMove, TheCopyRunsOffTheCallersThreadAndIsNamedOnlyWhenWhole)
 {
     MoveIntoPlace move(source, target, gate->copier());
     move.start();
@@ -147,12 +225,17 @@ TEST_F(CrossFileSystemMove, TheCopyRunsOffTheCallersThreadAndReplacesTheTargetOn
     EXPECT_TRUE(isTemporaryCopyName(".Kedim.mpeg.tarnic-part"));
     EXPECT_EQ(targetFolderFiles(), QStringList({ ".Kedim.mpeg.tarnic-part", "Kedim.mpeg" }));
 
+    // Meanwhile the next name is taken too: the copy takes the one after it.
+    ASSERT_TRUE(writeFile(targetFolder.filePath("Kedim-2.mpeg"), "made meanwhile"));
     gate->openForGood();
     ASSERT_TRUE(support::waitUntil([&] { return move.isOver(); }));
     ASSERT_TRUE(move.finish());
-    EXPECT_EQ(contentOf(target), video);
+    EXPECT_EQ(move.placedAt(), targetFolder.filePath("Kedim-3.mpeg"));
+    EXPECT_EQ(contentOf(move.placedAt()), video);
+    EXPECT_EQ(contentOf(target), "an older video");
+    EXPECT_EQ(contentOf(targetFolder.filePath("Kedim-2.mpeg")), "made meanwhile");
     EXPECT_EQ(contentOf(source), video);
-    EXPECT_EQ(targetFolderFiles(), QStringList { "Kedim.mpeg" });
+    EXPECT_EQ(targetFolderFiles(), QStringList({ "Kedim-2.mpeg", "Kedim-3.mpeg", "Kedim.mpeg" }));
 }
 
 // A copy that fails, is abandoned at the close, or outlasts its bound: the older video stays,
