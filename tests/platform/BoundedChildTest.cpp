@@ -59,6 +59,17 @@ TEST(BoundedChild, HandsTheInputOverAndKeepsTheOutput)
     EXPECT_EQ(run.child.output(), input + "done\n");
 }
 
+TEST(BoundedChild, AChildThatLeavesItsInputUnreadHurtsNobody)
+{
+    // Its end closes the pipe while input is still being written into it.
+    ChildRun run({ "exit 4" }, roomyBounds());
+    run.child.start(QByteArray(8 * 1024 * 1024, 'x'));
+    ASSERT_TRUE(run.waitForEnd());
+    EXPECT_TRUE(run.child.outcome().started);
+    EXPECT_EQ(run.child.outcome().exitCode, 4);
+    EXPECT_FALSE(run.child.outcome().crashed);
+}
+
 TEST(BoundedChild, TheKernelHoldsItToItsBounds)
 {
     // The shell reports the limits it was started with: processor seconds, address space in
@@ -103,10 +114,12 @@ TEST(BoundedChild, EndsThatAreNotSuccesses)
         EXPECT_EQ(outcome.timedOut, c.timedOut);
         EXPECT_EQ(outcome.outputTooLarge, c.outputTooLarge);
         EXPECT_EQ(outcome.crashed, c.crashed);
-        if (!c.crashed)
+        if (!c.crashed) {
             EXPECT_EQ(outcome.exitCode, c.exitCode);
-        if (c.outputTooLarge)
+        }
+        if (c.outputTooLarge) {
             EXPECT_TRUE(run.child.output().isEmpty());
+        }
     }
 }
 
