@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/PagePicture.h"
-#include "platform/PageRenderer.h"
 #include "platform/PageNames.h"
+#include "platform/PageRenderer.h"
 
 #include <QElapsedTimer>
 
