@@ -17,6 +17,7 @@
 namespace {
 
 using platform::PagePicture;
+using platform::PagePictureBounds;
 using platform::PageRequest;
 
 PageRequest requestFor(const QString& html, int width = 400, int height = 80)
@@ -89,6 +90,23 @@ TEST(PageLayout, LinksLieWhereTheyAreDrawn)
         outside -= pixelsIn(image, link.area, blue);
     EXPECT_EQ(outside, 0);
     EXPECT_TRUE(picture.text.contains("Tarnic reklam"));
+}
+
+TEST(PageLayout, TheAnswerKeepsItsBoundsWhateverThePageSays)
+{
+    // A link around a picture far wider and taller than any pane, and one whose address is
+    // longer than an answer may carry: the answer must still be read back.
+    const QString longAddress = "/" + QString("x").repeated(PagePictureBounds::kLongestLinkAddress);
+    const PagePicture picture = pagerender::layOutPage(
+        requestFor("<p><a href=\"/wide\"><img width=99999 height=99999 src=\"data:,\"></a></p>"
+                   "<p><a href=\""
+            + longAddress + "\">long</a></p>"));
+    const auto answer = platform::decodePagePicture(platform::encodePagePicture(picture));
+    ASSERT_TRUE(answer);
+    ASSERT_EQ(answer->links.size(), 1u);
+    EXPECT_EQ(answer->links[0].address, "/wide");
+    EXPECT_TRUE(QRect(0, 0, answer->width, answer->height).contains(answer->links[0].area));
+    EXPECT_EQ(answer->links[0].area, picture.links[0].area) << "the renderer wrote it uncut";
 }
 
 TEST(PageLayout, PicturesComeOnlyFromTheRequest)

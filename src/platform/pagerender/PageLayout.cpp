@@ -55,8 +55,10 @@ QFont fontOf(const platform::PageRequest& request)
 }
 
 // The areas of one block's links, line by line, in the document's coordinates; `origin` is
-// where the block lies in the document (inside any table cells and frames).
-void appendLinksOf(const QTextBlock& block, const QPointF& origin, int height,
+// where the block lies in the document (inside any table cells and frames). Each area is cut
+// to the picture, whatever the page makes of its sizes, and a link whose address is longer
+// than an answer may carry is left out, so that the answer always keeps its bounds.
+void appendLinksOf(const QTextBlock& block, const QPointF& origin, const QRect& picture,
     std::vector<platform::PageLink>& links)
 {
     const QTextLayout* layout = block.layout();
@@ -65,7 +67,8 @@ void appendLinksOf(const QTextBlock& block, const QPointF& origin, int height,
     for (auto it = block.begin(); !it.atEnd(); ++it) {
         const QTextFragment fragment = it.fragment();
         const QTextCharFormat format = fragment.charFormat();
-        if (!format.isAnchor() || format.anchorHref().isEmpty())
+        if (!format.isAnchor() || format.anchorHref().isEmpty()
+            || format.anchorHref().toUtf8().size() > PagePictureBounds::kLongestLinkAddress)
             continue;
         const int start = fragment.position() - block.position();
         const int end = start + fragment.length();
@@ -78,22 +81,23 @@ void appendLinksOf(const QTextBlock& block, const QPointF& origin, int height,
             const qreal x1 = line.cursorToX(from);
             const qreal x2 = line.cursorToX(to);
             const QRectF area = QRectF(std::min(x1, x2), line.y(), std::abs(x2 - x1), line.height())
-                                    .translated(origin);
-            if (area.top() >= height)
+                                    .translated(origin)
+                                    .intersected(QRectF(picture));
+            if (area.isEmpty())
                 continue;
             if (int(links.size()) == PagePictureBounds::kMostLinks)
                 return;
-            links.push_back({ area.toAlignedRect(), format.anchorHref() });
+            links.push_back({ area.toAlignedRect().intersected(picture), format.anchorHref() });
         }
     }
 }
 
-std::vector<platform::PageLink> linksOf(QTextDocument& document, int height)
+std::vector<platform::PageLink> linksOf(QTextDocument& document, const QRect& picture)
 {
     std::vector<platform::PageLink> links;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
         appendLinksOf(
-            block, document.documentLayout()->blockBoundingRect(block).topLeft(), height, links);
+            block, document.documentLayout()->blockBoundingRect(block).topLeft(), picture, links);
     return links;
 }
 
@@ -134,7 +138,7 @@ platform::PagePicture layOutPage(const platform::PageRequest& request)
     picture.height = height;
     picture.pixels = QByteArray(
         reinterpret_cast<const char*>(image.constBits()), qsizetype(image.bytesPerLine()) * height);
-    picture.links = linksOf(document, height);
+    picture.links = linksOf(document, QRect(0, 0, width, height));
     picture.text = cutText(document.toPlainText());
     return picture;
 }
