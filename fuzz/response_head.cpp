@@ -50,9 +50,11 @@ void checkNumbers(const QString& length, const QString& range)
         FUZZ_CHECK(range.startsWith(QLatin1String("bytes "), Qt::CaseInsensitive));
         const qsizetype dash = range.indexOf(QLatin1Char('-'), 6);
         FUZZ_CHECK(dash >= 0 && signedDecimal(range.mid(6, dash - 6).trimmed()) == first);
-        // What the control asked for is read back as asked.
+        // What the control asked for is read back as asked. The range's last byte stays
+        // within 64 bits even when the first byte is the largest number they hold.
         if (*first >= 0) {
-            const QString asked = QStringLiteral("bytes %1-%2/*").arg(*first).arg(*first + 1);
+            const qint64 last = *first < std::numeric_limits<qint64>::max() ? *first + 1 : *first;
+            const QString asked = QStringLiteral("bytes %1-%2/*").arg(*first).arg(last);
             FUZZ_CHECK(download::contentRangeFirst(asked) == first);
         }
     }

@@ -13,7 +13,7 @@ packages=(
   googletest libgtest-dev libgmock-dev
   clang libclang-rt-dev  # the sanitized build; libclang-rt brings libFuzzer and the sanitizers
   xvfb xauth
-  desktop-file-utils appstream
+  desktop-file-utils appstream lintian  # the install and package checks
   fonts-liberation fonts-dejavu-extra  # Liberation Sans Narrow is the window's face
 )
 

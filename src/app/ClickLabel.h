@@ -2,9 +2,14 @@
 #pragma once
 
 #include <QLabel>
-#include <QMouseEvent>
 
-// A label that reports a click, as labels and pictures of the window do.
+class QKeyEvent;
+class QMouseEvent;
+class QPaintEvent;
+
+// A label that reports a click, as labels and pictures of the window do. A label that takes
+// the keyboard focus (a link) reports Enter and Space as a click too, and shows the focus
+// around its text as the style draws focus.
 class ClickLabel : public QLabel {
     Q_OBJECT
 public:
@@ -14,10 +19,7 @@ signals:
     void Click();
 
 protected:
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            emit Click();
-        QLabel::mouseReleaseEvent(event);
-    }
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 };

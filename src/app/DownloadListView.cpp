@@ -6,6 +6,8 @@
 
 #include <QEvent>
 #include <QHeaderView>
+#include <QPainter>
+#include <QStyleOptionFocusRect>
 #include <QStyledItemDelegate>
 
 namespace {
@@ -105,12 +107,19 @@ DownloadListView::DownloadListView(QWidget* parent)
         " border-bottom: 1px solid palette(mid); padding: 0px; }");
     columnHeader_->setStyleSheet(flatSections);
     rowHeader_->setStyleSheet(flatSections);
+    // The list lies over the reply box and the tutorial link, which must never show. Its
+    // frame is drawn one device pixel thin, so on a screen of a pixel ratio above 1 the rest
+    // of the frame's logical pixel would let them through: the whole rectangle is painted.
+    setAutoFillBackground(true);
     setCornerButtonEnabled(false);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::NoSelection);
     setSortingEnabled(false);
     setWordWrap(false);
     setTextElideMode(Qt::ElideRight);
+    // Nothing in the list is chosen or edited: Tab goes on to the next control instead of
+    // walking the cells.
+    setTabKeyNavigation(false);
     rowHeader_->setDefaultSectionSize(dataRowHeightPixels());
 
     const DownloadListModel& model = grid_.model();
@@ -118,7 +127,10 @@ DownloadListView::DownloadListView(QWidget* parent)
         &model, &DownloadListModel::columnWidthChanged, this, &DownloadListView::applyColumnWidth);
     connect(&model, &DownloadListModel::rowHeightChanged, this, &DownloadListView::applyRowHeight);
     connect(&model, &QAbstractItemModel::rowsInserted, this,
-        [this](const QModelIndex&, int first, int last) { applyNewRowHeights(first, last); });
+        [this](const QModelIndex&, int first, int last) {
+            applyNewRowHeights(first, last);
+            showRow(last + 1);
+        });
     connect(&model, &QAbstractItemModel::dataChanged, this,
         [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
             if (topLeft.column() <= kDescriptionColumn
@@ -259,4 +271,39 @@ void DownloadListView::changeEvent(QEvent* event)
         rowHeader_->setDefaultSectionSize(dataRowHeightPixels());
         fitRowsToDescriptions(0, grid_.Rows() - 2);
     }
+}
+
+void DownloadListView::showRow(int row)
+{
+    if (row < 1 || row >= grid_.Rows())
+        return;
+    // The scroll range follows new rows only at the next layout; it must hold the row now.
+    updateGeometries();
+    scrollTo(model()->index(row - 1, kDescriptionColumn), QAbstractItemView::EnsureVisible);
+}
+
+void DownloadListView::paintEvent(QPaintEvent* event)
+{
+    QTableView::paintEvent(event);
+    if (!hasFocus())
+        return;
+    // No cell is ever current, so the style's focus goes around the rows as a whole.
+    QStyleOptionFocusRect option;
+    option.initFrom(this);
+    option.backgroundColor = palette().color(QPalette::Base);
+    option.rect = viewport()->rect().adjusted(1, 1, -1, -1);
+    QPainter painter(viewport());
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+}
+
+void DownloadListView::focusInEvent(QFocusEvent* event)
+{
+    QTableView::focusInEvent(event);
+    viewport()->update();
+}
+
+void DownloadListView::focusOutEvent(QFocusEvent* event)
+{
+    QTableView::focusOutEvent(event);
+    viewport()->update();
 }

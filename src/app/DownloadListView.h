@@ -15,7 +15,8 @@ class ListHeader;
 // grid holds in twips become pixels here; the data cells get the list's cream background
 // and room for the lines of a row's description: four, or more once a failed row adds where
 // its video was kept. The status cell wraps its text at word boundaries onto further lines,
-// so a status wider than the column shows whole.
+// so a status wider than the column shows whole. A new row is scrolled into view. For the
+// keyboard the list is one stop: Tab leaves it, and its focus is drawn around the rows.
 class DownloadListView : public QTableView {
     Q_OBJECT
 public:
@@ -37,9 +38,15 @@ public:
     // as wrapping) its column uses. What the cell shows follows from it and the style.
     QStyleOptionViewItem cellOption(const QModelIndex& index) const;
 
+    // Scrolls the grid's row (1 for the first data row) into view.
+    void showRow(int row);
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void applyColumnWidth(int column);

@@ -11,6 +11,15 @@ const char* const kServerRefusedTexts = "sunucu reddetti (%1),il server rifiuta 
 const char* const kNoAnswerTexts = "yan\xC4\xB1t yok ya da durdu,nessuna risposta o bloccato,"
                                    "sin respuesta o detenido,keine Antwort oder stockt,"
                                    "no answer or stalled";
+const char* const kTooManyRedirectsTexts
+    = "\xC3\xA7ok fazla y\xC3\xB6nlendirme,troppi redirect,demasiadas redirecciones,"
+      "zu viele Umleitungen,too many redirects";
+const char* const kRedirectNotHttpTexts
+    = "http olmayan adrese y\xC3\xB6nlendirme,redirect a indirizzo non http,"
+      "redirecci\xC3\xB3n a una direcci\xC3\xB3n no http,Umleitung auf eine Nicht-http-Adresse,"
+      "a redirect to an address that is not http";
+const char* const kBadAnswerTexts = "yan\xC4\xB1t okunamad\xC4\xB1,risposta illeggibile,"
+                                    "respuesta ilegible,Antwort unlesbar,unreadable answer";
 const char* const kCutShortTexts
     = "kesildi ve devam edilemedi,interrotto e non ripreso,"
       "cortado y no reanudado,abgebrochen und nicht fortgesetzt,cut off and not resumed";
@@ -18,6 +27,9 @@ const char* const kWriteFailedTexts
     = "disk dolu ya da dosya yaz\xC4\xB1lam\xC4\xB1yor,disco pieno o file non scrivibile,"
       "disco lleno o archivo no escribible,Platte voll oder Datei nicht schreibbar,"
       "disk full or file not writable";
+const char* const kNoDiskSpaceTexts
+    = "diskte yeterli yer yok,spazio su disco insufficiente,espacio en disco insuficiente,"
+      "zu wenig Platz auf der Platte,not enough disk space";
 const char* const kNoEncoderTexts = "FFmpeg yok,manca FFmpeg,falta FFmpeg,FFmpeg fehlt,no FFmpeg";
 const char* const kConversionFailedTexts = "\xC3\xA7"
                                            "evrilemedi,conversione fallita,conversi\xC3\xB3n "
@@ -55,10 +67,18 @@ const char* reasonTable(FailureKind kind)
         return kServerRefusedTexts;
     case FailureKind::NoAnswer:
         return kNoAnswerTexts;
+    case FailureKind::TooManyRedirects:
+        return kTooManyRedirectsTexts;
+    case FailureKind::RedirectNotHttp:
+        return kRedirectNotHttpTexts;
+    case FailureKind::BadAnswer:
+        return kBadAnswerTexts;
     case FailureKind::CutShort:
         return kCutShortTexts;
     case FailureKind::WriteFailed:
         return kWriteFailedTexts;
+    case FailureKind::NoDiskSpace:
+        return kNoDiskSpaceTexts;
     case FailureKind::NoEncoder:
         return kNoEncoderTexts;
     case FailureKind::ConversionFailed:

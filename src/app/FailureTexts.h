@@ -13,8 +13,12 @@ namespace languages {
 // The reason written after the failure word ("Hata! sunucu reddetti (404)").
 extern const char* const kServerRefusedTexts;
 extern const char* const kNoAnswerTexts;
+extern const char* const kTooManyRedirectsTexts;
+extern const char* const kRedirectNotHttpTexts;
+extern const char* const kBadAnswerTexts;
 extern const char* const kCutShortTexts;
 extern const char* const kWriteFailedTexts;
+extern const char* const kNoDiskSpaceTexts;
 extern const char* const kNoEncoderTexts;
 extern const char* const kConversionFailedTexts;
 extern const char* const kConversionTooLongTexts;

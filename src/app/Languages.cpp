@@ -57,6 +57,15 @@ const char* const kEncoderMissingTexts
       "FFmpeg no encontrado: los videos no se pueden convertir,"
       "FFmpeg nicht gefunden: Videos k\xC3\xB6nnen nicht umgewandelt werden,"
       "FFmpeg not found: videos cannot be converted";
+const char* const kLinkNotOpenedTexts
+    = "Ba\xC4\x9Flant\xC4\xB1 a\xC3\xA7\xC4\xB1lamad\xC4\xB1: a\xC3\xA7"
+      "acak program yok (xdg-open),"
+      "Impossibile aprire il collegamento: nessun programma per aprirlo (xdg-open),"
+      "Impossible abrir el enlace: ning\xC3\xBAn programa para abrirlo (xdg-open),"
+      "Verkn\xC3\xBCpfung nicht ge\xC3\xB6"
+      "ffnet: kein Programm zum \xC3\x96"
+      "ffnen (xdg-open),"
+      "The link cannot be opened: no program to open it (xdg-open)";
 
 const char* const kSettingsApplication = "dedividizorariri";
 const char* const kSettingsSection = "Settings";
@@ -67,6 +76,12 @@ QString itemgetir(const QString& source, int index)
     if (index < 0)
         return QString();
     return source.section(QLatin1Char(','), index, index);
+}
+
+QChar decimalSign(int index)
+{
+    constexpr int kEnglish = 4;
+    return index == kEnglish ? QLatin1Char('.') : QLatin1Char(',');
 }
 
 int languageIndexFromSetting(const QString& stored)

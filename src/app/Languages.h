@@ -40,6 +40,14 @@ extern const char* const kFailedTexts;
 // where it is shown, not applied by the language switch.
 extern const char* const kEncoderMissingTexts;
 
+// The status line's word when the desktop could not open a link's target (no program
+// opens it there); read where it is shown.
+extern const char* const kLinkNotOpenedTexts;
+
+// The decimal sign of language `index`: a comma in Turkish, Italian, Spanish and German, a
+// point in English.
+QChar decimalSign(int index);
+
 // The per-user settings store entry that remembers the language.
 extern const char* const kSettingsApplication; // "dedividizorariri"
 extern const char* const kSettingsSection; // "Settings"

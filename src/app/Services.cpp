@@ -21,6 +21,7 @@ Services desktopServices(platform::MessageBoxes& boxes)
     services.messageBoxes = &boxes;
     services.timeOfDay = platform::timeOfDay;
     services.connectedState = platform::InternetGetConnectedState;
+    services.diskSpace = platform::diskSpaceOf;
     services.openInShell = platform::ShellOpen;
     services.openFile = platform::openPlainFileForReading;
     static const platform::EnvironmentRegistry environment;

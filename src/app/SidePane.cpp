@@ -50,30 +50,36 @@ void SidePane::Timer2_Timer()
         pickup_.Run();
 }
 
-// The shell's answer is not looked at: a target that cannot be opened is not reported.
 void SidePane::Label11_Click()
 {
-    openInShell_(SideLinks::helpPage());
+    open(SideLinks::helpPage());
 }
 
 void SidePane::Label2_Click()
 {
-    openInShell_(SideLinks::productHomePage());
+    open(SideLinks::productHomePage());
 }
 
 void SidePane::Label6_Click()
 {
-    openInShell_(SideLinks::supportMail());
+    open(SideLinks::supportMail());
 }
 
 void SidePane::Label8_Click()
 {
-    openInShell_(SideLinks::videosFolder());
+    open(SideLinks::videosFolder());
 }
 
 void SidePane::lblhttp_Click()
 {
-    openInShell_(SideLinks::tutorialVideo());
+    open(SideLinks::tutorialVideo());
+}
+
+void SidePane::open(const QString& target)
+{
+    // A click that opens nothing must not look like a click that was missed.
+    if (!openInShell_(target) && linkNotOpened)
+        linkNotOpened();
 }
 
 void SidePane::setReplyText(const QString& text)

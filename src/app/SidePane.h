@@ -44,6 +44,8 @@ public:
     // The list entry the pick-up runs: the window hands in its addlist; tests replace it.
     // Nothing is entered while it is empty.
     std::function<void(const QString&)> runListEntry;
+    // Called when the desktop could not open a link's target, so the window can say so.
+    std::function<void()> linkNotOpened;
 
 public slots:
     void Timer1_Timer();
@@ -56,6 +58,7 @@ public slots:
     void lblhttp_Click(); // tutorial video
 
 private:
+    void open(const QString& target);
     void setReplyText(const QString& text);
     void addlist(const QString& GetWeblink);
 

@@ -5,6 +5,7 @@
 #include "app/DataArrivalBox.h"
 #include "app/DownloadListView.h"
 #include "app/FailureTexts.h"
+#include "app/KeyboardReach.h"
 #include "app/LanguageSwitch.h"
 #include "app/Languages.h"
 #include "app/Pictures.h"
@@ -67,6 +68,9 @@ ClickLabel* makeLinkLabel(QWidget* parent, const char* name, const QString& text
     label->setFont(WindowLayout::font(points, bold, true));
     setTextColor(label, color);
     label->setCursor(Pictures::linkPointer());
+    // Links are reached with Tab and opened with Enter or Space; a click opens them
+    // without taking the focus from where the user works.
+    label->setFocusPolicy(Qt::TabFocus);
     return label;
 }
 
@@ -113,7 +117,8 @@ frmMain2::frmMain2(const app::Services& services, platform::WaitClock& waitClock
 
     // The download control draws nothing; the window's stored layout sets only
     // PromptOverwrite for it, everything else stays at the control's defaults.
-    DownLoad1 = new DownLoad({ services_.timeOfDay, services_.connectedState }, this);
+    DownLoad1 = new DownLoad(
+        { services_.timeOfDay, services_.connectedState, services_.diskSpace }, this);
     DownLoad1->setObjectName(QStringLiteral("DownLoad1"));
     {
         platform::PropertyBag layout;
@@ -133,6 +138,7 @@ frmMain2::frmMain2(const app::Services& services, platform::WaitClock& waitClock
 
     Picture3->raise();
     Picture2->raise();
+    setUpKeyboardReach();
 
     // What the window needs before it is shown: caption, size, the videos folder and a
     // blank advertising pane.
@@ -146,10 +152,11 @@ frmMain2::frmMain2(const app::Services& services, platform::WaitClock& waitClock
                                       *Label2, *Label6, *Label8, *lblhttp },
         services_, *this);
     sidePane->runListEntry = [this](const QString& GetWeblink) { addlist(GetWeblink); };
+    sidePane->linkNotOpened = [this] { showLinkNotOpened(); };
 
     queueHost_ = std::make_unique<WindowQueueHost>(*this);
-    queue_ = new DownloadQueue(
-        MSFlexGrid1->grid(), *DownLoad1, *queueHost_, services_.programFolder, this, waitClock_);
+    queue_ = new DownloadQueue(MSFlexGrid1->grid(), *DownLoad1, *queueHost_,
+        services_.programFolder, this, waitClock_, services_.diskSpace);
     if (!services_.programFolderUsable)
         queue_->refuseProgramFolder();
 }
@@ -316,6 +323,8 @@ void frmMain2::buildSearchRow()
     place(txtURL, 1785, 1410, 4755, 330);
     txtURL->installEventFilter(this);
     connect(txtURL, &QLineEdit::textChanged, this, &frmMain2::txtURL_Change);
+    // Enter and the keypad's Enter alike.
+    connect(txtURL, &QLineEdit::returnPressed, this, &frmMain2::txtURL_EnterPressed);
 
     Combo1 = new QComboBox(this);
     Combo1->setObjectName(QStringLiteral("Combo1"));
@@ -386,6 +395,28 @@ void frmMain2::buildFooter()
         this, "Label2", QStringLiteral("Web Sayfas\u0131na git !"), kLinkDarkRed, false, 7.5);
     Label2->setToolTip(QStringLiteral("t\u0131kla git"));
     place(Label2, 6855, 7230, 1410, 195);
+}
+
+void frmMain2::setUpKeyboardReach()
+{
+    // Controls the user cannot see take no focus: the reply box and the tutorial link lie
+    // under the list, the option row under the status panel while that is shown. The
+    // advertising pane is reached by the mouse only; its page's links would hold Tab.
+    DataArrival->setFocusPolicy(Qt::NoFocus);
+    lblhttp->setFocusPolicy(Qt::NoFocus);
+    Webadw->setFocusPolicy(Qt::ClickFocus);
+    // Top to bottom, left to right; the add button stands at the option row's right end.
+    // Chained while every control still takes the focus: Qt leaves one that takes none
+    // where it was.
+    KeyboardReach::chainTabOrder({ Combo1, txtURL, cmdGet, cmbbic, Combo2, Check1, Command1,
+        MSFlexGrid1, Label6, Label11, Label8, Label2 });
+    new CoveredControls(*Picture2, { cmbbic, Combo2, Check1 });
+}
+
+void frmMain2::showLinkNotOpened()
+{
+    lblStatus->setText(itemgetir(QString::fromUtf8(languages::kLinkNotOpenedTexts), languageIndex));
+    Picture2->show();
 }
 
 void frmMain2::ensureVideosFolder()
@@ -482,7 +513,19 @@ QString frmMain2::filenamexx(QString& path, const QString& fvalue)
 void frmMain2::addlist(const QString& GetWeblink)
 {
     WindowEntryHost host(*this);
-    lookup::addlist(host, GetWeblink);
+    if (lookup::addlist(host, GetWeblink) == lookup::EntryResult::Added)
+        clearSearchWord();
+}
+
+void frmMain2::clearSearchWord()
+{
+    // "Found" would stand over an emptied box and a disabled add button, and a "not found"
+    // of an earlier search over a video that was entered after all. What the queue says of
+    // its rows (a failure, a missing encoder) stays.
+    const QString shown = lblStatus->text();
+    if (!shown.isEmpty()
+        && (shown == foundText || (!notFoundText.isEmpty() && shown.startsWith(notFoundText))))
+        lblStatus->clear();
 }
 
 void frmMain2::indir()
@@ -586,9 +629,23 @@ void frmMain2::txtURL_Change()
     Command1->setEnabled(false);
 }
 
+void frmMain2::txtURL_EnterPressed()
+{
+    if (cmdGet->isEnabled())
+        cmdGet->click();
+}
+
 void frmMain2::txtURL_GotFocus()
 {
     if (enterAddressText.contains(txtURL->text(), Qt::CaseSensitive)) {
+        setAddressColor(addressTextColor());
+        txtURL->clear();
+    }
+}
+
+void frmMain2::clearShownPlaceholder()
+{
+    if (txtURL->text() == enterAddressText) {
         setAddressColor(addressTextColor());
         txtURL->clear();
     }
@@ -613,17 +670,25 @@ bool frmMain2::eventFilter(QObject* watched, QEvent* event)
 {
     // The placeholder rules follow the focus moving between the window's controls. The box
     // also loses and regains the focus when the whole window does (another program comes to
-    // the front) and when a drop-down or menu opens over it; it keeps its text then.
+    // the front) and when a drop-down or menu opens over it; it keeps what was typed then,
+    // even a piece of the placeholder. The placeholder itself always goes: a first click
+    // into a window that is not yet active gives the box its focus that way too.
     if (watched == txtURL
         && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         const bool withinWindow
             = reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
-        if (withinWindow && event->type() == QEvent::FocusIn)
+        if (event->type() == QEvent::FocusIn && withinWindow)
             txtURL_GotFocus();
+        else if (event->type() == QEvent::FocusIn)
+            clearShownPlaceholder();
         else if (withinWindow)
             txtURL_LostFocus();
     }
+    // An address dragged from a browser is dropped without the focus coming first; it must
+    // not land inside the placeholder.
+    if (watched == txtURL && event->type() == QEvent::Drop)
+        clearShownPlaceholder();
     return QWidget::eventFilter(watched, event);
 }
 

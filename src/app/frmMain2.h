@@ -145,6 +145,8 @@ public:
 
 public slots:
     void txtURL_Change();
+    // Enter in the address box searches, as the search button would.
+    void txtURL_EnterPressed();
     void txtURL_GotFocus();
     void txtURL_LostFocus();
     // The flags: switch the language and remember it. The start runs it with the saved index.
@@ -173,6 +175,11 @@ private:
     void buildOptionRow();
     void buildList();
     void buildFooter();
+    void setUpKeyboardReach();
+    void showLinkNotOpened();
+    void clearShownPlaceholder();
+    // Once a row is entered, the status line no longer shows what a search found.
+    void clearSearchWord();
     void ensureVideosFolder();
     // The status line says that the program folder is not the user's own, and where to
     // point XDG_DATA_HOME instead.

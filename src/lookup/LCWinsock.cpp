@@ -5,7 +5,6 @@
 #include "lookup/NameResolver.h"
 #include "platform/EventWait.h"
 
-#include <QDeadlineTimer>
 #include <QPointer>
 #include <QSocketNotifier>
 
@@ -163,7 +162,7 @@ void closeAll(std::vector<Attempt>& racing)
 // Looks at the attempts whose connect has ended: a refused one is closed and dropped (and the
 // next address may start at once); a made one wins, and every other attempt is closed. The
 // winning socket, or -1 while none has won.
-int settleEnded(std::vector<Attempt>& racing, QDeadlineTimer& nextStart)
+int settleEnded(std::vector<Attempt>& racing, platform::Deadline& nextStart)
 {
     for (auto it = racing.begin(); it != racing.end();) {
         if (!*it->writable) {
@@ -180,17 +179,17 @@ int settleEnded(std::vector<Attempt>& racing, QDeadlineTimer& nextStart)
             return socket;
         }
         closesocket(socket);
-        nextStart = QDeadlineTimer(0);
+        nextStart = platform::Deadline::in(0, nextStart.clock());
     }
     return -1;
 }
 
 // Waits in the event loop until one of the racing connects has ended (made or refused),
 // `until` passes or the race is cancelled. The socket's notifier wakes the wait.
-void waitForAConnectToEnd(const std::vector<Attempt>& racing, const QDeadlineTimer& until,
+void waitForAConnectToEnd(const std::vector<Attempt>& racing, const platform::Deadline& until,
     const std::function<bool()>& cancelled)
 {
-    platform::EventWait(platform::Deadline::at(until), [&] {
+    platform::EventWait(until, [&] {
         return cancelled() || std::any_of(racing.begin(), racing.end(), [](const Attempt& attempt) {
             return *attempt.writable;
         });
@@ -202,34 +201,42 @@ void waitForAConnectToEnd(const std::vector<Attempt>& racing, const QDeadlineTim
 // made; that one wins and the others are closed. The winning socket, or -1 when every
 // address failed or the deadline passed (the attempts are then closed), or when the race
 // was cancelled (its sockets were closed by the cancellation and are not touched here).
-int race(const HostAddresses& addresses, int port, const QDeadlineTimer& deadline,
+int race(const HostAddresses& addresses, int port, const platform::Deadline& deadline,
     const std::function<bool()>& cancelled)
 {
     std::vector<Attempt> racing;
     std::size_t next = 0;
-    QDeadlineTimer nextStart(0);
+    platform::Deadline nextStart = platform::Deadline::in(0, deadline.clock());
     for (;;) {
         if (cancelled())
             return -1;
         if (const int winner = settleEnded(racing, nextStart); winner != -1)
             return winner;
-        if (deadline.hasExpired()) {
+        if (deadline.passed()) {
             closeAll(racing);
             return -1;
         }
-        if (next < addresses.size() && (racing.empty() || nextStart.hasExpired())) {
+        if (next < addresses.size() && (racing.empty() || nextStart.passed())) {
             const std::optional<Attempt> attempt = startAttempt(addresses[next++], port);
             if (attempt)
                 racing.push_back(*attempt);
-            nextStart = QDeadlineTimer(attempt ? kAttemptDelayMs : 0);
+            nextStart = platform::Deadline::in(attempt ? kAttemptDelayMs : 0, deadline.clock());
             continue;
         }
         if (racing.empty())
             return -1;
-        const QDeadlineTimer until
-            = next < addresses.size() && nextStart < deadline ? nextStart : deadline;
+        const bool nextStartsFirst
+            = deadline.isNever() || nextStart.remaining() < deadline.remaining();
+        const platform::Deadline& until
+            = next < addresses.size() && nextStartsFirst ? nextStart : deadline;
         waitForAConnectToEnd(racing, until, cancelled);
     }
+}
+
+// The bound of one lookup and the connects after it, on the clock the settings name.
+platform::Deadline connectDeadline(const ConnectSettings& settings)
+{
+    return platform::Deadline::in(settings.timeoutMs, *settings.clock);
 }
 
 bool watchSocket(int socket, NotifyTarget target)
@@ -303,13 +310,13 @@ void CancelConnects()
 
 ConnectSettings ConnectSettings::system()
 {
-    return { systemResolver(), kDefaultConnectTimeoutMs };
+    return { systemResolver(), kDefaultConnectTimeoutMs, &platform::WaitClock::system() };
 }
 
 std::int32_t ResolveHost(const QString& host, const ConnectSettings& settings)
 {
-    const HostAddresses addresses = lookUpHost(
-        host, settings.resolver, QDeadlineTimer(settings.timeoutMs), cancelledSince(cancels));
+    const HostAddresses addresses
+        = lookUpHost(host, settings.resolver, connectDeadline(settings), cancelledSince(cancels));
     for (const HostAddress& address : addresses) {
         if (address.family() == AF_INET)
             return static_cast<std::int32_t>(
@@ -339,7 +346,7 @@ int ConnectSocket(
     int socket = -1;
     if (port >= 1 && port <= 65535) {
         // One bound for the lookup and every connect attempt together.
-        const QDeadlineTimer deadline(settings.timeoutMs);
+        const platform::Deadline deadline = connectDeadline(settings);
         const HostAddresses addresses = lookUpHost(host, settings.resolver, deadline, cancelled);
         if (!cancelled())
             socket = race(connectOrder(addresses), port, deadline, cancelled);

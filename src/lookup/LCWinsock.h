@@ -3,6 +3,7 @@
 
 #include "lookup/HttpRequestPlan.h"
 #include "lookup/NameResolver.h"
+#include "platform/EventWait.h"
 #include "platform/Network.h"
 #include "platform/Process.h"
 
@@ -30,11 +31,13 @@ constexpr int kDefaultConnectTimeoutMs = 20000;
 // beside it (the connection attempt delay of Happy Eyeballs, RFC 8305).
 constexpr int kAttemptDelayMs = 250;
 
-// How a connect reaches a server: the resolver its names go through, and how long the
-// lookup and the connects after it may take together. The caller of a connect hands them in.
+// How a connect reaches a server: the resolver its names go through, how long the lookup
+// and the connects after it may take together, and the clock that time is counted on (never
+// null). The caller of a connect hands them in.
 struct ConnectSettings {
     NameResolver resolver;
     int timeoutMs = kDefaultConnectTimeoutMs;
+    platform::WaitClock* clock = &platform::WaitClock::system();
 
     // The machine's resolver and the default time-out.
     static ConnectSettings system();

@@ -4,6 +4,7 @@
 #include "lookup/FileName.h"
 #include "lookup/SiteRules.h"
 #include "lookup/TextCut.h"
+#include "lookup/TypedAddress.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Paths.h"
 #include "queue/DownloadList.h"
@@ -15,8 +16,8 @@ namespace lookup {
 
 namespace {
 
-// Addresses never hold tabs or line breaks (browsers drop them from what is typed or
-// pasted); here they would also break the description into more lines.
+// Stream addresses never hold tabs or line breaks (browsers drop them from what is typed
+// or pasted); here they would also break the description into more lines.
 QString cleanAddress(QString address)
 {
     address.remove(QLatin1Char('\t'));
@@ -72,7 +73,7 @@ EntryResult takeHandOverTags(ListEntryHost& host, const QString& page)
         = cut(page, QStringLiteral("<PURL>"), QStringLiteral("</PURL>"));
     if (!address)
         return EntryResult::PageAddressMissing;
-    host.setAddressText(cleanAddress(*address));
+    host.setAddressText(cleanedAddress(*address));
     const std::optional<QString> key
         = cut(page, QStringLiteral("<VISERVER>"), QStringLiteral("</VISERVER>"));
     if (!key || !host.selectSiteKey(key->trimmed()))
@@ -133,7 +134,8 @@ EntryResult addlist(ListEntryHost& host, const QString& GetWeblink)
     row.fileName = filenamexx(pathCopy, QStringLiteral("dosya"));
     pathCopy = targetPath;
     row.folder = filenamexx(pathCopy, QStringLiteral("s"));
-    row.pageAddress = cleanAddress(host.addressText());
+    // The address the search fetched, not the box's text as pasted.
+    row.pageAddress = cleanedAddress(host.addressText());
     row.streamAddress = cleanAddress(*stream);
     row.format = format;
     row.stamp = stamp;

@@ -68,12 +68,10 @@ private:
 
 // Waits in the event loop until the resolver has answered, `deadline` passes or `abandon`
 // holds. The answer posts a call that wakes the wait.
-void waitForLookupAnswer(const PendingLookup& pending, const QDeadlineTimer& deadline,
+void waitForLookupAnswer(const PendingLookup& pending, const platform::Deadline& deadline,
     const std::function<bool()>& abandon)
 {
-    platform::EventWait(platform::Deadline::at(deadline), [&] {
-        return pending.answered() || abandon();
-    }).run();
+    platform::EventWait(deadline, [&] { return pending.answered() || abandon(); }).run();
 }
 
 } // namespace
@@ -161,7 +159,7 @@ HostAddresses connectOrder(const HostAddresses& addresses)
 }
 
 HostAddresses lookUpHost(const QString& host, const NameResolver& resolver,
-    const QDeadlineTimer& deadline, const std::function<bool()>& abandon)
+    const platform::Deadline& deadline, const std::function<bool()>& abandon)
 {
     if (host.isEmpty() || host.contains(QChar(0)))
         return {};

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QDeadlineTimer>
+#include "platform/EventWait.h"
+
 #include <QString>
 
 #include <functional>
@@ -55,6 +56,6 @@ HostAddresses connectOrder(const HostAddresses& addresses);
 // in the event loop until `deadline` passes or `abandon` holds. Nothing when the name is
 // unknown, empty or holds a NUL, or when the wait ended without an answer.
 HostAddresses lookUpHost(const QString& host, const NameResolver& resolver,
-    const QDeadlineTimer& deadline, const std::function<bool()>& abandon);
+    const platform::Deadline& deadline, const std::function<bool()>& abandon);
 
 } // namespace LCWinsock

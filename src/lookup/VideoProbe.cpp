@@ -2,6 +2,7 @@
 #include "lookup/VideoProbe.h"
 
 #include "lookup/PageFetchRoute.h"
+#include "lookup/TypedAddress.h"
 #include "platform/MessageBoxes.h"
 
 #include <algorithm>
@@ -88,14 +89,16 @@ SearchOutcome cmdGet_Click(SearchHost& host, platform::WaitClock& clock, int sec
     host.setStatusPanelVisible(true);
     host.setAddEnabled(false);
 
-    const QString address = host.addressText();
+    const QString address = cleanedAddress(host.addressText());
     if (address.isEmpty()) {
         platform::MsgBox(
             host.messageBoxes(), host.enterAddressText(), platform::BoxIcon::Information);
         return SearchOutcome::EmptyAddress;
     }
-    // The placeholder text fails here too.
-    if (!address.toLower().contains(host.siteKey(), Qt::CaseSensitive)) {
+    // The placeholder text fails here too, and so does a control character, which would go
+    // into the request as it stands.
+    if (holdsControlCharacter(address)
+        || !address.toLower().contains(host.siteKey(), Qt::CaseSensitive)) {
         platform::MsgBox(
             host.messageBoxes(), host.badAddressText(), platform::BoxIcon::Information);
         return SearchOutcome::WrongSite;

@@ -28,7 +28,7 @@ class SearchHost {
 public:
     virtual ~SearchHost() = default;
 
-    virtual QString addressText() const = 0; // txtURL, as typed
+    virtual QString addressText() const = 0; // txtURL, as typed; the search cleans it
     virtual QString siteKey() const = 0; // the site box's current key
 
     virtual QString enterAddressText() const = 0;

@@ -13,10 +13,20 @@ namespace progressbar {
 
 namespace {
 
+// The surface's size in the painter's (logical) pixels. Images and pixmaps count their
+// device pixels, which on a screen of a higher pixel ratio are more than the logical ones
+// everything here is drawn in; a widget counts logical pixels already.
 QSize deviceSize(const QPainter& dc)
 {
     const QPaintDevice* device = dc.device();
-    return device ? QSize(device->width(), device->height()) : QSize();
+    if (!device)
+        return QSize();
+    const int type = device->devType();
+    const qreal ratio
+        = type == QInternal::Image || type == QInternal::Pixmap ? device->devicePixelRatio() : 1.0;
+    if (ratio == 1.0)
+        return QSize(device->width(), device->height());
+    return QSize(int(device->width() / ratio), int(device->height() / ratio));
 }
 
 // The part of the rectangle on the surface, so that no size below can overflow.

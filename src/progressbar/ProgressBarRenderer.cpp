@@ -7,6 +7,9 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include <climits>
+#include <cmath>
+
 namespace progressbar {
 
 namespace {
@@ -39,13 +42,21 @@ QString ProgressBarRenderer::text(const ProgressBarLook& look)
     return QString::number(look.position) + QStringLiteral(" %");
 }
 
-QImage ProgressBarRenderer::render(const ProgressBarLook& look, QSize size)
+int ProgressBarRenderer::devicePixels(int logical, qreal ratio)
 {
-    if (size.isEmpty())
+    const double pixels = std::ceil(double(logical) * ratio);
+    return pixels >= double(INT_MAX) ? INT_MAX : int(pixels);
+}
+
+QImage ProgressBarRenderer::render(const ProgressBarLook& look, QSize size, qreal devicePixelRatio)
+{
+    if (size.isEmpty() || !(devicePixelRatio > 0))
         return QImage();
-    QImage surface(size, QImage::Format_RGB32);
+    QImage surface(devicePixels(size.width(), devicePixelRatio),
+        devicePixels(size.height(), devicePixelRatio), QImage::Format_RGB32);
     if (surface.isNull())
         return surface;
+    surface.setDevicePixelRatio(devicePixelRatio);
     surface.fill(Qt::black);
     QPainter dc(&surface);
     paint(dc, look, size);

@@ -16,8 +16,15 @@ class ProgressBarRenderer {
 public:
     static void paint(QPainter& dc, const ProgressBarLook& look, QSize size);
 
-    // The picture on a surface of exactly the given size.
-    static QImage render(const ProgressBarLook& look, QSize size);
+    // The picture on a surface of exactly the given size, in logical pixels. On a screen
+    // whose device pixel ratio is above 1 the image holds that many device pixels per logical
+    // one (rounded up) and carries the ratio, so the text is drawn at the screen's own
+    // resolution; the frame and fill follow their pixel rules in logical pixels.
+    static QImage render(const ProgressBarLook& look, QSize size, qreal devicePixelRatio = 1);
+
+    // Device pixels for `logical` logical ones at `ratio`, rounded up; INT_MAX when that
+    // many cannot be held.
+    static int devicePixels(int logical, qreal ratio);
 
     // The text the bar shows for a look: "Searching.." for style 2, else the position and " %".
     static QString text(const ProgressBarLook& look);

@@ -223,8 +223,12 @@ QList<RowFailure> everyFailure()
         { FailureKind::ServerRefused, 404 },
         { FailureKind::ServerRefused, 503 },
         { FailureKind::NoAnswer },
+        { FailureKind::TooManyRedirects },
+        { FailureKind::RedirectNotHttp },
+        { FailureKind::BadAnswer },
         { FailureKind::CutShort },
         { FailureKind::WriteFailed },
+        { FailureKind::NoDiskSpace },
         { FailureKind::NoEncoder },
         { FailureKind::ConversionFailed },
         { FailureKind::ConversionTooLong },
@@ -280,6 +284,9 @@ TEST_P(CaptionFitInLanguage, EveryStatusTheQueueWritesShowsWholeInTheStatusCell)
                  << convertingStatus(window.convertingText, percent);
     for (const RowFailure& failure : everyFailure())
         statuses << host.failedText(failure);
+    // What a stream of unknown length shows, up to ten gigabytes.
+    for (const qint64 bytes : { 0LL, 4'200'000LL, 999'999'999LL, 9'999'999'999LL })
+        statuses << downloadlist::receivedText(bytes, host.decimalSign());
 
     std::vector<std::string> cut;
     for (const QString& status : statuses) {

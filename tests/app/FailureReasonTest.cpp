@@ -251,6 +251,9 @@ TEST_F(FailureReasonTest, EachFailureNamesItsReasonAndTheNextRowIsConverted)
             }
             if (!failed && status == QString::fromUtf8(c.expectedStatus)) {
                 failed = true;
+                // Read in the pass right after the row has ended, before the next one starts.
+                QTimer::singleShot(
+                    0, &window, [&] { statusLineAtFailure = window.lblStatus->text(); });
                 if (breakage.after)
                     breakage.after();
             }
@@ -268,9 +271,11 @@ TEST_F(FailureReasonTest, EachFailureNamesItsReasonAndTheNextRowIsConverted)
         EXPECT_EQ(status(brokenRow), QString::fromUtf8(c.expectedStatus));
         EXPECT_FALSE(isWaitingStatus(status(brokenRow)));
         if (c.onStatusLine) {
-            EXPECT_TRUE(window.lblStatus->text().startsWith(status(brokenRow)))
-                << window.lblStatus->text().toStdString();
+            EXPECT_TRUE(statusLineAtFailure.startsWith(status(brokenRow)))
+                << statusLineAtFailure.toStdString();
         }
+        // The next row's start took the failure (or the warning) off the status line.
+        EXPECT_EQ(window.lblStatus->text(), "");
         EXPECT_EQ(status(brokenRow + 1), window.finishedText);
         EXPECT_TRUE(converted(good));
         EXPECT_EQ(window.DownLoad1->Tag(), "");

@@ -256,6 +256,7 @@ TEST(MainWindow, AddressBoxPlaceholderRules)
 // The address box's rules react when the focus moves between the window's controls, not when
 // the whole window loses or regains activation nor when a drop-down or menu opens over it: a
 // piece of the placeholder typed in the box survives switching to another program and back.
+// The whole placeholder is emptied on every focus.
 TEST(MainWindow, PlaceholderRulesFollowOnlyFocusMovesInsideTheWindow)
 {
     StartedWindow w;
@@ -285,6 +286,13 @@ TEST(MainWindow, PlaceholderRulesFollowOnlyFocusMovesInsideTheWindow)
         QFocusEvent in(QEvent::FocusIn, c.reason);
         QCoreApplication::sendEvent(f.txtURL, &in);
         EXPECT_EQ(f.txtURL->text(), c.rulesApply ? QString() : typed);
+        // The placeholder itself goes whatever brings the focus, so nothing typed next
+        // lands behind it.
+        f.txtURL->setText(f.enterAddressText);
+        QFocusEvent again(QEvent::FocusIn, c.reason);
+        QCoreApplication::sendEvent(f.txtURL, &again);
+        EXPECT_EQ(f.txtURL->text(), QString());
+        EXPECT_EQ(f.txtURL->palette().color(QPalette::Text), frmMain2::addressTextColor());
     }
 }
 

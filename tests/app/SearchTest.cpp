@@ -28,7 +28,6 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -114,6 +113,7 @@ protected:
             resolveNames(name, std::move(done));
         };
         services.pageFetch.timeoutMs = connectTimeoutMs;
+        services.pageFetch.clock = &connectClock;
         return services;
     }
 
@@ -127,6 +127,7 @@ protected:
     void TearDown() override
     {
         clock.use(nullptr);
+        connectClock.use(nullptr);
         if (window.hSock > 0)
             LCWinsock::closesocket(window.hSock);
         LCWinsock::CloseWinsock();
@@ -173,6 +174,8 @@ protected:
     LCWinsock::NameResolver resolveNames = names.resolver(); // a test may put another here
     // The window's waits count on this; a test sets the clock a search runs on.
     support::ClockSwitch clock;
+    // The page fetch's lookup and connects count on this one.
+    support::ClockSwitch connectClock;
     frmMain2 window;
     QStringList countdown; // the status line at each sleep of the wait
 };
@@ -499,13 +502,14 @@ TEST_F(SearchTest, ClosingTheWindowWhileTheSearchConnectsEndsIt)
     bool ended = false;
     window.endProgram = [&ended] { ended = true; };
     QTimer::singleShot(100, &window, [this] { window.close(); });
-    QElapsedTimer clock;
-    clock.start();
+    // The lookup's time stands still: only the close can end its wait.
+    support::FrozenClock time;
+    connectClock.use(&time);
 
     search(QStringLiteral("http://www.youtube.com/watch?v=1"), 0);
 
     EXPECT_TRUE(ended);
-    EXPECT_LT(clock.elapsed(), window.services().pageFetch.timeoutMs / 4);
+    EXPECT_FALSE(time.gaveUp());
     EXPECT_EQ(silent.asked(), QStringList { QStringLiteral("www.youtube.com") });
     EXPECT_TRUE(notFound());
     EXPECT_EQ(window.hSock, -1);
@@ -657,12 +661,16 @@ TEST_F(ShortConnectSearchTest, ADeadAddressOfThePageHostDoesNotHideALiveOne)
     support::UnansweredPort dead("127.0.0.2", server.port());
     ASSERT_TRUE(dead.full());
     names.add(QStringLiteral("www.youtube.com"), { "127.0.0.2", "127.0.0.1" });
-    QElapsedTimer clock;
-    clock.start();
+    // The connects' clock moves only while nothing arrives: the live address starts after
+    // one attempt delay and is made before the next would start.
+    support::IdleClock time;
+    connectClock.use(&time);
+    const qint64 start = time.now();
     searchUntilTheFetchEnds(
         QStringLiteral("http://www.youtube.com:%1/watch?v=1").arg(server.port()));
     EXPECT_TRUE(found());
-    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_GE(time.now() - start, LCWinsock::kAttemptDelayMs);
+    EXPECT_LT(time.now() - start, 2 * LCWinsock::kAttemptDelayMs);
     EXPECT_EQ(server.requests().size(), 1u);
 }
 

@@ -21,6 +21,7 @@ TEST(DesktopServices, EveryPartIsTheMachinesOwn)
     EXPECT_EQ(services.messageBoxes, &boxes);
     EXPECT_TRUE(services.timeOfDay);
     EXPECT_TRUE(services.connectedState);
+    EXPECT_TRUE(services.diskSpace);
     EXPECT_TRUE(services.openInShell);
     EXPECT_TRUE(services.openFile);
     ASSERT_NE(services.proxySettings, nullptr);
@@ -28,6 +29,7 @@ TEST(DesktopServices, EveryPartIsTheMachinesOwn)
         platform::HKEY_CURRENT_USER, platform::internetSettingsKey()));
     EXPECT_TRUE(services.pageFetch.resolver);
     EXPECT_EQ(services.pageFetch.timeoutMs, LCWinsock::kDefaultConnectTimeoutMs);
+    EXPECT_EQ(services.pageFetch.clock, &platform::WaitClock::system());
 }
 
 } // namespace

@@ -14,12 +14,16 @@
 #include "support/TestServices.h"
 #include "support/WaitUntil.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QFrame>
 #include <QImage>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTimer>
 
@@ -45,7 +49,7 @@ TEST(SidePane, LinkLabelsOpenTheirTargets)
     app::Services recordingShell = support::testServices();
     recordingShell.openInShell = [&](const QString& target) {
         opened << target;
-        return false; // a target that cannot be opened is not reported
+        return true;
     };
     Window w(recordingShell);
     ASSERT_NE(w.side, nullptr);
@@ -68,6 +72,61 @@ TEST(SidePane, LinkLabelsOpenTheirTargets)
         EXPECT_EQ(c.label->cursor().shape(), Qt::BitmapCursor) << "the custom link pointer";
     }
     EXPECT_EQ(w.window.Label6->text(), SideLinks::supportMailAddress());
+}
+
+// A click on a link that the desktop cannot open (no xdg-open, no program for the address)
+// is answered on the status line, whole, in the interface language; a link that opens
+// leaves the status line alone.
+TEST(SidePane, ALinkThatOpensNothingSaysSoOnTheStatusLineInEveryLanguage)
+{
+    bool opens = false;
+    app::Services shell = support::testServices();
+    shell.openInShell = [&](const QString&) { return opens; };
+    Window w(shell);
+    frmMain2& f = w.window;
+    f.show();
+    const char* const expected[] = {
+        "Ba\xC4\x9Flant\xC4\xB1 a\xC3\xA7\xC4\xB1lamad\xC4\xB1: a\xC3\xA7"
+        "acak program yok (xdg-open)",
+        "Impossibile aprire il collegamento: nessun programma per aprirlo (xdg-open)",
+        "Impossible abrir el enlace: ning\xC3\xBAn programa para abrirlo (xdg-open)",
+        "Verkn\xC3\xBCpfung nicht ge\xC3\xB6"
+        "ffnet: kein Programm zum \xC3\x96"
+        "ffnen (xdg-open)",
+        "The link cannot be opened: no program to open it (xdg-open)",
+    };
+    const QRect room = f.lblStatus->contentsRect();
+    const QFontMetrics metrics(f.lblStatus->font());
+    for (int language = 0; language < 5; ++language) {
+        f.Image1_Click(language);
+        for (ClickLabel* link : { f.Label6, f.Label11, f.Label8, f.Label2 }) {
+            SCOPED_TRACE(QStringLiteral("language %1, %2")
+                             .arg(language)
+                             .arg(link->objectName())
+                             .toStdString());
+            for (bool opened : { true, false }) {
+                opens = opened;
+                f.lblStatus->clear();
+                f.Picture2->hide(); // as after a successful search
+                const QPointF centre = QRectF(link->rect()).center();
+                QMouseEvent release(QEvent::MouseButtonRelease, centre, link->mapToGlobal(centre),
+                    Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+                QApplication::sendEvent(link, &release);
+                if (opened) {
+                    EXPECT_TRUE(f.lblStatus->text().isEmpty());
+                    EXPECT_TRUE(f.Picture2->isHidden());
+                    continue;
+                }
+                EXPECT_EQ(f.lblStatus->text().toStdString(), expected[language]);
+                EXPECT_TRUE(f.lblStatus->isVisible());
+                const QRect used = metrics.boundingRect(QRect(0, 0, room.width(), 100000),
+                    int(f.lblStatus->alignment()) | Qt::TextWordWrap, f.lblStatus->text());
+                EXPECT_LE(used.width(), room.width());
+                EXPECT_LE(used.height(), room.height());
+            }
+        }
+    }
+    f.Image1_Click(0); // the remembered language is Turkish again
 }
 
 TEST(SidePane, VideosFolderOpensAsTheHomeFolderPath)

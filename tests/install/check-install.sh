@@ -32,7 +32,7 @@ fi
 exe=$prefix/bin/tarnic
 desktop=$prefix/share/applications/$id.desktop
 metainfo=$prefix/share/metainfo/$id.metainfo.xml
-manpage=$prefix/share/man/man1/tarnic.1
+manpage=$prefix/share/man/man1/tarnic.1.gz
 svg=$prefix/share/icons/hicolor/scalable/apps/$id.svg
 
 [ -x "$exe" ] || fail "bin/tarnic is missing or not executable"
@@ -69,18 +69,27 @@ done
 
 # The desktop entry: valid, starts the installed executable, names the installed icon.
 if [ -s "$desktop" ]; then
-  desktop-file-validate "$desktop" || fail "desktop-file-validate rejects the desktop entry"
+  # Hints count too: the validator has nothing to say about a good entry.
+  said=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate rejects the desktop entry"
+  [ -z "$said" ] || fail "desktop-file-validate says: $said"
   value() { sed -n "s/^$1=//p" "$desktop"; }
   [ -x "$prefix/bin/$(value Exec | cut -d' ' -f1)" ] || fail "Exec does not name bin/tarnic"
   [ "$(value Icon)" = "$id" ] || fail "Icon is not $id"
-  [ "$(value Categories)" = "AudioVideo;Network;" ] || fail "Categories are $(value Categories)"
+  # One main category (AudioVideo, with Video under it), so menus list Tarnic once.
+  [ "$(value Categories)" = "AudioVideo;Video;" ] || fail "Categories are $(value Categories)"
   [ -n "$(value 'Comment')" ] && [ -n "$(value 'Comment\[tr\]')" ] \
     || fail "the desktop entry needs an English and a Turkish comment"
 fi
 
 # The AppStream metadata: valid, points at the desktop entry, names this version.
 if [ -s "$metainfo" ]; then
-  appstreamcli validate --no-net "$metainfo" || fail "appstreamcli rejects the metainfo file"
+  # Pedantic remarks count too: nothing but the line that says it passed.
+  said=$(appstreamcli validate --no-net --pedantic --no-color "$metainfo" 2>&1) \
+    || fail "appstreamcli rejects the metainfo file: $said"
+  [ "$(printf '%s\n' "$said" | grep -cv 'Validation was successful')" = 0 ] \
+    || fail "appstreamcli says: $said"
+  grep -q '<project_license>GPL-3.0-or-later</project_license>' "$metainfo" \
+    || fail "the metainfo file does not name the project's licence"
   grep -q "<id>$id</id>" "$metainfo" || fail "the component id is not $id"
   grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" \
     || fail "the metainfo file does not launch $id.desktop"
@@ -88,12 +97,14 @@ if [ -s "$metainfo" ]; then
     || fail "the metainfo file has no release $version"
 fi
 
-# The manual page: formats without warnings where groff is there.
+# The manual page, compressed: formats without warnings where groff is there.
 if [ -s "$manpage" ]; then
-  grep -q '^\.TH TARNIC 1 ' "$manpage" || fail "the manual page has no .TH TARNIC 1 line"
-  grep -q "Tarnic $version" "$manpage" || fail "the manual page does not name version $version"
+  page=$work/tarnic.1
+  zcat "$manpage" >"$page" || fail "the manual page is not gzip-compressed"
+  grep -q '^\.TH TARNIC 1 ' "$page" || fail "the manual page has no .TH TARNIC 1 line"
+  grep -q "Tarnic $version" "$page" || fail "the manual page does not name version $version"
   if command -v groff >/dev/null; then
-    warnings=$(groff -man -Tutf8 -ww -z "$manpage" 2>&1)
+    warnings=$(groff -man -Tutf8 -ww -z "$page" 2>&1)
     [ -z "$warnings" ] || fail "groff warns about the manual page: $warnings"
   fi
 fi

@@ -8,6 +8,7 @@
 #include "platform/TextDecoding.h"
 #include "support/HttpTestServer.h"
 #include "support/UnansweredPort.h"
+#include "support/WaitClocks.h"
 #include "support/WaitUntil.h"
 
 #include <QCoreApplication>
@@ -95,20 +96,6 @@ protected:
     int repaints = 0;
     lookup::ReplyReceiver receiver { hSock, box, [this] { ++repaints; } };
     std::shared_ptr<support::Gate> pieceRead = std::make_shared<support::Gate>();
-};
-
-// Counts the ticks of a 20 ms timer: proof that the event loop ran.
-class Ticker {
-public:
-    Ticker()
-    {
-        QObject::connect(&timer_, &QTimer::timeout, [this] { ++ticks; });
-        timer_.start(20);
-    }
-    int ticks = 0;
-
-private:
-    QTimer timer_;
 };
 
 LCWinsock::HostAddresses loopbackAddress()
@@ -300,15 +287,16 @@ TEST_F(Fetch, FailuresGiveMinusOneAndShutTheLayerDown)
         { "proxy without a port", "H/x", "127.0.0.1" },
         { "proxy port with letters", "H/x", "127.0.0.1:80abc" },
     };
+    // Each is known at once: none waits for the connect time-out, which on this clock
+    // passes only when the answer never comes.
+    support::FrozenClock clock;
+    connectSettings.clock = &clock;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LCWinsock::StartWinsock();
-        QElapsedTimer clock;
-        clock.start();
         EXPECT_EQ(send(c.address, c.proxy), -1);
         EXPECT_FALSE(LCWinsock::winsockStarted());
-        // Each is known at once: none waits for the connect time-out.
-        EXPECT_LT(clock.elapsed(), connectSettings.timeoutMs / 4);
+        EXPECT_FALSE(clock.gaveUp());
     }
     close(bound);
     EXPECT_EQ(names.asked(), QStringList({ "nosuchhost.invalid", "nosuchproxy.invalid" }));
@@ -392,7 +380,8 @@ const Stall kStalls[] = {
 
 // Connects as `stall` says to `port`, where nothing answers, while a timer runs `interrupt`
 // inside the connect's wait (whatever its delay, but not 0: that would be a posted call):
-// the connect fails long before its bound, and the interrupt came while it was under way.
+// the connect fails although its bound never comes (its clock stands still), and the
+// interrupt came while it was under way.
 void interruptStalledConnect(const Stall& stall, int port, LCWinsock::NotifyTarget target,
     int timeoutMs, const std::function<void()>& interrupt)
 {
@@ -404,34 +393,41 @@ void interruptStalledConnect(const Stall& stall, int port, LCWinsock::NotifyTarg
         interruptedWhileConnecting = connecting;
         interrupt();
     });
-    QElapsedTimer clock;
-    clock.start();
+    support::FrozenClock clock;
     connecting = true;
     EXPECT_EQ(LCWinsock::ConnectSocket(QString::fromLatin1(stall.host), port, std::move(target),
-                  { resolver.resolver(), timeoutMs }),
+                  { resolver.resolver(), timeoutMs, &clock }),
         -1);
     connecting = false;
     EXPECT_TRUE(interruptedWhileConnecting);
-    EXPECT_LT(clock.elapsed(), timeoutMs / 4);
+    EXPECT_FALSE(clock.gaveUp());
 }
 
 TEST_F(Fetch, StalledConnectGivesUpAtTheBoundWhileTheLoopRuns)
 {
     support::UnansweredPort unanswered;
     ASSERT_TRUE(unanswered.full());
-    connectSettings.timeoutMs = 400;
+    constexpr int kBound = 400;
+    constexpr qint64 kTurn = platform::EventWait::kDefaultTurn;
     for (const Stall& stall : kStalls) {
         SCOPED_TRACE(stall.what);
         support::FakeResolver resolver(stall.resolver);
-        Ticker ticker;
-        QElapsedTimer clock;
-        clock.start();
+        // Every sleep of the wait posts a call: the loop runs each before the wait goes on.
+        support::SteppingClock clock;
+        QObject scope;
+        int callsRun = 0;
+        clock.onSleep = [&](int) {
+            QMetaObject::invokeMethod(
+                &scope, [&callsRun] { ++callsRun; }, Qt::QueuedConnection);
+        };
+        const qint64 start = clock.now();
         EXPECT_EQ(LCWinsock::ConnectSocket(QString::fromLatin1(stall.host), unanswered.port(),
-                      receiver.notifyTarget(), { resolver.resolver(), connectSettings.timeoutMs }),
+                      receiver.notifyTarget(), { resolver.resolver(), kBound, &clock }),
             -1);
-        EXPECT_GE(clock.elapsed(), 390);
-        EXPECT_LT(clock.elapsed(), 3000);
-        EXPECT_GE(ticker.ticks, 5);
+        EXPECT_GE(clock.now() - start, kBound);
+        EXPECT_LT(clock.now() - start, kBound + kTurn);
+        EXPECT_GE(clock.sleeps, kBound / kTurn);
+        EXPECT_EQ(callsRun, clock.sleeps);
         EXPECT_FALSE(LCWinsock::winsockStarted());
     }
 }
@@ -480,8 +476,10 @@ TEST_F(Fetch, AnswerOfAnAbandonedLookupIsIgnored)
 TEST_F(Fetch, LookupOnItsOwnThreadLetsTheLoopRun)
 {
     HttpTestServer server([](const Request&) { return Reply::bytes("ok"); });
-    // A lookup that is never answered fails the send here in seconds.
-    connectSettings.timeoutMs = 5000;
+    // Time stands still until the answer comes: only a lookup that is never answered lets
+    // the clock give up, and that fails the send.
+    support::FrozenClock clock;
+    connectSettings.clock = &clock;
     std::promise<void> gate;
     std::shared_future<void> opened = gate.get_future().share();
     connectSettings.resolver = LCWinsock::threadedResolver([opened](const QString&) {
@@ -502,6 +500,7 @@ TEST_F(Fetch, LookupOnItsOwnThreadLetsTheLoopRun)
     sending = false;
     ASSERT_GT(socket, 0);
     EXPECT_TRUE(answeredWhileSending);
+    EXPECT_FALSE(clock.gaveUp());
     ASSERT_TRUE(waitForClose());
     EXPECT_EQ(box.text(), QStringLiteral("ok"));
 }
@@ -613,7 +612,9 @@ TEST(ConnectOrder, StartsWithTheFirstFamilyThenTakesTurns)
 
 // One name with several addresses at the port of the local server, which listens on
 // 127.0.0.1 only: 127.0.0.2 there is a full queue that never answers (a broken route), and
-// nothing listens on 127.0.0.3, which refuses at once.
+// nothing listens on 127.0.0.3, which refuses at once. The race runs on a clock that moves
+// only while nothing arrives, so the attempt delays pass in no time and a connect over
+// loopback is made before the clock moves on.
 TEST_F(Fetch, ADeadAddressDoesNotHideALiveOne)
 {
     HttpTestServer server([](const Request&) { return Reply::bytes("HTTP/1.0 200 OK\r\n\r\nok"); });
@@ -631,16 +632,18 @@ TEST_F(Fetch, ADeadAddressDoesNotHideALiveOne)
         { "refused, then live: handed over at once", { "127.0.0.3", "127.0.0.1" }, 0 },
         { "live, then dead", { "127.0.0.1", "127.0.0.2" }, 0 },
     };
+    support::IdleClock clock;
+    connectSettings.clock = &clock;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         names.add(QStringLiteral("race.test"), c.addresses);
         box.setText(QString());
-        QElapsedTimer clock;
-        clock.start();
+        const qint64 start = clock.now();
         ASSERT_GT(send(QStringLiteral("race.test:%1/x").arg(server.port())), 0);
-        const qint64 elapsed = clock.elapsed();
+        const qint64 elapsed = clock.now() - start;
         EXPECT_GE(elapsed, c.startOfTheLiveOne);
-        EXPECT_LT(elapsed, c.startOfTheLiveOne + 500);
+        // Made before the next address would have started.
+        EXPECT_LT(elapsed, c.startOfTheLiveOne + LCWinsock::kAttemptDelayMs);
         // The attempts that lost were closed.
         EXPECT_EQ(support::unansweredConnectsTo("127.0.0.2", server.port()), 0);
         ASSERT_TRUE(waitForClose());
@@ -661,18 +664,18 @@ TEST_F(Fetch, AddressesThatNeverAnswerRaceUntilTheBoundAndAreClosed)
             + support::unansweredConnectsTo("127.0.0.2", first.port());
     };
     connectSettings.timeoutMs = 1500;
+    // Time moves by each sleep of the race's waits, and before each the waiting connects
+    // are counted.
+    support::SteppingClock clock;
+    connectSettings.clock = &clock;
     int mostWaiting = 0;
-    QTimer sampler;
-    QObject::connect(
-        &sampler, &QTimer::timeout, [&] { mostWaiting = std::max(mostWaiting, waiting()); });
-    sampler.start(20);
-    QElapsedTimer clock;
-    clock.start();
+    clock.onSleep = [&](int) { mostWaiting = std::max(mostWaiting, waiting()); };
+    const qint64 start = clock.now();
     EXPECT_EQ(LCWinsock::ConnectSocket(QStringLiteral("dead.test"), first.port(),
                   receiver.notifyTarget(), connectSettings),
         -1);
-    EXPECT_GE(clock.elapsed(), 1490);
-    EXPECT_LT(clock.elapsed(), 4000);
+    EXPECT_GE(clock.now() - start, connectSettings.timeoutMs);
+    EXPECT_LT(clock.now() - start, connectSettings.timeoutMs + platform::EventWait::kDefaultTurn);
     EXPECT_EQ(mostWaiting, 2); // both ran side by side
     EXPECT_EQ(waiting(), 0); // and both were closed at the bound
     EXPECT_FALSE(LCWinsock::winsockStarted());
@@ -694,6 +697,13 @@ TEST_F(Fetch, TheEndOfOneConnectionLeavesAnotherConnectAlone)
     ASSERT_GT(send(local(server, "/first")), 0);
     ASSERT_TRUE(server.waitForRequests(1, 5s));
 
+    // The second connect's clock stands still until the first connection has ended, so its
+    // dead addresses cannot use their time up first however slow the machine.
+    support::IdleClock clock;
+    QElapsedTimer real;
+    real.start();
+    clock.mayMove = [this, &real] { return hSock == 0 || real.elapsed() > 10000; };
+    connectSettings.clock = &clock;
     QObject scope;
     QTimer::singleShot(1, &scope, [endFirst] { endFirst->open(); });
     const int second = LCWinsock::ConnectSocket(

@@ -309,8 +309,20 @@ TEST_F(VideoProbeTest, InputProblemsStopBeforeAnyConnection)
         { "empty address", QString(), QStringLiteral("Adres girin"), SearchOutcome::EmptyAddress },
         { "other site", addressOn(server, "/izlesene.com/x"),
             QStringLiteral("Yanl\u0131\u015f adres"), SearchOutcome::WrongSite },
-        { "blank is not empty", QStringLiteral(" "), QStringLiteral("Yanl\u0131\u015f adres"),
-            SearchOutcome::WrongSite },
+        { "blanks and line breaks only", QStringLiteral(" \t\r\n "), QStringLiteral("Adres girin"),
+            SearchOutcome::EmptyAddress },
+        { "a control character left after the cleaning",
+            addressOn(server, "/watch?v=x&s=youtube.com") + QChar(0x01),
+            QStringLiteral("Yanl\u0131\u015f adres"), SearchOutcome::WrongSite },
+        { "delete inside the address",
+            addressOn(server, "/watch?v=x") + QChar(0x7f) + QStringLiteral("&s=youtube.com"),
+            QStringLiteral("Yanl\u0131\u015f adres"), SearchOutcome::WrongSite },
+        { "a line tabulation (not a blank to drop)",
+            QChar(0x0b) + addressOn(server, "/watch?v=x&s=youtube.com"),
+            QStringLiteral("Yanl\u0131\u015f adres"), SearchOutcome::WrongSite },
+        { "a C1 control (next line)",
+            addressOn(server, "/watch?v=x") + QChar(0x85) + QStringLiteral("&s=youtube.com"),
+            QStringLiteral("Yanl\u0131\u015f adres"), SearchOutcome::WrongSite },
     };
     auto& boxes = support::RecordingMessageBoxes::current().boxes;
     for (const Case& c : cases) {

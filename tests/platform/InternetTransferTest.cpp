@@ -517,6 +517,7 @@ TEST_P(InternetTransferStall, BodyFailsAtTheStallBoundAfterHandingOutWhatCame)
     EXPECT_EQ(body, pattern(0, body.size())) << "what came before the stall is handed out";
     EXPECT_FALSE(transfer.errorText().isEmpty());
     EXPECT_TRUE(transfer.timedOut());
+    EXPECT_TRUE(transfer.stalled());
 }
 
 INSTANTIATE_TEST_SUITE_P(Bodies, InternetTransferStall,
@@ -550,6 +551,47 @@ TEST_F(InternetTransferTest, SlowSteadyBodyOutlastsTheStallBound)
     EXPECT_TRUE(readBody(transfer, 1024, body)) << transfer.errorText().toStdString();
     EXPECT_GT(elapsedMs(start), 300) << "the body must take longer than the bound to mean anything";
     EXPECT_EQ(body, pattern(0, size));
+}
+
+// More than 1 KiB in every stall window, and still far under the lowest rate: the trickle
+// watch ends it, long before the body would be whole.
+TEST_F(InternetTransferTest, ABodyThatOnlyTricklesStallsAtTheLowestRate)
+{
+    server.setHandler([](const Request& request) {
+        return Reply::ranged(request, BodySource::pattern(1'000'000))
+            .throttle(1100, milliseconds(50));
+    });
+    transfer.setStallTimeout(20000);
+    transfer.setLowestRate(40'000, 500);
+    ASSERT_TRUE(transfer.Execute(address(server)));
+    waitForHead(transfer);
+    const auto start = Clock::now();
+    QByteArray body;
+    EXPECT_FALSE(readBody(transfer, 1024, body));
+    EXPECT_GE(elapsedMs(start), 450);
+    EXPECT_LT(elapsedMs(start), 10000) << "the stall bound would take 20 s";
+    EXPECT_GT(body.size(), 1100);
+    EXPECT_EQ(body, pattern(0, body.size()));
+    EXPECT_TRUE(transfer.stalled());
+    EXPECT_TRUE(transfer.timedOut());
+}
+
+// Bursts with silences shorter than the stall window, at a rate well above the lowest one,
+// bring the whole body.
+TEST_F(InternetTransferTest, BurstsWithSilencesUnderTheStallWindowArriveWhole)
+{
+    constexpr std::uint64_t size = 400 * 1024;
+    server.setHandler([](const Request& request) {
+        return Reply::ranged(request, BodySource::pattern(size))
+            .throttle(100 * 1024, milliseconds(400));
+    });
+    transfer.setStallTimeout(1600);
+    transfer.setLowestRate(100 * 1024, 2000);
+    ASSERT_TRUE(transfer.Execute(address(server)));
+    QByteArray body;
+    EXPECT_TRUE(readBody(transfer, 1024, body)) << transfer.errorText().toStdString();
+    EXPECT_EQ(body, pattern(0, size));
+    EXPECT_FALSE(transfer.stalled());
 }
 
 TEST_F(InternetTransferTest, TimeTheReaderLeavesTheBufferFullIsNoStall)
@@ -810,6 +852,7 @@ TEST_P(InternetTransferRefusesRedirect, EndsWithoutAHeadAndWithoutContactingTheT
     EXPECT_EQ(transfer.ResponseCode(), 0);
     EXPECT_FALSE(transfer.errorText().isEmpty());
     EXPECT_EQ(transfer.unfollowedRedirect(), 302);
+    EXPECT_EQ(transfer.redirectRefusal(), platform::RedirectRefusal::NotHttp);
     EXPECT_FALSE(transfer.timedOut());
     QByteArray chunk = "left over";
     EXPECT_FALSE(transfer.GetChunk(100, chunk));
@@ -853,6 +896,7 @@ TEST_F(InternetTransferRedirect, TenRedirectsAreFollowedAndAnEleventhFails)
         if (hops == 10) {
             EXPECT_EQ(transfer.ResponseCode(), 200) << transfer.errorText().toStdString();
             EXPECT_EQ(transfer.unfollowedRedirect(), 0);
+            EXPECT_EQ(transfer.redirectRefusal(), platform::RedirectRefusal::None);
             QByteArray body;
             EXPECT_TRUE(readBody(transfer, 1000, body));
             EXPECT_EQ(body, pattern(0, 500));
@@ -860,6 +904,7 @@ TEST_F(InternetTransferRedirect, TenRedirectsAreFollowedAndAnEleventhFails)
             EXPECT_FALSE(transfer.GetHeader().has_value());
             EXPECT_FALSE(transfer.errorText().isEmpty());
             EXPECT_EQ(transfer.unfollowedRedirect(), 302);
+            EXPECT_EQ(transfer.redirectRefusal(), platform::RedirectRefusal::TooMany);
         }
     }
 }
@@ -872,6 +917,7 @@ TEST_F(InternetTransferRedirect, LoopBetweenTwoHostsEndsAtTheRedirectBound)
     waitForHead(transfer);
     EXPECT_FALSE(transfer.GetHeader().has_value());
     EXPECT_FALSE(transfer.errorText().isEmpty());
+    EXPECT_EQ(transfer.redirectRefusal(), platform::RedirectRefusal::TooMany);
     QByteArray chunk;
     EXPECT_FALSE(transfer.GetChunk(100, chunk));
     EXPECT_EQ(server.requests().size() + other.requests().size(), 11u);

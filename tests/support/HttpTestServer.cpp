@@ -368,6 +368,27 @@ Reply Reply::ranged(const Request& request, BodySource body, bool ignoreRange,
     return reply;
 }
 
+Reply Reply::unsized(const Request& request, BodySource body, Framing framing)
+{
+    Headers headers = { { "Connection", "close" } };
+    if (framing == Framing::Chunked)
+        headers.emplace_back("Transfer-Encoding", "chunked");
+    Reply reply = bytes(httpHead(200, headers));
+    if (framing == Framing::Chunked)
+        reply.inChunks();
+    if (request.method != "HEAD") {
+        const std::uint64_t size = body.size;
+        reply.stream(std::move(body), 0, size);
+    }
+    return reply;
+}
+
+Reply& Reply::inChunks()
+{
+    chunked = true;
+    return *this;
+}
+
 Reply& Reply::send(std::string data)
 {
     Step step;
@@ -767,7 +788,16 @@ void HttpTestServer::runReply(int fd, const Reply& reply)
                 const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(
                     { left, reply.streamChunk, reply.bodyLimit - bodySent }));
                 step.source.fill(offset, chunk.data(), n);
-                alive = sendAll(fd, chunk.data(), n);
+                if (reply.chunked) {
+                    char size[32];
+                    const int length = std::snprintf(size, sizeof size, "%zx\r\n", n);
+                    alive = sendAll(fd, size, static_cast<std::size_t>(length));
+                }
+                alive = alive && sendAll(fd, chunk.data(), n);
+                if (alive)
+                    bodyBytesSent_ += n;
+                if (reply.chunked)
+                    alive = alive && sendAll(fd, "\r\n", 2);
                 offset += n;
                 left -= n;
                 bodySent += n;
@@ -778,6 +808,10 @@ void HttpTestServer::runReply(int fd, const Reply& reply)
         }
         }
     }
+
+    // A chunked body ends with its last, empty chunk, unless it was cut off.
+    if (alive && reply.chunked && bodySent < reply.bodyLimit)
+        alive = sendAll(fd, "0\r\n\r\n", 5);
 
     if (alive && reply.ending == Reply::Ending::HoldOpen) {
         holdOpen(fd);

@@ -121,6 +121,13 @@ public:
     // headers carry one), "Connection: close" for HTTP/1.1, blank line, body.
     static Reply http(int status, std::string body, const Headers& headers = {},
         const std::string& version = "HTTP/1.1");
+    // How a body without Content-Length ends: with the connection's close, or with the last
+    // chunk of a chunked body.
+    enum class Framing { CloseDelimited, Chunked };
+    // A 200 answer whose head announces no length (HTTP/1.1, "Connection: close"), its body
+    // streamed from the source and ended as `framing` says; HEAD gets the head only.
+    static Reply unsized(const Request& request, BodySource body, Framing framing);
+
     // Serves `body` for `request` with Range support: "Range: bytes=N-" (or N-M) gives 206
     // with Content-Range, a start beyond the end gives 416, no Range (or ignoreRange) gives
     // 200 with the full Content-Length. HEAD gets the head only. The body is streamed from
@@ -140,8 +147,11 @@ public:
     // Slows every later stream: at most `chunkBytes` per send, then `pause`.
     Reply& throttle(std::size_t chunkBytes, std::chrono::milliseconds pause);
     // Stops streaming after `count` body bytes in total and ends the reply as set: for a
-    // transfer cut off in the middle of the body.
+    // transfer cut off in the middle of the body (a chunked one then lacks its last chunk).
     Reply& cutAfterBodyBytes(std::uint64_t count);
+    // Every later send of a stream goes out as one chunk of "Transfer-Encoding: chunked", and
+    // the last stream step is followed by the last, empty chunk (unless the body is cut).
+    Reply& inChunks();
     Reply& endWith(Ending ending);
 
     struct Step {
@@ -159,6 +169,7 @@ public:
     std::size_t streamChunk = 64 * 1024;
     std::chrono::milliseconds streamPause { 0 };
     std::uint64_t bodyLimit = UINT64_MAX;
+    bool chunked = false;
 };
 
 // Standard reason phrase of an HTTP status code ("OK", "Partial Content", ...).
@@ -200,6 +211,9 @@ public:
     // Waits until at least n requests arrived; false when the time ran out first.
     bool waitForRequests(std::size_t n, std::chrono::milliseconds timeout) const;
     int connectionCount() const;
+    // Body bytes of stream steps the server has handed to its sockets, over all connections
+    // (the chunks' framing not counted): what a client could have received at most.
+    std::uint64_t bodyBytesSent() const { return bodyBytesSent_.load(); }
     // Connections the client closed (or reset) while the server was still reading the
     // request, sending, or holding the connection open.
     int clientCloseCount() const;
@@ -226,6 +240,7 @@ private:
     int port_ = 0;
     Loopback loopback_ = Loopback::IPv4;
     std::atomic<bool> stopping_ { false };
+    std::atomic<std::uint64_t> bodyBytesSent_ { 0 };
 
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;

@@ -87,6 +87,49 @@ private:
     qint64 now_ = 1000;
 };
 
+// Time moves only while the loop has nothing to do. A sleep lasts at most `quietMs` of real
+// time; when nothing ended it sooner, the clock then moves by the whole sleep that was asked
+// for, and an event that ends it early (a connect made over loopback, a posted call) leaves
+// the clock where it was. So a wait for a deadline passes it after a few quiet slices, while
+// whatever the machine answers at once is seen before the clock has moved. A loaded machine
+// makes quiet slices longer, never shorter: it can only make the clock move later in real
+// time. `mayMove` holds the clock still for as long as it says no (while a test waits for
+// something that must come before a deadline).
+class IdleClock : public platform::WaitClock {
+public:
+    explicit IdleClock(qint64 quietMs = 10)
+        : quiet_(quietMs)
+    {
+    }
+
+    qint64 now() override { return now_; }
+    qint64 sleepBegins(qint64 milliseconds) override
+    {
+        if (onSleep)
+            onSleep(static_cast<int>(milliseconds));
+        slept_.start();
+        return milliseconds < 0 ? quiet_ : std::min(milliseconds, quiet_);
+    }
+    void sleepEnded(qint64 milliseconds) override
+    {
+        // Timers may fire a little early; a sleep woken by an event ends within microseconds.
+        const bool quiet = slept_.elapsed() >= quiet_ - quiet_ / 4;
+        if (quiet && milliseconds > 0 && (!mayMove || mayMove())) {
+            now_ += milliseconds;
+            ++steps;
+        }
+    }
+
+    std::function<void(int milliseconds)> onSleep;
+    std::function<bool()> mayMove;
+    int steps = 0;
+
+private:
+    qint64 quiet_;
+    qint64 now_ = 1000;
+    QElapsedTimer slept_;
+};
+
 // Hands every call to the clock it is set to (the system's unless set), so an object built
 // with it once can be run on another clock for a while. Switch only while no wait on it
 // runs: a deadline made on one clock means nothing on another.

@@ -172,6 +172,9 @@ bool XP_ProgressBar::renderIfStale()
 {
     if (position_ > kMaxPosition)
         position_ = kMaxPosition;
+    // A bar moved to a screen of another pixel ratio gets a surface of that ratio.
+    if (hasSurface() && surface_.devicePixelRatio() != devicePixelRatioF())
+        EnsureSurface(width(), height());
     const QSize size = clientSize();
     if (!stale_ && position_ == drawnPosition_ && size == drawnSize_)
         return false;
@@ -267,26 +270,44 @@ void XP_ProgressBar::pDraw(
 {
     if (!hasSurface())
         return;
-    const int w = WidthSrc <= 0 ? surface_.width() : WidthSrc;
-    const int h = HeightSrc <= 0 ? surface_.height() : HeightSrc;
-    hdc.drawImage(QPoint(xDst, yDst), surface_, QRect(xSrc, ySrc, w, h));
+    const QSize whole = surfaceSize();
+    const int w = WidthSrc <= 0 ? whole.width() : WidthSrc;
+    const int h = HeightSrc <= 0 ? whole.height() : HeightSrc;
+    // The block is given in logical pixels; the surface holds device pixels.
+    const qreal ratio = surface_.devicePixelRatio();
+    hdc.drawImage(QRectF(xDst, yDst, w, h), surface_,
+        QRectF(xSrc * ratio, ySrc * ratio, w * ratio, h * ratio));
+}
+
+QSize XP_ProgressBar::surfaceSize() const
+{
+    if (!hasSurface())
+        return QSize();
+    const qreal ratio = surface_.devicePixelRatio();
+    return QSize(int(surface_.width() / ratio), int(surface_.height() / ratio));
 }
 
 bool XP_ProgressBar::EnsureSurface(int w, int h)
 {
+    // The surface holds the screen's device pixels, so the picture (its text above all) is
+    // as sharp as the rest of the window on a screen of any pixel ratio.
+    const qreal ratio = devicePixelRatioF();
     if (hasSurface()) {
-        if (w <= surface_.width() && h <= surface_.height())
+        const QSize held = surfaceSize();
+        if (surface_.devicePixelRatio() == ratio && w <= held.width() && h <= held.height())
             return true;
         // Grown to hold both the old and the new size, so it never shrinks either way.
-        w = std::max(w, surface_.width());
-        h = std::max(h, surface_.height());
+        w = std::max(w, held.width());
+        h = std::max(h, held.height());
     } else if (w <= 0 || h <= 0) {
         return false;
     }
     FreeSurface();
-    QImage made(w, h, QImage::Format_RGB32);
+    QImage made(ProgressBarRenderer::devicePixels(w, ratio),
+        ProgressBarRenderer::devicePixels(h, ratio), QImage::Format_RGB32);
     if (made.isNull())
         return false; // drawing goes straight to the widget from now on
+    made.setDevicePixelRatio(ratio);
     made.fill(Qt::black);
     surface_ = std::move(made);
     return true;

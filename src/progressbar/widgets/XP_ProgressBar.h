@@ -68,17 +68,19 @@ public:
     void DrawGradient(OleColor lEndColor, OleColor lStartcolor, int X, int Y, int X2, int Y2,
         QPainter& hdc, bool bH) const;
     // Copies a block of the off-screen surface; a width or height of 0 or less means the
-    // surface's full width or height.
+    // surface's full width or height. All in logical pixels, as the painter counts them.
     void pDraw(
         QPainter& hdc, int xSrc, int ySrc, int WidthSrc, int HeightSrc, int xDst, int yDst) const;
 
-    // The off-screen surface: made for a size, grown when a larger one is asked for, never
-    // shrunk. Returns whether a surface exists afterwards; without one the bar draws straight
-    // onto the widget.
+    // The off-screen surface: made for a size (in logical pixels, with the device pixels of
+    // the bar's screen behind them), grown when a larger one is asked for, never shrunk, and
+    // made anew for a screen of another pixel ratio. Returns whether a surface exists
+    // afterwards; without one the bar draws straight onto the widget.
     bool EnsureSurface(int w, int h);
     void FreeSurface();
     bool hasSurface() const { return !surface_.isNull(); }
-    QSize surfaceSize() const { return surface_.size(); }
+    // In logical pixels; the surface image itself holds its device pixels.
+    QSize surfaceSize() const;
 
     // The stored settings.
     void ReadProperties(const platform::PropertyBag& bag);
