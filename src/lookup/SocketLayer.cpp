@@ -111,16 +111,18 @@ SocketLayer& SocketLayer::current()
 
 SocketLayer::FetchHold SocketLayer::takeOverFetch()
 {
-    if (fetchReplaced_)
-        *fetchReplaced_ = true;
-    fetchReplaced_ = std::make_shared<bool>(false);
+    if (fetch_) {
+        fetch_->replaced = true;
+        fetch_->wakeUp();
+    }
+    fetch_ = std::make_shared<FetchHold::State>();
     // A connect the fetch before still waits for is given up, and its socket is closed (its
     // notifications end with it).
     CancelConnects();
     if (hSock > 0)
         closesocket(hSock);
     hSock = 0;
-    return FetchHold(fetchReplaced_);
+    return FetchHold(fetch_);
 }
 
 bool SocketLayer::StartWinsock(QString* description)
@@ -163,12 +165,18 @@ void SocketLayer::CancelConnects()
 
 void SocketLayer::cancelCalls()
 {
-    for (const std::shared_ptr<ConnectCall>& call : calls_)
-        call->cancelled = true;
+    // Taken out first: a woken call may end before this returns, but its wait only looks
+    // at the flag once control is back in its loop.
+    const std::vector<std::shared_ptr<ConnectCall>> cancelled = std::move(calls_);
     calls_.clear();
+    for (const std::shared_ptr<ConnectCall>& call : cancelled) {
+        call->cancelled = true;
+        call->wakeUp();
+    }
 }
 
-std::optional<SocketLayer::Attempt> SocketLayer::startAttempt(HostAddress address, int port)
+std::optional<SocketLayer::Attempt> SocketLayer::startAttempt(
+    HostAddress address, int port, const ConnectCall& call)
 {
     setPort(address, port);
     const int socket
@@ -195,10 +203,11 @@ std::optional<SocketLayer::Attempt> SocketLayer::startAttempt(HostAddress addres
     }
     auto* notifier = new QSocketNotifier(socket, QSocketNotifier::Write);
     open.notifier = notifier;
-    QObject::connect(
-        notifier, &QSocketNotifier::activated, notifier, [writable = attempt.writable, notifier] {
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier,
+        [writable = attempt.writable, notifier, wakeUp = call.wakeUp] {
             notifier->setEnabled(false);
             *writable = true;
+            wakeUp();
         });
     return attempt;
 }
@@ -246,6 +255,8 @@ int SocketLayer::race(const HostAddresses& addresses, int port, const platform::
     std::size_t next = 0;
     platform::Deadline nextStart = platform::Deadline::in(0, deadline.clock());
     for (;;) {
+        // Whatever ends a connect from here on wakes the wait below.
+        call.wakeUp.rearm();
         if (call.cancelled)
             return -1;
         if (const int winner = settleEnded(racing, nextStart); winner != -1)
@@ -255,7 +266,7 @@ int SocketLayer::race(const HostAddresses& addresses, int port, const platform::
             return -1;
         }
         if (next < addresses.size() && (racing.empty() || nextStart.passed())) {
-            const std::optional<Attempt> attempt = startAttempt(addresses[next++], port);
+            const std::optional<Attempt> attempt = startAttempt(addresses[next++], port, call);
             if (attempt)
                 racing.push_back(*attempt);
             nextStart = platform::Deadline::in(attempt ? kAttemptDelayMs : 0, deadline.clock());
@@ -269,11 +280,7 @@ int SocketLayer::race(const HostAddresses& addresses, int port, const platform::
             = next < addresses.size() && nextStartsFirst ? nextStart : deadline;
         // Until one of the connects has ended (its notifier wakes the wait), `until` passes
         // or the call is given up.
-        platform::EventWait(until, [&] {
-            return call.cancelled
-                || std::any_of(racing.begin(), racing.end(),
-                    [](const Attempt& attempt) { return *attempt.writable; });
-        }).run();
+        platform::EventWait(until, call.wakeUp).run();
     }
 }
 
@@ -290,11 +297,15 @@ bool SocketLayer::waitForSocket(
         = new QSocketNotifier(socket, forWrite ? QSocketNotifier::Write : QSocketNotifier::Read);
     found->second.notifier = notifier;
     auto ready = std::make_shared<bool>(false);
-    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [ready, notifier] {
-        notifier->setEnabled(false);
-        *ready = true;
-    });
-    platform::EventWait(deadline, [&] { return call.cancelled || *ready; }).run();
+    call.wakeUp.rearm();
+    QObject::connect(
+        notifier, &QSocketNotifier::activated, notifier, [ready, notifier, wakeUp = call.wakeUp] {
+            notifier->setEnabled(false);
+            *ready = true;
+            wakeUp();
+        });
+    if (!call.cancelled)
+        platform::EventWait(deadline, call.wakeUp).run();
     if (call.cancelled)
         return false;
     if (auto again = sockets_.find(socket); again != sockets_.end())
@@ -311,8 +322,8 @@ int SocketLayer::connectTo(const QString& host, int port, const ConnectSettings&
         lastError_ = { ConnectFailure::BadAddress };
         return -1;
     }
-    const HostAddresses addresses
-        = lookUpHost(host, settings.resolver, deadline, [&call] { return call.cancelled; });
+    const HostAddresses addresses = lookUpHost(
+        host, settings.resolver, deadline, [&call] { return call.cancelled; }, call.wakeUp);
     int socket = -1;
     if (!call.cancelled && !addresses.empty())
         socket = race(connectOrder(addresses), port, deadline, call);
@@ -440,7 +451,8 @@ std::int32_t SocketLayer::ResolveHost(const QString& host, const ConnectSettings
     ConnectInProgress inProgress(*this);
     const ConnectCall& call = inProgress.call();
     const HostAddresses addresses = lookUpHost(
-        host, settings.resolver, connectDeadline(settings), [&call] { return call.cancelled; });
+        host, settings.resolver, connectDeadline(settings), [&call] { return call.cancelled; },
+        call.wakeUp);
     for (const HostAddress& address : addresses) {
         if (address.family() == AF_INET)
             return static_cast<std::int32_t>(

@@ -47,15 +47,21 @@ public:
     class FetchHold {
     public:
         // True once a newer search has taken the fetch over.
-        bool replaced() const { return *replaced_; }
+        bool replaced() const { return state_->replaced; }
+        // Called when a newer search takes the fetch over; the search's waits wake on it.
+        const platform::WakeUp& wakeUp() const { return state_->wakeUp; }
 
     private:
         friend class SocketLayer;
-        explicit FetchHold(std::shared_ptr<bool> replaced)
-            : replaced_(std::move(replaced))
+        struct State {
+            bool replaced = false;
+            platform::WakeUp wakeUp;
+        };
+        explicit FetchHold(std::shared_ptr<State> state)
+            : state_(std::move(state))
         {
         }
-        std::shared_ptr<bool> replaced_;
+        std::shared_ptr<State> state_;
     };
     // A new search takes the page fetch over: the fetch before it ends (its lookups and
     // connects are given up, its socket is closed, hSock becomes 0), and the search that
@@ -96,13 +102,16 @@ private:
         int socket = -1;
         std::shared_ptr<bool> writable;
     };
-    // One ConnectSocket call in progress; given up by CancelConnects or the shutdown.
+    // One ConnectSocket call in progress; given up by CancelConnects or the shutdown. Its
+    // waits, one after the other, are woken through `wakeUp`: by the resolver's answer, a
+    // socket's notifier, and the call's cancellation.
     struct ConnectCall {
         bool cancelled = false;
+        platform::WakeUp wakeUp;
     };
     class ConnectInProgress;
 
-    std::optional<Attempt> startAttempt(HostAddress address, int port);
+    std::optional<Attempt> startAttempt(HostAddress address, int port, const ConnectCall& call);
     int settleEnded(std::vector<Attempt>& racing, platform::Deadline& nextStart);
     void closeAll(std::vector<Attempt>& racing);
     int race(const HostAddresses& addresses, int port, const platform::Deadline& deadline,
@@ -131,8 +140,8 @@ private:
     std::map<int, OpenSocket> sockets_;
     // The ConnectSocket calls in progress that were not given up.
     std::vector<std::shared_ptr<ConnectCall>> calls_;
-    // The search that holds the page fetch: set when a newer one takes it over.
-    std::shared_ptr<bool> fetchReplaced_;
+    // The search that holds the page fetch.
+    std::shared_ptr<FetchHold::State> fetch_;
     // Calls posted for the layer look at it before they run.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

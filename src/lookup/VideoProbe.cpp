@@ -18,16 +18,18 @@ namespace {
 // 0 when the server closes, a failed connection left it at -1) or `end` passes. The end is
 // a deadline fixed when the first request went out, so a handler that runs inside the wait
 // (a second search, a hand-over, a message box) may use it up but never lengthen it, and a
-// redirect's hops share it. Between two looks it sleeps in the event loop until a
-// notification, a timer, a click or the next second arrives, so the countdown changes on
-// time and no processor is held.
+// redirect's hops share it. It sleeps in the event loop, handling what arrives, until the
+// next second is due or it is woken: by the reply's end (see replyTarget) or by a newer
+// search. So the countdown changes on time and no processor is held.
 void waitForReply(
-    SearchHost& host, const platform::Deadline& end, const std::function<bool()>& replaced)
+    SearchHost& host, const platform::Deadline& end, const LCWinsock::SocketLayer::FetchHold& hold)
 {
     constexpr qint64 kSecond = 1000;
     const LCWinsock::SocketLayer& layer = host.socketLayer();
-    const auto fetchOver = [&] { return replaced() || layer.hSock <= 0; };
-    while (!fetchOver() && !end.passed()) {
+    for (;;) {
+        hold.wakeUp().rearm();
+        if (hold.replaced() || layer.hSock <= 0 || end.passed())
+            return;
         const qint64 left = end.remaining();
         const qint64 secondsLeft = (left + kSecond - 1) / kSecond;
         host.setStatus(
@@ -35,8 +37,20 @@ void waitForReply(
         // Until the count drops by one.
         const platform::Deadline nextSecond
             = platform::Deadline::in(left - (secondsLeft - 1) * kSecond, end.clock());
-        platform::EventWait(nextSecond, fetchOver).turn(platform::EventWait::kNoTurn).run();
+        platform::EventWait(nextSecond, hold.wakeUp()).run();
     }
+}
+
+// The reply handler of the window, followed by the search's wake-up once the handler has
+// ended the fetch (the server closed, or the reply reached its limit).
+LCWinsock::NotifyTarget replyTarget(SearchHost& host, const LCWinsock::SocketLayer::FetchHold& hold)
+{
+    const LCWinsock::SocketLayer& layer = host.socketLayer();
+    return [handler = host.replyHandler(), wakeUp = hold.wakeUp(), &layer] {
+        handler();
+        if (layer.hSock <= 0)
+            wakeUp();
+    };
 }
 
 struct PageFetch {
@@ -49,8 +63,9 @@ struct PageFetch {
 // the last hop's reply. The ten seconds start when the first request has gone out and cover
 // every later hop, its connect included.
 PageFetch fetchPage(SearchHost& host, const QString& address, platform::WaitClock& clock,
-    int seconds, const std::function<bool()>& replaced)
+    int seconds, const LCWinsock::SocketLayer::FetchHold& hold)
 {
+    const auto replaced = [&hold] { return hold.replaced(); };
     std::optional<platform::Deadline> end;
     LCWinsock::SocketLayer& layer = host.socketLayer();
     QString current = address;
@@ -64,8 +79,9 @@ PageFetch fetchPage(SearchHost& host, const QString& address, platform::WaitCloc
             settings.timeoutMs = static_cast<int>(
                 std::min<qint64>(settings.timeoutMs, std::max<qint64>(1, end->remaining())));
         }
-        const int socket = layer.SendHttpRequest(current, QStringLiteral("GET"),
-            host.replyHandler(), route.proxy, QString(), route.login, route.secureProxy, settings);
+        const int socket
+            = layer.SendHttpRequest(current, QStringLiteral("GET"), replyTarget(host, hold),
+                route.proxy, QString(), route.login, route.secureProxy, settings);
         // Replaced while connecting: the newer search gave this connect up already.
         if (replaced())
             return { true, std::nullopt };
@@ -74,7 +90,7 @@ PageFetch fetchPage(SearchHost& host, const QString& address, platform::WaitCloc
             return { false, connectFailureReason(layer.lastConnectError()) };
         if (!end)
             end = platform::Deadline::in(std::max(0, seconds) * qint64(1000), clock);
-        waitForReply(host, *end, replaced);
+        waitForReply(host, *end, hold);
         if (replaced())
             return { true, std::nullopt };
         // The time ran out with the connection open: what came is the answer.
@@ -157,7 +173,7 @@ SearchOutcome cmdGet_Click(SearchHost& host, platform::WaitClock& clock, int sec
     if (replaced())
         return SearchOutcome::Replaced;
 
-    const PageFetch fetched = fetchPage(host, address, clock, seconds, replaced);
+    const PageFetch fetched = fetchPage(host, address, clock, seconds, hold);
     if (fetched.replaced)
         return SearchOutcome::Replaced;
 

@@ -65,6 +65,11 @@ public:
     // True from Execute until the response headers are in or the request has ended. A cheap
     // poll: the request moves on only while the owner gives its event loop a pass.
     bool StillExecuting() const;
+    // Waits in the event loop (the window repaints, takes input, and its timers fire
+    // meanwhile) until the request running now is no longer executing: woken by its head or
+    // its end, which its bounds make sure of. Returns at once when none executes. A slot that
+    // replaces the request during the wait ends it too (the old request ends).
+    void waitWhileExecuting();
 
     // The response head as received, status line first, lines ended by CR LF. Nothing when
     // no response head arrived (no request, a refused address, a connection that failed, a

@@ -12,10 +12,6 @@ namespace platform {
 
 namespace {
 
-// The turn of a wait for body bytes when none of the request's own timers runs (it never
-// should while it waits).
-constexpr qint64 kUnboundedWaitTurnMs = 100;
-
 bool isRedirect(int status)
 {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -119,6 +115,7 @@ bool TransferRequest::takeHeaderLine(const std::string& line)
     headIn_ = true;
     headBound_.stop();
     restartStallWatches();
+    wakeUp_();
     return true;
 }
 
@@ -136,6 +133,7 @@ size_t TransferRequest::takeBody(const char* data, size_t count)
     }
     ring_.write(data, count);
     received_ += static_cast<long long>(count);
+    wakeUp_();
     return count;
 }
 
@@ -177,13 +175,22 @@ void TransferRequest::waitForBody()
 {
     if (paused_)
         resume();
-    // Until it ends, the request always has a bound of its own running (the head bound before
-    // the head, the stall watch after it), whose timer wakes the wait; so the wait needs no
-    // timer of its own, which a reader waiting once per chunk would pay for every time.
-    const bool boundRuns = headBound_.isActive() || silenceWatch_.isActive();
-    EventWait(Deadline::never(), [this] { return ended_ || !ring_.empty(); })
-        .turn(boundRuns ? EventWait::kNoTurn : kUnboundedWaitTurnMs)
-        .run();
+    // Woken by the bytes (takeBody) or the end (finish). The wait needs no deadline, nor a
+    // timer of its own, which a reader waiting once per chunk would pay for every time: until
+    // it ends, the request always has a bound of its own running (the head bound before the
+    // head, the stall watches after it, libcurl's connect bound), and that bound ends it.
+    wakeUp_.rearm();
+    if (!ended_ && ring_.empty())
+        EventWait(Deadline::never(), wakeUp_).run();
+}
+
+void TransferRequest::waitForHead()
+{
+    wakeUp_.rearm();
+    // Woken when the final head is in (takeHeaderLine) or the request ends (finish), which
+    // its head bound makes sure of.
+    if (!ended_ && !headIn_)
+        EventWait(Deadline::never(), wakeUp_).run();
 }
 
 void TransferRequest::onDone(CURLcode result)
@@ -252,6 +259,7 @@ void TransferRequest::finish(CURLcode result, std::string error)
     ended_ = true;
     result_ = result;
     error_ = std::move(error);
+    wakeUp_();
     headBound_.stop();
     stopStallWatches();
     // Closes the connection of an unfinished transfer; no libcurl callback is running here.

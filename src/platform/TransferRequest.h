@@ -4,6 +4,7 @@
 #include "platform/ByteRing.h"
 #include "platform/CurlMultiDriver.h"
 #include "platform/CurlSetup.h"
+#include "platform/EventWait.h"
 #include "platform/LowestRate.h"
 #include "platform/ResponseHead.h"
 
@@ -101,6 +102,8 @@ public:
     // between events (socket readiness, libcurl's timeouts, this request's bounds); anything
     // else of the owner's window runs meanwhile. The request's bounds bound the wait.
     void waitForBody();
+    // The same until the final response head is in or the request has ended.
+    void waitForHead();
 
     void cancel();
 
@@ -143,6 +146,9 @@ private:
 
     bool paused_ = false; // libcurl holds a delivery the ring had no room for
     std::size_t resumeRoom_ = 0; // free room wanted before libcurl goes on
+
+    // Wakes the reader's wait (waitForBody, waitForHead): called by what it waits for.
+    WakeUp wakeUp_;
 
     bool ended_ = false;
     bool cancelled_ = false;

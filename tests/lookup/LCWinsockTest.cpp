@@ -410,7 +410,6 @@ TEST_F(Fetch, StalledConnectGivesUpAtTheBoundWhileTheLoopRuns)
     support::UnansweredPort unanswered;
     ASSERT_TRUE(unanswered.full());
     constexpr int kBound = 400;
-    constexpr qint64 kTurn = platform::EventWait::kDefaultTurn;
     for (const Stall& stall : kStalls) {
         SCOPED_TRACE(stall.what);
         support::FakeResolver resolver(stall.resolver);
@@ -426,9 +425,10 @@ TEST_F(Fetch, StalledConnectGivesUpAtTheBoundWhileTheLoopRuns)
         EXPECT_EQ(LCWinsock::ConnectSocket(QString::fromLatin1(stall.host), unanswered.port(),
                       receiver.notifyTarget(), { resolver.resolver(), kBound, &clock, {} }),
             -1);
-        EXPECT_GE(clock.now() - start, kBound);
-        EXPECT_LT(clock.now() - start, kBound + kTurn);
-        EXPECT_GE(clock.sleeps, kBound / kTurn);
+        // It sleeps to the bound and no further: nothing wakes it before, and it never
+        // looks on a turn of its own.
+        EXPECT_EQ(clock.now() - start, kBound);
+        EXPECT_GE(clock.sleeps, 1);
         EXPECT_EQ(callsRun, clock.sleeps);
         EXPECT_FALSE(LCWinsock::winsockStarted());
     }
@@ -676,8 +676,9 @@ TEST_F(Fetch, AddressesThatNeverAnswerRaceUntilTheBoundAndAreClosed)
     EXPECT_EQ(LCWinsock::ConnectSocket(QStringLiteral("dead.test"), first.port(),
                   receiver.notifyTarget(), connectSettings),
         -1);
-    EXPECT_GE(clock.now() - start, connectSettings.timeoutMs);
-    EXPECT_LT(clock.now() - start, connectSettings.timeoutMs + platform::EventWait::kDefaultTurn);
+    // The second address at its attempt delay, then on to the bound, and no further.
+    EXPECT_EQ(clock.now() - start, connectSettings.timeoutMs);
+    EXPECT_EQ(clock.sleeps, 2);
     EXPECT_EQ(mostWaiting, 2); // both ran side by side
     EXPECT_EQ(waiting(), 0); // and both were closed at the bound
     EXPECT_FALSE(LCWinsock::winsockStarted());
