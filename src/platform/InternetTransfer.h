@@ -15,12 +15,12 @@ namespace platform {
 class TransferRequest;
 
 // The Internet Transfer control: one HTTP GET at a time, carried out by libcurl inside the
-// owner's own event loop (socket notifiers and a timer on the owner's thread; no thread of
-// its own). The owner polls StillExecuting (which turns false once the status line and the
-// headers are in, or the request failed) while it gives the loop its passes, reads the
-// headers, then pulls the body with GetChunk. The body waits in a buffer of a fixed size and
-// libcurl is paused while the buffer is full, so memory stays at one buffer plus the chunk
-// the owner asks for, whatever the file's size.
+// owner's own event loop (the program's one multi handle, on the GUI thread; no thread of
+// its own). The owner waits in the loop while StillExecuting holds (it turns false once the
+// status line and the headers are in, or the request failed; waitWhileExecuting is woken
+// then), reads the headers, then pulls the body with GetChunk. The body waits in a buffer of a
+// fixed size and libcurl is paused while the buffer is full, so memory stays at one buffer plus the
+// chunk the owner asks for, whatever the file's size.
 //
 // Every stage is bounded: the connect, the wait for the response head (counted from
 // Execute), and the body, which fails as stalled when fewer than 1 KiB arrive within the
