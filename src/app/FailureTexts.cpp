@@ -58,7 +58,54 @@ const char* const kKeptVideoTexts = "Video program klas\xC3\xB6r\xC3\xBCnde; yer
                                     "The video is in the program folder (see the list)";
 const char* const kResumingTexts = "devam ediyor..,riprende..,reanudando..,Fortsetzen..,resuming..";
 
+const char* const kNoPlayerTexts
+    = "sayfada desteklenen oynat\xC4\xB1"
+      "c\xC4\xB1 yok,nessun lettore supportato nella pagina,la p\xC3\xA1gina no tiene un "
+      "reproductor compatible,kein unterst\xC3\xBCtzter Player auf der Seite,no supported player "
+      "on the page";
+const char* const kConnectionRefusedTexts
+    = "sunucu ba\xC4\x9Flant\xC4\xB1y\xC4\xB1 reddetti,il server rifiuta la connessione,el "
+      "servidor rechaza la conexi\xC3\xB3n,Server verweigert die Verbindung,server refused the "
+      "connection";
+const char* const kNameNotFoundTexts
+    = "sunucu ad\xC4\xB1 bulunamad\xC4\xB1,nome del server non trovato,nombre del servidor no "
+      "encontrado,Servername nicht gefunden,server name not found";
+const char* const kNoAnswerInTimeTexts
+    = "zaman\xC4\xB1nda yan\xC4\xB1t gelmedi,nessuna risposta in tempo,sin respuesta a "
+      "tiempo,keine rechtzeitige Antwort,no answer in time";
+const char* const kCertificateRefusedTexts
+    = "sertifika reddedildi,certificato rifiutato,certificado rechazado,Zertifikat "
+      "abgelehnt,certificate refused";
+const char* const kSecureConnectionFailedTexts
+    = "g\xC3\xBCvenli ba\xC4\x9Flant\xC4\xB1 kurulamad\xC4\xB1,connessione sicura "
+      "fallita,conexi\xC3\xB3n segura fallida,sichere Verbindung misslungen,secure connection "
+      "failed";
+
 namespace {
+
+const char* searchReasonTable(lookup::SearchFailure kind)
+{
+    using lookup::SearchFailure;
+    switch (kind) {
+    case SearchFailure::NoPlayer:
+        return kNoPlayerTexts;
+    case SearchFailure::ServerRefused:
+        return kServerRefusedTexts;
+    case SearchFailure::ConnectionRefused:
+        return kConnectionRefusedTexts;
+    case SearchFailure::NameNotFound:
+        return kNameNotFoundTexts;
+    case SearchFailure::NoAnswer:
+        return kNoAnswerInTimeTexts;
+    case SearchFailure::CertificateRefused:
+        return kCertificateRefusedTexts;
+    case SearchFailure::SecureConnectionFailed:
+        return kSecureConnectionFailedTexts;
+    case SearchFailure::Unknown:
+        break;
+    }
+    return nullptr;
+}
 
 const char* reasonTable(FailureKind kind)
 {
@@ -116,6 +163,17 @@ QString failureMessage(const QString& failedWord, const RowFailure& failure, int
     if (failure.kind != FailureKind::CopyFailed)
         return status;
     return status + QStringLiteral(". ") + itemgetir(QString::fromUtf8(kKeptVideoTexts), index);
+}
+
+QString searchFailureReason(const lookup::SearchFailureReason& reason, int index)
+{
+    const char* table = searchReasonTable(reason.kind);
+    if (!table)
+        return QString();
+    const QString text = itemgetir(QString::fromUtf8(table), index);
+    if (reason.kind == lookup::SearchFailure::ServerRefused)
+        return text.arg(reason.status);
+    return text;
 }
 
 QString folderRefusedMessage(const QString& failedWord, int index)

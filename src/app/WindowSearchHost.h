@@ -6,8 +6,8 @@
 class frmMain2;
 
 // The search's view of the main window: the address box, the site list, the status panel
-// and its line, the add button, hSock and the reply box with its handler. Made for one
-// search and dropped after it.
+// and its line, the add button, the socket layer (hSock) and the reply box with its handler. Made
+// for one search and dropped after it.
 class WindowSearchHost : public lookup::SearchHost {
 public:
     explicit WindowSearchHost(frmMain2& window);
@@ -20,14 +20,13 @@ public:
     QString searchingText() const override;
     QString foundText() const override;
     QString notFoundText() const override;
-    int languageIndex() const override;
+    QString failureReasonText(const lookup::SearchFailureReason& reason) const override;
 
     void setStatus(const QString& text) override;
     void setStatusPanelVisible(bool visible) override;
     void setAddEnabled(bool enabled) override;
 
-    int hSock() const override;
-    void setHSock(int socket) override;
+    LCWinsock::SocketLayer& socketLayer() override;
 
     QString replyText() const override;
     void clearReply() override;

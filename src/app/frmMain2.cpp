@@ -126,7 +126,7 @@ frmMain2::frmMain2(const app::Services& services, platform::WaitClock& waitClock
         DownLoad1->ReadProperties(layout);
     }
 
-    Webadw = new WebPagePane(this);
+    Webadw = new WebPagePane(services_.pageRenderer, waitClock, this);
     Webadw->setObjectName(QStringLiteral("Webadw"));
     place(Webadw, 180, 5985, 8445, 1170);
 
@@ -354,7 +354,7 @@ void frmMain2::buildList()
     // The handler's "repaint the window" is left to Qt: a received piece changes nothing on
     // screen (the box shows the reply once the fetch is over), and a forced repaint of the
     // whole window for every 8 KiB piece made collecting a large page many times slower.
-    replyReceiver_ = std::make_unique<lookup::ReplyReceiver>(hSock, *replyBox_, nullptr);
+    replyReceiver_ = std::make_unique<lookup::ReplyReceiver>(socketLayer_, *replyBox_, nullptr);
 
     lblhttp = makeLinkLabel(this, "lblhttp",
         QStringLiteral("Be\u011fendi\u011fim videoyu nas\u0131l kay\u0131t  "
@@ -718,8 +718,8 @@ void frmMain2::stopTransferAndFetch()
     DownLoad1->Cancel();
     queue_->abandonMove();
     if (hSock > 0)
-        LCWinsock::closesocket(hSock);
-    LCWinsock::CloseWinsock();
+        socketLayer_.closesocket(hSock);
+    socketLayer_.CloseWinsock();
 }
 
 void frmMain2::runCloseSequence()

@@ -15,7 +15,8 @@ struct TransferEnd {
         Complete, // the body is in the file (DLComplete)
         Cancelled, // a cancel request was honoured (code 4)
         NoConnection, // the online check found no connection (code 5)
-        Refused, // the server answered 401, 403 or 404 (codes 401, 403 and 2)
+        Refused, // the server answered 401, 403 or 404 (codes 401, 403 and 2), or a proxy
+                 // would not open the tunnel to an https address (code 3; status is its answer)
         NoHead, // no response head: no server reached, or no head in time (code 3)
         TooManyRedirects, // more redirects than the transfer follows, or a loop (code 3)
         RedirectNotHttp, // a redirect to an address that is not http or https (code 3)

@@ -19,7 +19,7 @@
 #include "app/WindowQueueHost.h"
 #include "app/frmMain2.h"
 #include "download/widgets/DownLoad_Properties.h"
-#include "lookup/PageFetchRoute.h"
+#include "lookup/VideoProbe.h"
 #include "platform/Paths.h"
 #include "queue/ConversionProgress.h"
 #include "queue/ListRow.h"
@@ -237,17 +237,29 @@ QList<RowFailure> everyFailure()
     };
 }
 
-// The status line shows every message of the lookup and every failure of a row, word-wrapped
-// in its fixed box.
+// The status line shows every message of the lookup (a failed search with each reason) and
+// every failure of a row, word-wrapped in its fixed box.
 TEST_P(CaptionFitInLanguage, EveryStatusMessageFitsTheStatusLine)
 {
     frmMain2 window { support::testServices() };
     window.endProgram = [] {};
     switchLanguage(window, GetParam());
     QStringList messages = { window.enterAddressText, window.badAddressText, window.foundText,
-        window.searchingText, window.notFoundText, lookup::secureProxyRefusedText(GetParam()) };
+        window.searchingText, window.notFoundText };
     for (const RowFailure& failure : everyFailure())
         messages << languages::failureMessage(window.failedText, failure, GetParam());
+    using lookup::SearchFailure;
+    const lookup::SearchFailureReason searchFailures[]
+        = { { SearchFailure::NoPlayer }, { SearchFailure::ServerRefused, 301 },
+              { SearchFailure::ServerRefused, 404 }, { SearchFailure::ServerRefused, 407 },
+              { SearchFailure::ServerRefused, 502 }, { SearchFailure::ConnectionRefused },
+              { SearchFailure::NameNotFound }, { SearchFailure::NoAnswer },
+              { SearchFailure::CertificateRefused }, { SearchFailure::SecureConnectionFailed } };
+    for (const lookup::SearchFailureReason& reason : searchFailures) {
+        const QString text = languages::searchFailureReason(reason, GetParam());
+        EXPECT_FALSE(text.isEmpty());
+        messages << lookup::notFoundStatus(window.notFoundText, text);
+    }
     QList<Misfit> misfits;
     for (const QString& message : messages) {
         window.lblStatus->setText(message);

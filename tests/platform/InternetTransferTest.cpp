@@ -5,7 +5,8 @@
 #include "support/HttpTestServer.h"
 #include "support/Pattern.h"
 #include "support/PeakMemory.h"
-#include "support/TlsRelay.h"
+#include "support/TestCertificates.h"
+#include "support/TlsFront.h"
 #include "support/UnansweredPort.h"
 #include "support/WaitUntil.h"
 
@@ -47,12 +48,12 @@ long long elapsedMs(Clock::time_point since)
     return std::chrono::duration_cast<milliseconds>(Clock::now() - since).count();
 }
 
-// Waits for the head the way the download control does: sleeping in the event loop.
+// Waits for the head the way the download control does: sleeping in the event loop until
+// the transfer wakes it.
 void waitForHead(InternetTransfer& transfer)
 {
-    platform::EventWait(platform::Deadline::never(), [&] {
-        return !transfer.StillExecuting();
-    }).run();
+    while (transfer.StillExecuting())
+        transfer.waitWhileExecuting();
 }
 
 // The transfer moves on only inside passes of the event loop.
@@ -397,11 +398,10 @@ TEST_F(InternetTransferTest, HeadArrivalEndsTheEventLoopWait)
     ASSERT_TRUE(transfer.Execute(address(server)));
     QElapsedTimer clock;
     clock.start();
-    // One wait that sleeps as long as it likes: the head comes in through the loop's own
-    // socket handling, which wakes it long before its minute is up.
-    platform::EventWait(platform::Deadline::in(60000), [&] { return !transfer.StillExecuting(); })
-        .turn(platform::EventWait::kNoTurn)
-        .run();
+    // One wait without a deadline or a timer of its own: the head comes in through the loop's
+    // own socket handling, and the transfer wakes the wait with it.
+    transfer.waitWhileExecuting();
+    EXPECT_FALSE(transfer.StillExecuting());
     EXPECT_LT(clock.elapsed(), 30000);
     EXPECT_EQ(transfer.ResponseCode(), 200);
     headTaken->open();
@@ -484,6 +484,38 @@ TEST_F(InternetTransferTest, NoProxyListedHostGoesDirect)
     EXPECT_EQ(server.requests().front().target, "/x.flv");
 }
 
+// A proxy that will not open the tunnel to an https address has said no: its status is the
+// request's last word, as a redirect's is, whether the address was https at once or became
+// so by a redirect.
+TEST_F(InternetTransferTest, AProxyThatRefusesTheTunnelNamesItsStatus)
+{
+    for (const int status : { 403, 502 }) {
+        SCOPED_TRACE(status);
+        HttpTestServer secureProxy(
+            [&](const Request&) { return Reply::http(status, "", {}, "HTTP/1.0"); });
+        HttpTestServer plainProxy([](const Request&) {
+            return Reply::http(301, "", { { "Location", "https://video.test/x.flv" } });
+        });
+        qputenv("https_proxy", QByteArray::fromStdString(secureProxy.hostPort()));
+        qputenv("http_proxy", QByteArray::fromStdString(plainProxy.hostPort()));
+        for (const char* start : { "https://video.test/x.flv", "http://video.test/x.flv" }) {
+            SCOPED_TRACE(start);
+            ASSERT_TRUE(transfer.Execute(QString::fromLatin1(start)));
+            waitForHead(transfer);
+            EXPECT_FALSE(transfer.GetHeader().has_value());
+            EXPECT_EQ(transfer.ResponseCode(), 0);
+            EXPECT_EQ(transfer.tunnelRefusal(), status);
+        }
+        EXPECT_EQ(secureProxy.requests().size(), 2u);
+        EXPECT_EQ(secureProxy.requests().front().method, "CONNECT");
+    }
+    // An answer that came is no refusal of a tunnel.
+    server.setHandler([](const Request&) { return Reply::http(404, "no"); });
+    ASSERT_TRUE(transfer.Execute(address(server)));
+    waitForHead(transfer);
+    EXPECT_EQ(transfer.tunnelRefusal(), 0);
+}
+
 // A proxy named https:// is spoken to over TLS, its certificate checked, the login inside.
 // The TLS front refuses a client that speaks to it in clear, so a proxy named http:// that
 // leads there shows what the front catches.
@@ -491,10 +523,11 @@ TEST_F(InternetTransferTest, AnHttpsProxyIsSpokenToOverTls)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    const support::TestAuthority authority(folder.path().toStdString());
-    ASSERT_TRUE(authority.valid());
+    const support::TestAuthority authority;
+    const std::string authorityFile = folder.filePath("authority.pem").toStdString();
+    ASSERT_TRUE(authority.writeCertificate(authorityFile));
     HttpTestServer proxy([](const Request&) { return Reply::http(200, "via proxy"); });
-    const support::TlsRelay relay(authority, proxy.port());
+    const support::TlsFront relay(authority.issue({}, { "127.0.0.1" }), proxy.port());
     ASSERT_GT(relay.port(), 0);
     server.setHandler([](const Request&) { return Reply::http(200, "direct"); });
     struct Case {
@@ -511,12 +544,12 @@ TEST_F(InternetTransferTest, AnHttpsProxyIsSpokenToOverTls)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const int handshakesBefore = relay.handshakes();
-        const int refusedBefore = relay.refusedConnections();
+        const int refusedBefore = relay.failedHandshakes();
         const std::size_t requestsBefore = proxy.requests().size();
         proxyVariables.set("http_proxy",
             QByteArray(c.scheme) + "://user:secret@127.0.0.1:" + QByteArray::number(relay.port()));
         if (c.trusted)
-            proxyVariables.set("SSL_CERT_FILE", authority.certificateFile().c_str());
+            proxyVariables.set("SSL_CERT_FILE", authorityFile.c_str());
         else
             proxyVariables.unset("SSL_CERT_FILE");
 
@@ -530,8 +563,8 @@ TEST_F(InternetTransferTest, AnHttpsProxyIsSpokenToOverTls)
         EXPECT_EQ(relay.handshakes() - handshakesBefore, c.reached ? 1 : 0);
         if (!c.reached) {
             EXPECT_EQ(proxy.requests().size(), requestsBefore) << "the login reached the proxy";
-            EXPECT_TRUE(support::waitUntil(
-                [&] { return relay.refusedConnections() > refusedBefore; }, 5000));
+            EXPECT_TRUE(
+                support::waitUntil([&] { return relay.failedHandshakes() > refusedBefore; }, 5000));
             continue;
         }
         ASSERT_EQ(proxy.requests().size(), requestsBefore + 1);

@@ -5,15 +5,18 @@
 #include "support/EnvironmentGuard.h"
 #include "support/HttpTestServer.h"
 #include "support/Pattern.h"
-#include "support/TlsRelay.h"
+#include "support/TestCertificates.h"
+#include "support/TlsFront.h"
 #include "support/UnansweredPort.h"
 #include "support/WaitUntil.h"
 
 #include <QElapsedTimer>
+#include <QString>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -120,24 +123,25 @@ TEST(WebPageFetch, AnHttpsProxyIsSpokenToOverTls)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    const support::TestAuthority authority(folder.path().toStdString());
-    ASSERT_TRUE(authority.valid());
+    const support::TestAuthority authority;
+    const std::string authorityFile = folder.filePath("authority.pem").toStdString();
+    ASSERT_TRUE(authority.writeCertificate(authorityFile));
     HttpTestServer origin([](const Request&) { return Reply::http(200, "direct"); });
     HttpTestServer proxy([](const Request&) { return Reply::http(200, "via proxy"); });
-    const support::TlsRelay relay(authority, proxy.port());
+    const support::TlsFront relay(authority.issue({}, { "127.0.0.1" }), proxy.port());
     ASSERT_GT(relay.port(), 0);
     support::EnvironmentGuard environment;
     environment.set(
         "http_proxy", "https://user:secret@127.0.0.1:" + QByteArray::number(relay.port()));
     environment.set("no_proxy", "");
     environment.set("NO_PROXY", "");
-    environment.set("SSL_CERT_FILE", authority.certificateFile().c_str());
+    environment.set("SSL_CERT_FILE", authorityFile.c_str());
 
     const std::optional<Outcome> outcome = fetchPage(origin.url("/ad.htm"));
     ASSERT_TRUE(outcome);
     EXPECT_EQ(outcome->body, QByteArray("via proxy"));
     EXPECT_EQ(relay.handshakes(), 1);
-    EXPECT_EQ(relay.refusedConnections(), 0);
+    EXPECT_EQ(relay.failedHandshakes(), 0);
     EXPECT_TRUE(origin.requests().empty());
     ASSERT_EQ(proxy.requests().size(), 1u);
     EXPECT_EQ(proxy.requests().front().target, origin.url("/ad.htm"));
@@ -238,6 +242,69 @@ TEST(WebPageFetch, RunsToItsEndWhileAStreamIsRead)
     EXPECT_EQ(body.size(), qsizetype(kStreamBytes));
     EXPECT_TRUE(body == support::pattern(0, kStreamBytes)) << "the stream came in damaged";
     EXPECT_EQ(pageReported->expiredCount(), 0);
+}
+
+// Both are set up in one place and say the same about themselves; where they differ is the
+// route of a redirect's hop. The stream follows its redirects itself and picks each hop's
+// proxy by the hop's own scheme; the page lets libcurl follow, which keeps the first
+// address's proxy. Here an http address is sent on to https: the stream asks the https
+// proxy for its tunnel, the page asks the http proxy (each proxy refuses the tunnel, so
+// nothing goes further).
+TEST(OneLibcurlSetUp, TheStreamPicksEachHopsProxyWhereThePageKeepsTheFirst)
+{
+    HttpTestServer plainProxy([](const Request& request) {
+        if (request.method == "CONNECT")
+            return Reply::http(403, "", {}, "HTTP/1.0");
+        return Reply::http(301, "", { { "Location", "https://video.test/x" } });
+    });
+    HttpTestServer secureProxy([](const Request&) { return Reply::http(403, "", {}, "HTTP/1.0"); });
+    support::EnvironmentGuard environment { support::kProxyVariables };
+    environment.set("http_proxy", QByteArray::fromStdString(plainProxy.hostPort()));
+    environment.set("https_proxy", QByteArray::fromStdString(secureProxy.hostPort()));
+    const QString start = QStringLiteral("http://video.test/x");
+
+    struct Case {
+        const char* name;
+        std::function<void()> fetch;
+        const char* secondHopTo; // "http proxy" or "https proxy"
+    };
+    const Case cases[] = {
+        { "the stream",
+            [&] {
+                platform::InternetTransfer transfer;
+                ASSERT_TRUE(transfer.Execute(start));
+                ASSERT_TRUE(support::waitUntil([&] { return !transfer.StillExecuting(); }));
+                EXPECT_EQ(transfer.tunnelRefusal(), 403);
+            },
+            "https proxy" },
+        { "the page",
+            [&] {
+                const std::optional<Outcome> outcome = fetchPage(start.toStdString());
+                ASSERT_TRUE(outcome);
+                EXPECT_FALSE(outcome->arrived);
+            },
+            "http proxy" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t plainBefore = plainProxy.requests().size();
+        const std::size_t secureBefore = secureProxy.requests().size();
+        c.fetch();
+        const std::vector<Request> plain = plainProxy.requests();
+        const std::vector<Request> secure = secureProxy.requests();
+        ASSERT_GT(plain.size(), plainBefore);
+        const Request& first = plain.at(plainBefore);
+        EXPECT_EQ(first.target, start.toStdString());
+        EXPECT_EQ(first.header("User-Agent"), "Tarnic");
+        const std::vector<Request>& second
+            = std::string(c.secondHopTo) == "https proxy" ? secure : plain;
+        const std::size_t before
+            = std::string(c.secondHopTo) == "https proxy" ? secureBefore : plainBefore + 1;
+        ASSERT_EQ(second.size(), before + 1) << "the second hop went elsewhere";
+        EXPECT_EQ(second.back().method, "CONNECT");
+        EXPECT_EQ(second.back().target, "video.test:443");
+        EXPECT_EQ(plain.size() + secure.size(), plainBefore + secureBefore + 2);
+    }
 }
 
 TEST(WebPageFetch, NeverReportsToAReceiverThatIsGone)

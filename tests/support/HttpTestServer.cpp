@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/HttpTestServer.h"
 
+#include "support/ByteRelay.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -365,6 +367,17 @@ Reply Reply::ranged(const Request& request, BodySource body, bool ignoreRange,
     Reply reply = bytes(httpHead(status, headers, version));
     if (request.method != "HEAD" && count > 0)
         reply.stream(std::move(body), first, count);
+    return reply;
+}
+
+Reply Reply::tunnel(int port)
+{
+    Reply reply;
+    reply.send("HTTP/1.0 200 Connection established\r\n\r\n");
+    Step step;
+    step.kind = Step::Kind::Tunnel;
+    step.port = port;
+    reply.steps.push_back(std::move(step));
     return reply;
 }
 
@@ -762,6 +775,29 @@ void HttpTestServer::holdOpen(int fd)
     }
 }
 
+bool HttpTestServer::runTunnel(int fd, int port)
+{
+    const int target = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (target < 0 || connect(target, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        if (target >= 0)
+            close(target);
+        return false;
+    }
+    setNonBlocking(target);
+    RelayEnd client = plainEnd(fd);
+    RelayEnd server = plainEnd(target);
+    const RelayStop stop = relay(client, server, wakeRead_);
+    close(target);
+    if (stop == RelayStop::FirstEnded)
+        noteClientClose();
+    // The site closed: the tunnel ends with an orderly close towards the client.
+    return stop == RelayStop::SecondEnded;
+}
+
 void HttpTestServer::runReply(int fd, const Reply& reply)
 {
     bool alive = true;
@@ -779,6 +815,9 @@ void HttpTestServer::runReply(int fd, const Reply& reply)
             break;
         case Reply::Step::Kind::Wait:
             alive = step.gate && waitAtGate(fd, *step.gate, step.opens);
+            break;
+        case Reply::Step::Kind::Tunnel:
+            alive = runTunnel(fd, step.port);
             break;
         case Reply::Step::Kind::Stream: {
             std::uint64_t offset = step.offset;

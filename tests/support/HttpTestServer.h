@@ -5,8 +5,8 @@
 // plain POSIX sockets, so it keeps answering while the test's (GUI) thread is blocked in a
 // connect, a send or a wait. Each connection carries one request and one reply; the handler
 // decides what the reply is, including replies in pieces, replies that never come and
-// hang-ups. It also serves absolute-form requests ("GET http://h/x HTTP/1.0"), so it can
-// stand in for an HTTP proxy.
+// hang-ups. It also serves absolute-form requests ("GET http://h/x HTTP/1.0") and, with
+// Reply::tunnel, CONNECT, so it can stand in for an HTTP proxy.
 
 #include <atomic>
 #include <chrono>
@@ -117,6 +117,9 @@ public:
     static Reply never();
     // Closes without a reply, or after `partial` bytes of one.
     static Reply hangUp(std::string partial = {});
+    // A proxy's answer to CONNECT: "200 Connection established", then every byte both ways
+    // between the client and 127.0.0.1:`port` until either closes.
+    static Reply tunnel(int port);
     // A complete HTTP response: status line, the given headers, Content-Length (unless the
     // headers carry one), "Connection: close" for HTTP/1.1, blank line, body.
     static Reply http(int status, std::string body, const Headers& headers = {},
@@ -155,7 +158,7 @@ public:
     Reply& endWith(Ending ending);
 
     struct Step {
-        enum class Kind { Send, Pause, Wait, Stream } kind = Kind::Send;
+        enum class Kind { Send, Pause, Wait, Stream, Tunnel } kind = Kind::Send;
         std::string data;
         std::chrono::milliseconds duration { 0 };
         std::shared_ptr<Gate> gate;
@@ -163,6 +166,7 @@ public:
         BodySource source;
         std::uint64_t offset = 0;
         std::uint64_t count = 0;
+        int port = 0; // Tunnel
     };
     std::vector<Step> steps;
     Ending ending = Ending::Close;
@@ -231,6 +235,7 @@ private:
     bool discardOrNoteClose(int fd);
     void holdOpen(int fd);
     void runReply(int fd, const Reply& reply);
+    bool runTunnel(int fd, int port);
     void noteClientClose();
     Handler currentHandler() const;
 
