@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace platform {
 
 namespace {
@@ -94,13 +98,30 @@ char16_t* putCodePoint(char16_t* out, char32_t cp)
     return out;
 }
 
-// Widens the run of ASCII bytes at the start of p[0..n), eight at a time while eight are
-// ASCII, and gives the number of bytes taken. Pages are mostly ASCII: a byte at a time
-// would cost more than receiving them.
+// Widens the run of ASCII bytes at the start of p[0..n) and gives the number of bytes taken:
+// sixteen at a time where the processor widens them in one step, else eight at a time while
+// eight are ASCII. Pages are mostly ASCII: a byte at a time would cost more than receiving
+// them. The output has room for n units, so a block may be widened whole and only its ASCII
+// part kept.
 qsizetype putAsciiRun(char16_t*& out, const unsigned char* p, qsizetype n)
 {
-    constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
     qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+        const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(sixteen, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(sixteen, zero));
+        const int high = _mm_movemask_epi8(sixteen);
+        if (high != 0) {
+            const int ascii = __builtin_ctz(static_cast<unsigned>(high));
+            out += ascii;
+            return i + ascii;
+        }
+        out += 16;
+    }
+#endif
+    constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
     for (; i + 8 <= n; i += 8) {
         std::uint64_t eight;
         std::memcpy(&eight, p + i, sizeof eight);
@@ -172,6 +193,14 @@ QString StreamTextDecoder::decode(QByteArrayView bytes)
     while (i < n && encoding_ == Encoding::Utf8) {
         if (p[i] < 0x80) {
             i += putAsciiRun(out, p + i, n - i);
+            continue;
+        }
+        // Two bytes (every Turkish letter, most of Latin, Greek and Cyrillic), read here
+        // without the general reader: the same rule as its own for that length.
+        const unsigned char lead = p[i];
+        if (lead >= 0xC2 && lead <= 0xDF && i + 1 < n && (p[i + 1] & 0xC0) == 0x80) {
+            *out++ = static_cast<char16_t>(((lead & 0x1F) << 6) | (p[i + 1] & 0x3F));
+            i += 2;
             continue;
         }
         const Utf8Result r = readUtf8(p + i, n - i);
