@@ -33,6 +33,19 @@ void DataArrivalBox::append(QStringView piece)
     shown_ = false;
 }
 
+void DataArrivalBox::appendDecoded(platform::StreamTextDecoder& decoder, QByteArrayView bytes)
+{
+    // Decoded where it stays: the room made for the reply is used as it is, with no piece
+    // made and copied in between. Growing the size only sets it; shrinking to what was
+    // written keeps the room.
+    const qsizetype at = text_.size();
+    text_.resize(at + decoder.mostUnits(bytes.size()));
+    const qsizetype written
+        = decoder.decodeInto(reinterpret_cast<char16_t*>(text_.data()) + at, bytes);
+    text_.resize(at + written);
+    shown_ = false;
+}
+
 void DataArrivalBox::reserveMore(qsizetype characters)
 {
     const qsizetype wanted = text_.size() + characters;

@@ -20,6 +20,7 @@ public:
     QString text() const override { return text_; }
     void setText(const QString& text) override;
     void append(QStringView piece) override;
+    void appendDecoded(platform::StreamTextDecoder& decoder, QByteArrayView bytes) override;
     void reserveMore(qsizetype characters) override;
 
     // Puts the reply into the text box (when it changed since) with the caret at its end;

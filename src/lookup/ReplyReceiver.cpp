@@ -38,9 +38,7 @@ void ReplyReceiver::receiveOnce()
         if (streamBytes_ == 0)
             reserveForTheReply();
         streamBytes_ += received;
-        const QString piece = decoder_.decode(QByteArrayView(buffer_.data(), received));
-        if (!piece.isEmpty())
-            box_.append(piece);
+        box_.appendDecoded(decoder_, QByteArrayView(buffer_.data(), received));
         // The rest of the page is not read: the fetch ends as if the server had closed.
         if (streamBytes_ >= kReplyLimit)
             endConnection();

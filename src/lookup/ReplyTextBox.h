@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/TextDecoding.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -17,6 +19,14 @@ public:
     virtual void setText(const QString& text) = 0;
     // Adds `piece` at the end (where the caret then stands).
     virtual void append(QStringView piece) = 0;
+    // Adds the text `decoder` makes of `bytes` at the end. A box that keeps its text itself
+    // may decode straight into its room, with no piece made and copied in between.
+    virtual void appendDecoded(platform::StreamTextDecoder& decoder, QByteArrayView bytes)
+    {
+        const QString piece = decoder.decode(bytes);
+        if (!piece.isEmpty())
+            append(piece);
+    }
     // Makes room for `characters` more at the end, so a long reply grows in place instead
     // of being moved to ever larger blocks (and held twice while it moves). Room that is
     // never written costs no memory.

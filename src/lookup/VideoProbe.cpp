@@ -10,6 +10,10 @@
 #include <functional>
 #include <optional>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace lookup {
 
 namespace {
@@ -125,16 +129,51 @@ bool isEmptyReply(const QString& reply)
     return true;
 }
 
+namespace {
+
+// Every marker holds a '?' or a '2' at a place of its own: "?izle=" and "swf?file=" and
+// "player2.swf?" their '?' at 0, 3 and 11, "videoplayer2.swf" its '2' at 11. So one pass
+// over the reply that stops at those two letters finds every marker, where a search per
+// marker would read a page of megabytes four times over.
+bool markerAround(QStringView text, qsizetype at)
+{
+    const auto holds = [text](qsizetype start, QLatin1StringView marker) {
+        return start >= 0 && start + marker.size() <= text.size()
+            && text.sliced(start, marker.size()) == marker;
+    };
+    if (text[at] == u'?')
+        return holds(at, QLatin1StringView("?izle="))
+            || holds(at - 3, QLatin1StringView("swf?file="))
+            || holds(at - 11, QLatin1StringView("player2.swf?"));
+    return holds(at - 11, QLatin1StringView("videoplayer2.swf"));
+}
+
+} // namespace
+
 bool hasPlayerMarker(const QString& reply)
 {
-    static const QLatin1String markers[] = {
-        QLatin1String("?izle="),
-        QLatin1String("videoplayer2.swf"),
-        QLatin1String("swf?file="),
-        QLatin1String("player2.swf?"),
-    };
-    for (const QLatin1String& marker : markers) {
-        if (reply.contains(marker, Qt::CaseSensitive))
+    const QStringView text(reply);
+    const char16_t* const p = text.utf16();
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    // Eight letters at a time: a bit pair in the mask for each '?' or '2' among them.
+    const __m128i question = _mm_set1_epi16('?');
+    const __m128i two = _mm_set1_epi16('2');
+    for (; i + 8 <= n; i += 8) {
+        const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        auto mask = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi16(eight, question), _mm_cmpeq_epi16(eight, two))));
+        while (mask != 0) {
+            const int bit = __builtin_ctz(mask);
+            if (markerAround(text, i + bit / 2))
+                return true;
+            mask &= ~(3u << bit);
+        }
+    }
+#endif
+    for (; i < n; ++i) {
+        if ((p[i] == u'?' || p[i] == u'2') && markerAround(text, i))
             return true;
     }
     return false;

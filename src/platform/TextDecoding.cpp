@@ -160,11 +160,16 @@ QString fromWindows1254(QByteArrayView bytes)
 
 QString StreamTextDecoder::decode(QByteArrayView bytes)
 {
+    // Every byte gives at most one UTF-16 unit (a 4-byte character gives two).
+    QString text(mostUnits(bytes.size()), Qt::Uninitialized);
+    text.truncate(decodeInto(reinterpret_cast<char16_t*>(text.data()), bytes));
+    return text;
+}
+
+qsizetype StreamTextDecoder::decodeInto(char16_t* const begin, QByteArrayView bytes)
+{
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const qsizetype n = bytes.size();
-    // Every byte gives at most one UTF-16 unit (a 4-byte character gives two).
-    QString text(n + heldCount_, Qt::Uninitialized);
-    char16_t* const begin = reinterpret_cast<char16_t*>(text.data());
     char16_t* out = begin;
     qsizetype i = 0;
 
@@ -182,7 +187,7 @@ QString StreamTextDecoder::decode(QByteArrayView bytes)
         } else if (r.step == Step::Incomplete) {
             std::copy(joined, joined + heldCount_ + taken, held_);
             heldCount_ += taken;
-            return QString();
+            return 0;
         } else {
             encoding_ = Encoding::Windows1254;
             out = putWindows1254(out, held_, heldCount_);
@@ -217,9 +222,7 @@ QString StreamTextDecoder::decode(QByteArrayView bytes)
     }
     if (i < n)
         out = putWindows1254(out, p + i, n - i);
-
-    text.truncate(out - begin);
-    return text;
+    return out - begin;
 }
 
 QString StreamTextDecoder::finish()

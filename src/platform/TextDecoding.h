@@ -29,6 +29,10 @@ public:
 
     // The text of the complete characters in `bytes` (with what was held back before).
     QString decode(QByteArrayView bytes);
+    // The same text written at `out`, which has room for mostUnits(bytes.size()) units;
+    // returns how many it wrote. For a reader that keeps the text in room of its own.
+    qsizetype decodeInto(char16_t* out, QByteArrayView bytes);
+    qsizetype mostUnits(qsizetype bytes) const { return bytes + heldCount_; }
     // Ends the stream: bytes held back (an unfinished UTF-8 character) are not UTF-8, so
     // they are read as Windows-1254. The decoder is then ready for a new stream.
     QString finish();

@@ -140,9 +140,30 @@ TEST(PlayerMarkers, AnyOfTheFourInExactLetterCase)
         { "player2.swf", false },
         { "izle=", false },
         { "", false },
+        // At the very start and end, inside each other, and after near misses.
+        { "?izle=", true },
+        { "videoplayer2.swf", true },
+        { "swf?file=", true },
+        { "player2.swf?", true },
+        { "x?izle=", true },
+        { "layer2.swf? ?izl= wf?file= ideoplayer2.swf videoplayer2.sw 2?2?2?", false },
+        { "22222222videoplayer2.sw22222222f????????", false },
+        { "????????????????swf?file", false },
     };
     for (const Case& c : cases)
         EXPECT_EQ(lookup::hasPlayerMarker(QString::fromLatin1(c.reply)), c.found) << c.reply;
+    // Every marker at every place of a page of other letters (some of them not Latin-1),
+    // including across the blocks the reply is read in.
+    const char* const markers[] = { "?izle=", "videoplayer2.swf", "swf?file=", "player2.swf?" };
+    for (const char* marker : markers) {
+        for (int at = 0; at <= 40; ++at) {
+            QString page = QString(40, u'\u0131') + QString(40, QLatin1Char('2'));
+            page.insert(at, QLatin1String(marker));
+            EXPECT_TRUE(lookup::hasPlayerMarker(page)) << marker << " at " << at;
+            page.remove(at, 1);
+            EXPECT_FALSE(lookup::hasPlayerMarker(page)) << marker << " cut, at " << at;
+        }
+    }
 }
 
 TEST(EmptyReply, OnlyBlanksCount)
