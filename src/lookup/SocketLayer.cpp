@@ -403,12 +403,17 @@ void SocketLayer::deliverNotice(int socket, std::uint64_t serial)
     auto it = sockets_.find(socket);
     if (it == sockets_.end() || it->second.serial != serial)
         return;
-    if (QSocketNotifier* notifier = it->second.notifier.data())
-        notifier->setEnabled(false);
+    it->second.readSinceNotice = false;
     // A copy: the handler may close the socket and so drop the entry.
     const NotifyTarget target = it->second.target;
     if (target)
         target();
+    // Unanswered: no more notices until the socket is read.
+    it = sockets_.find(socket);
+    if (it == sockets_.end() || it->second.serial != serial || it->second.readSinceNotice)
+        return;
+    if (QSocketNotifier* notifier = it->second.notifier.data())
+        notifier->setEnabled(false);
 }
 
 bool SocketLayer::watchSocket(int socket, NotifyTarget target)
@@ -529,8 +534,11 @@ long SocketLayer::Receive(int socket, char* buffer, long size)
     const int error = errno;
     const bool wouldBlock
         = received < 0 && (error == EAGAIN || error == EWOULDBLOCK || error == EINTR);
-    if ((received > 0 || wouldBlock) && found->second.notifier)
-        found->second.notifier->setEnabled(true);
+    if (received > 0 || wouldBlock) {
+        found->second.readSinceNotice = true;
+        if (found->second.notifier && !found->second.notifier->isEnabled())
+            found->second.notifier->setEnabled(true);
+    }
     if (received > 0 && channel && channel->top()->hasBuffered())
         noticeLater(socket);
     errno = error;

@@ -93,6 +93,8 @@ private:
         NotifyTarget target;
         std::uint64_t serial = 0; // tells connections apart when a handle is reused
         bool connecting = false;
+        // Read (or found empty) since its last notification.
+        bool readSinceNotice = false;
         // The TLS sessions the socket's bytes go through; none for plain HTTP.
         std::shared_ptr<SecureChannel> channel;
     };
@@ -133,10 +135,12 @@ private:
     bool started_ = false;
     std::uint64_t lastSerial_ = 0;
     ConnectError lastError_;
-    // A socket is notified through its notifier; after each notification the notifier stays
-    // off until the socket is read (Receive), so a socket nobody reads does not call its
-    // handler over and over. A socket still connecting belongs to a ConnectSocket call in
-    // progress.
+    // A socket is notified through its notifier; a notification its handler does not answer
+    // with a read (Receive) turns the notifier off until the socket is read, so a socket
+    // nobody reads does not call its handler over and over. One that is read stays on:
+    // turning a notifier off and on makes the event loop wake itself twice, which a page
+    // read in 8 KiB pieces would pay a thousand times. A socket still connecting belongs to
+    // a ConnectSocket call in progress.
     std::map<int, OpenSocket> sockets_;
     // The ConnectSocket calls in progress that were not given up.
     std::vector<std::shared_ptr<ConnectCall>> calls_;

@@ -5,6 +5,9 @@
 #include "lookup/SocketLayer.h"
 #include "FakeResolver.h"
 #include "support/HttpTestServer.h"
+#include "support/WaitUntil.h"
+
+#include "platform/EventWait.h"
 
 #include <gtest/gtest.h>
 
@@ -76,4 +79,52 @@ TEST(SocketLayer, ANewSearchTakesTheFetchOverFromTheOneBefore)
     EXPECT_EQ(layer.hSock, 0);
     EXPECT_FALSE(layer.isOpenSocket(firstSocket));
     EXPECT_TRUE(server.waitForClientCloses(1, 5s));
+}
+
+// A notice that the handler answers with a read comes again while bytes are left; one it
+// leaves unanswered is the last until the socket is read, however often the loop turns.
+TEST(SocketLayer, ANoticeComesAgainOnlyAfterTheSocketIsRead)
+{
+    HttpTestServer server([](const Request&) {
+        return Reply::bytes("twelve bytes").endWith(Reply::Ending::HoldOpen);
+    });
+    support::FakeResolver names;
+    const LCWinsock::ConnectSettings settings { names.resolver(),
+        LCWinsock::kDefaultConnectTimeoutMs, &platform::WaitClock::system(), {} };
+    for (const bool reads : { false, true }) {
+        SCOPED_TRACE(reads ? "the handler reads four bytes a notice" : "the handler reads nothing");
+        LCWinsock::SocketLayer layer;
+        int notices = 0;
+        QByteArray got;
+        int socket = -1;
+        socket = layer.SendHttpRequest(
+            QString::fromStdString(server.hostPort()), QStringLiteral("GET"),
+            [&] {
+                ++notices;
+                if (!reads)
+                    return;
+                char buffer[4];
+                const long received = layer.Receive(socket, buffer, sizeof buffer);
+                if (received > 0)
+                    got.append(buffer, received);
+            },
+            QString(), QString(), {}, false, settings);
+        ASSERT_GT(socket, 0);
+        ASSERT_TRUE(support::waitUntil(
+            [&] { return notices > 0 && got.size() >= (reads ? 12 : 0); }, 5000));
+        const int seen = notices;
+        // The bytes left (all twelve, or none) would call a handler on every turn.
+        platform::EventWait::pendingEvents(50).run();
+        if (reads) {
+            EXPECT_EQ(got, "twelve bytes");
+            EXPECT_LE(notices, seen + 1) << "only the read that finds nothing is left";
+        } else {
+            EXPECT_EQ(notices, 1);
+            // A read turns the notices on again: the rest of the bytes are announced.
+            char buffer[4];
+            EXPECT_EQ(layer.Receive(socket, buffer, sizeof buffer), 4);
+            ASSERT_TRUE(support::waitUntil([&] { return notices == 2; }, 5000));
+        }
+        layer.closesocket(socket);
+    }
 }
