@@ -289,6 +289,14 @@ inline double childrenCpuSeconds()
         + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+// The system part of the processor time, of this process or of its finished children.
+inline double systemSeconds(int who = RUSAGE_SELF)
+{
+    rusage usage {};
+    getrusage(who, &usage);
+    return usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
+}
+
 // Voluntary and involuntary context switches, of this process (all its threads) or of its
 // finished children.
 inline long contextSwitches(int who = RUSAGE_SELF)
@@ -302,6 +310,7 @@ struct CurlRun {
     double seconds = -1; // wall time seen from here, start to exit
     double cpuSeconds = -1; // user and system time of curl itself
     long contextSwitches = -1; // curl's own
+    double systemSeconds = -1; // the system part of cpuSeconds
     bool ok() const { return seconds >= 0; }
 };
 
@@ -324,6 +333,7 @@ inline CurlRun runCurl(const QString& address, const QString& target, qint64 siz
     // difference across this run is curl's own.
     const double cpuBefore = childrenCpuSeconds();
     const long switchesBefore = contextSwitches(RUSAGE_CHILDREN);
+    const double systemBefore = systemSeconds(RUSAGE_CHILDREN);
     clock.start();
     curl.start("curl", arguments);
     if (!curl.waitForFinished(-1) || curl.exitStatus() != QProcess::NormalExit
@@ -335,6 +345,7 @@ inline CurlRun runCurl(const QString& address, const QString& target, qint64 siz
     run.seconds = clock.nsecsElapsed() / 1e9;
     run.cpuSeconds = childrenCpuSeconds() - cpuBefore;
     run.contextSwitches = contextSwitches(RUSAGE_CHILDREN) - switchesBefore;
+    run.systemSeconds = systemSeconds(RUSAGE_CHILDREN) - systemBefore;
     if (size >= 0 && target != "/dev/null" && QFileInfo(target).size() != size) {
         std::fprintf(stderr, "curl wrote %lld bytes, not %lld\n", QFileInfo(target).size(), size);
         return {};

@@ -96,6 +96,7 @@ struct WindowRun {
     double cpuSeconds = -1; // the whole process's processor time over the same span
     long peakGrowthKiB = -1; // VmHWM's rise over the resident size at the row's entry
     long contextSwitches = -1; // the whole process's over the same span
+    double systemSeconds = -1; // the system part of cpuSeconds
     bool ok() const { return seconds >= 0; }
 };
 
@@ -111,6 +112,7 @@ inline WindowRun windowRun(frmMain2& window, const QString& streamAddress, qint6
     long entryResident = 0;
     double cpuAtEntry = 0;
     long switchesAtEntry = 0;
+    double systemAtEntry = 0;
     qint64 got = -1;
     bool ended = false;
     const RowStatusWatch watch(grid, row, [&](const QString& text) {
@@ -121,11 +123,13 @@ inline WindowRun windowRun(frmMain2& window, const QString& streamAddress, qint6
             resetPeakMemory();
             cpuAtEntry = cpuSeconds();
             switchesAtEntry = contextSwitches();
+            systemAtEntry = systemSeconds();
             clock.start();
         } else if (text.startsWith(window.convertingText) && clock.isValid() && run.seconds < 0) {
             run.seconds = clock.nsecsElapsed() / 1e9;
             run.cpuSeconds = cpuSeconds() - cpuAtEntry;
             run.contextSwitches = contextSwitches() - switchesAtEntry;
+            run.systemSeconds = systemSeconds() - systemAtEntry;
             run.peakGrowthKiB = statusKiB("VmHWM") - entryResident;
             // The download is whole once the conversion starts; the finished row
             // removes it.

@@ -37,7 +37,8 @@ int main(int argc, char** argv)
     const QString streamAddress = stream.address();
     const QString curlTarget = stream.curlTarget();
 
-    std::vector<double> curlCpu, windowCpu, curlTimes, windowTimes, curlSwitches, windowSwitches;
+    std::vector<double> curlCpu, windowCpu, curlTimes, windowTimes, curlSwitches, windowSwitches,
+        curlSystem, windowSystem;
     int chunk = 0;
     {
         bench::ShownWindow shown(services.forWindow());
@@ -55,6 +56,7 @@ int main(int argc, char** argv)
                         return 1;
                     curlCpu.push_back(run.cpuSeconds);
                     curlSwitches.push_back(static_cast<double>(run.contextSwitches));
+                    curlSystem.push_back(run.systemSeconds);
                     curlTimes.push_back(nginx.requestSeconds(path, size, mark));
                 } else {
                     const bench::WindowRun run
@@ -63,6 +65,7 @@ int main(int argc, char** argv)
                         return 1;
                     windowCpu.push_back(run.cpuSeconds);
                     windowSwitches.push_back(static_cast<double>(run.contextSwitches));
+                    windowSystem.push_back(run.systemSeconds);
                     windowTimes.push_back(nginx.requestSeconds(path, size, mark));
                 }
             }
@@ -82,8 +85,10 @@ int main(int argc, char** argv)
         bench::median(curlTimes));
     std::printf("window's processor time:      %7.3f s (transfer %.2f s, whole process)\n", mine,
         bench::median(windowTimes));
-    std::printf("context switches (medians): curl %.0f, window %.0f (whole process)\n",
-        bench::median(curlSwitches), bench::median(windowSwitches));
+    std::printf("context switches (medians): curl %.0f, window %.0f (whole process); system time "
+                "curl %.3f s, window %.3f s\n",
+        bench::median(curlSwitches), bench::median(windowSwitches), bench::median(curlSystem),
+        bench::median(windowSystem));
     std::printf("ratio %.3f (goal <= 1.2)  %s\n", ratio, bench::verdict(ratio <= 1.2));
     return 0;
 }

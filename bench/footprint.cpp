@@ -277,8 +277,14 @@ int main(int argc, char** argv)
         "window resident at its first paint:         %.1f MiB\n", mib(figures.atFirstPaint));
     std::printf("window resident with the page shown (10 s): %.1f MiB%s\n", mib(figures.withPage),
         figures.pageShown ? "" : "  (the pane never reached the page)");
-    std::printf("window resident after 60 rows:              %.1f MiB\n", mib(figures.after60));
-    std::printf("idle processor share over 20 s:             %.3f %%\n", figures.idleShare);
+    // Figures that must not move: those of the machine these benchmarks were last set on.
+    constexpr double kRowsGoalMiB = 43.5;
+    constexpr double kIdleGoalPercent = 0.2;
+    std::printf("window resident after 60 rows:              %.1f MiB (goal <= %.1f, must not "
+                "move)  %s\n",
+        mib(figures.after60), kRowsGoalMiB, bench::verdict(mib(figures.after60) <= kRowsGoalMiB));
+    std::printf("idle processor share over 20 s:             %.3f %% (goal <= %.1f %%)  %s\n",
+        figures.idleShare, kIdleGoalPercent, bench::verdict(figures.idleShare <= kIdleGoalPercent));
     std::printf("page renderer beside it, once per page:     %.1f MiB peak, %.0f ms\n",
         mib(figures.renderer.peakKiB), figures.renderer.milliseconds);
     return 0;
