@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace platform {
@@ -119,6 +121,33 @@ int openPlainFileForWriting(const QString& path, bool truncate)
     }
     makeBlocking(fd);
     return fd;
+}
+
+bool removeFreeingLater(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    // Held open, the file keeps its room after its name goes: the room is freed when the
+    // last descriptor closes, which the helper does. A link or anything but a plain file is
+    // removed here as it is.
+    int held = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat info { };
+    if (held >= 0 && (::fstat(held, &info) != 0 || !S_ISREG(info.st_mode))) {
+        ::close(held);
+        held = -1;
+    }
+    if (::unlink(name.constData()) != 0) {
+        if (held >= 0)
+            ::close(held);
+        return false;
+    }
+    if (held < 0)
+        return true;
+    try {
+        std::thread([held] { ::close(held); }).detach();
+    } catch (const std::system_error&) {
+        ::close(held); // no thread to be had: the room is freed here after all
+    }
+    return true;
 }
 
 } // namespace platform

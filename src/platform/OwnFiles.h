@@ -35,4 +35,10 @@ int openPlainFileForReading(const QString& path);
 // Returns the descriptor (close it, or hand it to QFile with AutoCloseHandle), or -1.
 int openPlainFileForWriting(const QString& path, bool truncate);
 
+// Removes a file's name at once, as QFile::remove does (a link goes as the link itself), and
+// leaves giving its room back to a helper thread: a file of hundreds of megabytes takes tens
+// of milliseconds to free, which whoever removes it would otherwise wait for. False, with
+// nothing removed, when the name cannot be removed.
+bool removeFreeingLater(const QString& path);
+
 } // namespace platform

@@ -4,6 +4,7 @@
 #include "download/DownLoad.h"
 #include "platform/ChildProcess.h"
 #include "platform/EventWait.h"
+#include "platform/OwnFiles.h"
 #include "platform/Paths.h"
 #include "queue/ConversionProgress.h"
 #include "queue/EncoderCommand.h"
@@ -347,7 +348,8 @@ std::optional<RowFailure> DownloadQueue::convertAndMove(RunningRow& running)
     host_.bekle(320);
     QFile::remove(converted);
     list_.setStatus(row, readyText());
-    QFile::remove(downloaded);
+    // The name goes now; the room of a large download is freed behind the user's back.
+    platform::removeFreeingLater(downloaded);
     return std::nullopt;
 }
 

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -202,6 +203,47 @@ TEST_F(OwnFiles, WritingOpensOnlyAPlainFileAndNeverFollowsALink)
     EXPECT_FALSE(QFile::exists(path("absent"))) << "appending creates no file";
     EXPECT_TRUE(support::isLinkTo(path("link"), usersFile()));
     EXPECT_TRUE(support::isFifo(path("fifo")));
+}
+
+} // namespace
+
+namespace {
+
+// The name is gone the moment the call returns, whatever stood there (a file held open for
+// the helper, or a link or pipe removed as it is, never what a link points at, and a pipe
+// opened without waiting for a writer); a name that cannot be removed stays, with false.
+TEST_F(OwnFiles, RemovingLeavesNoNameWhateverStoodThere)
+{
+    ASSERT_TRUE(support::plantLink(path("link"), usersFile()));
+    support::PlantedFifo pipe(path("fifo"));
+    ASSERT_TRUE(pipe.created());
+    ASSERT_TRUE(writeFile(path("small"), "a few bytes"));
+    {
+        QFile large(path("large"));
+        ASSERT_TRUE(large.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(large.resize(64 * 1024 * 1024));
+    }
+    ASSERT_TRUE(QDir().mkdir(path("folder")));
+    const struct {
+        const char* name;
+        bool removed;
+    } cases[] = {
+        { "small", true },
+        { "large", true },
+        { "link", true },
+        { "fifo", true },
+        { "absent", false },
+        { "folder", false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(platform::removeFreeingLater(path(c.name)), c.removed);
+        EXPECT_EQ(QFileInfo(path(c.name)).exists() || QFileInfo(path(c.name)).isSymLink(),
+            std::string(c.name) == "folder");
+    }
+    EXPECT_EQ(contentOf(usersFile()), "the user's own words");
+    pipe.stop();
+    EXPECT_FALSE(pipe.heldUp()) << "opening the pipe waited for a reader";
 }
 
 } // namespace
