@@ -67,6 +67,27 @@ const char* const kLinkNotOpenedTexts
       "ffnen (xdg-open),"
       "The link cannot be opened: no program to open it (xdg-open)";
 
+const char* const kCancelledTexts
+    = "\xC4\xB0ptal edildi.,Annullato.,Cancelado.,Abgebrochen,Cancelled.";
+const char* const kCancelRowTexts = "\xC4\xB0ptal et,Annulla,Cancelar,Abbrechen,Cancel";
+const char* const kTryRowAgainTexts
+    = "Yeniden dene,Riprova,Reintentar,Erneut versuchen,Try again";
+const char* const kOpenVideoTexts
+    = "Videoyu a\xC3\xA7,Apri il video,Abrir el video,Video \xC3\xB6"
+      "ffnen,Open video";
+const char* const kShowInFolderTexts
+    = "Klas\xC3\xB6rde g\xC3\xB6ster,Mostra nella cartella,Mostrar en la carpeta,"
+      "Im Ordner zeigen,Show in folder";
+const char* const kCopyPageAddressTexts
+    = "Sayfa adresini kopyala,Copia l'indirizzo della pagina,"
+      "Copiar la direcci\xC3\xB3n de la p\xC3\xA1gina,Seitenadresse kopieren,Copy page address";
+const char* const kVideoMissingTexts
+    = "Video Videolar\xC4\xB1m klas\xC3\xB6r\xC3\xBCnde bulunamad\xC4\xB1,"
+      "Il video non \xC3\xA8 pi\xC3\xB9 in Videolar\xC4\xB1m,"
+      "El video ya no est\xC3\xA1 en Videolar\xC4\xB1m,"
+      "Das Video ist nicht mehr in Videolar\xC4\xB1m,"
+      "The video is no longer in Videolar\xC4\xB1m";
+
 const char* const kSettingsApplication = "dedividizorariri";
 const char* const kSettingsSection = "Settings";
 const char* const kSettingsKey = "Language";

@@ -44,6 +44,18 @@ extern const char* const kEncoderMissingTexts;
 // opens it there); read where it is shown.
 extern const char* const kLinkNotOpenedTexts;
 
+// Status of a row the user cancelled. None of these occurs in the waiting texts, so the
+// queue never takes a cancelled row again unless the user tries it again.
+extern const char* const kCancelledTexts;
+// The items of the menu on a row of the download list, read when the menu opens.
+extern const char* const kCancelRowTexts;
+extern const char* const kTryRowAgainTexts;
+extern const char* const kOpenVideoTexts;
+extern const char* const kShowInFolderTexts;
+extern const char* const kCopyPageAddressTexts;
+// The status line's word when a finished row's video is no longer in the videos folder.
+extern const char* const kVideoMissingTexts;
+
 // The per-user settings store entry that remembers the language.
 extern const char* const kSettingsApplication; // "dedividizorariri"
 extern const char* const kSettingsSection; // "Settings"

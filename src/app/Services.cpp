@@ -5,7 +5,9 @@
 #include "platform/OwnFiles.h"
 #include "platform/Paths.h"
 #include "platform/RegistryView.h"
+#include "platform/ShowInFolder.h"
 #include "platform/TimeOfDay.h"
+#include "platform/widgets/SessionFileManager.h"
 #include "platform/widgets/Shell.h"
 
 namespace app {
@@ -19,6 +21,12 @@ Services desktopServices(platform::MessageBoxes& boxes)
     services.timeOfDay = platform::timeOfDay;
     services.connectedState = platform::InternetGetConnectedState;
     services.openInShell = platform::ShellOpen;
+    services.showInFolder = [](const QString& nativeFile, std::function<void(bool)> done) {
+        // Reached over the session bus only once the user first asks for it.
+        static platform::SessionFileManager fileManager(
+            platform::SessionFileManager::sessionConnection());
+        platform::showInFolder(&fileManager, platform::ShellOpen, nativeFile, std::move(done));
+    };
     services.openFile = platform::openPlainFileForReading;
     static const platform::EnvironmentRegistry environment;
     services.proxySettings = &environment;

@@ -38,6 +38,11 @@ struct Services {
     // Opens a web or mail address, or a file or folder (a Windows-form path too), on the
     // desktop; false when it could not (platform::ShellOpen).
     std::function<bool(const QString& target)> openInShell;
+    // Shows a file (a native path) selected in its folder by the desktop's file manager, or
+    // opens its folder where the file manager cannot; `done` gets whether either worked,
+    // possibly after a while (platform::showInFolder).
+    std::function<void(const QString& nativeFile, std::function<void(bool shown)> done)>
+        showInFolder;
     // Opens a file for reading, by its native path: a descriptor, or -1 (see Module1).
     std::function<int(const QString& nativePath)> openFile;
     // The current user's Internet settings, where the search reads its proxy; never null.

@@ -9,11 +9,13 @@
 #include "app/LanguageSwitch.h"
 #include "app/Languages.h"
 #include "app/Pictures.h"
+#include "app/RowMenu.h"
 #include "app/SidePane.h"
 #include "app/WebPagePane.h"
 #include "app/WindowEntryHost.h"
 #include "app/WindowLayout.h"
 #include "app/WindowQueueHost.h"
+#include "app/WindowRowCommands.h"
 #include "app/WindowSearchHost.h"
 #include "lookup/FileName.h"
 #include "lookup/LCWinsock.h"
@@ -158,6 +160,9 @@ frmMain2::frmMain2(const app::Services& services, platform::WaitClock& waitClock
         MSFlexGrid1->grid(), *DownLoad1, *queueHost_, services_.programFolder, this, waitClock_);
     if (!services_.programFolderUsable)
         queue_->refuseProgramFolder();
+
+    rowCommands_ = std::make_unique<WindowRowCommands>(*this);
+    rowMenu_ = new RowMenu(*MSFlexGrid1, *rowCommands_, [this] { return languageIndex; }, this);
 }
 
 frmMain2::~frmMain2()

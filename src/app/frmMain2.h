@@ -13,7 +13,9 @@
 
 class BrowserPane;
 class DownloadQueue;
+class RowMenu;
 class WindowQueueHost;
+class WindowRowCommands;
 class ClickLabel;
 class QCheckBox;
 class QComboBox;
@@ -68,6 +70,8 @@ public:
     // Starts the next waiting row of the list unless a row is in progress.
     void indir();
     DownloadQueue& downloadQueue() { return *queue_; }
+    // The menu on the list's rows.
+    RowMenu& rowMenu() { return *rowMenu_; }
     const app::Services& services() const { return services_; }
 
     static QString caption();
@@ -193,6 +197,8 @@ private:
     std::unique_ptr<platform::SingleInstance> instance_;
     std::unique_ptr<WindowQueueHost> queueHost_;
     DownloadQueue* queue_ = nullptr;
+    std::unique_ptr<WindowRowCommands> rowCommands_;
+    RowMenu* rowMenu_ = nullptr;
     std::unique_ptr<DataArrivalBox> replyBox_;
     std::unique_ptr<lookup::ReplyReceiver> replyReceiver_;
     QString videosFolderError_;

@@ -26,6 +26,7 @@ inline app::Services testServices()
     services.timeOfDay = platform::timeOfDay;
     services.connectedState = platform::InternetGetConnectedState;
     services.openInShell = [](const QString&) { return false; };
+    services.showInFolder = [](const QString&, std::function<void(bool)> done) { done(false); };
     services.openFile = platform::openPlainFileForReading;
     static const platform::EnvironmentRegistry environment;
     services.proxySettings = &environment;

@@ -1,0 +1,82 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/RowMenu.h"
+
+#include "app/DownloadListView.h"
+#include "app/Languages.h"
+#include "app/WindowLayout.h"
+
+#include <QAction>
+#include <QMenu>
+
+RowMenu::RowMenu(DownloadListView& list, RowCommands& commands,
+    std::function<int()> languageIndex, QWidget* window)
+    : QObject(window)
+    , list_(list)
+    , commands_(commands)
+    , languageIndex_(std::move(languageIndex))
+    , menu_(new QMenu(window))
+{
+    menu_->setObjectName(QStringLiteral("rowMenu"));
+    // A menu is a window of its own and takes the desktop's font unless told; it speaks in
+    // the window's.
+    menu_->setFont(WindowLayout::font());
+    cancel_ = addItem("rowMenuCancel", &RowCommands::cancelRow);
+    tryAgain_ = addItem("rowMenuTryAgain", &RowCommands::tryRowAgain);
+    menu_->addSeparator();
+    openVideo_ = addItem("rowMenuOpenVideo", &RowCommands::openVideo);
+    showInFolder_ = addItem("rowMenuShowInFolder", &RowCommands::showInFolder);
+    menu_->addSeparator();
+    copyPageAddress_ = addItem("rowMenuCopyPageAddress", &RowCommands::copyPageAddress);
+    // Tied to the list, so a menu closed while the window is taken down touches no list.
+    connect(menu_, &QMenu::aboutToHide, &list_, [this] { list_.setMenuRow(0); });
+    connect(&list_, &DownloadListView::rowMenuRequested, this, &RowMenu::popup);
+    connect(&list_, &DownloadListView::rowDoubleClicked, this, [this](int row) {
+        if (commands_.stateOf(row) == RowState::Finished)
+            commands_.openVideo(row);
+    });
+}
+
+QAction* RowMenu::addItem(const char* name, void (RowCommands::*command)(int))
+{
+    QAction* action = menu_->addAction(QString());
+    action->setObjectName(QLatin1String(name));
+    // The row is the one the menu opened on, kept past the menu's closing, which comes
+    // before the chosen item runs.
+    connect(action, &QAction::triggered, this, [this, command] {
+        if (row_ > 0)
+            (commands_.*command)(row_);
+    });
+    return action;
+}
+
+void RowMenu::popup(int row, const QPoint& globalPos)
+{
+    if (row < 1)
+        return;
+    row_ = row;
+    wordItems(languageIndex_());
+    enableItems(commands_.stateOf(row));
+    list_.setMenuRow(row);
+    menu_->popup(globalPos);
+}
+
+void RowMenu::wordItems(int language)
+{
+    const auto word = [language](QAction* action, const char* table) {
+        action->setText(languages::itemgetir(QString::fromUtf8(table), language));
+    };
+    word(cancel_, languages::kCancelRowTexts);
+    word(tryAgain_, languages::kTryRowAgainTexts);
+    word(openVideo_, languages::kOpenVideoTexts);
+    word(showInFolder_, languages::kShowInFolderTexts);
+    word(copyPageAddress_, languages::kCopyPageAddressTexts);
+}
+
+void RowMenu::enableItems(RowState state)
+{
+    cancel_->setEnabled(state == RowState::Waiting || state == RowState::Running);
+    tryAgain_->setEnabled(state == RowState::Failed || state == RowState::Cancelled);
+    openVideo_->setEnabled(state == RowState::Finished);
+    showInFolder_->setEnabled(state == RowState::Finished);
+    copyPageAddress_->setEnabled(true);
+}
