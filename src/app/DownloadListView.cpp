@@ -377,8 +377,8 @@ void DownloadListView::contextMenuEvent(QContextMenuEvent* event)
     }
     // A click on the rows: the header and the empty part below the last row have no menu.
     const QPoint inViewport = viewport()->mapFromGlobal(event->globalPos());
-    const QModelIndex index = viewport()->rect().contains(inViewport) ? indexAt(inViewport)
-                                                                      : QModelIndex();
+    const QModelIndex index
+        = viewport()->rect().contains(inViewport) ? indexAt(inViewport) : QModelIndex();
     if (!index.isValid()) {
         event->ignore();
         return;

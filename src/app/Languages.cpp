@@ -70,11 +70,9 @@ const char* const kLinkNotOpenedTexts
 const char* const kCancelledTexts
     = "\xC4\xB0ptal edildi.,Annullato.,Cancelado.,Abgebrochen,Cancelled.";
 const char* const kCancelRowTexts = "\xC4\xB0ptal et,Annulla,Cancelar,Abbrechen,Cancel";
-const char* const kTryRowAgainTexts
-    = "Yeniden dene,Riprova,Reintentar,Erneut versuchen,Try again";
-const char* const kOpenVideoTexts
-    = "Videoyu a\xC3\xA7,Apri il video,Abrir el video,Video \xC3\xB6"
-      "ffnen,Open video";
+const char* const kTryRowAgainTexts = "Yeniden dene,Riprova,Reintentar,Erneut versuchen,Try again";
+const char* const kOpenVideoTexts = "Videoyu a\xC3\xA7,Apri il video,Abrir el video,Video \xC3\xB6"
+                                    "ffnen,Open video";
 const char* const kShowInFolderTexts
     = "Klas\xC3\xB6rde g\xC3\xB6ster,Mostra nella cartella,Mostrar en la carpeta,"
       "Im Ordner zeigen,Show in folder";

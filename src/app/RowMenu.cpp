@@ -8,8 +8,8 @@
 #include <QAction>
 #include <QMenu>
 
-RowMenu::RowMenu(DownloadListView& list, RowCommands& commands,
-    std::function<int()> languageIndex, QWidget* window)
+RowMenu::RowMenu(DownloadListView& list, RowCommands& commands, std::function<int()> languageIndex,
+    QWidget* window)
     : QObject(window)
     , list_(list)
     , commands_(commands)

@@ -30,7 +30,8 @@ bool isFailedStatus(const QString& status)
 {
     // A failure is the word of its language, a blank and the reason.
     for (int index = 0; index < languages::kLanguageCount; ++index) {
-        const QString word = languages::itemgetir(QString::fromUtf8(languages::kFailedTexts), index);
+        const QString word
+            = languages::itemgetir(QString::fromUtf8(languages::kFailedTexts), index);
         if (status.startsWith(word + QLatin1Char(' ')))
             return true;
     }

@@ -69,11 +69,13 @@ void WindowRowCommands::copyPageAddress(int row)
     const DownloadList list(window_.MSFlexGrid1->grid());
     if (row < 1 || row >= list.Rows())
         return;
-    QGuiApplication::clipboard()->setText(list.TextMatrix(row, downloadlist::ColPageAddress).trimmed());
+    QGuiApplication::clipboard()->setText(
+        list.TextMatrix(row, downloadlist::ColPageAddress).trimmed());
 }
 
 void WindowRowCommands::showOnStatusLine(const char* table) const
 {
-    window_.lblStatus->setText(languages::itemgetir(QString::fromUtf8(table), window_.languageIndex));
+    window_.lblStatus->setText(
+        languages::itemgetir(QString::fromUtf8(table), window_.languageIndex));
     window_.Picture2->show();
 }

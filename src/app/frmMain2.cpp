@@ -162,7 +162,8 @@ frmMain2::frmMain2(const app::Services& services, platform::WaitClock& waitClock
         queue_->refuseProgramFolder();
 
     rowCommands_ = std::make_unique<WindowRowCommands>(*this);
-    rowMenu_ = new RowMenu(*MSFlexGrid1, *rowCommands_, [this] { return languageIndex; }, this);
+    rowMenu_ = new RowMenu(
+        *MSFlexGrid1, *rowCommands_, [this] { return languageIndex; }, this);
 }
 
 frmMain2::~frmMain2()

@@ -21,8 +21,8 @@ void showInFolder(FileManagerService* fileManager,
         return;
     }
     // The answer may come after the caller has gone on; everything it needs is copied.
-    fileManager->showItems({ fileUri(nativeFile) },
-        [openFolder, folder, done = std::move(done)](bool shown) {
+    fileManager->showItems(
+        { fileUri(nativeFile) }, [openFolder, folder, done = std::move(done)](bool shown) {
             done(shown || (openFolder && openFolder(folder)));
         });
 }

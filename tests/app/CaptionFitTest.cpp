@@ -241,7 +241,9 @@ TEST_P(CaptionFitInLanguage, EveryStatusMessageFitsTheStatusLine)
     window.endProgram = [] {};
     switchLanguage(window, GetParam());
     QStringList messages = { window.enterAddressText, window.badAddressText, window.foundText,
-        window.searchingText, window.notFoundText, lookup::secureProxyRefusedText(GetParam()) };
+        window.searchingText, window.notFoundText, lookup::secureProxyRefusedText(GetParam()),
+        languages::itemgetir(QString::fromUtf8(languages::kVideoMissingTexts), GetParam()),
+        languages::itemgetir(QString::fromUtf8(languages::kLinkNotOpenedTexts), GetParam()) };
     for (const RowFailure& failure : everyFailure())
         messages << languages::failureMessage(window.failedText, failure, GetParam());
     QList<Misfit> misfits;
@@ -274,7 +276,8 @@ TEST_P(CaptionFitInLanguage, EveryStatusTheQueueWritesShowsWholeInTheStatusCell)
 
     WindowQueueHost host(window);
     QStringList statuses = { window.waitingText, window.convertingText, downloadlist::readyText(),
-        window.finishedText, host.resumingText() };
+        window.finishedText, host.resumingText(),
+        languages::itemgetir(QString::fromUtf8(languages::kCancelledTexts), GetParam()) };
     for (int percent = 0; percent <= 100; ++percent)
         statuses << downloadlist::percentText(percent)
                  << convertingStatus(window.convertingText, percent);

@@ -82,6 +82,13 @@ TEST(Languages, EveryTableHoldsFiveVersions)
         languages::kCopyFailedTexts,
         languages::kKeptVideoTexts,
         languages::kResumingTexts,
+        languages::kCancelledTexts,
+        languages::kCancelRowTexts,
+        languages::kTryRowAgainTexts,
+        languages::kOpenVideoTexts,
+        languages::kShowInFolderTexts,
+        languages::kCopyPageAddressTexts,
+        languages::kVideoMissingTexts,
     };
     for (const char* table : tables) {
         SCOPED_TRACE(table);
@@ -172,6 +179,26 @@ TEST(Languages, FailureAndResumingStatusesNeverPassTheWaitingTest)
         QString::fromUtf8(
             "Error! copy to Videolar\xC4\xB1m failed. The video is in the program folder (see "
             "the list)"));
+}
+
+// A cancelled row is taken again only when the user tries it again; it is neither finished
+// nor failed. The menu's items are plain texts: an "&" would turn the next letter into a
+// shortcut and vanish.
+TEST(Languages, CancelledStatusNeverPassesTheWaitingTest)
+{
+    for (int i = 0; i < languages::kLanguageCount; ++i) {
+        SCOPED_TRACE(i);
+        const QString cancelled = item(languages::kCancelledTexts, i);
+        EXPECT_FALSE(downloadlist::isWaitingStatus(cancelled)) << cancelled.toStdString();
+        for (int other = 0; other < languages::kLanguageCount; ++other) {
+            EXPECT_NE(cancelled, item(languages::kFinishedTexts, other));
+            EXPECT_FALSE(cancelled.startsWith(item(languages::kFailedTexts, other)));
+        }
+        for (const char* table :
+            { languages::kCancelRowTexts, languages::kTryRowAgainTexts, languages::kOpenVideoTexts,
+                languages::kShowInFolderTexts, languages::kCopyPageAddressTexts })
+            EXPECT_FALSE(item(table, i).contains(QLatin1Char('&'))) << item(table, i).toStdString();
+    }
 }
 
 TEST(Languages, WaitingTableIsTheTextOfTheWaitingTest)
