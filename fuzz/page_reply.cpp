@@ -1,10 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A page reply as the search receives it, through the probe and the list entry in both of
-// its modes. The first bytes choose the mode, the site and where the receives cut the
-// stream; the rest is the reply, status line and headers included.
+// A page reply as the search receives it, over TLS or plain, through the probe, its reading
+// of the status and of a redirect, and the list entry in both of its modes. The first bytes
+// choose the mode, the site, whether the reply comes over TLS and how it ends, where the
+// server's records and the client's reads cut the stream, and where the receives cut it; the
+// rest is the reply, status line and headers included.
 
 #include "EntryChecks.h"
+#include "TlsLoopback.h"
 
+#include "lookup/HttpRequestPlan.h"
+#include "lookup/PageReply.h"
 #include "lookup/SiteRules.h"
 #include "lookup/TextCut.h"
 #include "lookup/VideoProbe.h"
@@ -56,11 +61,45 @@ void checkSiteRules(const QString& page)
     }
 }
 
+// A redirect leads only to an http or https address that makes one clean request line: no
+// byte of the Location can add a header line or a second request.
+void checkRedirect(const QString& reply)
+{
+    const int status = lookup::replyStatus(reply);
+    FUZZ_CHECK(status >= 0 && status <= 999);
+    const lookup::SearchFailureReason reason = lookup::replyFailureReason(reply);
+    FUZZ_CHECK((reason.kind == lookup::SearchFailure::NoAnswer) == lookup::isEmptyReply(reply));
+    const std::optional<QString> target
+        = lookup::redirectOf(reply, QStringLiteral("http://www.youtube.com/watch?v=1"));
+    if (!target)
+        return;
+    FUZZ_CHECK(status == 301 || status == 302 || status == 303 || status == 307 || status == 308);
+    FUZZ_CHECK(target->startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
+        || target->startsWith(QLatin1String("https://"), Qt::CaseInsensitive));
+    for (const QChar c : *target)
+        FUZZ_CHECK(c.unicode() > 0x20 && c.unicode() != 0x7F);
+    const std::optional<LCWinsock::HttpRequestPlan> plan
+        = LCWinsock::planHttpRequest(*target, QStringLiteral("GET"), QString(), QString());
+    if (plan) {
+        const QByteArray& request = plan->request;
+        FUZZ_CHECK(request.count("\r\n\r\n") == 1 && request.endsWith("\r\n\r\n"));
+        FUZZ_CHECK(request.count('\n') == request.count("\r\n"));
+        FUZZ_CHECK(request.count("\r\n") == 5);
+    }
+}
+
+fuzz::TlsLoopback& tls()
+{
+    static fuzz::TlsLoopback loopback;
+    return loopback;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     fuzz::setUpEnvironment();
+    tls();
     return 0;
 }
 
@@ -70,14 +109,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t choice = input.byte();
     const bool webMode = choice & 1;
     const char* const site = kSiteKeys[(choice >> 1) % std::size(kSiteKeys)];
-    // Receives of the socket: at most 8192 bytes each, here cut far smaller as well.
+    const bool overTls = choice & 0x40;
+    const bool closeNotice = choice & 0x80;
+    // Receives of the socket: at most 8192 bytes each, here cut far smaller as well. Over
+    // TLS the same choices also cut the server's records (up to TLS's largest) and size the
+    // client's reads, in the other order.
     std::vector<int> cuts = fuzz::cutsFrom(input, 4, 255);
-    for (int& cut : cuts)
+    std::vector<int> records;
+    std::vector<int> reads;
+    for (int& cut : cuts) {
+        records.push_back(cut * 97 % 20000 + 1);
+        reads.insert(reads.begin(), cut * 33 % 8192 + 1);
         cut = cut * 33 % 8192 + 1;
+    }
     const QByteArray bytes = input.rest();
+    if (overTls)
+        FUZZ_CHECK(tls().roundTrip(bytes, records, reads, closeNotice) == bytes);
 
     const QString reply = fuzz::checkedDecoding(bytes, cuts);
     checkProbe(bytes, reply);
+    checkRedirect(reply);
     checkSiteRules(reply);
 
     FakeEntryHost host;

@@ -125,6 +125,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const platform::CurlRoute secureRoute
             = platform::routeFor(QStringLiteral("https://example.com/v"));
         FUZZ_CHECK(secureRoute.proxy == schemeOf(*secure) + secure->hostPort().toStdString());
+        // An https page goes through the same proxy, spoken to the same way, unless the
+        // exception list names its host.
+        const lookup::PageFetchRoute securePage
+            = lookup::pageFetchRoute(QStringLiteral("https://") + host + QStringLiteral("/v"),
+                platform::EnvironmentRegistry(), fuzz::silentBoxes());
+        FUZZ_CHECK(securePage.proxy.isEmpty()
+            || (securePage.proxy == secure->hostPort() && securePage.secureProxy == secure->secure
+                && securePage.login.user == secure->user
+                && securePage.login.password == secure->password));
     }
 
     // A login goes only to the proxy it was given for.
@@ -138,10 +147,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             platform::EnvironmentRegistry(), fuzz::silentBoxes());
     FUZZ_CHECK(pageRoute.proxy.isEmpty() || pageRoute.proxy == fetchProxy);
     FUZZ_CHECK(pageRoute.login.isEmpty() || !pageRoute.proxy.isEmpty());
-    // A proxy named https:// never gets the page fetch's clear text, nor its login.
+    // A proxy named https:// is spoken to over TLS only (its login inside), any other never.
     if (http.trimmed().toLower().startsWith("https://"))
-        FUZZ_CHECK(
-            pageRoute.proxy.isEmpty() || (pageRoute.secureProxy && pageRoute.login.isEmpty()));
+        FUZZ_CHECK(pageRoute.proxy.isEmpty() || pageRoute.secureProxy);
     else
         FUZZ_CHECK(!pageRoute.secureProxy);
 

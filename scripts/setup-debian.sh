@@ -8,7 +8,7 @@ packages=(
   build-essential cmake pkg-config
   qt6-base-dev libqt6svg6 libgl-dev  # Qt Core, Gui, Widgets and D-Bus (the file manager)
   libcurl4-openssl-dev
-  libssl-dev  # the tests' TLS proxy and its certificate authority
+  libssl-dev  # the page fetch's TLS, and the tests' TLS fronts and certificate authority
   ffmpeg nginx-light
   googletest libgtest-dev libgmock-dev
   dbus-daemon  # a message bus of the tests' own, for the file manager's test

@@ -97,6 +97,12 @@ QString itemgetir(const QString& source, int index)
     return source.section(QLatin1Char(','), index, index);
 }
 
+QChar decimalSign(int index)
+{
+    constexpr int kEnglish = 4;
+    return index == kEnglish ? QLatin1Char('.') : QLatin1Char(',');
+}
+
 int languageIndexFromSetting(const QString& stored)
 {
     static const QStringList valid = { QStringLiteral("0"), QStringLiteral("1"),

@@ -56,6 +56,10 @@ extern const char* const kCopyPageAddressTexts;
 // The status line's word when a finished row's video is no longer in the videos folder.
 extern const char* const kVideoMissingTexts;
 
+// The decimal sign of language `index`: a comma in Turkish, Italian, Spanish and German, a
+// point in English.
+QChar decimalSign(int index);
+
 // The per-user settings store entry that remembers the language.
 extern const char* const kSettingsApplication; // "dedividizorariri"
 extern const char* const kSettingsSection; // "Settings"

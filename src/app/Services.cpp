@@ -20,6 +20,7 @@ Services desktopServices(platform::MessageBoxes& boxes)
     services.messageBoxes = &boxes;
     services.timeOfDay = platform::timeOfDay;
     services.connectedState = platform::InternetGetConnectedState;
+    services.diskSpace = platform::diskSpaceOf;
     services.openInShell = platform::ShellOpen;
     services.showInFolder = [](const QString& nativeFile, std::function<void(bool)> done) {
         // Reached over the session bus only once the user first asks for it.

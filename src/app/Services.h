@@ -2,6 +2,7 @@
 #pragma once
 
 #include "lookup/LCWinsock.h"
+#include "platform/DiskSpace.h"
 
 #include <QString>
 
@@ -35,6 +36,9 @@ struct Services {
     // Whether the machine is online, with the kinds of connection in *flags when that is not
     // null (platform::InternetGetConnectedState).
     std::function<bool(std::uint32_t* flags)> connectedState;
+    // The free space of the disk a folder lies on, which downloads and conversions leave
+    // their margin of (platform::diskSpaceOf).
+    platform::DiskSpaceReading diskSpace;
     // Opens a web or mail address, or a file or folder (a Windows-form path too), on the
     // desktop; false when it could not (platform::ShellOpen).
     std::function<bool(const QString& target)> openInShell;

@@ -9,6 +9,7 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QPushButton>
 
 QString WindowQueueHost::convertingText() const
 {
@@ -46,24 +47,48 @@ void WindowQueueHost::showRowStarting(int row)
     window_.MSFlexGrid1->showRow(row);
 }
 
+QChar WindowQueueHost::decimalSign() const
+{
+    return languages::decimalSign(window_.languageIndex);
+}
+
+void WindowQueueHost::putUp(std::optional<Shown>& slot, const QString& text)
+{
+    // Put up again over itself, the message keeps what the panel was before the first time.
+    if (!slot || window_.lblStatus->text() != slot->text)
+        slot = Shown { text, window_.Picture2->isHidden() };
+    slot->text = text;
+    window_.lblStatus->setText(text);
+    window_.Picture2->show();
+}
+
+void WindowQueueHost::takeDown(std::optional<Shown>& slot)
+{
+    if (!slot)
+        return;
+    const Shown shown = *slot;
+    slot.reset();
+    // Anything written since (a search's word) stays, and so does the panel then.
+    if (shown.text.isEmpty() || window_.lblStatus->text() != shown.text)
+        return;
+    window_.lblStatus->clear();
+    // The panel uncovers the option row only for a found video that waits to be added: it
+    // was hidden by a successful search, and no entry has taken the video since.
+    if (shown.panelWasHidden && window_.Command1->isEnabled())
+        window_.Picture2->hide();
+}
+
 void WindowQueueHost::showEncoderMissing(bool missing)
 {
-    const QString table = QString::fromUtf8(languages::kEncoderMissingTexts);
     if (missing) {
-        window_.lblStatus->setText(languages::itemgetir(table, window_.languageIndex));
-        window_.Picture2->show();
+        putUp(encoderWarning_,
+            languages::itemgetir(
+                QString::fromUtf8(languages::kEncoderMissingTexts), window_.languageIndex));
         return;
     }
-    // Once the encoder is there, the warning goes, in whichever language it was written;
-    // anything else on the status line (a search's word) stays.
-    const QString shown = window_.lblStatus->text();
-    for (int index = 0; index < languages::kLanguageCount; ++index) {
-        if (!shown.isEmpty() && shown == languages::itemgetir(table, index)) {
-            window_.lblStatus->clear();
-            window_.Picture2->hide();
-            return;
-        }
-    }
+    // Once the encoder is there, the warning goes; anything else on the status line (a
+    // search's word) stays.
+    takeDown(encoderWarning_);
 }
 
 void WindowQueueHost::showFailure(const RowFailure& failure)
@@ -71,7 +96,10 @@ void WindowQueueHost::showFailure(const RowFailure& failure)
     // A missing encoder has its own warning on the status line already, which says more.
     if (failure.kind == FailureKind::NoEncoder)
         return;
-    window_.lblStatus->setText(
-        languages::failureMessage(window_.failedText, failure, window_.languageIndex));
-    window_.Picture2->show();
+    putUp(failure_, languages::failureMessage(window_.failedText, failure, window_.languageIndex));
+}
+
+void WindowQueueHost::hideFailure()
+{
+    takeDown(failure_);
 }

@@ -3,6 +3,8 @@
 
 #include "queue/QueueHost.h"
 
+#include <optional>
+
 class frmMain2;
 
 // The download queue's view of the main window: the current language's status texts, the
@@ -18,12 +20,27 @@ public:
     QString finishedText() const override;
     QString failedText(const RowFailure& failure) const override;
     QString resumingText() const override;
+    QChar decimalSign() const override;
     void bekle(int n) override;
     void showProgress(int percent) override;
     void showRowStarting(int row) override;
     void showEncoderMissing(bool missing) override;
     void showFailure(const RowFailure& failure) override;
+    void hideFailure() override;
 
 private:
+    // A message of the queue's on the status line, and whether the status panel was hidden
+    // before it showed the panel for it.
+    struct Shown {
+        QString text;
+        bool panelWasHidden = false;
+    };
+    void putUp(std::optional<Shown>& slot, const QString& text);
+    // Clears the status line and gives the panel back its earlier state, when the line still
+    // shows that message.
+    void takeDown(std::optional<Shown>& slot);
+
     frmMain2& window_;
+    std::optional<Shown> encoderWarning_;
+    std::optional<Shown> failure_;
 };

@@ -2,6 +2,7 @@
 #include "app/WindowSearchHost.h"
 
 #include "app/DataArrivalBox.h"
+#include "app/FailureTexts.h"
 #include "app/frmMain2.h"
 #include "lookup/ReplyReceiver.h"
 
@@ -51,9 +52,9 @@ QString WindowSearchHost::notFoundText() const
     return window_.notFoundText;
 }
 
-int WindowSearchHost::languageIndex() const
+QString WindowSearchHost::failureReasonText(const lookup::SearchFailureReason& reason) const
 {
-    return window_.languageIndex;
+    return languages::searchFailureReason(reason, window_.languageIndex);
 }
 
 void WindowSearchHost::setStatus(const QString& text)

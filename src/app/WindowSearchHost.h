@@ -20,7 +20,7 @@ public:
     QString searchingText() const override;
     QString foundText() const override;
     QString notFoundText() const override;
-    int languageIndex() const override;
+    QString failureReasonText(const lookup::SearchFailureReason& reason) const override;
 
     void setStatus(const QString& text) override;
     void setStatusPanelVisible(bool visible) override;

@@ -119,7 +119,8 @@ frmMain2::frmMain2(const app::Services& services, platform::WaitClock& waitClock
 
     // The download control draws nothing; the window's stored layout sets only
     // PromptOverwrite for it, everything else stays at the control's defaults.
-    DownLoad1 = new DownLoad({ services_.timeOfDay, services_.connectedState }, this);
+    DownLoad1 = new DownLoad(
+        { services_.timeOfDay, services_.connectedState, services_.diskSpace }, this);
     DownLoad1->setObjectName(QStringLiteral("DownLoad1"));
     {
         platform::PropertyBag layout;
@@ -156,8 +157,8 @@ frmMain2::frmMain2(const app::Services& services, platform::WaitClock& waitClock
     sidePane->linkNotOpened = [this] { showLinkNotOpened(); };
 
     queueHost_ = std::make_unique<WindowQueueHost>(*this);
-    queue_ = new DownloadQueue(
-        MSFlexGrid1->grid(), *DownLoad1, *queueHost_, services_.programFolder, this, waitClock_);
+    queue_ = new DownloadQueue(MSFlexGrid1->grid(), *DownLoad1, *queueHost_,
+        services_.programFolder, this, waitClock_, services_.diskSpace);
     if (!services_.programFolderUsable)
         queue_->refuseProgramFolder();
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "download/TransferEnd.h"
+#include "platform/DiskSpace.h"
 #include "platform/Network.h"
 #include "platform/TimeOfDay.h"
 
@@ -34,11 +36,13 @@ class PropertyBag;
 // yet (inside I1's GetChunk), and while it is paused.
 //
 // What the control reads from the machine: the time of day that its rates and times left
-// are measured with, and the connection state that the online check reports (online or not,
-// with the kinds of connection in *flags). The defaults are the machine's own.
+// are measured with, the connection state that the online check reports (online or not,
+// with the kinds of connection in *flags), and the free space of the disk it writes to. The
+// defaults are the machine's own.
 struct DownLoadServices {
     std::function<float()> timeOfDay = platform::timeOfDay;
     std::function<bool(std::uint32_t* flags)> connectedState = platform::InternetGetConnectedState;
+    platform::DiskSpaceReading diskSpace = platform::diskSpaceOf;
 };
 
 // The class is DownLoadControl and the host knows it as DownLoad (the alias below): C++ does
@@ -51,6 +55,23 @@ public:
     static const QString& defaultSaveLocation();
     static constexpr int kDefaultChunk = 1024;
     static constexpr int kSizeTwips = 480;
+    // The free space of the target's disk is read again after each stretch of this many
+    // bytes received: often enough that the margin it keeps (platform::diskMargin) cannot
+    // be used up in between, and never once per chunk.
+    static constexpr qint64 kDiskCheckBytes = 1024 * 1024;
+
+    // The numbers DLECode carries.
+    enum class Code : int {
+        BrokenTransfer = 1, // a failure inside DownLoad or DLResume
+        FileNotFound = 2, // the server answered 404
+        HeadersFailed = 3, // a failure inside GetFileInformation
+        Cancelled = 4, // a cancel request was honoured
+        NoConnection = 5, // the online check found no connection
+        ResumeFileMissing = 6, // DLResume found no partial file
+        ResumeNotSupported = 7, // DLResume while ResumeSupported is false
+        Unauthorized = 401, // the server answered 401
+        AccessDenied = 403, // the server answered 403
+    };
 
     explicit DownLoadControl(DownLoadServices services = {}, QObject* parent = nullptr);
     ~DownLoadControl() override;
@@ -64,7 +85,12 @@ public:
     bool Connected() const { return connected_; }
     bool FileExists() const { return fileExists_; }
     // Size announced by the server; 64-bit, so files over 2 GiB download like any other.
+    // 0 when the answer announced none (a body that ends with the connection, or comes in
+    // chunks): the transfer then reads the body to its end and raises no Percent.
     qint64 Filesize() const { return filesize_; }
+    // How the last transfer went: filled where each of its outcomes is raised, so it is
+    // there for the handlers of the outcome's events and stays until the next transfer.
+    const download::TransferEnd& LastTransfer() const { return end_; }
 
     // Settings. Each writer stores the value and reports the change by name; none checks it.
     int ROLLBACK() const { return rollback_; }
@@ -102,6 +128,9 @@ public:
     // current chunk.
     void Cancel();
     void Pause(bool pause);
+    // Ends the request whose head GetFileInformation has read, without reading its body: for
+    // a host that will not take the answer (an error page is no video). Raises nothing.
+    void DropAnswer();
 
     // Stored settings, called by the hosting window: a fresh control, loading from and
     // storing into the window's stored layout.
@@ -133,7 +162,7 @@ signals:
     void PropertyChanged(const QString& name);
 
 private:
-    enum class Loop { Complete, Cancelled, Failed };
+    using EndKind = download::TransferEnd::Kind;
     struct Transfer;
 
     bool TestConnection();
@@ -149,11 +178,21 @@ private:
     // Opens the target file (a fresh, empty one, or the existing one for appending) and runs
     // the chunk loop into it, ending with its outcome's events.
     void receiveBody(Transfer& transfer, const QString& path, bool fresh);
-    Loop chunkLoop(Transfer& transfer);
-    bool reportChunk(Transfer& transfer);
+    // Complete, Cancelled or the failure that ended the loop.
+    EndKind chunkLoop(Transfer& transfer);
+    // The events of one chunk; Complete when they were all raised, else the failure.
+    EndKind reportChunk(Transfer& transfer);
+    // False when the disk the target lies on has not room for `bytes` more besides its
+    // margin; a disk whose space cannot be read counts as roomy.
+    bool roomFor(const Transfer& transfer, qint64 bytes) const;
     void finish(Transfer& transfer);
-    void failTransfer(Transfer& transfer);
-    void failHeaders();
+    void failTransfer(Transfer& transfer, EndKind kind);
+    void failHeaders(EndKind kind);
+    // What a request that ended without a head gives: its redirect refusal, or no head.
+    EndKind headFailure() const;
+    void raiseCode(Code code);
+    // The end value's fields that come from the request as it stands.
+    void noteRequest();
 
     const DownLoadServices services_;
     platform::InternetTransfer* i1_;
@@ -175,6 +214,7 @@ private:
     bool cPause_ = false;
     float startTime_ = 0;
     float remaining_ = 0;
+    download::TransferEnd end_;
     int widthTwips_ = kSizeTwips;
     int heightTwips_ = kSizeTwips;
 };

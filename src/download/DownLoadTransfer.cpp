@@ -58,16 +58,19 @@ bool continuesAt(const platform::InternetTransfer& transfer, qint64 offset)
 
 struct DownLoadControl::Transfer {
     QString target; // the target path as the host named it; events show this text
+    QString folder; // the native folder the target lies in, whose disk is watched
     std::unique_ptr<QFile> file;
     qint64 chunkSize = 0;
     qint64 existing = 0; // bytes the file held before a resume
     qint64 received = 0; // bytes received by this call
     qint64 lastChunk = 0; // bytes of the chunk received last
+    qint64 nextDiskCheck = 0; // the received count at which the disk is read again
     download::TransferTexts texts;
     // Received chunks not yet written. Each chunk is received straight behind the ones
     // before it, so its bytes are copied once on their way from the buffer to the file.
     QByteArray pending;
 
+    qint64 held() const { return existing + received; }
     // Takes the next chunk from the source; false when the transfer failed.
     bool receiveChunk(platform::InternetTransfer& source)
     {
@@ -127,21 +130,61 @@ void DownLoadControl::waitWhilePaused()
     }
 }
 
-void DownLoadControl::failHeaders()
+void DownLoadControl::raiseCode(Code code)
 {
+    emit DLECode(static_cast<int>(code));
+}
+
+void DownLoadControl::noteRequest()
+{
+    // Read while the request is still there: the failure's events come before it is dropped.
+    if (const int status = i1_->ResponseCode(); status > 0)
+        end_.status = status;
+    if (const int redirect = i1_->unfollowedRedirect(); redirect > 0)
+        end_.unfollowedRedirect = redirect;
+    // A proxy's refusal of the tunnel to an https address is its answer: without it the
+    // refusal would read as no answer at all.
+    if (const int tunnel = i1_->tunnelRefusal(); tunnel > 0 && end_.status == 0)
+        end_.status = tunnel;
+    end_.timedOut = end_.timedOut || i1_->timedOut();
+}
+
+DownLoadControl::EndKind DownLoadControl::headFailure() const
+{
+    if (i1_->tunnelRefusal() > 0)
+        return EndKind::Refused;
+    switch (i1_->redirectRefusal()) {
+    case platform::RedirectRefusal::TooMany:
+        return EndKind::TooManyRedirects;
+    case platform::RedirectRefusal::NotHttp:
+        return EndKind::RedirectNotHttp;
+    case platform::RedirectRefusal::None:
+        break;
+    }
+    return EndKind::NoHead;
+}
+
+void DownLoadControl::failHeaders(EndKind kind)
+{
+    noteRequest();
+    end_.kind = kind;
+    end_.code = static_cast<int>(Code::HeadersFailed);
     emit DLError(QStringLiteral("Error Reading File Headers."));
     emit StatusChange(QStringLiteral("Error Reading File Headers!"));
-    emit DLECode(3);
+    raiseCode(Code::HeadersFailed);
 }
 
 void DownLoadControl::GetFileInformation()
 {
     if (cCancel_)
         cCancel_ = false;
+    end_ = {};
     if (onlineCheck_) {
         connected_ = TestConnection();
         if (!connected_) {
-            emit DLECode(5);
+            end_.kind = EndKind::NoConnection;
+            end_.code = static_cast<int>(Code::NoConnection);
+            raiseCode(Code::NoConnection);
             emit DLError(QStringLiteral("No Connection Found!"));
             emit StatusChange(QStringLiteral("Download aborted, no connection present!"));
             return;
@@ -149,7 +192,7 @@ void DownLoadControl::GetFileInformation()
     }
     i1_->setURL(url_);
     if (!i1_->Execute({}, QStringLiteral("GET"))) {
-        failHeaders();
+        failHeaders(EndKind::NoHead);
         return;
     }
     emit StatusChange(QStringLiteral("Initiating Connection."));
@@ -158,7 +201,10 @@ void DownLoadControl::GetFileInformation()
 
     const auto cancelled = [this] {
         cCancel_ = false;
-        emit DLECode(4);
+        noteRequest();
+        end_.kind = EndKind::Cancelled;
+        end_.code = static_cast<int>(Code::Cancelled);
+        raiseCode(Code::Cancelled);
         emit StatusChange(QStringLiteral("cancelled."));
     };
     if (cCancel_) {
@@ -167,13 +213,19 @@ void DownLoadControl::GetFileInformation()
     }
     const std::optional<QString> head = i1_->GetHeader();
     if (!head) {
-        failHeaders();
+        failHeaders(headFailure());
         return;
     }
+    noteRequest();
+    const auto refused = [this](Code code) {
+        end_.kind = EndKind::Refused;
+        end_.code = static_cast<int>(code);
+    };
     const QString code = head->mid(9, 3);
     if (code == QLatin1String("401")) {
+        refused(Code::Unauthorized);
         emit StatusChange(QStringLiteral("Unauthorized Access, Download Terminated!"));
-        emit DLECode(401);
+        raiseCode(Code::Unauthorized);
         emit DLError(QStringLiteral("Unauthorized Access!"));
         resumeSupported_ = false;
         i1_->Cancel();
@@ -182,8 +234,9 @@ void DownLoadControl::GetFileInformation()
         return;
     }
     if (code == QLatin1String("403")) {
+        refused(Code::AccessDenied);
         emit StatusChange(QStringLiteral("Access Denied, Download Terminated!"));
-        emit DLECode(403);
+        raiseCode(Code::AccessDenied);
         emit DLError(QStringLiteral("Access Denied!"));
         resumeSupported_ = false;
         fileExists_ = true;
@@ -192,9 +245,10 @@ void DownLoadControl::GetFileInformation()
         return;
     }
     if (code == QLatin1String("404")) {
+        refused(Code::FileNotFound);
         emit DLError(QStringLiteral("File Not Found!"));
         emit StatusChange(QStringLiteral("File Not Found!"));
-        emit DLECode(2);
+        raiseCode(Code::FileNotFound);
         fileExists_ = false;
         filesize_ = 0;
         i1_->Cancel();
@@ -204,18 +258,34 @@ void DownLoadControl::GetFileInformation()
         cancelled();
         return;
     }
-    if (head->mid(5, 3) == QLatin1String("1.1"))
+    end_.http11 = head->mid(5, 3) == QLatin1String("1.1");
+    if (end_.http11)
         resumeSupported_ = true;
     fileExists_ = true;
     startTime_ = services_.timeOfDay() - 1;
-    const std::optional<QString> length = i1_->GetHeader(QStringLiteral("Content-Length"));
-    const std::optional<qint64> size = length ? download::contentLength(*length) : std::nullopt;
-    if (!size) {
-        failHeaders();
-        return;
+    // An answer without a length is read to its end, as every browser reads it: a body that
+    // ends when the server closes the connection, or one sent in chunks. Its size is then
+    // unknown (0), never the size an earlier answer announced. A length that is there but no
+    // number, or below 0, is a head the control cannot use.
+    const QString lengthText = i1_->GetHeader(QStringLiteral("Content-Length")).value_or(QString());
+    qint64 length = 0;
+    if (!lengthText.isEmpty()) {
+        const std::optional<qint64> announced = download::contentLength(lengthText);
+        if (!announced || *announced < 0) {
+            failHeaders(EndKind::BadHead);
+            return;
+        }
+        length = *announced;
     }
-    filesize_ = *size;
+    filesize_ = length;
+    end_.kind = EndKind::HeadRead;
+    end_.length = length;
     emit StatusChange(QStringLiteral("Retrieving File Information Complete!"));
+}
+
+void DownLoadControl::DropAnswer()
+{
+    i1_->Cancel();
 }
 
 bool DownLoadControl::connectionGateRefuses()
@@ -223,7 +293,9 @@ bool DownLoadControl::connectionGateRefuses()
     // No new test here: Connected is what the last GetFileInformation found.
     if (!onlineCheck_ || connected_)
         return false;
-    emit DLECode(5);
+    end_.kind = EndKind::NoConnection;
+    end_.code = static_cast<int>(Code::NoConnection);
+    raiseCode(Code::NoConnection);
     emit DLError(QStringLiteral("No Connection Found!"));
     emit StatusChange(QStringLiteral("Download aborted, no connection present!"));
     i1_->Cancel();
@@ -242,6 +314,15 @@ bool DownLoadControl::prepareTransfer(Transfer& transfer)
     return true;
 }
 
+bool DownLoadControl::roomFor(const Transfer& transfer, qint64 bytes) const
+{
+    if (!services_.diskSpace)
+        return true;
+    const std::optional<qint64> writable
+        = platform::writableBytes(services_.diskSpace(transfer.folder));
+    return !writable || (*writable > 0 && *writable >= bytes);
+}
+
 void DownLoadControl::DownLoad()
 {
     Transfer transfer;
@@ -250,18 +331,25 @@ void DownLoadControl::DownLoad()
     if (keepType_) {
         const std::optional<QString> kept = download::KeepTypePath(url_, transfer.target);
         if (!kept) {
-            failTransfer(transfer);
+            failTransfer(transfer, EndKind::WriteFailed);
             return;
         }
         transfer.target = *kept;
     }
     const QString path = platform::nativePath(transfer.target);
+    transfer.folder = QFileInfo(path).absolutePath();
+    // A body that cannot fit is refused before anything is written or removed; one of an
+    // unknown length needs the disk's margin free at least.
+    if (!roomFor(transfer, filesize_)) {
+        failTransfer(transfer, EndKind::NoDiskSpace);
+        return;
+    }
     // An existing file goes, whatever PromptOverwrite says. A link there is removed as the
     // link itself (what it points at is never touched), so the file is then made afresh.
     // Anything else at that name (a pipe, a device, a folder) stays and the open refuses it.
     const QFileInfo existing(path);
     if ((existing.isFile() || existing.isSymLink()) && !QFile::remove(path)) {
-        failTransfer(transfer);
+        failTransfer(transfer, EndKind::WriteFailed);
         return;
     }
     receiveBody(transfer, path, true);
@@ -272,17 +360,31 @@ void DownLoadControl::DLResume()
     Transfer transfer;
     if (!prepareTransfer(transfer))
         return;
+    // A new request: what the last one answered does not count for this one.
+    end_.kind = EndKind::None;
+    end_.code = 0;
+    end_.status = 0;
+    end_.unfollowedRedirect = 0;
+    end_.timedOut = false;
+    end_.held = 0;
     const QString path = platform::nativePath(transfer.target);
+    transfer.folder = QFileInfo(path).absolutePath();
     const QFileInfo partial(path);
     if (!partial.isFile()) {
+        end_.kind = EndKind::ResumeFileMissing;
+        end_.code = static_cast<int>(Code::ResumeFileMissing);
         emit DLError(QStringLiteral("Resume File Not Found!"));
-        emit DLECode(6);
+        raiseCode(Code::ResumeFileMissing);
         emit StatusChange(QStringLiteral("Resume File Not Found, Aborting Download!"));
         return;
     }
+    transfer.existing = partial.size();
+    end_.held = transfer.existing;
     if (!resumeSupported_) {
+        end_.kind = EndKind::ResumeNotSupported;
+        end_.code = static_cast<int>(Code::ResumeNotSupported);
         emit DLError(QStringLiteral("Resume Not Supported!"));
-        emit DLECode(7);
+        raiseCode(Code::ResumeNotSupported);
         emit StatusChange(QStringLiteral("Resume NotSupported, Aborting Download!"));
         return;
     }
@@ -290,21 +392,28 @@ void DownLoadControl::DLResume()
     // whatever it points at, and its size would tell the server about that file. The open
     // below refuses a link too; this only keeps the request from being made.
     if (partial.isSymLink()) {
-        failTransfer(transfer);
+        failTransfer(transfer, EndKind::WriteFailed);
         return;
     }
-    transfer.existing = partial.size();
+    if (!roomFor(transfer, std::max<qint64>(filesize_ - transfer.existing, 0))) {
+        failTransfer(transfer, EndKind::NoDiskSpace);
+        return;
+    }
     const QString range = QStringLiteral("Range: bytes=") + QString::number(transfer.existing)
         + QStringLiteral("-\r\n");
     if (!i1_->Execute({}, QStringLiteral("GET"), range)) {
-        failTransfer(transfer);
+        failTransfer(transfer, EndKind::NoHead);
         return;
     }
     waitForResponseHead();
     // Any other answer ends the resume as a failed transfer, before the file is opened: the
     // partial file stays as it was, ready for another try.
+    if (!i1_->GetHeader()) {
+        failTransfer(transfer, headFailure());
+        return;
+    }
     if (!continuesAt(*i1_, transfer.existing)) {
-        failTransfer(transfer);
+        failTransfer(transfer, EndKind::ResumeRefused);
         return;
     }
     receiveBody(transfer, path, false);
@@ -323,83 +432,97 @@ void DownLoadControl::receiveBody(Transfer& transfer, const QString& path, bool 
         if (descriptor >= 0)
             ::close(descriptor);
         transfer.file.reset();
-        failTransfer(transfer);
+        failTransfer(transfer, EndKind::WriteFailed);
         return;
     }
     emit StatusChange(
         QStringLiteral("Opening ") + transfer.target + QStringLiteral(" For DATA Input."));
     inDL_ = true;
-    switch (chunkLoop(transfer)) {
-    case Loop::Complete:
+    transfer.nextDiskCheck = kDiskCheckBytes;
+    const EndKind ended = chunkLoop(transfer);
+    if (ended == EndKind::Complete)
         finish(transfer);
-        break;
-    case Loop::Failed:
-        failTransfer(transfer);
-        break;
-    case Loop::Cancelled:
-        break;
-    }
+    else if (ended != EndKind::Cancelled)
+        failTransfer(transfer, ended);
 }
 
-DownLoadControl::Loop DownLoadControl::chunkLoop(Transfer& transfer)
+DownLoadControl::EndKind DownLoadControl::chunkLoop(Transfer& transfer)
 {
     for (;;) {
         if (cCancel_) {
             cCancel_ = false;
             transfer.writePending();
             transfer.file->close();
-            emit DLECode(4);
+            noteRequest();
+            end_.kind = EndKind::Cancelled;
+            end_.code = static_cast<int>(Code::Cancelled);
+            end_.held = transfer.held();
+            raiseCode(Code::Cancelled);
             emit StatusChange(QStringLiteral("Cancelled."));
-            return Loop::Cancelled;
+            return EndKind::Cancelled;
         }
         if (!transfer.receiveChunk(*i1_))
-            return Loop::Failed;
+            return i1_->stalled() ? EndKind::Stalled : EndKind::Cut;
         if (!transfer.storeChunk())
-            return Loop::Failed;
-        if (!reportChunk(transfer))
-            return Loop::Failed;
+            return EndKind::WriteFailed;
+        // The disk is read once per stretch of bytes, not per chunk: a stream of any length,
+        // or one that never ends, stops while the disk still has its margin.
+        if (transfer.received >= transfer.nextDiskCheck) {
+            transfer.nextDiskCheck = transfer.received + kDiskCheckBytes;
+            if (!roomFor(transfer, 1))
+                return EndKind::NoDiskSpace;
+        }
+        if (const EndKind reported = reportChunk(transfer); reported != EndKind::Complete)
+            return reported;
         // A paused download can be looked at (or copied) meanwhile: the file holds every
         // byte reported.
         if (cPause_ && !(transfer.writePending() && transfer.file->flush()))
-            return Loop::Failed;
+            return EndKind::WriteFailed;
         if (cPause_)
             waitWhilePaused();
         // A short read of one byte ends the body just as an empty one does.
         if (transfer.lastChunk < 2)
-            return Loop::Complete;
+            return EndKind::Complete;
     }
 }
 
-// The five events of one chunk. False where the control's arithmetic fails (a division by
-// zero, a number too large for its type): the transfer then ends as failed.
-bool DownLoadControl::reportChunk(Transfer& transfer)
+// The events of one chunk. A failure where the control's arithmetic fails (a division by
+// zero, a number too large for its type): the transfer then ends as failed. While the length
+// is unknown there is no time left to tell (its text is empty) and no percentage.
+DownLoadControl::EndKind DownLoadControl::reportChunk(Transfer& transfer)
 {
     const float elapsed = services_.timeOfDay() - startTime_;
     if (elapsed == 0)
-        return false;
+        return EndKind::Miscounted;
     const double rate = static_cast<double>(transfer.received) / elapsed;
-    if (!fitsSingle(rate) || rate == 0)
-        return false;
+    if (!fitsSingle(rate))
+        return EndKind::Miscounted;
+    if (rate == 0)
+        return EndKind::Empty; // nothing came: the first chunk was empty
     const float singleRate = static_cast<float>(rate);
-    const double remaining
-        = (static_cast<double>(filesize_) - static_cast<double>(transfer.received)) / singleRate;
-    if (!fitsSingle(remaining))
-        return false;
-    remaining_ = static_cast<float>(remaining);
+    const bool lengthKnown = filesize_ > 0;
+    if (lengthKnown) {
+        const double remaining
+            = (static_cast<double>(filesize_) - static_cast<double>(transfer.received))
+            / singleRate;
+        if (!fitsSingle(remaining))
+            return EndKind::Miscounted;
+        remaining_ = static_cast<float>(remaining);
+    }
 
-    const qint64 held = transfer.existing + transfer.received;
+    const qint64 held = transfer.held();
     emit Rate(transfer.texts.rate(singleRate));
-    emit TimeLeft(transfer.texts.timeLeft(remaining_));
+    emit TimeLeft(lengthKnown ? transfer.texts.timeLeft(remaining_) : QString());
     emit RecievedBytes(held);
-    if (filesize_ == 0)
-        return false;
-    const double percent
-        = std::nearbyint(static_cast<double>(held) / static_cast<double>(filesize_) * 100);
-    if (!(percent >= INT_MIN && percent <= INT_MAX))
-        return false;
-    emit Percent(static_cast<int>(percent));
+    if (lengthKnown) {
+        const double percent
+            = std::nearbyint(static_cast<double>(held) / static_cast<double>(filesize_) * 100);
+        if (!(percent >= INT_MIN && percent <= INT_MAX))
+            return EndKind::Miscounted;
+        emit Percent(static_cast<int>(percent));
+    }
     emit StatusChange(kReceiving);
-    return true;
+    return EndKind::Complete;
 }
 
 void DownLoadControl::finish(Transfer& transfer)
@@ -407,23 +530,31 @@ void DownLoadControl::finish(Transfer& transfer)
     const bool flushed = transfer.writePending() && transfer.file->flush();
     transfer.file->close();
     if (!flushed || transfer.file->error() != QFileDevice::NoError) {
-        failTransfer(transfer);
+        failTransfer(transfer, EndKind::WriteFailed);
         return;
     }
     inDL_ = false;
+    noteRequest();
+    end_.kind = EndKind::Complete;
+    end_.code = 0;
+    end_.held = transfer.held();
     emit DLComplete();
     emit StatusChange(QStringLiteral("Download Successful!"));
     i1_->Cancel();
 }
 
-void DownLoadControl::failTransfer(Transfer& transfer)
+void DownLoadControl::failTransfer(Transfer& transfer, EndKind kind)
 {
     if (transfer.file) {
         transfer.writePending(); // the bytes that came stay for a resume
         transfer.file->close();
     }
+    noteRequest();
+    end_.kind = kind;
+    end_.code = static_cast<int>(Code::BrokenTransfer);
+    end_.held = transfer.held();
     emit DLError(QStringLiteral("Error Downloading File from : ") + url_);
     emit StatusChange(QStringLiteral("Download Aborted Due To Error In Download!"));
-    emit DLECode(1);
+    raiseCode(Code::BrokenTransfer);
     i1_->Cancel();
 }

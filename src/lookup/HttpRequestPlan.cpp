@@ -12,6 +12,11 @@ bool beginsWithHttp(const QString& address)
     return address.left(4).compare(QLatin1String("http"), Qt::CaseInsensitive) == 0;
 }
 
+bool beginsWithHttps(const QString& address)
+{
+    return address.left(8).compare(QLatin1String("https://"), Qt::CaseInsensitive) == 0;
+}
+
 std::optional<int> parsePort(const QString& text)
 {
     const QString digits = text.trimmed();
@@ -60,58 +65,130 @@ QByteArray buildRequest(const QString& method, const QString& target, const QStr
     return head.toUtf8();
 }
 
+struct Endpoint {
+    QString host;
+    int port = 0;
+};
+
+// "host:port" or "[v6]:port" of a proxy.
+std::optional<Endpoint> proxyEndpoint(const QString& proxy)
+{
+    // An IPv6 proxy comes in brackets ("[::1]:3128"); its own colons are not the port's.
+    const bool bracketed = proxy.startsWith(QLatin1Char('['));
+    const int close = bracketed ? proxy.indexOf(QLatin1String("]:")) : -1;
+    const int colon = bracketed ? (close < 0 ? -1 : close + 1) : proxy.indexOf(QLatin1Char(':'));
+    if (colon < 0)
+        return std::nullopt;
+    const std::optional<int> port = parsePort(proxy.mid(colon + 1));
+    if (!port)
+        return std::nullopt;
+    return Endpoint { bracketed ? proxy.mid(1, close - 1) : proxy.left(colon), *port };
+}
+
+// Splits an address without its scheme into the site's host and port and the target.
+std::optional<Endpoint> siteOf(const QString& url, int defaultPort, QString& target)
+{
+    Endpoint site;
+    QString rest = url;
+    if (url.startsWith(QLatin1Char('['))) {
+        const int close = url.indexOf(QLatin1Char(']'));
+        if (close < 0)
+            return std::nullopt;
+        site.host = url.mid(1, close - 1);
+        rest = url.mid(close + 1);
+        if (!rest.isEmpty() && !rest.startsWith(QLatin1Char(':'))
+            && !rest.startsWith(QLatin1Char('/')))
+            return std::nullopt;
+    }
+    const int colon = rest.indexOf(QLatin1Char(':'));
+    if (colon >= 0) {
+        if (site.host.isNull())
+            site.host = rest.left(colon);
+        const int slash = rest.indexOf(QLatin1Char('/'), colon + 1);
+        const std::optional<int> port
+            = parsePort(slash < 0 ? rest.mid(colon + 1) : rest.mid(colon + 1, slash - colon - 1));
+        if (!port)
+            return std::nullopt;
+        site.port = *port;
+        target = slash < 0 ? QString() : rest.mid(slash);
+    } else {
+        const int slash = rest.indexOf(QLatin1Char('/'));
+        if (site.host.isNull())
+            site.host = slash < 0 ? rest : rest.left(slash);
+        site.port = defaultPort;
+        target = slash < 0 ? QString() : rest.mid(slash);
+    }
+    if (target.isEmpty())
+        target = QStringLiteral("/");
+    return site;
+}
+
+QByteArray connectRequest(const Endpoint& site, const ProxyLogin* login)
+{
+    const QString authority = hostLine(site.host) + QLatin1Char(':') + QString::number(site.port);
+    QString head = QLatin1String("CONNECT ") + authority + QLatin1String(" HTTP/1.0\r\n")
+        + QLatin1String("Host: ") + authority + QLatin1String("\r\n")
+        + QLatin1String("User-Agent: ") + kApplicationTitle + QLatin1String("\r\n");
+    if (login)
+        head += proxyAuthorizationLine(*login);
+    return (head + QLatin1String("\r\n")).toUtf8();
+}
+
 } // namespace
 
 std::optional<HttpRequestPlan> planHttpRequest(const QString& address, const QString& method,
-    const QString& proxy, const QString& body, const ProxyLogin& login)
+    const QString& proxy, const QString& body, const ProxyLogin& login, bool secureProxy)
 {
+    const bool secure = beginsWithHttps(address);
+    const bool sendLogin = !proxy.isEmpty() && !login.isEmpty();
     QString url = address;
-    if (beginsWithHttp(url) && proxy.isEmpty()) {
+    if (beginsWithHttp(url) && (proxy.isEmpty() || secure)) {
         const int slashes = url.indexOf(QLatin1String("//"), 4);
         if (slashes >= 0)
             url = url.mid(slashes + 2);
     }
-    if (!proxy.isEmpty() && !beginsWithHttp(url))
-        url.prepend(QLatin1String("http://"));
 
     HttpRequestPlan plan;
-    if (!proxy.isEmpty()) {
-        // An IPv6 proxy comes in brackets ("[::1]:3128"); its own colons are not the port's.
-        const bool bracketed = proxy.startsWith(QLatin1Char('['));
-        const int close = bracketed ? proxy.indexOf(QLatin1String("]:")) : -1;
-        const int colon
-            = bracketed ? (close < 0 ? -1 : close + 1) : proxy.indexOf(QLatin1Char(':'));
-        if (colon < 0)
+    plan.secure = secure;
+    if (secure || proxy.isEmpty()) {
+        const std::optional<Endpoint> site = siteOf(url, secure ? 443 : 80, plan.target);
+        if (!site)
             return std::nullopt;
-        plan.host = bracketed ? proxy.mid(1, close - 1) : proxy.left(colon);
-        const std::optional<int> port = parsePort(proxy.mid(colon + 1));
-        if (!port)
-            return std::nullopt;
-        plan.port = *port;
-        if (beginsWithHttp(url) && url.indexOf(QLatin1Char('/'), 8) < 0)
-            url += QLatin1Char('/');
-        plan.target = url;
-    } else {
-        const int colon = url.indexOf(QLatin1Char(':'));
-        if (colon >= 0) {
-            plan.host = url.left(colon);
-            const int slash = url.indexOf(QLatin1Char('/'), colon + 1);
-            const std::optional<int> port
-                = parsePort(slash < 0 ? url.mid(colon + 1) : url.mid(colon + 1, slash - colon - 1));
-            if (!port)
-                return std::nullopt;
-            plan.port = *port;
-            plan.target = slash < 0 ? QString() : url.mid(slash);
-        } else {
-            const int slash = url.indexOf(QLatin1Char('/'));
-            plan.host = slash < 0 ? url : url.left(slash);
-            plan.port = 80;
-            plan.target = slash < 0 ? QString() : url.mid(slash);
+        plan.siteHost = site->host;
+        plan.sitePort = site->port;
+        plan.request = buildRequest(method, plan.target, site->host, body, nullptr);
+        if (proxy.isEmpty()) {
+            plan.host = site->host;
+            plan.port = site->port;
+            return plan;
         }
-        if (plan.target.isEmpty())
-            plan.target = QStringLiteral("/");
+        const std::optional<Endpoint> tunnel = proxyEndpoint(proxy);
+        if (!tunnel)
+            return std::nullopt;
+        plan.host = tunnel->host;
+        plan.port = tunnel->port;
+        plan.secureProxy = secureProxy;
+        plan.tunnelRequest = connectRequest(*site, sendLogin ? &login : nullptr);
+        return plan;
     }
-    const bool sendLogin = !proxy.isEmpty() && !login.isEmpty();
+
+    if (!beginsWithHttp(url))
+        url.prepend(QLatin1String("http://"));
+    const std::optional<Endpoint> endpoint = proxyEndpoint(proxy);
+    if (!endpoint)
+        return std::nullopt;
+    plan.host = endpoint->host;
+    plan.port = endpoint->port;
+    plan.secureProxy = secureProxy;
+    if (beginsWithHttp(url) && url.indexOf(QLatin1Char('/'), 8) < 0)
+        url += QLatin1Char('/');
+    plan.target = url;
+    QString ignored;
+    if (const std::optional<Endpoint> site
+        = siteOf(url.mid(url.indexOf(QLatin1String("//")) + 2), 80, ignored)) {
+        plan.siteHost = site->host;
+        plan.sitePort = site->port;
+    }
     plan.request = buildRequest(method, plan.target, plan.host, body, sendLogin ? &login : nullptr);
     return plan;
 }

@@ -3,8 +3,10 @@
 
 #include "lookup/HttpRequestPlan.h"
 #include "lookup/NameResolver.h"
+#include "lookup/SecureRoute.h"
 #include "platform/EventWait.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QSocketNotifier>
 
@@ -27,6 +29,7 @@ namespace {
 
 bool started = false;
 std::uint64_t lastSerial = 0;
+ConnectError lastError;
 
 // The module's open sockets. A socket is notified through its notifier; after each
 // notification the notifier stays off until the socket is read (Receive), so a socket
@@ -37,6 +40,8 @@ struct OpenSocket {
     NotifyTarget target;
     std::uint64_t serial = 0;
     bool connecting = false;
+    // The TLS sessions the socket's bytes go through; none for plain HTTP.
+    std::shared_ptr<SecureChannel> channel;
 };
 
 std::map<int, OpenSocket>& openSockets()
@@ -173,9 +178,8 @@ int settleEnded(std::vector<Attempt>& racing, platform::Deadline& nextStart)
         it = racing.erase(it);
         if (connectSucceeded(socket)) {
             closeAll(racing);
-            OpenSocket& open = openSockets()[socket];
-            dropNotifier(open);
-            open.connecting = false;
+            // Still connecting until ConnectSocket returns: a tunnel or a handshake may follow.
+            dropNotifier(openSockets()[socket]);
             return socket;
         }
         closesocket(socket);
@@ -239,6 +243,20 @@ platform::Deadline connectDeadline(const ConnectSettings& settings)
     return platform::Deadline::in(settings.timeoutMs, *settings.clock);
 }
 
+// Runs the socket's handler once, while it is still the connection `serial`.
+void deliverNotice(int socket, std::uint64_t serial)
+{
+    auto it = openSockets().find(socket);
+    if (it == openSockets().end() || it->second.serial != serial)
+        return;
+    if (QSocketNotifier* notifier = it->second.notifier.data())
+        notifier->setEnabled(false);
+    // A copy: the handler may close the socket and so drop the entry.
+    const NotifyTarget target = it->second.target;
+    if (target)
+        target();
+}
+
 bool watchSocket(int socket, NotifyTarget target)
 {
     auto found = openSockets().find(socket);
@@ -247,17 +265,131 @@ bool watchSocket(int socket, NotifyTarget target)
     auto* notifier = new QSocketNotifier(socket, QSocketNotifier::Read);
     found->second.notifier = notifier;
     found->second.target = std::move(target);
-    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [socket, notifier] {
+    const std::uint64_t serial = found->second.serial;
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [socket, serial, notifier] {
         auto it = openSockets().find(socket);
-        if (it == openSockets().end() || it->second.notifier != notifier)
-            return;
-        notifier->setEnabled(false);
-        // A copy: the handler may close the socket and so drop the entry.
-        const NotifyTarget target = it->second.target;
-        if (target)
-            target();
+        if (it != openSockets().end() && it->second.notifier == notifier)
+            deliverNotice(socket, serial);
     });
     return true;
+}
+
+// TLS may hold decrypted bytes after a read, of which the socket gives no further notice:
+// the handler is posted one, after whatever else is pending.
+void noticeLater(int socket)
+{
+    const std::uint64_t serial = connectionSerial(socket);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [socket, serial] { deliverNotice(socket, serial); },
+        Qt::QueuedConnection);
+}
+
+// Waits in the event loop until `socket` can be read or written, `deadline` passes or the
+// connect is given up. The notifier belongs to the socket's entry, so a cancellation that
+// closes the socket ends it too.
+bool waitForSocket(int socket, bool forWrite, const platform::Deadline& deadline,
+    const std::function<bool()>& cancelled)
+{
+    auto found = openSockets().find(socket);
+    if (found == openSockets().end() || deadline.passed())
+        return false;
+    auto* notifier
+        = new QSocketNotifier(socket, forWrite ? QSocketNotifier::Write : QSocketNotifier::Read);
+    found->second.notifier = notifier;
+    auto ready = std::make_shared<bool>(false);
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [ready, notifier] {
+        notifier->setEnabled(false);
+        *ready = true;
+    });
+    platform::EventWait(deadline, [&] { return cancelled() || *ready; }).run();
+    if (cancelled())
+        return false;
+    if (auto again = openSockets().find(socket); again != openSockets().end())
+        dropNotifier(again->second);
+    return *ready;
+}
+
+// Looks the host up and races connects to its addresses; the socket is connected but not
+// watched yet. -1 with lastError set when that fails.
+int connectTo(const QString& host, int port, const ConnectSettings& settings,
+    const platform::Deadline& deadline, const std::function<bool()>& cancelled)
+{
+    if (port < 1 || port > 65535) {
+        lastError = { ConnectFailure::BadAddress };
+        return -1;
+    }
+    const HostAddresses addresses = lookUpHost(host, settings.resolver, deadline, cancelled);
+    int socket = -1;
+    if (!cancelled() && !addresses.empty())
+        socket = race(connectOrder(addresses), port, deadline, cancelled);
+    if (socket != -1)
+        return socket;
+    if (cancelled())
+        lastError = { ConnectFailure::Cancelled };
+    else if (deadline.passed())
+        lastError = { ConnectFailure::TimedOut };
+    else
+        lastError = { addresses.empty() ? ConnectFailure::NameNotFound : ConnectFailure::Refused };
+    return -1;
+}
+
+// The end of a connect: a connected socket is watched for `target`, else the layer is
+// released unless the connect was given up.
+int finishConnect(int socket, std::shared_ptr<SecureChannel> channel, NotifyTarget target,
+    ConnectInProgress& inProgress, const std::function<bool()>& cancelled)
+{
+    if (socket != -1) {
+        OpenSocket& open = openSockets()[socket];
+        open.connecting = false;
+        open.channel = std::move(channel);
+        if (watchSocket(socket, std::move(target))) {
+            lastError = {};
+            return socket;
+        }
+        closesocket(socket);
+    }
+    inProgress.end();
+    // A cancelled call leaves the layer to whoever cancelled it: a shutdown has done its
+    // work already, and a new search has connections of its own in hand.
+    if (!cancelled())
+        ReleaseWinsock();
+    return -1;
+}
+
+// Connects as the plan says: to the server or the proxy, then through the proxy's TLS, the
+// tunnel and the site's TLS as far as the plan asks for them, all within one deadline.
+int connectPlanned(
+    const HttpRequestPlan& plan, NotifyTarget target, const ConnectSettings& settings)
+{
+    StartWinsock();
+    ConnectInProgress inProgress;
+    const auto cancelled = cancelledSince(cancels);
+    const platform::Deadline deadline = connectDeadline(settings);
+    int socket = connectTo(plan.host, plan.port, settings, deadline, cancelled);
+    auto channel = std::make_shared<SecureChannel>();
+    if (socket != -1 && (plan.secure || plan.secureProxy || !plan.tunnelRequest.isEmpty())) {
+        const SocketWait wait
+            = [&](bool forWrite) { return waitForSocket(socket, forWrite, deadline, cancelled); };
+        const ConnectError error = openRoute(socket, plan, settings.trust, *channel, wait);
+        if (cancelled()) {
+            // The socket was closed by whoever gave the connect up; its number may be in use
+            // again by now.
+            lastError = { ConnectFailure::Cancelled };
+            socket = -1;
+        } else if (error.failure != ConnectFailure::None) {
+            lastError = error;
+            closesocket(socket);
+            socket = -1;
+        }
+    }
+    if (channel->isEmpty())
+        channel.reset();
+    const ConnectError error = lastError;
+    const int result
+        = finishConnect(socket, std::move(channel), std::move(target), inProgress, cancelled);
+    if (result == -1)
+        lastError = error;
+    return result;
 }
 
 } // namespace
@@ -310,7 +442,8 @@ void CancelConnects()
 
 ConnectSettings ConnectSettings::system()
 {
-    return { systemResolver(), kDefaultConnectTimeoutMs, &platform::WaitClock::system() };
+    return { systemResolver(), kDefaultConnectTimeoutMs, &platform::WaitClock::system(),
+        CertificateTrust {} };
 }
 
 std::int32_t ResolveHost(const QString& host, const ConnectSettings& settings)
@@ -337,40 +470,39 @@ int SetLinger(int socket, std::int16_t onOff, std::int16_t seconds)
     return 0;
 }
 
+ConnectError lastConnectError()
+{
+    return lastError;
+}
+
 int ConnectSocket(
     const QString& host, int port, NotifyTarget target, const ConnectSettings& settings)
 {
     StartWinsock();
     ConnectInProgress inProgress;
     const auto cancelled = cancelledSince(cancels);
-    int socket = -1;
-    if (port >= 1 && port <= 65535) {
-        // One bound for the lookup and every connect attempt together.
-        const platform::Deadline deadline = connectDeadline(settings);
-        const HostAddresses addresses = lookUpHost(host, settings.resolver, deadline, cancelled);
-        if (!cancelled())
-            socket = race(connectOrder(addresses), port, deadline, cancelled);
-    }
-    if (socket != -1 && watchSocket(socket, std::move(target)))
-        return socket;
-    if (socket != -1)
-        closesocket(socket);
-    inProgress.end();
-    // A cancelled call leaves the layer to whoever cancelled it: a shutdown has done its
-    // work already, and a new search has connections of its own in hand.
-    if (!cancelled())
-        ReleaseWinsock();
-    return -1;
+    // One bound for the lookup and every connect attempt together.
+    const platform::Deadline deadline = connectDeadline(settings);
+    const int socket = connectTo(host, port, settings, deadline, cancelled);
+    const ConnectError error = lastError;
+    const int result = finishConnect(socket, nullptr, std::move(target), inProgress, cancelled);
+    if (result == -1)
+        lastError = error;
+    return result;
 }
 
 int SendData(int socket, const QByteArray& data)
 {
     if (data.isEmpty())
         return 0;
-    if (!isOpenSocket(socket)) {
+    auto found = openSockets().find(socket);
+    if (found == openSockets().end()) {
         errno = EBADF;
     } else {
-        const ssize_t sent = ::send(socket, data.constData(), data.size(), MSG_NOSIGNAL);
+        const std::shared_ptr<SecureChannel> channel = found->second.channel;
+        const long sent = channel
+            ? channelWrite(socket, *channel, data.constData(), data.size())
+            : static_cast<long>(::send(socket, data.constData(), data.size(), MSG_NOSIGNAL));
         if (sent >= 0)
             return static_cast<int>(sent);
     }
@@ -406,13 +538,21 @@ int SendHttpRequest(const QString& address, const QString& method, NotifyTarget 
     const QString& proxy, const QString& body, const ProxyLogin& login,
     const ConnectSettings& settings)
 {
+    return SendHttpRequest(address, method, std::move(target), proxy, body, login, false, settings);
+}
+
+int SendHttpRequest(const QString& address, const QString& method, NotifyTarget target,
+    const QString& proxy, const QString& body, const ProxyLogin& login, bool secureProxy,
+    const ConnectSettings& settings)
+{
     const std::optional<HttpRequestPlan> plan
-        = planHttpRequest(address, method, proxy, body, login);
+        = planHttpRequest(address, method, proxy, body, login, secureProxy);
     if (!plan) {
+        lastError = { ConnectFailure::BadAddress };
         ReleaseWinsock();
         return -1;
     }
-    const int socket = ConnectSocket(plan->host, plan->port, std::move(target), settings);
+    const int socket = connectPlanned(*plan, std::move(target), settings);
     if (socket == -1)
         return -1;
     SendData(socket, plan->request);
@@ -427,14 +567,19 @@ long Receive(int socket, char* buffer, long size)
         errno = ENOTSOCK;
         return -1;
     }
-    const ssize_t received = ::recv(socket, buffer, static_cast<std::size_t>(size), 0);
+    const std::shared_ptr<SecureChannel> channel = found->second.channel;
+    const long received = channel
+        ? channelRead(socket, *channel, buffer, size)
+        : static_cast<long>(::recv(socket, buffer, static_cast<std::size_t>(size), 0));
     const int error = errno;
     const bool wouldBlock
         = received < 0 && (error == EAGAIN || error == EWOULDBLOCK || error == EINTR);
     if ((received > 0 || wouldBlock) && found->second.notifier)
         found->second.notifier->setEnabled(true);
+    if (received > 0 && channel && channel->top()->hasBuffered())
+        noticeLater(socket);
     errno = error;
-    return static_cast<long>(received);
+    return received;
 }
 
 int closesocket(int socket)

@@ -3,6 +3,7 @@
 
 #include "lookup/HttpRequestPlan.h"
 #include "lookup/NameResolver.h"
+#include "lookup/TlsSession.h"
 #include "platform/EventWait.h"
 #include "platform/Network.h"
 #include "platform/Process.h"
@@ -32,16 +33,37 @@ constexpr int kDefaultConnectTimeoutMs = 20000;
 constexpr int kAttemptDelayMs = 250;
 
 // How a connect reaches a server: the resolver its names go through, how long the lookup
-// and the connects after it may take together, and the clock that time is counted on (never
-// null). The caller of a connect hands them in.
+// and the connects after it (with a proxy's tunnel and TLS's handshakes) may take together,
+// the clock that time is counted on (never null), and the authorities a secure connection
+// trusts. The caller of a connect hands them in.
 struct ConnectSettings {
     NameResolver resolver;
     int timeoutMs = kDefaultConnectTimeoutMs;
     platform::WaitClock* clock = &platform::WaitClock::system();
+    CertificateTrust trust;
 
-    // The machine's resolver and the default time-out.
+    // The machine's resolver, the default time-out and the system's certificate store.
     static ConnectSettings system();
 };
+
+// Why the last ConnectSocket or SendHttpRequest gave -1 (or None when it did not).
+enum class ConnectFailure {
+    None,
+    BadAddress, // the address or the proxy text cannot be split (a port that is no number)
+    NameNotFound, // the resolver knows no address of the host
+    Refused, // every address refused the connection, or the proxy hung up on the tunnel
+    TimedOut, // the lookup, the connects and the handshakes took longer than allowed
+    ProxyRefused, // the proxy answered the tunnel's CONNECT with an error (status)
+    CertificateRefused, // the certificate of the site or the proxy did not pass the check
+    SecureChannelFailed, // TLS could not be spoken (the peer speaks no TLS, ...)
+    Cancelled, // CancelConnects or the layer's shutdown gave the connect up
+};
+struct ConnectError {
+    ConnectFailure failure = ConnectFailure::None;
+    int status = 0; // ProxyRefused: the proxy's status code
+    long certificateCheck = 0; // CertificateRefused: the check's X509_V_ERR_... code
+};
+ConnectError lastConnectError();
 
 // What a read or close notification of a socket runs: the reply handler of the reply box.
 using NotifyTarget = std::function<void()>;
@@ -95,18 +117,27 @@ int SendData(int socket, const QVariant& data);
 // Fetches `address` with `method` ("GET", "POST"), through `proxy` ("host:port") when it is
 // not empty, notifying `target` of the reply; a proxy login goes along as
 // Proxy-Authorization (see planHttpRequest). The server is reached as the settings say (see
-// ConnectSocket). The connected socket with the request sent (also when the send failed:
-// the socket is then already closed), or -1.
+// ConnectSocket). An https address is spoken to over TLS, its certificate checked against
+// the settings' trust and the address's host; through a proxy it goes through a CONNECT
+// tunnel. A `secureProxy` is itself spoken to over TLS. The tunnel and the handshakes count
+// against the connect's time-out. The connected socket with the request sent (also when the
+// send failed: the socket is then already closed), or -1 (lastConnectError says why).
 int SendHttpRequest(const QString& address, const QString& method, NotifyTarget target,
     const QString& proxy, const QString& body, const ConnectSettings& settings);
 int SendHttpRequest(const QString& address, const QString& method, NotifyTarget target,
     const QString& proxy, const QString& body, const ProxyLogin& login,
     const ConnectSettings& settings);
+int SendHttpRequest(const QString& address, const QString& method, NotifyTarget target,
+    const QString& proxy, const QString& body, const ProxyLogin& login, bool secureProxy,
+    const ConnectSettings& settings);
 
 // Receives at most `size` bytes (no flags) and allows the socket's next read notification:
 // like the platform's notifications, a socket is notified again only after it was read.
+// Over TLS the bytes are the decrypted ones; a close without TLS's close notice reads as a
+// close (0), and bytes that wait decrypted are notified again without the socket's help.
 // The receive's result; errno tells why when it is -1 (EWOULDBLOCK or EINTR: nothing there
-// yet; ENOTSOCK: not an open socket of this module, nothing was read).
+// yet; ENOTSOCK: not an open socket of this module, nothing was read; EPROTO: the TLS
+// stream is broken).
 long Receive(int socket, char* buffer, long size);
 
 // Closes a socket of this module and ends its notifications. A handle that is not an open

@@ -3,6 +3,7 @@
 
 #include "lookup/GetProxy.h"
 #include "platform/ProxySetting.h"
+#include "platform/RegistryView.h"
 
 #include <arpa/inet.h>
 
@@ -34,30 +35,46 @@ LCWinsock::ProxyLogin proxyLoginFor(const QString& proxy)
     return { server->user, server->password };
 }
 
+bool isSecureAddress(const QString& address)
+{
+    return address.trimmed().left(8).compare(QLatin1String("https://"), Qt::CaseInsensitive) == 0;
+}
+
+namespace {
+
+bool bypassed(const QString& address)
+{
+    return platform::bypassesProxy(pageHost(address), platform::noProxyVariable());
+}
+
+PageFetchRoute secureRoute(const QString& address)
+{
+    const QByteArray variable = platform::proxyVariable(true);
+    if (variable.isEmpty() || bypassed(address))
+        return {};
+    const std::optional<platform::ProxyServer> server = platform::parseProxyAddress(variable);
+    // A value that cannot be read goes on as it stands, so the fetch fails visibly instead
+    // of going direct; a proxy named https:// is never spoken to in clear.
+    if (!server)
+        return { QString::fromUtf8(platform::proxyHostPort(variable)), {},
+            variable.trimmed().toLower().startsWith("https://") };
+    return { server->hostPort(), { server->user, server->password }, server->secure };
+}
+
+} // namespace
+
 PageFetchRoute pageFetchRoute(
     const QString& address, const platform::RegistrySource& settings, platform::MessageBoxes& boxes)
 {
+    if (isSecureAddress(address))
+        return secureRoute(address);
     const QString proxy = GetProxy(settings, boxes);
-    if (proxy.isEmpty() || platform::bypassesProxy(pageHost(address), platform::noProxyVariable()))
+    if (proxy.isEmpty() || bypassed(address))
         return {};
-    // Told by the variable's scheme, whatever else in it can be read.
+    // Told by the variable's scheme, whatever else in it can be read: a proxy named https://
+    // is never spoken to in clear.
     const bool secure = platform::proxyVariable(false).trimmed().toLower().startsWith("https://");
-    if (secure)
-        return { proxy, {}, true };
-    return { proxy, proxyLoginFor(proxy) };
-}
-
-QString secureProxyRefusedText(int languageIndex)
-{
-    // Five versions, separated by commas, in the order of the language index.
-    static const char* const texts
-        = "Arama https:// vekil sunucusunu kullanamaz (http_proxy),"
-          "La ricerca non pu\xC3\xB2 usare un proxy https:// (http_proxy),"
-          "La b\xC3\xBAsqueda no puede usar un proxy https:// (http_proxy),"
-          "Die Suche kann keinen https://-Proxy nutzen (http_proxy),"
-          "The search cannot use an https:// proxy (http_proxy)";
-    const int index = languageIndex >= 0 && languageIndex <= 4 ? languageIndex : 0;
-    return QString::fromUtf8(texts).section(QLatin1Char(','), index, index);
+    return { proxy, proxyLoginFor(proxy), secure };
 }
 
 } // namespace lookup

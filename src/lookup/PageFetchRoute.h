@@ -10,26 +10,26 @@ class MessageBoxes;
 class RegistrySource;
 } // namespace platform
 
-// How the search's page fetch reaches a page: through the proxy GetProxy names, unless the
-// no_proxy list names the page's host, and with the proxy's login. The login and the
-// no_proxy list are taken from the environment, as the stream transfer takes them, so a
-// search goes where a download goes.
+// How the search's page fetch reaches a page: an http page through the proxy GetProxy names,
+// an https page through the proxy of https_proxy (or HTTPS_PROXY), as curl chooses it,
+// unless the no_proxy list names the page's host; with the proxy's login, and over TLS to a
+// proxy written "https://". The https proxy, the login and the no_proxy list are taken from
+// the environment, as the stream transfer takes them, so a search goes where a download
+// goes.
 namespace lookup {
 
 struct PageFetchRoute {
     QString proxy; // "host:port", or empty: direct
     LCWinsock::ProxyLogin login; // empty unless the proxy asks for one
-    // The proxy was named https://: the page fetch speaks no TLS, so it must not go there
-    // at all (a login would travel in clear). The search refuses it.
-    bool secureProxy = false;
+    bool secureProxy = false; // the proxy is spoken to over TLS
 };
 
-// The status line's word for a search refused because its proxy is an https:// one, in
-// language `index` (0 Turkish ... 4 English).
-QString secureProxyRefusedText(int languageIndex);
+// True for an "https://" address (the scheme in any letter case).
+bool isSecureAddress(const QString& address);
 
 // The route for a page address as the search has it (with or without a scheme), with the
-// proxy read from `settings` (see GetProxy). A fault while it is read is shown in `boxes`.
+// proxy of an http page read from `settings` (see GetProxy). A fault while it is read is
+// shown in `boxes`.
 PageFetchRoute pageFetchRoute(const QString& address, const platform::RegistrySource& settings,
     platform::MessageBoxes& boxes);
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace lookup {
 
@@ -30,16 +31,16 @@ void endPreviousFetch(SearchHost& host)
 }
 
 // Counts down in whole seconds until the fetch ends (the reply handler drops the socket to
-// 0 when the server closes, a failed connection left it at -1) or the time is over. The time
-// is a deadline fixed when the wait starts, so a handler that runs inside it (a second
-// search, a hand-over, a message box) may use it up but never lengthen it. Between two
-// looks it sleeps in the event loop until a notification, a timer, a click or the next
-// second arrives, so the countdown changes on time and no processor is held.
-void waitForReply(SearchHost& host, platform::WaitClock& clock, int seconds,
-    const std::function<bool()>& replaced)
+// 0 when the server closes, a failed connection left it at -1) or `end` passes. The end is
+// a deadline fixed when the first request went out, so a handler that runs inside the wait
+// (a second search, a hand-over, a message box) may use it up but never lengthen it, and a
+// redirect's hops share it. Between two looks it sleeps in the event loop until a
+// notification, a timer, a click or the next second arrives, so the countdown changes on
+// time and no processor is held.
+void waitForReply(
+    SearchHost& host, const platform::Deadline& end, const std::function<bool()>& replaced)
 {
     constexpr qint64 kSecond = 1000;
-    const platform::Deadline end = platform::Deadline::in(std::max(0, seconds) * kSecond, clock);
     const auto fetchOver = [&] { return replaced() || host.hSock() <= 0; };
     while (!fetchOver() && !end.passed()) {
         const qint64 left = end.remaining();
@@ -48,12 +49,65 @@ void waitForReply(SearchHost& host, platform::WaitClock& clock, int seconds,
             host.searchingText() + QStringLiteral("... ") + QString::number(secondsLeft));
         // Until the count drops by one.
         const platform::Deadline nextSecond
-            = platform::Deadline::in(left - (secondsLeft - 1) * kSecond, clock);
+            = platform::Deadline::in(left - (secondsLeft - 1) * kSecond, end.clock());
         platform::EventWait(nextSecond, fetchOver).turn(platform::EventWait::kNoTurn).run();
     }
 }
 
+struct PageFetch {
+    bool replaced = false;
+    // Set when a connect failed: the fetch has no page, and this is why.
+    std::optional<SearchFailureReason> connectFailure;
+};
+
+// Fetches the page, hop by hop while the server redirects, into the reply box, which holds
+// the last hop's reply. The ten seconds start when the first request has gone out and cover
+// every later hop, its connect included.
+PageFetch fetchPage(SearchHost& host, const QString& address, platform::WaitClock& clock,
+    int seconds, const std::function<bool()>& replaced)
+{
+    std::optional<platform::Deadline> end;
+    QString current = address;
+    for (int redirects = 0;; ++redirects) {
+        const PageFetchRoute route
+            = pageFetchRoute(current, host.proxySettings(), host.messageBoxes());
+        LCWinsock::ConnectSettings settings = host.connectSettings();
+        if (end) {
+            if (end->passed())
+                return { false, SearchFailureReason { SearchFailure::NoAnswer } };
+            settings.timeoutMs = static_cast<int>(
+                std::min<qint64>(settings.timeoutMs, std::max<qint64>(1, end->remaining())));
+        }
+        const int socket = LCWinsock::SendHttpRequest(current, QStringLiteral("GET"),
+            host.replyHandler(), route.proxy, QString(), route.login, route.secureProxy, settings);
+        // Replaced while connecting: the newer search gave this connect up already.
+        if (replaced())
+            return { true, std::nullopt };
+        host.setHSock(socket);
+        if (socket == -1)
+            return { false, connectFailureReason(LCWinsock::lastConnectError()) };
+        if (!end)
+            end = platform::Deadline::in(std::max(0, seconds) * qint64(1000), clock);
+        waitForReply(host, *end, replaced);
+        if (replaced())
+            return { true, std::nullopt };
+        // The time ran out with the connection open: what came is the answer.
+        if (host.hSock() > 0)
+            return {};
+        const std::optional<QString> next = redirectOf(host.replyText(), current);
+        if (!next || redirects == kMostPageRedirects)
+            return {};
+        host.clearReply();
+        current = *next;
+    }
+}
+
 } // namespace
+
+QString notFoundStatus(const QString& notFoundText, const QString& reason)
+{
+    return reason.isEmpty() ? notFoundText : notFoundText + QStringLiteral(": ") + reason;
+}
 
 QString connectingText()
 {
@@ -113,19 +167,8 @@ SearchOutcome cmdGet_Click(SearchHost& host, platform::WaitClock& clock, int sec
     if (replaced())
         return SearchOutcome::Replaced;
 
-    const PageFetchRoute route = pageFetchRoute(address, host.proxySettings(), host.messageBoxes());
-    if (route.secureProxy) {
-        host.setStatus(secureProxyRefusedText(host.languageIndex()));
-        return SearchOutcome::ProxyRefused;
-    }
-    const int socket = LCWinsock::SendHttpRequest(address, QStringLiteral("GET"),
-        host.replyHandler(), route.proxy, QString(), route.login, host.connectSettings());
-    // Replaced while connecting: the newer search gave this connect up already.
-    if (replaced())
-        return SearchOutcome::Replaced;
-    host.setHSock(socket);
-    waitForReply(host, clock, seconds, replaced);
-    if (replaced())
+    const PageFetch fetched = fetchPage(host, address, clock, seconds, replaced);
+    if (fetched.replaced)
         return SearchOutcome::Replaced;
 
     host.setStatus(host.foundText());
@@ -137,7 +180,9 @@ SearchOutcome cmdGet_Click(SearchHost& host, platform::WaitClock& clock, int sec
         host.setAddEnabled(true);
         host.setStatusPanelVisible(false);
     } else {
-        host.setStatus(host.notFoundText());
+        const SearchFailureReason reason
+            = fetched.connectFailure.value_or(replyFailureReason(reply));
+        host.setStatus(notFoundStatus(host.notFoundText(), host.failureReasonText(reason)));
     }
 
     // The time ran out with the connection still open: what comes later is not read.

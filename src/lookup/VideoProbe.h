@@ -2,6 +2,7 @@
 #pragma once
 
 #include "lookup/LCWinsock.h"
+#include "lookup/PageReply.h"
 #include "platform/EventWait.h"
 
 #include <QString>
@@ -16,9 +17,11 @@ class RegistrySource;
 
 // The search behind the search button: checks the typed address against the chosen site,
 // fetches the page, waits at most ten seconds with a countdown in the status line, and
-// looks in the reply for the player of a supported video site. A search started while
-// another waits (a second press of the button) ends the other's fetch, and the other then
-// changes nothing more.
+// looks in the reply for the player of a supported video site. A redirect is followed (at
+// most kMostPageRedirects, to http and https addresses only) within the same ten seconds,
+// and the reply box then holds the last page only. A failed search says why after the
+// not-found text. A search started while another waits (a second press of the button) ends
+// the other's fetch, and the other then changes nothing more.
 namespace lookup {
 
 // What the search reads from the window and does to it. The window implements it over its
@@ -36,7 +39,8 @@ public:
     virtual QString searchingText() const = 0;
     virtual QString foundText() const = 0;
     virtual QString notFoundText() const = 0;
-    virtual int languageIndex() const = 0; // 0 Turkish ... 4 English
+    // Why a search failed, in the language of the interface; empty for no reason.
+    virtual QString failureReasonText(const SearchFailureReason& reason) const = 0;
 
     virtual void setStatus(const QString& text) = 0; // lblStatus
     virtual void setStatusPanelVisible(bool visible) = 0; // Picture2
@@ -67,6 +71,9 @@ constexpr int kSearchSeconds = 10;
 // The connecting text, the same in every language.
 QString connectingText();
 
+// The status line of a failed search: the not-found text and, when there is one, the reason.
+QString notFoundStatus(const QString& notFoundText, const QString& reason);
+
 // True when the reply carries one of the four player markers, anywhere (headers included)
 // and in exactly this letter case.
 bool hasPlayerMarker(const QString& reply);
@@ -83,9 +90,6 @@ enum class SearchOutcome {
     // A newer search started while this one waited (a second click on the search button):
     // it ended this one's fetch, and this one changed nothing after that.
     Replaced,
-    // The proxy is an https:// one, which the page fetch cannot speak to: the status line
-    // says so and nothing is fetched.
-    ProxyRefused,
 };
 
 // The click of the search button. The wait for the reply counts its seconds on `clock`

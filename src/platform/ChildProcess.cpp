@@ -4,6 +4,7 @@
 #include <QProcess>
 
 #include <csignal>
+#include <memory>
 #include <sys/prctl.h>
 
 namespace platform {
@@ -29,11 +30,33 @@ void handOverLines(
     }
 }
 
+// How long the system may take to start a child (fork and exec; the program's file is read
+// from a disk that may be busy), and to end one after SIGKILL. Neither should take more than
+// a moment; the bounds only keep a machine in trouble from holding the window.
+constexpr qint64 kStartBoundMs = 30000;
+constexpr qint64 kEndAfterKillBoundMs = 5000;
+
 // Waits in the event loop until the child has ended or `limit` passes. QProcess reports the
 // end through a notifier on this thread, which wakes the wait.
 void waitForChildEnd(const QProcess& process, const Deadline& limit)
 {
     EventWait(limit, [&process] { return process.state() == QProcess::NotRunning; }).run();
+}
+
+// Kills the child and waits a moment for its end. One that does not end even then (stuck in
+// the kernel) is let go: it is deleted once it ends, whenever that is, and nothing of this
+// run hears of it again.
+void stopChild(std::unique_ptr<QProcess> process, WaitClock& clock)
+{
+    if (process->state() == QProcess::NotRunning)
+        return;
+    process->kill();
+    waitForChildEnd(*process, Deadline::in(kEndAfterKillBoundMs, clock));
+    if (process->state() == QProcess::NotRunning)
+        return;
+    QObject::disconnect(process.get(), nullptr, nullptr, nullptr);
+    QProcess* unended = process.release();
+    QObject::connect(unended, &QProcess::finished, unended, &QObject::deleteLater);
 }
 
 } // namespace
@@ -48,7 +71,8 @@ ChildOutcome runChildWithEvents(const QString& program, const QStringList& argum
     qint64 timeoutMilliseconds, const ChildLineReaders& readers, WaitClock& clock)
 {
     ChildOutcome outcome;
-    QProcess process;
+    auto owned = std::make_unique<QProcess>();
+    QProcess& process = *owned;
     process.setStandardInputFile(QProcess::nullDevice());
     if (!readers.onOutputLine)
         process.setStandardOutputFile(QProcess::nullDevice());
@@ -69,24 +93,34 @@ ChildOutcome runChildWithEvents(const QString& program, const QStringList& argum
     Deadline limit = Deadline::never(clock);
     bool endedInTime = false;
     QObject::connect(&process, &QProcess::finished, [&] { endedInTime = !limit.passed(); });
+    bool started = false;
+    bool failedToStart = false;
+    QObject::connect(&process, &QProcess::started, [&] { started = true; });
+    QObject::connect(&process, &QProcess::errorOccurred, [&](QProcess::ProcessError error) {
+        failedToStart = failedToStart || error == QProcess::FailedToStart;
+    });
     // The program may end abruptly (closing the window ends it at once); the child must not
     // outlive it.
     process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     const bool reads = readers.onOutputLine || readers.onErrorLine;
     process.start(program, arguments, reads ? QIODevice::ReadOnly : QIODevice::NotOpen);
-    if (!process.waitForStarted(-1))
+    EventWait(Deadline::in(kStartBoundMs, clock), [&] {
+        return started || failedToStart || process.state() == QProcess::NotRunning;
+    }).run();
+    if (!started) {
+        // Not started within its bound: given up like a child that ran too long.
+        outcome.timedOut = !failedToStart && process.state() != QProcess::NotRunning;
+        stopChild(std::move(owned), clock);
         return outcome;
+    }
     outcome.started = true;
 
     if (timeoutMilliseconds > 0)
         limit = Deadline::in(timeoutMilliseconds, clock);
     waitForChildEnd(process, limit);
     if (process.state() != QProcess::NotRunning || !endedInTime) {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished(-1);
-        }
         outcome.timedOut = true;
+        stopChild(std::move(owned), clock);
         return outcome;
     }
     drain(true);

@@ -13,7 +13,7 @@ namespace platform {
 
 struct ChildOutcome {
     bool started = false; // false: the program could not be started at all
-    bool timedOut = false; // stopped after the time limit
+    bool timedOut = false; // stopped after the time limit, or not started within its bound
     bool crashed = false;
     int exitCode = -1;
 
@@ -26,7 +26,9 @@ struct ChildOutcome {
 // timeoutMilliseconds (0: none), is a deadline on `clock` fixed once the child has started:
 // a child that has not ended by then is killed and the run counts as timed out, also when
 // a handler that ran inside the wait held control past the deadline. The child dies with
-// this program, however this program ends.
+// this program, however this program ends. The start itself is waited for in the event loop
+// too, for at most 30 s (a child that has not started by then is stopped, timed out), and so
+// is the end of a killed child, for at most 5 s; one that does not end even then is let go.
 ChildOutcome runChildWithEvents(const QString& program, const QStringList& arguments,
     qint64 timeoutMilliseconds, WaitClock& clock = WaitClock::system());
 

@@ -87,7 +87,8 @@ bool InternetTransfer::Execute(
 
     auto request = std::make_shared<TransferRequest>(
         static_cast<std::size_t>(std::max<qint64>(bufferBytes_, 1)),
-        TransferBounds { connectTimeoutMs_, headTimeoutMs_, stallTimeoutMs_ });
+        TransferBounds { connectTimeoutMs_, headTimeoutMs_, stallTimeoutMs_, lowestRateWindowMs_,
+            lowestRateBytes_ });
     if (!request->start(setup))
         return false;
     request_ = std::move(request);
@@ -194,9 +195,24 @@ bool InternetTransfer::timedOut() const
     return request_ && request_->timedOut();
 }
 
+bool InternetTransfer::stalled() const
+{
+    return request_ && request_->stalled();
+}
+
+RedirectRefusal InternetTransfer::redirectRefusal() const
+{
+    return request_ && request_->failed() ? request_->redirectRefusal() : RedirectRefusal::None;
+}
+
 int InternetTransfer::unfollowedRedirect() const
 {
     return request_ && request_->failed() ? request_->unfollowedRedirect() : 0;
+}
+
+int InternetTransfer::tunnelRefusal() const
+{
+    return request_ && request_->failed() ? request_->tunnelRefusal() : 0;
 }
 
 void InternetTransfer::setConnectTimeout(int milliseconds)
@@ -212,6 +228,12 @@ void InternetTransfer::setHeadTimeout(int milliseconds)
 void InternetTransfer::setStallTimeout(int milliseconds)
 {
     stallTimeoutMs_ = atLeastOne(milliseconds);
+}
+
+void InternetTransfer::setLowestRate(long long bytes, int windowMilliseconds)
+{
+    lowestRateBytes_ = bytes;
+    lowestRateWindowMs_ = atLeastOne(windowMilliseconds);
 }
 
 } // namespace platform

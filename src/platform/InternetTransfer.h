@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/ResponseHead.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -21,8 +23,10 @@ class TransferRequest;
 // the owner asks for, whatever the file's size.
 //
 // Every stage is bounded: the connect, the wait for the response head (counted from
-// Execute), and the body, which fails when fewer than 1 KiB arrive within the stall window
-// (time in which the reader leaves the buffer full does not count).
+// Execute), and the body, which fails as stalled when fewer than 1 KiB arrive within the
+// stall window, or when it averages under the lowest rate over that rate's window (300 KiB
+// in any 5 minutes by default: a server that trickles a few bytes now and then never ends
+// otherwise). Time in which the reader leaves the buffer full does not count.
 //
 // Only http and https addresses are fetched; an address without a scheme is http. The
 // proxy comes from the environment (platform::proxyFromEnvironment, no_proxy as libcurl
@@ -41,6 +45,8 @@ public:
     static constexpr int kDefaultConnectTimeoutMs = 30000;
     static constexpr int kDefaultHeadTimeoutMs = 60000;
     static constexpr int kDefaultStallTimeoutMs = 60000;
+    static constexpr int kDefaultLowestRateWindowMs = 5 * 60 * 1000;
+    static constexpr long long kDefaultLowestRateBytes = 300 * 1024;
 
     explicit InternetTransfer(QObject* parent = nullptr);
     ~InternetTransfer() override;
@@ -94,15 +100,24 @@ public:
     // True when the last request failed because one of the bounds below ran out (no
     // connection, no response head in time, a stalled body); false while none failed so.
     bool timedOut() const;
+    // True when the last request failed because its body stalled or only trickled.
+    bool stalled() const;
+    // Why a redirect of the last request was not followed.
+    RedirectRefusal redirectRefusal() const;
     // The status of a redirect the last request could not follow (one too many, or to an
     // address that is not http or https), 0 when it ended otherwise.
     int unfollowedRedirect() const;
+    // The status with which a proxy refused to open the tunnel to an https address, 0 when
+    // the last request ended otherwise.
+    int tunnelRefusal() const;
 
     // Bounds in milliseconds (values below 1 count as 1); each takes effect at the next
     // Execute.
     void setConnectTimeout(int milliseconds);
     void setHeadTimeout(int milliseconds);
     void setStallTimeout(int milliseconds);
+    // The least a body must bring in any window of that length.
+    void setLowestRate(long long bytes, int windowMilliseconds);
     // The body buffer, at least 16 KiB (one delivery of libcurl). Takes effect at the next
     // Execute.
     void setBufferCapacity(qint64 bytes) { bufferBytes_ = bytes; }
@@ -124,6 +139,8 @@ private:
     int connectTimeoutMs_ = kDefaultConnectTimeoutMs;
     int headTimeoutMs_ = kDefaultHeadTimeoutMs;
     int stallTimeoutMs_ = kDefaultStallTimeoutMs;
+    int lowestRateWindowMs_ = kDefaultLowestRateWindowMs;
+    long long lowestRateBytes_ = kDefaultLowestRateBytes;
     qint64 bufferBytes_ = kDefaultBufferBytes;
     std::shared_ptr<TransferRequest> request_;
 };

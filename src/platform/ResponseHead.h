@@ -37,6 +37,13 @@ private:
 // blanks, tabs and line ends around it; empty when there is none.
 std::string locationIn(const std::string& head);
 
+// Why a redirect was not followed.
+enum class RedirectRefusal {
+    None,
+    TooMany, // one more than the most a request follows (a loop ends so too)
+    NotHttp, // to an address that is not http or https
+};
+
 // Where a Location sends the request, resolved against the address that answered it the way
 // libcurl resolves its own redirects; nothing unless that is an http or https address.
 std::optional<std::string> redirectTarget(const std::string& base, const std::string& location);

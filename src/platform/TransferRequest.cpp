@@ -29,13 +29,16 @@ bool isRedirect(int status)
 TransferRequest::TransferRequest(std::size_t bufferBytes, const TransferBounds& bounds)
     : bounds_(bounds)
     , ring_(std::max(bufferBytes, kSmallestRing))
+    , silence_(bounds.stallMs, kStallBytes, 4)
+    , trickle_(bounds.lowestRateMs, bounds.lowestRateBytes, 5)
 {
     headBound_.setSingleShot(true);
     QObject::connect(&headBound_, &QTimer::timeout, [this] {
         finish(CURLE_OPERATION_TIMEDOUT,
             "No response head within " + std::to_string(bounds_.headMs) + " ms");
     });
-    QObject::connect(&stallWatch_, &QTimer::timeout, [this] { checkStall(); });
+    QObject::connect(&silenceWatch_, &QTimer::timeout, [this] { checkRate(silence_); });
+    QObject::connect(&trickleWatch_, &QTimer::timeout, [this] { checkRate(trickle_); });
 }
 
 TransferRequest::~TransferRequest()
@@ -116,7 +119,7 @@ bool TransferRequest::takeHeaderLine(const std::string& line)
     status_ = head->status;
     headIn_ = true;
     headBound_.stop();
-    restartStallWatch();
+    restartStallWatches();
     return true;
 }
 
@@ -129,7 +132,7 @@ size_t TransferRequest::takeBody(const char* data, size_t count)
         // window stops meanwhile, since the reader, not the server, holds the transfer up.
         paused_ = true;
         resumeRoom_ = std::max(count, ring_.capacity() / 4);
-        stallWatch_.stop();
+        stopStallWatches();
         return CURL_WRITEFUNC_PAUSE;
     }
     ring_.write(data, count);
@@ -142,30 +145,33 @@ void TransferRequest::resume()
     paused_ = false;
     if (ended_)
         return;
-    restartStallWatch();
+    restartStallWatches();
     // libcurl may deliver what it held right here, and pause again if that does not fit.
     curl_easy_pause(easy_, CURLPAUSE_CONT);
 }
 
-void TransferRequest::restartStallWatch()
+void TransferRequest::restartStallWatches()
 {
-    sliceMarks_.fill(received_);
-    sliceIndex_ = 0;
-    slicesSeen_ = 0;
-    stallWatch_.start(std::max(1, bounds_.stallMs / kStallSlices));
+    silence_.restart(received_);
+    trickle_.restart(received_);
+    silenceWatch_.start(static_cast<int>(silence_.sliceMs()));
+    trickleWatch_.start(static_cast<int>(trickle_.sliceMs()));
 }
 
-void TransferRequest::checkStall()
+void TransferRequest::stopStallWatches()
 {
-    const long long windowStart = sliceMarks_[sliceIndex_];
-    sliceMarks_[sliceIndex_] = received_;
-    sliceIndex_ = (sliceIndex_ + 1) % kStallSlices;
-    if (++slicesSeen_ < kStallSlices)
+    silenceWatch_.stop();
+    trickleWatch_.stop();
+}
+
+void TransferRequest::checkRate(LowestRate& rate)
+{
+    if (!rate.fellShort(received_))
         return;
-    if (received_ - windowStart < kStallBytes)
-        finish(CURLE_OPERATION_TIMEDOUT,
-            "The body stalled: fewer than " + std::to_string(kStallBytes) + " bytes in "
-                + std::to_string(bounds_.stallMs) + " ms");
+    stalled_ = true;
+    finish(CURLE_OPERATION_TIMEDOUT,
+        "The body stalled: fewer than " + std::to_string(rate.leastBytes()) + " bytes in "
+            + std::to_string(rate.windowMs()) + " ms");
 }
 
 void TransferRequest::waitForBody()
@@ -176,7 +182,7 @@ void TransferRequest::waitForBody()
     // the head, the stall watch after it), whose timer wakes the wait; so the wait needs no
     // timer of its own, which a reader waiting once per chunk would pay for every time.
     const bool boundRuns
-        = headBound_.isActive() || stallWatch_.isActive() || driver_->timerActive();
+        = headBound_.isActive() || silenceWatch_.isActive() || driver_->timerActive();
     EventWait(Deadline::never(), [this] { return ended_ || !ring_.empty(); })
         .turn(boundRuns ? EventWait::kNoTurn : kUnboundedWaitTurnMs)
         .run();
@@ -189,8 +195,16 @@ void TransferRequest::onDone(CURLcode result)
         return;
     }
     std::string error;
-    if (result != CURLE_OK)
+    if (result != CURLE_OK) {
         error = errorBuffer_[0] ? errorBuffer_ : curl_easy_strerror(result);
+        // The proxy's answer to CONNECT is not a head of the request: without it the
+        // refusal would read as no answer at all.
+        long tunnelStatus = 0;
+        if (!headIn_
+            && curl_easy_getinfo(easy_, CURLINFO_HTTP_CONNECTCODE, &tunnelStatus) == CURLE_OK
+            && tunnelStatus >= 300)
+            tunnelRefusal_ = static_cast<int>(tunnelStatus);
+    }
     finish(result, std::move(error));
 }
 
@@ -203,12 +217,14 @@ void TransferRequest::followRedirect()
     // Until the next hop is on its way, the request ends at this redirect if it ends.
     unfollowedRedirect_ = redirectStatus_;
     if (++redirects_ > kMostRedirects) {
+        redirectRefusal_ = RedirectRefusal::TooMany;
         finish(
             CURLE_TOO_MANY_REDIRECTS, "More than " + std::to_string(kMostRedirects) + " redirects");
         return;
     }
     const std::optional<std::string> target = redirectTarget(address_, location);
     if (!target) {
+        redirectRefusal_ = RedirectRefusal::NotHttp;
         finish(CURLE_UNSUPPORTED_PROTOCOL, "A redirect to an address other than http or https");
         return;
     }
@@ -240,7 +256,7 @@ void TransferRequest::finish(CURLcode result, std::string error)
     result_ = result;
     error_ = std::move(error);
     headBound_.stop();
-    stallWatch_.stop();
+    stopStallWatches();
     // Closes the connection of an unfinished transfer; no libcurl callback is running here.
     if (attached_) {
         driver_->remove(easy_);

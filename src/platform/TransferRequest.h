@@ -4,13 +4,13 @@
 #include "platform/ByteRing.h"
 #include "platform/CurlMultiDriver.h"
 #include "platform/CurlSetup.h"
+#include "platform/LowestRate.h"
 #include "platform/ResponseHead.h"
 
 #include <QTimer>
 
 #include <curl/curl.h>
 
-#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +22,10 @@ struct TransferBounds {
     int connectMs; // the TCP connect (to the server or the proxy)
     int headMs; // from the start until the final response head is in
     int stallMs; // a body that brings fewer than kStallBytes in this time has stalled
+    // A body that brings fewer than lowestRateBytes in any lowestRateMs only trickles, and has
+    // stalled too.
+    int lowestRateMs;
+    long long lowestRateBytes;
 };
 
 struct RequestSetup {
@@ -45,8 +49,8 @@ struct RequestSetup {
 // pass returns.
 class TransferRequest {
 public:
-    // Fewer body bytes than this in one stall window is a stall, so a server that trickles
-    // a byte now and then cannot hold the reader for ever.
+    // Fewer body bytes than this in one stall window is a stall: the server has as good as
+    // gone silent. A slower trickle is caught by the lowest rate of the bounds.
     static constexpr long long kStallBytes = 1024;
     // One delivery of libcurl is at most CURL_MAX_WRITE_SIZE bytes; the ring must take one
     // whole, since libcurl hands a refused delivery back unchanged.
@@ -73,9 +77,15 @@ public:
     const std::string& error() const { return error_; }
     // Failed because a bound ran out: the connect, the response head, or a stalled body.
     bool timedOut() const { return ended_ && result_ == CURLE_OPERATION_TIMEDOUT; }
+    // Failed because the body stalled or only trickled (one of the timed-out ends).
+    bool stalled() const { return ended_ && stalled_; }
     // The status of a redirect that could not be followed (one too many, or to an address
     // that is not http or https); 0 otherwise.
     int unfollowedRedirect() const { return unfollowedRedirect_; }
+    RedirectRefusal redirectRefusal() const { return redirectRefusal_; }
+    // The status with which a proxy refused the tunnel to an https address (CONNECT), when
+    // the request failed so; 0 otherwise.
+    int tunnelRefusal() const { return tunnelRefusal_; }
 
     std::size_t available() const { return ring_.size(); }
     // Moves up to count body bytes to the end of chunk; resumes libcurl once enough room is
@@ -104,8 +114,9 @@ private:
     void followRedirect();
     size_t takeBody(const char* data, size_t count);
     void resume();
-    void restartStallWatch();
-    void checkStall();
+    void restartStallWatches();
+    void stopStallWatches();
+    void checkRate(LowestRate& rate);
     void onDone(CURLcode result);
     void finish(CURLcode result, std::string error);
 
@@ -122,6 +133,8 @@ private:
     int redirectStatus_ = 0; // that redirect's status
     int redirects_ = 0; // redirects followed so far
     int unfollowedRedirect_ = 0; // the status of the redirect the request ended at
+    RedirectRefusal redirectRefusal_ = RedirectRefusal::None;
+    int tunnelRefusal_ = 0; // the proxy's status for a tunnel it would not open
 
     ResponseHeadReader headReader_;
     std::string head_; // the final response head, once headIn_
@@ -133,18 +146,19 @@ private:
 
     bool ended_ = false;
     bool cancelled_ = false;
+    bool stalled_ = false;
     CURLcode result_ = CURLE_OK;
     std::string error_;
 
     QTimer headBound_;
-    // Ticks four times per stall window and compares the body byte count with the one of
-    // four ticks ago: a sliding window that costs nothing per byte or per chunk.
-    static constexpr int kStallSlices = 4;
-    QTimer stallWatch_;
+    // Each watch ticks once per slice of its window and compares the body byte count with
+    // the one a window ago: sliding windows that cost nothing per byte or per chunk. The
+    // first finds silence, the second a trickle.
+    LowestRate silence_;
+    LowestRate trickle_;
+    QTimer silenceWatch_;
+    QTimer trickleWatch_;
     long long received_ = 0;
-    std::array<long long, kStallSlices> sliceMarks_ {};
-    int sliceIndex_ = 0;
-    int slicesSeen_ = 0;
 };
 
 } // namespace platform

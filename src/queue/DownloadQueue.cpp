@@ -4,7 +4,6 @@
 #include "download/DownLoad.h"
 #include "platform/ChildProcess.h"
 #include "platform/EventWait.h"
-#include "platform/InternetTransfer.h"
 #include "platform/Paths.h"
 #include "queue/ConversionProgress.h"
 #include "queue/EncoderCommand.h"
@@ -15,7 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStorageInfo>
 #include <QTimer>
 
 #include <algorithm>
@@ -29,41 +27,34 @@ QString cellTrimmed(const DownloadList& list, int row, int column)
     return list.TextMatrix(row, column).trimmed();
 }
 
-// The control's code for a transfer it stopped on a cancel request.
-constexpr int kCancelledCode = 4;
-constexpr int kBrokenTransferCode = 1;
-// An answer from 300 on that is the final one (a redirect without a Location) is no video.
-constexpr int kFirstRefusingStatus = 300;
-// Less room than one of the control's write blocks left on the disk: it is full.
-constexpr qint64 kFullDiskBytes = 64 * 1024;
-
 FailureKind conversionFailure(const platform::ChildOutcome& outcome)
 {
+    if (outcome.timedOut)
+        return FailureKind::ConversionTooLong;
     if (!outcome.started)
         return FailureKind::NoEncoder; // gone since the check before the download
-    return outcome.timedOut ? FailureKind::ConversionTooLong : FailureKind::ConversionFailed;
+    return FailureKind::ConversionFailed;
 }
 
 } // namespace
 
 DownloadQueue::DownloadQueue(FlexGrid& grid, DownLoadControl& control, QueueHost& host,
-    QString programFolder, QObject* parent, platform::WaitClock& clock)
+    QString programFolder, QObject* parent, platform::WaitClock& clock,
+    platform::DiskSpaceReading diskSpace)
     : QObject(parent)
     , list_(grid)
     , control_(control)
     , host_(host)
     , programFolder_(std::move(programFolder))
     , clock_(clock)
+    , diskSpace_(std::move(diskSpace))
 {
     connect(&control_, &DownLoadControl::Percent, this, &DownloadQueue::onPercent,
         Qt::DirectConnection);
+    connect(&control_, &DownLoadControl::RecievedBytes, this, &DownloadQueue::onReceivedBytes,
+        Qt::DirectConnection);
     connect(&control_, &DownLoadControl::DLComplete, this, &DownloadQueue::onComplete,
         Qt::DirectConnection);
-    connect(&control_, &DownLoadControl::DLECode, this, &DownloadQueue::noteTransferCode,
-        Qt::DirectConnection);
-    connect(
-        &control_, &DownLoadControl::RecievedBytes, this,
-        [this](qint64 bytes) { lastReceived_ = bytes; }, Qt::DirectConnection);
     // Once the event loop runs the window has its language, so the warning is readable.
     QTimer::singleShot(0, this, [this] { checkEncoder(); });
 }
@@ -137,8 +128,8 @@ int DownloadQueue::nextRowToStart() const
 
 void DownloadQueue::indir()
 {
-    // Called from inside a running transfer (the completion sequence's last step, or an
-    // entry made during a pause): the outer call scans again once the transfer has returned.
+    // Called from inside a running transfer (an entry made during a pause, a handler of the
+    // completion): the outer call scans again once the row has ended.
     if (transferDepth_ > 0)
         return;
     // Held: the start is made once the hold ends.
@@ -157,21 +148,27 @@ void DownloadQueue::indir()
 
 void DownloadQueue::runRow(int row)
 {
+    running_ = std::make_unique<RunningRow>(row);
     host_.showRowStarting(row);
-    downloadStarted_ = false;
-    if (folderRefused_) {
-        failRow(row, { FailureKind::FolderRefused });
-        return;
-    }
+    host_.hideFailure();
+    ++transferDepth_;
+    const std::optional<RowFailure> failure = downloadAndConvert(*running_);
+    --transferDepth_;
+    endRow(failure);
+}
+
+std::optional<RowFailure> DownloadQueue::downloadAndConvert(RunningRow& running)
+{
+    const int row = running.row;
+    if (folderRefused_)
+        return RowFailure { FailureKind::FolderRefused };
     // The folder is chosen once, at the start; one deleted since is made again, for the user
     // alone, as the start makes it.
     platform::makeFolderWhenMissing(platform::nativePath(programFolder_));
     // A download that can never be converted is not started: the row fails at once, and
     // the queue goes on (the next row looks again, so a newly installed encoder is used).
-    if (!checkEncoder()) {
-        failRow(row, { FailureKind::NoEncoder });
-        return;
-    }
+    if (!checkEncoder())
+        return RowFailure { FailureKind::NoEncoder };
     control_.Cancel();
     control_.setTag(QString::number(row));
     // Two rows of the same second share a stamp; the later one must not overwrite what the
@@ -183,107 +180,110 @@ void DownloadQueue::runRow(int row)
     control_.setURL(list_.TextMatrix(row, ColStreamAddress));
     control_.setSaveLocation(programFolder_ + QLatin1Char('\\') + list_.TextMatrix(row, ColStamp)
         + QStringLiteral(".flv"));
-    ++transferDepth_;
-    lastCode_ = 0;
-    lastReceived_ = 0;
-    receivedAtMessagePass_ = 0;
-    lastPercentRow_ = -1;
-    transferFailure_.reset();
+
     control_.GetFileInformation();
-    // Only this row's own answer counts: the control keeps the size and the resume flag of
-    // an earlier row when a request fails or a server answers HTTP/1.0.
-    const bool resumable = lastCode_ == 0 && control_.Filesize() > 0 && answeredHttp11();
-    // The control takes any answer with a length for the file; an error page is no video.
-    const int answered = control_.I1().ResponseCode();
-    if (lastCode_ == 0 && answered >= kFirstRefusingStatus) {
-        transferFailure_ = RowFailure { FailureKind::ServerRefused, answered };
-        control_.I1().Cancel();
-    } else {
-        downloadStarted_ = true;
-        control_.DownLoad();
-        if (resumable)
-            resumeCutTransfer(row);
+    const download::TransferEnd head = control_.LastTransfer();
+    if (head.kind != download::TransferEnd::Kind::HeadRead)
+        return transferFailure(head);
+    // The control takes any answer for the file; an error page is no video.
+    if (isRefusingStatus(head.status)) {
+        control_.DropAnswer();
+        return transferFailure(head);
     }
-    --transferDepth_;
-    if (markedRow() == row) {
-        // The transfer ended without completing (refused, failed, cancelled): the row shows
-        // why, and the queue goes on with the next waiting row.
-        failRow(row, transferFailure_.value_or(RowFailure { FailureKind::CutShort }));
-        control_.setTag(QString());
-    }
-}
-
-void DownloadQueue::noteTransferCode(int code)
-{
-    lastCode_ = code;
-    // A cancel comes from the window closing; the first failure of a transfer is its reason
-    // (a refusal is followed by the failure of the DownLoad called after it).
-    if (code == kCancelledCode || markedRow() == 0 || transferFailure_)
-        return;
-    TransferEnd end;
-    end.code = code;
-    // Raised before the control drops the request, so the request's end is still readable.
-    // A redirect that could not be followed is the server's last word.
-    const int answered = control_.I1().ResponseCode();
-    end.responseStatus = answered > 0 ? answered : control_.I1().unfollowedRedirect();
-    end.timedOut = control_.I1().timedOut();
-    end.fileFault = code == kBrokenTransferCode && downloadFileRefused();
-    transferFailure_ = transferFailure(end);
-}
-
-bool DownloadQueue::downloadFileRefused() const
-{
-    // The control deletes an old file before it creates the new one, and it reports every
-    // byte it has stored; on a failure of the network it writes them all before it raises
-    // the code. So a missing file could not be created, and a file shorter than the count
-    // refused a write.
-    const QFileInfo file(platform::nativePath(control_.SaveLocation()));
-    if (!file.exists() || file.size() < lastReceived_)
-        return true;
-    // A write that failed part-way through a block may leave the file as long as the count.
-    const QStorageInfo disk(file.absolutePath());
-    return disk.isValid() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < kFullDiskBytes;
+    running.lengthKnown = head.length > 0;
+    // Only this row's own answer counts for a resume: HTTP/1.1, and a length to resume to.
+    running.resumable = running.lengthKnown && head.http11;
+    // A stream of unknown length has no share to show: the bar waits at 0 until its end.
+    if (!running.lengthKnown)
+        host_.showProgress(0);
+    running.downloadStarted = true;
+    control_.DownLoad();
+    if (!running.completed && running.resumable)
+        resumeCutTransfer(running);
+    if (running.completed)
+        return running.failure;
+    return transferFailure(control_.LastTransfer());
 }
 
 void DownloadQueue::onPercent(int percent)
 {
-    passMessagesWhileReceiving(percent);
-    const int row = markedRow();
+    // A server may send more than it announced; nothing shows more than the whole.
+    const int shown = std::clamp(percent, 0, 100);
+    RunningRow* running = running_.get();
+    if (!running) {
+        // Raised outside a row the queue started: the marker alone names the row.
+        platform::handlePendingEvents();
+        if (const int row = markedRow(); row > 0)
+            list_.setStatus(row, percentText(shown));
+        host_.showProgress(shown);
+        return;
+    }
     // The percentage changes a hundred times in a download while chunks come by the
     // million: the status and the bar are touched only when what they show changes.
-    if (row == lastPercentRow_ && percent == lastPercent_)
+    const bool changed = running->shownPercent != shown;
+    passMessagesWhileReceiving(*running, changed);
+    if (!changed)
         return;
-    if (row > 0)
-        list_.setStatus(row, percentText(percent));
-    lastPercentRow_ = row;
-    lastPercent_ = percent;
-    host_.showProgress(percent);
+    running->shownPercent = shown;
+    if (const int row = markedRow(); row > 0)
+        list_.setStatus(row, percentText(shown));
+    host_.showProgress(shown);
 }
 
-void DownloadQueue::passMessagesWhileReceiving(int percent)
+void DownloadQueue::onReceivedBytes(qint64 bytes)
+{
+    RunningRow* running = running_.get();
+    if (!running)
+        return;
+    running->received = bytes;
+    // With a length, the percentage that follows tells the progress.
+    if (running->lengthKnown)
+        return;
+    const qint64 tenths = receivedTenths(bytes);
+    const bool changed = tenths != running->shownTenths;
+    passMessagesWhileReceiving(*running, changed);
+    if (!changed)
+        return;
+    running->shownTenths = tenths;
+    list_.setStatus(running->row, receivedText(bytes, host_.decimalSign()));
+}
+
+void DownloadQueue::passMessagesWhileReceiving(RunningRow& running, bool shownChanged)
 {
     // The pass of the message loop is what lets clicks, timers and new entries in while a
     // file downloads from a buffer that never runs dry (a slower stream waits for its bytes
     // in the loop anyway). A pass after every chunk would cost a poll of the system per
     // chunk, and a clock read to space them out would double the chunk's own; so a pass
-    // comes when the percentage moves, and otherwise after a number of chunks or bytes that
-    // takes well under a few milliseconds to receive.
+    // comes when what the row shows moves, and otherwise after a number of chunks or bytes
+    // that takes well under a few milliseconds to receive.
     constexpr int kChunksPerMessagePass = 256;
     constexpr qint64 kBytesPerMessagePass = 1024 * 1024;
-    ++chunksSinceMessagePass_;
-    if (percent == lastPercent_ && chunksSinceMessagePass_ < kChunksPerMessagePass
-        && lastReceived_ - receivedAtMessagePass_ < kBytesPerMessagePass
-        && lastReceived_ >= receivedAtMessagePass_)
+    ++running.chunksSinceMessagePass;
+    if (!shownChanged && running.chunksSinceMessagePass < kChunksPerMessagePass
+        && running.received - running.receivedAtMessagePass < kBytesPerMessagePass
+        && running.received >= running.receivedAtMessagePass)
         return;
     platform::handlePendingEvents();
-    chunksSinceMessagePass_ = 0;
-    receivedAtMessagePass_ = lastReceived_;
+    running.chunksSinceMessagePass = 0;
+    running.receivedAtMessagePass = running.received;
 }
 
 void DownloadQueue::onComplete()
 {
-    const int row = markedRow();
-    lastPercentRow_ = -1;
+    RunningRow* running = running_.get();
+    // The control completes only a transfer the queue started; any other is none of its own.
+    if (!running || running->completed)
+        return;
+    running->completed = true;
+    running->failure = convertAndMove(*running);
+}
+
+std::optional<RowFailure> DownloadQueue::convertAndMove(RunningRow& running)
+{
+    const int row = running.row;
+    // A stream of unknown length is whole now: the bar shows it.
+    if (!running.lengthKnown)
+        host_.showProgress(100);
     // The conversion keeps the language it started in: a flag clicked meanwhile shows in
     // the finished text only.
     const QString converting = host_.convertingText();
@@ -303,20 +303,32 @@ void DownloadQueue::onComplete()
 
     const QString downloaded = downloadFileOf(stamp);
     const QString converted = platform::nativePath(folder + QLatin1Char('\\') + stamp + format);
-    const EncoderInvocation encoder
+    EncoderInvocation encoder
         = encoderInvocation(encoderCommandLine(folder, stamp, size, sound, format), folder);
+    // The encoder may fill what the disk has free beyond its margin, and no more: an input
+    // that makes it write without end (a broken time stamp) ends as a failed conversion.
+    // A disk whose space cannot be read sets no bound (-1).
+    const qint64 room = diskSpace_
+        ? platform::writableBytes(diskSpace_(platform::nativePath(folder))).value_or(-1)
+        : -1;
+    if (room == 0)
+        return RowFailure { FailureKind::NoDiskSpace };
+    if (room > 0)
+        limitOutputSize(encoder, room);
     // Only output that this run's encoder wrote may be removed after a failure; a file that
     // was there before belongs to someone else.
     const bool outputWasThere = QFileInfo::exists(converted);
     const platform::ChildOutcome outcome = runEncoder(
         row, converting, encoder.program, encoder.arguments, QFileInfo(downloaded).size());
-    if (!outcome.succeeded() || QFileInfo(converted).size() <= 0) {
-        // A broken or partial output is no video.
+    const qint64 output = QFileInfo(converted).size();
+    const bool filledItsRoom = room > 0 && output >= room;
+    if (!outcome.succeeded() || output <= 0 || filledItsRoom) {
+        // A broken, partial or cut-off output is no video.
         if (!outputWasThere)
             QFile::remove(converted);
-        failRow(row, { conversionFailure(outcome) });
-        endSequence();
-        return;
+        if (filledItsRoom)
+            return RowFailure { FailureKind::NoDiskSpace };
+        return RowFailure { conversionFailure(outcome) };
     }
     // The encoder is done: whatever it last reported, the bar shows the whole.
     host_.showProgress(100);
@@ -327,12 +339,10 @@ void DownloadQueue::onComplete()
     QString placedAt;
     const auto heldByAnotherRow
         = [this, row](const QString& name) { return list_.holdsTarget(name, row); };
-    if (!moveIntoPlace(converted, target, copyPiece_, &runningMove_, -1, clock_, &placedAt,
+    if (!moveIntoPlace(converted, target, copyPiece_, &running.move, -1, clock_, &placedAt,
             heldByAnotherRow)) {
         // The converted video is the only copy: it stays in the program folder.
-        failRow(row, { FailureKind::CopyFailed, 0, converted });
-        endSequence();
-        return;
+        return RowFailure { FailureKind::CopyFailed, 0, converted };
     }
     if (placedAt != target)
         list_.setTargetFileName(row, QFileInfo(placedAt).fileName());
@@ -340,8 +350,7 @@ void DownloadQueue::onComplete()
     QFile::remove(converted);
     list_.setStatus(row, readyText());
     QFile::remove(downloaded);
-    list_.setStatus(markedRow(), host_.finishedText());
-    endSequence();
+    return std::nullopt;
 }
 
 platform::ChildOutcome DownloadQueue::runEncoder(int row, const QString& converting,
@@ -391,8 +400,8 @@ void DownloadQueue::setCopyPiece(MoveIntoPlace::CopyPiece copyPiece)
 
 void DownloadQueue::abandonMove()
 {
-    if (runningMove_)
-        runningMove_->abandon();
+    if (running_ && running_->move)
+        running_->move->abandon();
 }
 
 void DownloadQueue::setResumeDelay(int milliseconds)
@@ -400,47 +409,38 @@ void DownloadQueue::setResumeDelay(int milliseconds)
     resumeDelayMs_ = milliseconds;
 }
 
-bool DownloadQueue::answeredHttp11() const
+bool DownloadQueue::transferCutShort(const RunningRow& running) const
 {
-    const std::optional<QString> head = control_.I1().GetHeader();
-    return head && head->startsWith(QLatin1String("HTTP/1.1 "));
+    // Worth another try: a body that broke off or stalled, or a resume the server did not
+    // answer with the missing part. A cancel, a refusal, a file that refused a write or a
+    // disk without room is not: the disk stays full meanwhile.
+    using Kind = download::TransferEnd::Kind;
+    const download::TransferEnd& end = control_.LastTransfer();
+    const bool brokeOff
+        = end.kind == Kind::Cut || end.kind == Kind::Stalled || end.kind == Kind::ResumeRefused;
+    return !running.completed && brokeOff && !control_.CCancel() && control_.ResumeSupported()
+        && end.held < end.length;
 }
 
-bool DownloadQueue::transferCutShort(int row) const
+void DownloadQueue::resumeCutTransfer(RunningRow& running)
 {
-    // Code 1 is a transfer that broke off (a hang-up, a stall, a body shorter than its
-    // Content-Length) or a resume the server did not answer with the missing part; a
-    // cancel, a refusal or a missing file is not worth another try.
-    // A file that refused a write is not tried again: the disk stays full meanwhile.
-    if (markedRow() != row || lastCode_ != kBrokenTransferCode || control_.CCancel()
-        || !control_.ResumeSupported()
-        || (transferFailure_ && transferFailure_->kind == FailureKind::WriteFailed))
-        return false;
-    const QFileInfo partial(platform::nativePath(control_.SaveLocation()));
-    return partial.isFile() && partial.size() < control_.Filesize();
-}
-
-void DownloadQueue::resumeCutTransfer(int row)
-{
-    // A completed resume raises DLComplete, whose handler converts the file and clears the
-    // marker, which ends the tries.
-    for (int attempt = 0; attempt < kResumeAttempts && transferCutShort(row); ++attempt) {
-        list_.setStatus(row, host_.resumingText());
-        lastPercentRow_ = -1;
-        if (!waitBeforeResume(row))
+    // A completed resume raises DLComplete, whose handler converts the file, which ends the
+    // tries.
+    for (int attempt = 0; attempt < kResumeAttempts && transferCutShort(running); ++attempt) {
+        list_.setStatus(running.row, host_.resumingText());
+        running.shownPercent.reset();
+        if (!waitBeforeResume(running))
             return;
-        lastCode_ = 0;
-        // The last try's failure is the one the row reports.
-        transferFailure_.reset();
         control_.DLResume();
     }
 }
 
-bool DownloadQueue::waitBeforeResume(int row)
+bool DownloadQueue::waitBeforeResume(const RunningRow& running)
 {
     // The pause gives a network that has just dropped a moment to come back; the window
     // keeps answering meanwhile, and a cancel given now ends the tries. Its end is fixed
     // when it starts: a handler that runs inside it may use it up, never lengthen it.
+    const int row = running.row;
     const auto givenUp = [this, row] { return markedRow() != row || control_.CCancel(); };
     platform::EventWait(platform::Deadline::in(resumeDelayMs_, clock_), givenUp).run();
     return !givenUp();
@@ -459,38 +459,39 @@ void DownloadQueue::release()
     }
 }
 
-void DownloadQueue::endSequence()
+void DownloadQueue::endRow(const std::optional<RowFailure>& failure)
 {
-    downloadStarted_ = false;
-    control_.setTag(QString());
-    indir();
-}
-
-void DownloadQueue::failRow(int row, const RowFailure& failure)
-{
-    list_.setStatus(row, host_.failedText(failure));
-    if (!failure.keptFile.isEmpty()) {
-        const QString description = list_.TextMatrix(row, ColDescription);
-        list_.setTextMatrix(row, ColDescription,
-            description + QLatin1Char('\r')
-                + QStringLiteral("D\u00f6n\u00fc\u015ft\u00fcr\u00fclen dosya: ")
-                + failure.keptFile);
+    const int row = running_->row;
+    if (!failure) {
+        list_.setStatus(row, host_.finishedText());
+    } else {
+        // A cancelled transfer ends here too; the window that cancels is closing and ends the
+        // program at once, so such a row is shown as cut short.
+        list_.setStatus(row, host_.failedText(*failure));
+        if (!failure->keptFile.isEmpty()) {
+            const QString description = list_.TextMatrix(row, ColDescription);
+            list_.setTextMatrix(row, ColDescription,
+                description + QLatin1Char('\r')
+                    + QStringLiteral("D\u00f6n\u00fc\u015ft\u00fcr\u00fclen dosya: ")
+                    + failure->keptFile);
+        }
+        host_.showFailure(*failure);
+        removeOwnDownload(*running_);
     }
-    host_.showFailure(failure);
-    removeOwnDownload(row);
+    running_.reset();
+    control_.setTag(QString());
 }
 
-void DownloadQueue::removeOwnDownload(int row)
+void DownloadQueue::removeOwnDownload(const RunningRow& running)
 {
     // Only a download this row started is its own: its name was free when the row began,
     // and the control deleted whatever stood there before it created the file. A row that
     // never started one (no encoder) leaves the name alone.
     // What the control writes is a plain file; a link or anything else that appeared at the
     // name is not the row's and stays.
-    if (!downloadStarted_)
+    if (!running.downloadStarted)
         return;
-    downloadStarted_ = false;
-    const QString download = downloadFileOf(cellTrimmed(list_, row, ColStamp));
+    const QString download = downloadFileOf(cellTrimmed(list_, running.row, ColStamp));
     const QFileInfo found(download);
     if (found.isFile() && !found.isSymLink())
         QFile::remove(download);

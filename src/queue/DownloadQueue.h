@@ -2,16 +2,19 @@
 #pragma once
 
 #include "platform/ChildProcess.h"
+#include "platform/DiskSpace.h"
 #include "platform/EventWait.h"
 #include "queue/DownloadList.h"
 #include "queue/MoveIntoPlace.h"
 #include "queue/RowFailure.h"
+#include "queue/RunningRow.h"
 
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class DownLoadControl;
@@ -24,12 +27,16 @@ class QueueHost;
 // The list is the queue; the control's Tag text names the row in progress (the running-row
 // marker), and while it is set no row is picked.
 //
+// What the queue knows of the row in progress lives in one RunningRow, made when the row
+// starts and dropped when it ends; the control's handlers reach it through one pointer. A row
+// ends in one place (endRow), once its transfer call has returned: finished when the
+// completion handler converted and moved its video inside that call, else failed with the
+// reason the control's end value gives (LastTransfer), or the completion handler's.
+//
 // A following row starts after the previous row's transfer call has returned, never nested
-// inside it, so a long list does not deepen the call stack. The guard is the transfer depth,
-// not the marker: the completion handler clears the marker while the transfer call still
-// runs, so an indir call made while a transfer runs (from that handler, or from an entry made
-// during a pause) returns at once on the depth alone, and the outermost indir scans again once
-// the transfer is over (after a completed row as after a failed one).
+// inside it, so a long list does not deepen the call stack. An indir call made while a
+// transfer runs (from a handler, or from an entry made during a pause) returns at once on
+// the transfer depth, and the outermost indir scans again once the row has ended.
 //
 // A row that fails shows why (a RowFailure the window words in its language) and removes the
 // download it started; only a converted video whose move into its folder failed stays in the
@@ -39,9 +46,11 @@ class DownloadQueue : public QObject {
 public:
     // The program folder is where each row's download and conversion are made, and where
     // the encoder is looked for first. The encoder's limit, the pause before a resume and the
-    // copy's limit are deadlines on `clock`.
+    // copy's limit are deadlines on `clock`. The encoder's output may take what `diskSpace`
+    // finds free in the program folder, less the disk's margin.
     DownloadQueue(FlexGrid& grid, DownLoadControl& control, QueueHost& host, QString programFolder,
-        QObject* parent = nullptr, platform::WaitClock& clock = platform::WaitClock::system());
+        QObject* parent = nullptr, platform::WaitClock& clock = platform::WaitClock::system(),
+        platform::DiskSpaceReading diskSpace = platform::diskSpaceOf);
 
     // Starts the first waiting row if no row is in progress; otherwise does nothing.
     void indir();
@@ -52,8 +61,12 @@ public:
     void hold();
     void release();
 
-    // The control's Percent event: the row's status and the progress bar follow.
+    // The control's Percent event: the row's status and the progress bar follow, at most
+    // at 100.
     void onPercent(int percent);
+    // The control's RecievedBytes event: while the length is unknown the row's status shows
+    // how much has arrived.
+    void onReceivedBytes(qint64 bytes);
     // The control's DLComplete event: converts the file and moves it to its target.
     void onComplete();
 
@@ -95,27 +108,26 @@ public:
 private:
     int markedRow() const;
     // Lets waiting messages in now and then while chunks come from a full buffer.
-    void passMessagesWhileReceiving(int percent);
+    void passMessagesWhileReceiving(RunningRow& running, bool shownChanged);
     int nextRowToStart() const;
     void runRow(int row);
-    // Shows why the row failed, and removes the row's own download: no command ever tries a
-    // failed row again. A converted video the failure keeps stays.
-    void failRow(int row, const RowFailure& failure);
-    void removeOwnDownload(int row);
-    void endSequence();
-    // The control's DLECode during a row: the first failure of a transfer names the reason.
-    void noteTransferCode(int code);
-    // True when the download file did not take what arrived.
-    bool downloadFileRefused() const;
-    // True when the head just received is an HTTP/1.1 one, which allows a Range request.
-    bool answeredHttp11() const;
+    // The row's download (with its resumes) and, inside it, its conversion: nothing when the
+    // video is in place, else why the row failed.
+    std::optional<RowFailure> downloadAndConvert(RunningRow& running);
+    // The one place a row ends: its status, the status line, its own download removed after
+    // a failure (no command ever tries a failed row again), the marker cleared.
+    void endRow(const std::optional<RowFailure>& failure);
+    void removeOwnDownload(const RunningRow& running);
     // True when the row's transfer broke off and its partial file can be continued.
-    bool transferCutShort(int row) const;
-    void resumeCutTransfer(int row);
+    bool transferCutShort(const RunningRow& running) const;
+    void resumeCutTransfer(RunningRow& running);
     // The pause before a resume, in the event loop; false when the row was cancelled or
     // ended meanwhile.
-    bool waitBeforeResume(int row);
+    bool waitBeforeResume(const RunningRow& running);
     qint64 encoderTimeLimit(qint64 inputBytes) const;
+    // Converts the finished download and moves the video into place: nothing when done, else
+    // why not.
+    std::optional<RowFailure> convertAndMove(RunningRow& running);
     // Runs the encoder with its progress shown in the row's status and on the bar; the
     // status keeps the converting text of the language the conversion started in.
     platform::ChildOutcome runEncoder(int row, const QString& converting, const QString& program,
@@ -126,20 +138,14 @@ private:
     QueueHost& host_;
     const QString programFolder_;
     platform::WaitClock& clock_;
+    const platform::DiskSpaceReading diskSpace_;
     int transferDepth_ = 0;
     int holds_ = 0;
     bool startAsked_ = false; // indir was called while the queue was held
-    int lastCode_ = 0; // the control's last DLECode during the running row
-    std::optional<RowFailure> transferFailure_; // why the running transfer failed, once known
-    qint64 lastReceived_ = 0; // the control's last RecievedBytes during the running row
-    bool downloadStarted_ = false; // the running row's download file is its own
     int resumeDelayMs_ = kDefaultResumeDelayMs;
-    int lastPercent_ = -1;
-    int lastPercentRow_ = -1;
-    int chunksSinceMessagePass_ = 0;
-    qint64 receivedAtMessagePass_ = 0;
     std::function<qint64(qint64)> encoderTimeLimit_;
     MoveIntoPlace::CopyPiece copyPiece_;
-    MoveIntoPlace* runningMove_ = nullptr;
     bool folderRefused_ = false;
+    // The row in progress; null between rows.
+    std::unique_ptr<RunningRow> running_;
 };

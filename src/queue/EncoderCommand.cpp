@@ -101,3 +101,11 @@ EncoderInvocation encoderInvocation(const QString& commandLine, const QString& p
     readInputAsFlv(invocation.arguments);
     return invocation;
 }
+
+void limitOutputSize(EncoderInvocation& invocation, qint64 bytes)
+{
+    QStringList& arguments = invocation.arguments;
+    const qsizetype output = arguments.isEmpty() ? 0 : arguments.size() - 1;
+    arguments.insert(output, QString::number(bytes));
+    arguments.insert(output, QStringLiteral("-fs"));
+}

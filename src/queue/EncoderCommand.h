@@ -25,6 +25,10 @@ struct EncoderInvocation {
 
 EncoderInvocation encoderInvocation(const QString& commandLine, const QString& programFolder);
 
+// Has the encoder stop writing once its output has grown past `bytes` ("-fs", an option of
+// the output, so it goes just before the output's name, the last argument).
+void limitOutputSize(EncoderInvocation& invocation, qint64 bytes);
+
 // The encoder program for a program folder (a native path).
 QString findEncoder(const QString& programFolder);
 

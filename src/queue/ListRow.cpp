@@ -52,6 +52,19 @@ QString percentText(int percent)
     return QLatin1Char('%') + QString::number(percent);
 }
 
+qint64 receivedTenths(qint64 bytes)
+{
+    constexpr qint64 kBytesPerTenth = 100 * 1000;
+    return bytes > 0 ? bytes / kBytesPerTenth : 0;
+}
+
+QString receivedText(qint64 bytes, QChar decimalSign)
+{
+    const qint64 tenths = receivedTenths(bytes);
+    return QString::number(tenths / 10) + decimalSign + QString::number(tenths % 10)
+        + QStringLiteral(" MB");
+}
+
 bool isWaitingStatus(const QString& status)
 {
     return QString::fromUtf8(kWaitingTexts).contains(status, Qt::CaseSensitive);

@@ -68,6 +68,13 @@ QString readyText();
 // The downloading status: "%" and the percentage without blanks or leading zeros.
 QString percentText(int percent);
 
+// How much of a stream of unknown length has arrived, in whole tenths of a megabyte of
+// 10^6 bytes, rounded down: what has not arrived is never shown.
+qint64 receivedTenths(qint64 bytes);
+// The downloading status while the length is unknown: megabytes of 10^6 bytes with one
+// decimal and the language's decimal sign ("4,2 MB", "4.2 MB").
+QString receivedText(qint64 bytes, QChar decimalSign);
+
 // True when `status` occurs, case-sensitively, in kWaitingTexts. The empty status (a row
 // between its append and its waiting text) counts as waiting.
 bool isWaitingStatus(const QString& status);

@@ -19,6 +19,9 @@ public:
     virtual QString failedText(const RowFailure& failure) const = 0;
     // Status of a row whose transfer broke off and waits for its next try.
     virtual QString resumingText() const = 0;
+    // The decimal sign of the interface language, for the amounts a row shows while a
+    // stream of unknown length arrives ("4,2 MB").
+    virtual QChar decimalSign() const { return QLatin1Char('.'); }
 
     // Passes of the message loop until nothing is pending, at most n × n.
     virtual void bekle(int n) = 0;
@@ -32,4 +35,6 @@ public:
     // The window's status line says why a row failed, and where a kept video lies; a host
     // without a status line ignores it.
     virtual void showFailure(const RowFailure& failure) { (void)failure; }
+    // A row starts: a failure the status line still shows is an earlier row's and goes.
+    virtual void hideFailure() { }
 };

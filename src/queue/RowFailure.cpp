@@ -3,40 +3,49 @@
 
 namespace {
 
-// The control's failure codes (besides the refusals 401 and 403, which are status codes).
-constexpr int kBrokenTransfer = 1;
-constexpr int kNotFound = 2;
-constexpr int kHeadFailed = 3;
-constexpr int kNoConnection = 5;
-
-// A final answer from 300 on (an error, or a redirect that could not be followed) refuses.
 constexpr int kFirstRefusingStatus = 300;
-constexpr int kFirstErrorStatus = 400;
 
 } // namespace
 
-RowFailure transferFailure(const TransferEnd& end)
+bool isRefusingStatus(int status)
 {
-    switch (end.code) {
-    case kBrokenTransfer:
-        // The body broke off. The status of a resume's answer does not count: a server that
-        // will not send the missing part has cut the file short all the same.
-        if (end.fileFault)
-            return { FailureKind::WriteFailed };
-        return { end.timedOut ? FailureKind::NoAnswer : FailureKind::CutShort };
-    case kNotFound:
-        return { FailureKind::ServerRefused, 404 };
-    case kHeadFailed:
-        // An error answer without a usable length is still a refusal, and so is a redirect
-        // that leads nowhere the transfer may follow.
-        if (end.responseStatus >= kFirstRefusingStatus)
-            return { FailureKind::ServerRefused, end.responseStatus };
+    return status >= kFirstRefusingStatus;
+}
+
+RowFailure transferFailure(const download::TransferEnd& end)
+{
+    using Kind = download::TransferEnd::Kind;
+    switch (end.kind) {
+    case Kind::Refused:
+        return { FailureKind::ServerRefused, end.status };
+    case Kind::HeadRead:
+    case Kind::BadHead:
+        // An error answer is a refusal whatever else is wrong with it.
+        if (isRefusingStatus(end.status))
+            return { FailureKind::ServerRefused, end.status };
+        return { end.kind == Kind::BadHead ? FailureKind::BadAnswer : FailureKind::CutShort };
+    case Kind::NoConnection:
+    case Kind::NoHead:
+    case Kind::Stalled:
+    case Kind::Empty:
         return { FailureKind::NoAnswer };
-    case kNoConnection:
-        return { FailureKind::NoAnswer };
-    default:
-        if (end.code >= kFirstErrorStatus)
-            return { FailureKind::ServerRefused, end.code };
-        return { FailureKind::CutShort }; // a resume the control could not start
+    case Kind::TooManyRedirects:
+        return { FailureKind::TooManyRedirects };
+    case Kind::RedirectNotHttp:
+        return { FailureKind::RedirectNotHttp };
+    case Kind::WriteFailed:
+        return { FailureKind::WriteFailed };
+    case Kind::NoDiskSpace:
+        return { FailureKind::NoDiskSpace };
+    case Kind::None:
+    case Kind::Complete:
+    case Kind::Cancelled:
+    case Kind::Cut:
+    case Kind::Miscounted:
+    case Kind::ResumeRefused:
+    case Kind::ResumeFileMissing:
+    case Kind::ResumeNotSupported:
+        break;
     }
+    return { FailureKind::CutShort };
 }

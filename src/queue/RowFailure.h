@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "download/TransferEnd.h"
+
 #include <QString>
 
 // Why a row of the download list failed: the queue finds it out at the point of failure and
@@ -8,8 +10,12 @@
 enum class FailureKind {
     ServerRefused, // the server answered with an error status (statusCode)
     NoAnswer, // no answer from the server, or the body stopped coming (stalled)
+    TooManyRedirects, // the server sent the request on more often than is followed, or in a loop
+    RedirectNotHttp, // the server sent the request on to an address that is not http or https
+    BadAnswer, // the server's answer could not be read (a length that is no number)
     CutShort, // the transfer broke off and could not be continued
-    WriteFailed, // the disk is full, or the download file cannot be written
+    WriteFailed, // the download file cannot be written (a full disk among the causes)
+    NoDiskSpace, // the video would not fit on the disk beside what must stay free
     NoEncoder, // no encoder is installed
     ConversionFailed, // the encoder failed or wrote no video
     ConversionTooLong, // the encoder ran past its time limit and was stopped
@@ -23,18 +29,12 @@ struct RowFailure {
     QString keptFile = {}; // CopyFailed: where the converted video stays (native path)
 };
 
-// How a transfer of the download control ended without completing, as the queue saw it at
-// the moment the control raised its failure code.
-struct TransferEnd {
-    int code = 0; // the control's DLECode
-    int responseStatus = 0; // the status of the answer received (or of the redirect that
-                            // could not be followed), 0 without one
-    bool timedOut = false; // a bound of the transfer ran out (no head in time, a stalled body)
-    bool fileFault = false; // the download file could not be created or took fewer bytes
-                            // than arrived
-};
+// True for the status of an answer that is no video: an error, or a redirect that came as
+// the final answer (without a Location).
+bool isRefusingStatus(int status);
 
-// The reason a transfer's end gives. A refusal names its status; a head that never came, a
-// missing connection and a stalled body count as no answer; a body that broke off is cut
-// short, unless the file refused to take it.
-RowFailure transferFailure(const TransferEnd& end);
+// The reason a transfer's end gives, as the download control recorded it. A refusal names
+// its status; a head that never came, a missing connection, an empty answer and a stalled
+// body count as no answer; redirects that are not followed say why; a body that broke off,
+// and a resume that could not continue it, are cut short; the disk's reasons are its own.
+RowFailure transferFailure(const download::TransferEnd& end);

@@ -19,7 +19,7 @@
 #include "app/WindowQueueHost.h"
 #include "app/frmMain2.h"
 #include "download/widgets/DownLoad_Properties.h"
-#include "lookup/PageFetchRoute.h"
+#include "lookup/VideoProbe.h"
 #include "platform/Paths.h"
 #include "queue/ConversionProgress.h"
 #include "queue/ListRow.h"
@@ -223,8 +223,12 @@ QList<RowFailure> everyFailure()
         { FailureKind::ServerRefused, 404 },
         { FailureKind::ServerRefused, 503 },
         { FailureKind::NoAnswer },
+        { FailureKind::TooManyRedirects },
+        { FailureKind::RedirectNotHttp },
+        { FailureKind::BadAnswer },
         { FailureKind::CutShort },
         { FailureKind::WriteFailed },
+        { FailureKind::NoDiskSpace },
         { FailureKind::NoEncoder },
         { FailureKind::ConversionFailed },
         { FailureKind::ConversionTooLong },
@@ -233,19 +237,31 @@ QList<RowFailure> everyFailure()
     };
 }
 
-// The status line shows every message of the lookup and every failure of a row, word-wrapped
-// in its fixed box.
+// The status line shows every message of the lookup (a failed search with each reason) and
+// every failure of a row, word-wrapped in its fixed box.
 TEST_P(CaptionFitInLanguage, EveryStatusMessageFitsTheStatusLine)
 {
     frmMain2 window { support::testServices() };
     window.endProgram = [] {};
     switchLanguage(window, GetParam());
     QStringList messages = { window.enterAddressText, window.badAddressText, window.foundText,
-        window.searchingText, window.notFoundText, lookup::secureProxyRefusedText(GetParam()),
+        window.searchingText, window.notFoundText,
         languages::itemgetir(QString::fromUtf8(languages::kVideoMissingTexts), GetParam()),
         languages::itemgetir(QString::fromUtf8(languages::kLinkNotOpenedTexts), GetParam()) };
     for (const RowFailure& failure : everyFailure())
         messages << languages::failureMessage(window.failedText, failure, GetParam());
+    using lookup::SearchFailure;
+    const lookup::SearchFailureReason searchFailures[]
+        = { { SearchFailure::NoPlayer }, { SearchFailure::ServerRefused, 301 },
+              { SearchFailure::ServerRefused, 404 }, { SearchFailure::ServerRefused, 407 },
+              { SearchFailure::ServerRefused, 502 }, { SearchFailure::ConnectionRefused },
+              { SearchFailure::NameNotFound }, { SearchFailure::NoAnswer },
+              { SearchFailure::CertificateRefused }, { SearchFailure::SecureConnectionFailed } };
+    for (const lookup::SearchFailureReason& reason : searchFailures) {
+        const QString text = languages::searchFailureReason(reason, GetParam());
+        EXPECT_FALSE(text.isEmpty());
+        messages << lookup::notFoundStatus(window.notFoundText, text);
+    }
     QList<Misfit> misfits;
     for (const QString& message : messages) {
         window.lblStatus->setText(message);
@@ -283,6 +299,9 @@ TEST_P(CaptionFitInLanguage, EveryStatusTheQueueWritesShowsWholeInTheStatusCell)
                  << convertingStatus(window.convertingText, percent);
     for (const RowFailure& failure : everyFailure())
         statuses << host.failedText(failure);
+    // What a stream of unknown length shows, up to ten gigabytes.
+    for (const qint64 bytes : { 0LL, 4'200'000LL, 999'999'999LL, 9'999'999'999LL })
+        statuses << downloadlist::receivedText(bytes, host.decimalSign());
 
     std::vector<std::string> cut;
     for (const QString& status : statuses) {

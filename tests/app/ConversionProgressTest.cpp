@@ -281,6 +281,10 @@ TEST_F(ConversionProgressTest, MissingEncoderFailsTheRowBeforeItsDownloadUntilOn
     const QString second = youtubeVideo("Kodlayiciyla", "noenc2");
     window.downloadQueue().checkEncoder();
     EXPECT_NE(window.lblStatus->text(), warning);
+    // The warning goes, the status panel stays: no search has found a video to add, so the
+    // option row and the ">>>" marker stay covered.
+    EXPECT_EQ(window.lblStatus->text(), "");
+    EXPECT_TRUE(window.Picture2->isVisible());
     ASSERT_TRUE(search(0, second));
     add();
     ASSERT_EQ(rows(), 3);
@@ -288,6 +292,25 @@ TEST_F(ConversionProgressTest, MissingEncoderFailsTheRowBeforeItsDownloadUntilOn
     EXPECT_EQ(status(2), window.finishedText);
     EXPECT_TRUE(converted("Kodlayiciyla"));
     EXPECT_EQ(window.DownLoad1->Tag(), "");
+}
+
+// A video found and waiting to be added has the option row uncovered; a warning put up
+// meanwhile covers it, and the encoder's return uncovers it again.
+TEST_F(ConversionProgressTest, TheEncodersReturnGivesTheOptionRowBackOnlyToAFoundVideo)
+{
+    ASSERT_TRUE(search(0, youtubeVideo("Bulunan", "found1")));
+    ASSERT_TRUE(window.Picture2->isHidden());
+    {
+        QTemporaryDir emptyFolder;
+        EnvironmentVariable path("PATH", QFile::encodeName(emptyFolder.path()));
+        window.downloadQueue().checkEncoder();
+        EXPECT_TRUE(window.Picture2->isVisible());
+        EXPECT_FALSE(window.lblStatus->text().isEmpty());
+    }
+    window.downloadQueue().checkEncoder();
+    EXPECT_EQ(window.lblStatus->text(), "");
+    EXPECT_TRUE(window.Picture2->isHidden());
+    EXPECT_TRUE(window.Command1->isEnabled());
 }
 
 } // namespace

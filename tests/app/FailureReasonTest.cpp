@@ -117,6 +117,8 @@ protected:
     std::unique_ptr<FileSizeLimit> sizeLimit;
     std::unique_ptr<EnvironmentVariable> emptyPath;
     std::unique_ptr<FailingEncoderOnce> encoder;
+    std::unique_ptr<support::HttpTestServer> refusingProxy;
+    std::unique_ptr<EnvironmentVariable> httpsProxy;
 };
 
 std::uint64_t halfTheVideo()
@@ -138,6 +140,27 @@ TEST_F(FailureReasonTest, EachFailureNamesItsReasonAndTheNextRowIsConverted)
             [this] {
                 breakStream([](const Request&) { return Reply::http(404, "not here"); });
                 return Breakage {};
+            } },
+        { "a redirect to https, whose tunnel the proxy refuses", 4, "Error! server refused (502)",
+            true,
+            [this] {
+                breakStream([](const Request&) {
+                    return Reply::http(
+                        301, "", { { "Location", "https://video.test/broken.flv" } });
+                });
+                Breakage breakage;
+                breakage.before = [this] {
+                    refusingProxy = std::make_unique<support::HttpTestServer>(
+                        [](const Request&) { return Reply::http(502, "", {}, "HTTP/1.0"); });
+                    httpsProxy = std::make_unique<EnvironmentVariable>(
+                        "https_proxy", QByteArray::fromStdString(refusingProxy->hostPort()));
+                };
+                breakage.after = [this] {
+                    httpsProxy.reset();
+                    EXPECT_EQ(refusingProxy->requests().size(), 1u);
+                    refusingProxy.reset();
+                };
+                return breakage;
             } },
         { "the body stalls half-way, and so does every resume", 1,
             "Errore! nessuna risposta o bloccato", true,
@@ -251,6 +274,9 @@ TEST_F(FailureReasonTest, EachFailureNamesItsReasonAndTheNextRowIsConverted)
             }
             if (!failed && status == QString::fromUtf8(c.expectedStatus)) {
                 failed = true;
+                // Read in the pass right after the row has ended, before the next one starts.
+                QTimer::singleShot(
+                    0, &window, [&] { statusLineAtFailure = window.lblStatus->text(); });
                 if (breakage.after)
                     breakage.after();
             }
@@ -268,9 +294,11 @@ TEST_F(FailureReasonTest, EachFailureNamesItsReasonAndTheNextRowIsConverted)
         EXPECT_EQ(status(brokenRow), QString::fromUtf8(c.expectedStatus));
         EXPECT_FALSE(isWaitingStatus(status(brokenRow)));
         if (c.onStatusLine) {
-            EXPECT_TRUE(window.lblStatus->text().startsWith(status(brokenRow)))
-                << window.lblStatus->text().toStdString();
+            EXPECT_TRUE(statusLineAtFailure.startsWith(status(brokenRow)))
+                << statusLineAtFailure.toStdString();
         }
+        // The next row's start took the failure (or the warning) off the status line.
+        EXPECT_EQ(window.lblStatus->text(), "");
         EXPECT_EQ(status(brokenRow + 1), window.finishedText);
         EXPECT_TRUE(converted(good));
         EXPECT_EQ(window.DownLoad1->Tag(), "");

@@ -74,8 +74,12 @@ TEST(Languages, EveryTableHoldsFiveVersions)
         languages::kSearchingTexts,
         languages::kServerRefusedTexts,
         languages::kNoAnswerTexts,
+        languages::kTooManyRedirectsTexts,
+        languages::kRedirectNotHttpTexts,
+        languages::kBadAnswerTexts,
         languages::kCutShortTexts,
         languages::kWriteFailedTexts,
+        languages::kNoDiskSpaceTexts,
         languages::kNoEncoderTexts,
         languages::kConversionFailedTexts,
         languages::kConversionTooLongTexts,
@@ -159,9 +163,10 @@ TEST(Languages, TextsAsWritten)
 TEST(Languages, FailureAndResumingStatusesNeverPassTheWaitingTest)
 {
     const RowFailure failures[] = { { FailureKind::ServerRefused, 404 }, { FailureKind::NoAnswer },
-        { FailureKind::CutShort }, { FailureKind::WriteFailed }, { FailureKind::NoEncoder },
-        { FailureKind::ConversionFailed }, { FailureKind::ConversionTooLong },
-        { FailureKind::CopyFailed } };
+        { FailureKind::TooManyRedirects }, { FailureKind::RedirectNotHttp },
+        { FailureKind::BadAnswer }, { FailureKind::CutShort }, { FailureKind::WriteFailed },
+        { FailureKind::NoDiskSpace }, { FailureKind::NoEncoder }, { FailureKind::ConversionFailed },
+        { FailureKind::ConversionTooLong }, { FailureKind::CopyFailed } };
     for (int i = 0; i < languages::kLanguageCount; ++i) {
         SCOPED_TRACE(i);
         const QString word = item(languages::kFailedTexts, i);
@@ -199,6 +204,14 @@ TEST(Languages, CancelledStatusNeverPassesTheWaitingTest)
                 languages::kShowInFolderTexts, languages::kCopyPageAddressTexts })
             EXPECT_FALSE(item(table, i).contains(QLatin1Char('&'))) << item(table, i).toStdString();
     }
+}
+
+// Amounts in megabytes use the decimal sign of the language.
+TEST(Languages, TheDecimalSignIsAPointOnlyInEnglish)
+{
+    const char expected[languages::kLanguageCount] = { ',', ',', ',', ',', '.' };
+    for (int i = 0; i < languages::kLanguageCount; ++i)
+        EXPECT_EQ(languages::decimalSign(i), QLatin1Char(expected[i])) << i;
 }
 
 TEST(Languages, WaitingTableIsTheTextOfTheWaitingTest)

@@ -232,9 +232,12 @@ TEST_F(MainRoadRedirect, ARedirectThatCannotBeFollowedFailsTheRowWithoutItsPage)
     const struct {
         const char* name;
         std::function<Reply(const Request&)> answer;
+        const char* status; // the row's, word for word
     } cases[] = {
-        { "loop", [](const Request& request) { return redirectTo(302, request.target); } },
-        { "file", [](const Request&) { return redirectTo(302, "file:///etc/passwd"); } },
+        { "loop", [](const Request& request) { return redirectTo(302, request.target); },
+            "Hata! \xC3\xA7ok fazla y\xC3\xB6nlendirme" },
+        { "file", [](const Request&) { return redirectTo(302, "file:///etc/passwd"); },
+            "Hata! http olmayan adrese y\xC3\xB6nlendirme" },
     };
     int caseIndex = 0;
     for (const auto& c : cases) {
@@ -245,11 +248,11 @@ TEST_F(MainRoadRedirect, ARedirectThatCannotBeFollowedFailsTheRowWithoutItsPage)
         const int row = rows();
         add();
 
-        EXPECT_EQ(status(row), QStringLiteral("Hata! sunucu reddetti (302)"));
+        EXPECT_EQ(status(row), QString::fromUtf8(c.status));
         EXPECT_FALSE(converted("Kotu" + QString::fromStdString(id)));
         const QString kept = window.downloadQueue().downloadFileOf(
             window.MSFlexGrid1->grid().TextMatrix(row, ColStamp).trimmed());
-        EXPECT_EQ(QFileInfo(kept).size(), 0) << "the redirect page is no download";
+        EXPECT_FALSE(QFileInfo::exists(kept)) << "the redirect page is no download";
         QFile::remove(kept);
         EXPECT_EQ(window.DownLoad1->Tag(), "");
     }

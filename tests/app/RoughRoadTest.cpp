@@ -17,8 +17,9 @@
 #include "queue/DownloadQueue.h"
 #include "support/ProgramFolder.h"
 #include "support/SlowCopy.h"
+#include "support/TestCertificates.h"
 #include "support/TestFiles.h"
-#include "support/TlsRelay.h"
+#include "support/TlsFront.h"
 
 #include <QEvent>
 #include <QSaveFile>
@@ -717,39 +718,44 @@ TEST_F(RoughRoadTest, EveryProxyFormCarriesBothTheSearchAndTheDownload)
     }
 }
 
-// A proxy named https:// in front of the test proxy, with a login: the search, which speaks
-// no TLS, refuses it on the status line and sends nothing; a handed-over page's video goes
-// through it over TLS, login inside, and is converted.
-TEST_F(RoughRoadTest, AnHttpsProxyCarriesTheDownloadOverTlsAndTheSearchRefusesIt)
+// A proxy named https:// in front of the test proxy, with a login: the search finds its page
+// through it over TLS, the login inside, and the video found goes through it the same way and
+// is converted; so does a handed-over page's video. The proxy's certificate comes from the
+// test's authority, which SSL_CERT_FILE names for the search and the stream alike.
+TEST_F(RoughRoadTest, AnHttpsProxyCarriesTheSearchAndTheDownloadsOverTls)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    const support::TestAuthority authority(folder.path().toStdString());
-    ASSERT_TRUE(authority.valid());
-    const support::TlsRelay relay(authority, proxy.port());
+    const support::TestAuthority authority;
+    const std::string authorityFile = folder.filePath("authority.pem").toStdString();
+    ASSERT_TRUE(authority.writeCertificate(authorityFile));
+    const support::TlsFront relay(authority.issue({}, { "127.0.0.1" }), proxy.port());
     ASSERT_GT(relay.port(), 0);
     EnvironmentVariable variable(
         "http_proxy", "https://user:secret@127.0.0.1:" + QByteArray::number(relay.port()));
-    EnvironmentVariable trusted("SSL_CERT_FILE", authority.certificateFile().c_str());
+    EnvironmentVariable trusted("SSL_CERT_FILE", authorityFile.c_str());
     window.Timer2->setInterval(100);
 
     const std::size_t before = proxy.requests().size();
-    EXPECT_FALSE(search(0, youtubeVideo("Guvenli", "secure1")));
-    EXPECT_EQ(window.lblStatus->text(), lookup::secureProxyRefusedText(window.languageIndex));
-    EXPECT_FALSE(window.Command1->isEnabled());
-    EXPECT_EQ(relay.handshakes() + relay.refusedConnections(), 0) << "the search sent something";
+    ASSERT_TRUE(search(0, youtubeVideo("Aranan", "secure0")));
+    EXPECT_EQ(relay.handshakes(), 1);
+    ASSERT_EQ(proxy.requests().size(), before + 1);
+    EXPECT_EQ(proxy.requests().back().header("Proxy-Authorization"), "Basic dXNlcjpzZWNyZXQ=");
+    add();
+    EXPECT_EQ(status(1), window.finishedText);
+    EXPECT_TRUE(converted("Aranan"));
 
     ASSERT_TRUE(dropHandOver(handOverPage("Guvenli", "secure1")));
-    ASSERT_TRUE(waitFor([&] { return rows() == 2; }));
+    ASSERT_TRUE(waitFor([&] { return rows() == 3; }));
     waitUntilQueueIsIdle();
-    EXPECT_EQ(status(1), window.finishedText);
+    EXPECT_EQ(status(2), window.finishedText);
     EXPECT_TRUE(converted("Guvenli"));
-    EXPECT_GE(relay.handshakes(), 1);
-    EXPECT_EQ(relay.refusedConnections(), 0);
+    EXPECT_GE(relay.handshakes(), 3);
+    EXPECT_EQ(relay.failedHandshakes(), 0);
     bool streamSeen = false;
     const std::vector<Request> all = proxy.requests();
     for (auto request = all.begin() + std::ptrdiff_t(before); request != all.end(); ++request) {
-        if (request->target.find("secure1") == std::string::npos)
+        if (request->target.find("secure") == std::string::npos)
             continue;
         streamSeen = true;
         EXPECT_EQ(request->header("Proxy-Authorization"), "Basic dXNlcjpzZWNyZXQ=");

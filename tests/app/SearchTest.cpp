@@ -12,6 +12,7 @@
 #include "queue/FlexGrid.h"
 #include "queue/ListRow.h"
 
+#include "app/FailureTexts.h"
 #include "lookup/FakeResolver.h"
 #include "lookup/LCWinsock.h"
 #include "lookup/ReplyReceiver.h"
@@ -21,14 +22,19 @@
 #include "support/HttpTestServer.h"
 #include "support/PeakMemory.h"
 #include "support/RecordingMessageBoxes.h"
+#include "support/TestCertificates.h"
 #include "support/TestServices.h"
+#include "support/TlsFront.h"
 #include "support/UnansweredPort.h"
 #include "support/WaitClocks.h"
 #include "support/WaitUntil.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -113,8 +119,16 @@ protected:
             resolveNames(name, std::move(done));
         };
         services.pageFetch.timeoutMs = connectTimeoutMs;
+        services.pageFetch.trust.authorities = authority().certificatePem();
         services.pageFetch.clock = &connectClock;
         return services;
+    }
+
+    // The authority the window's page fetch trusts; its servers' certificates come from it.
+    static support::TestAuthority& authority()
+    {
+        static support::TestAuthority made;
+        return made;
     }
 
     void SetUp() override
@@ -158,10 +172,11 @@ protected:
         return window.Command1->isEnabled() && window.Picture2->isHidden()
             && window.lblStatus->text() == window.foundText;
     }
+    // Not found, for whatever reason the status line gives after the not-found text.
     bool notFound() const
     {
         return !window.Command1->isEnabled() && !window.Picture2->isHidden()
-            && window.lblStatus->text() == window.notFoundText;
+            && window.lblStatus->text().startsWith(window.notFoundText);
     }
 
     // Presses the search button as a second click would come: posted, so it is handled by
@@ -191,8 +206,8 @@ TEST_F(SearchTest, EachPlayerMarkerIsFound)
         { "swf?file=", support::httpHead(200, {}) + "<embed src=\"/flvplayer.swf?file=a.flv\">" },
         { "player2.swf?", support::httpHead(200, {}) + "<embed src=\"/player2.swf?video_id=1\">" },
         { "player2.swf? only in a header line",
-            support::httpHead(302, { { "Location", "http://www.youtube.com/player2.swf?v=1" } })
-                + "moved" },
+            support::httpHead(200, { { "X-Player", "http://www.youtube.com/player2.swf?v=1" } })
+                + "<html></html>" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -515,6 +530,24 @@ TEST_F(SearchTest, ClosingTheWindowWhileTheSearchConnectsEndsIt)
     EXPECT_EQ(window.hSock, -1);
 }
 
+TEST_F(SearchTest, ClosingTheWindowDuringATlsHandshakeEndsIt)
+{
+    // The server takes the connection and never answers the handshake.
+    HttpTestServer silent([](const Request&) { return Reply::never(); });
+    bool ended = false;
+    window.endProgram = [&ended] { ended = true; };
+    QTimer::singleShot(100, &window, [this] { window.close(); });
+    QElapsedTimer clock;
+    clock.start();
+
+    search(QStringLiteral("https://localhost:%1/watch?youtube.com").arg(silent.port()), 0);
+
+    EXPECT_TRUE(ended);
+    EXPECT_LT(clock.elapsed(), window.services().pageFetch.timeoutMs / 4);
+    EXPECT_EQ(window.hSock, -1);
+    EXPECT_TRUE(silent.waitForClientCloses(1, 5s));
+}
+
 TEST_F(SearchTest, ASearchStartedDuringAnotherEndsItAndIsJudgedOnItsOwnPage)
 {
     // Page A trickles: its first part at once, the rest (with its player) only once the gate
@@ -779,3 +812,259 @@ TEST_F(SearchTest, ARowHandedOverDuringTheSearchStartsOnlyOnceTheSearchIsOver)
 }
 
 } // namespace
+
+namespace {
+
+// What the word-wrapped status line shows of its text must fit its box whole.
+bool statusLineShowsItWhole(const QLabel& label)
+{
+    const QRect room = label.contentsRect().adjusted(
+        label.margin(), label.margin(), -label.margin(), -label.margin());
+    const QRect used = QFontMetrics(label.font())
+                           .boundingRect(QRect(0, 0, room.width(), 100000),
+                               int(label.alignment()) | Qt::TextWordWrap, label.text());
+    return used.width() <= room.width() && used.height() <= room.height();
+}
+
+// "https://localhost:PORT/watch?v=1&youtube.com" for a front.
+QString secureAddress(const support::TlsFront& front, const char* path = "/watch?v=1&youtube.com")
+{
+    return QStringLiteral("https://localhost:%1%2").arg(front.port()).arg(QLatin1String(path));
+}
+
+} // namespace
+
+TEST_F(SearchTest, AnHttpsPageIsFoundDirectlyAndThroughTheHttpsProxy)
+{
+    // A name the exception list of the tests does not hold, so the proxy is used.
+    names.add(QStringLiteral("video.youtube.com"), { "127.0.0.1" });
+    const std::string page = videoPage("Kedi", "kedi1");
+    HttpTestServer site([&](const Request&) { return Reply::bytes(page); });
+    support::TlsFront siteFront(authority().issue({ "video.youtube.com" }, {}), site.port());
+    HttpTestServer proxy([&](const Request& request) {
+        return request.method == "CONNECT" ? Reply::tunnel(siteFront.port()) : Reply::http(400, "");
+    });
+    support::TlsFront proxyFront(authority().issue({ "localhost" }, {}), proxy.port());
+    // The http proxy is never asked for an https page.
+    HttpTestServer httpProxy([](const Request&) { return Reply::http(500, ""); });
+    environment.set("http_proxy", QByteArray::fromStdString(httpProxy.url()));
+    struct Case {
+        const char* what;
+        QByteArray httpsProxy;
+        std::size_t tunnels;
+    } const cases[] = {
+        { "directly", QByteArray(), 0 },
+        { "through an https:// proxy", "https://localhost:" + QByteArray::number(proxyFront.port()),
+            1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        environment.setOrUnset(
+            "https_proxy", c.httpsProxy.isEmpty() ? nullptr : c.httpsProxy.constData());
+        searchUntilTheFetchEnds(
+            QStringLiteral("https://video.youtube.com:%1/watch?v=1").arg(siteFront.port()));
+        EXPECT_TRUE(found());
+        EXPECT_EQ(window.replyBox().text(), QString::fromStdString(page));
+        ASSERT_EQ(proxy.requests().size(), c.tunnels);
+        ASSERT_FALSE(site.requests().empty());
+        EXPECT_EQ(site.requests().back().target, "/watch?v=1");
+        EXPECT_EQ(site.requests().back().header("Host"), "video.youtube.com");
+    }
+    EXPECT_EQ(proxy.requests().front().raw,
+        "CONNECT video.youtube.com:" + std::to_string(siteFront.port())
+            + " HTTP/1.0\r\nHost: video.youtube.com:" + std::to_string(siteFront.port())
+            + "\r\nUser-Agent: Tarnic\r\n\r\n");
+    EXPECT_EQ(proxyFront.handshakes(), 1);
+    EXPECT_TRUE(httpProxy.requests().empty());
+    // The page found is entered like any other.
+    window.Command1->click();
+    ASSERT_EQ(window.MSFlexGrid1->grid().Rows(), 2);
+}
+
+// A site that answers http with a redirect to https (and back, as browsers allow) leads to
+// its page; the reply box holds that last page only, and the list entry reads it.
+TEST_F(SearchTest, ARedirectLeadsToThePageOverHttpOrHttps)
+{
+    const std::string page = videoPage("Sonunda", "son1");
+    HttpTestServer site([&](const Request&) { return Reply::bytes(page); });
+    support::TlsFront secureSite(authority().issue({ "localhost" }, {}), site.port());
+    const std::string secureLocation
+        = "https://localhost:" + std::to_string(secureSite.port()) + "/watch?v=son1";
+    const std::string plainLocation = "http://localhost:" + std::to_string(site.port()) + "/son";
+    struct Case {
+        const char* what;
+        std::string location;
+        bool startSecure;
+    } const cases[] = {
+        { "301 from http to https", secureLocation, false },
+        { "302 from https to http", plainLocation, true },
+        { "a Location without a host, on the same site", "/watch?v=son1", false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HttpTestServer mover([&](const Request&) {
+            return Reply::bytes(support::httpHead(c.startSecure ? 302 : 301,
+                                    { { "Location", c.location } }, "HTTP/1.0")
+                + "<a href=\"elsewhere\">moved</a>");
+        });
+        support::TlsFront secureMover(authority().issue({ "localhost" }, {}), mover.port());
+        const std::size_t before = site.requests().size();
+        const QString start = c.startSecure
+            ? secureAddress(secureMover, "/eski?youtube.com")
+            : QStringLiteral("localhost:%1/eski?youtube.com")
+                  .arg(c.location.front() == '/' ? site.port() : mover.port());
+        if (c.location.front() == '/') {
+            // The page's own server answers the first request with the redirect too.
+            site.setHandler([&, first = std::make_shared<bool>(true)](const Request&) {
+                if (std::exchange(*first, false))
+                    return Reply::bytes(
+                        support::httpHead(301, { { "Location", c.location } }, "HTTP/1.0"));
+                return Reply::bytes(page);
+            });
+        }
+        searchUntilTheFetchEnds(start);
+        EXPECT_TRUE(found());
+        EXPECT_EQ(window.replyBox().text(), QString::fromStdString(page));
+        EXPECT_EQ(site.requests().size(), before + (c.location.front() == '/' ? 2 : 1));
+        site.setHandler([&](const Request&) { return Reply::bytes(page); });
+    }
+    window.Command1->click();
+    FlexGrid& list = window.MSFlexGrid1->grid();
+    ASSERT_EQ(list.Rows(), 2);
+    EXPECT_EQ(list.TextMatrix(1, downloadlist::ColFileName), QStringLiteral("Sonunda.mpeg"));
+}
+
+TEST_F(SearchTest, TenRedirectsAreFollowedAndAnEleventhIsRefused)
+{
+    for (const int chain : { 10, 11 }) {
+        SCOPED_TRACE(chain);
+        HttpTestServer server([&](const Request& request) {
+            const int hop = std::stoi(request.target.substr(request.target.rfind('/') + 1));
+            if (hop == chain)
+                return Reply::bytes(videoPage("Son", "son"));
+            return Reply::bytes(support::httpHead(hop % 2 ? 302 : 301,
+                { { "Location", "/hop/" + std::to_string(hop + 1) } }, "HTTP/1.0"));
+        });
+        searchUntilTheFetchEnds(
+            QStringLiteral("http://127.0.0.1:%1/youtube.com/hop/0").arg(server.port()));
+        // Ten redirects and the page, or ten redirects and the one not followed.
+        EXPECT_EQ(server.requests().size(), 11u);
+        if (chain == 10) {
+            EXPECT_TRUE(found());
+            continue;
+        }
+        EXPECT_TRUE(notFound());
+        EXPECT_EQ(window.lblStatus->text(),
+            lookup::notFoundStatus(window.notFoundText,
+                languages::searchFailureReason({ lookup::SearchFailure::ServerRefused, 301 }, 0)));
+        EXPECT_TRUE(window.replyBox().text().startsWith(QStringLiteral("HTTP/1.0 301")));
+    }
+}
+
+// The search's ten seconds start with the first request and cover every hop: a redirect
+// that comes after three seconds, to a server that never answers, leaves the second hop the
+// seven seconds that are left.
+TEST_F(SearchTest, TheTenSecondsCoverEveryHop)
+{
+    auto givenUp = std::make_shared<support::Gate>();
+    HttpTestServer silent([givenUp](const Request&) { return Reply::never().waitFor(givenUp); });
+    auto threeSecondsGone = std::make_shared<support::Gate>();
+    HttpTestServer mover([&](const Request&) {
+        Reply reply;
+        reply.waitFor(threeSecondsGone)
+            .send(support::httpHead(301, { { "Location", silent.url("/later") } }, "HTTP/1.0"));
+        return reply;
+    });
+    // The clock moves while the loop is idle; once the redirect is let go, it holds still
+    // until the second hop's request is in, so the hop's connect takes no time of its own.
+    support::IdleClock time;
+    bool redirected = false;
+    time.onSleep = [&](int) {
+        const QString line = window.lblStatus->text();
+        if (countdown.isEmpty() || countdown.last() != line)
+            countdown << line;
+        if (!redirected && line == kCountdownPrefix + "7") {
+            redirected = true;
+            threeSecondsGone->open();
+        }
+    };
+    time.mayMove = [&] { return !redirected || !silent.requests().empty(); };
+    search(QString::fromStdString(mover.url("/watch?youtube.com")), 0, &time);
+    givenUp->open();
+    QStringList expected;
+    for (int remaining = 10; remaining >= 1; --remaining)
+        expected << kCountdownPrefix + QString::number(remaining);
+    EXPECT_EQ(countdown, expected);
+    EXPECT_TRUE(redirected);
+    EXPECT_EQ(silent.requests().size(), 1u);
+    EXPECT_TRUE(notFound());
+}
+
+// One failure of each kind, in every language: the status line gives the not-found text and
+// why, and shows it whole.
+TEST_F(SearchTest, EachFailedSearchSaysWhyInTheStatusLine)
+{
+    using lookup::SearchFailure;
+    HttpTestServer noPlayer([](const Request&) {
+        return Reply::bytes(support::httpHead(200, {}, "HTTP/1.0") + "<html>kedi yok</html>");
+    });
+    HttpTestServer missing([](const Request&) { return Reply::http(404, "yok", {}, "HTTP/1.0"); });
+    auto givenUp = std::make_shared<support::Gate>();
+    HttpTestServer silent([givenUp](const Request&) { return Reply::never().waitFor(givenUp); });
+    HttpTestServer site([](const Request&) { return Reply::bytes(videoPage("K", "k")); });
+    support::TlsFront wrongName(authority().issue({ "other.test" }, {}), site.port());
+    HttpTestServer refusingProxy(
+        [](const Request&) { return Reply::http(502, "", {}, "HTTP/1.0"); });
+    const QString closed = QString::fromLatin1(support::closedLoopbackAddress());
+    struct Case {
+        const char* what;
+        QString address;
+        lookup::SearchFailureReason reason;
+        bool silentServer = false;
+        QByteArray httpsProxy = {};
+    };
+    const Case cases[] = {
+        { "a page without a player", QString::fromStdString(noPlayer.url("/watch?youtube.com")),
+            { SearchFailure::NoPlayer } },
+        { "the server refuses the page", QString::fromStdString(missing.url("/watch?youtube.com")),
+            { SearchFailure::ServerRefused, 404 } },
+        { "the connection is refused", "http://" + closed + "/watch?youtube.com",
+            { SearchFailure::ConnectionRefused } },
+        { "the name is not known", QStringLiteral("http://nowhere.youtube.com/watch"),
+            { SearchFailure::NameNotFound } },
+        { "no answer in time", QString::fromStdString(silent.url("/watch?youtube.com")),
+            { SearchFailure::NoAnswer }, true },
+        { "the certificate names another host", secureAddress(wrongName),
+            { SearchFailure::CertificateRefused } },
+        { "the proxy refuses the tunnel", QStringLiteral("https://www.youtube.com/watch?v=1"),
+            { SearchFailure::ServerRefused, 502 }, false,
+            QByteArray::fromStdString(refusingProxy.url()) },
+    };
+    const QString shots = qEnvironmentVariable("TARNIC_SHOT_DIR");
+    for (int language = 0; language < 5; ++language) {
+        window.Image1_Click(language);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", language " + std::to_string(language));
+            environment.setOrUnset(
+                "https_proxy", c.httpsProxy.isEmpty() ? nullptr : c.httpsProxy.constData());
+            if (c.silentServer) {
+                support::SteppingClock time;
+                search(c.address, 0, &time);
+            } else {
+                searchUntilTheFetchEnds(c.address);
+            }
+            const QString reason = languages::searchFailureReason(c.reason, language);
+            ASSERT_FALSE(reason.isEmpty());
+            EXPECT_TRUE(notFound());
+            EXPECT_EQ(
+                window.lblStatus->text(), window.notFoundText + QStringLiteral(": ") + reason);
+            EXPECT_TRUE(statusLineShowsItWhole(*window.lblStatus))
+                << window.lblStatus->text().toStdString();
+            // TARNIC_SHOT_DIR keeps a picture of each failure, to look at.
+            if (!shots.isEmpty())
+                window.grab().save(QDir(shots).filePath(
+                    QStringLiteral("failed-search-%1-%2.png").arg(language).arg(&c - cases)));
+        }
+    }
+    givenUp->open();
+}

@@ -21,6 +21,7 @@ TEST(DesktopServices, EveryPartIsTheMachinesOwn)
     EXPECT_EQ(services.messageBoxes, &boxes);
     EXPECT_TRUE(services.timeOfDay);
     EXPECT_TRUE(services.connectedState);
+    EXPECT_TRUE(services.diskSpace);
     EXPECT_TRUE(services.openInShell);
     EXPECT_TRUE(services.openFile);
     ASSERT_NE(services.proxySettings, nullptr);

@@ -226,26 +226,96 @@ TEST_P(DownLoadOtherAnswer, CountsAsSuccessAndItsBodyBecomesTheFile)
 
 INSTANTIATE_TEST_SUITE_P(Answers, DownLoadOtherAnswer, ::testing::Values(200, 206, 302, 500));
 
-TEST_F(DownLoadTransfer, AnswerWithoutContentLengthReportsCode3AfterSettingTheFlags)
+// A body without Content-Length ends with the connection or with its last chunk; either is
+// read to its end, whatever length an earlier answer announced. While the length is unknown
+// each chunk raises Rate, an empty TimeLeft, RecievedBytes and StatusChange, never Percent.
+TEST_F(DownLoadTransfer, AStreamWithoutALengthIsReadToItsEndWhateverCameBefore)
 {
-    server.setHandler([](const Request&) { return Reply::bytes(head(200) + "body bytes"); });
-    control.setURL(QString::fromStdString(server.url("/x.flv")));
-    control.GetFileInformation();
-    EXPECT_EQ(log.lines, kNoHeadLog);
-    EXPECT_TRUE(control.FileExists());
-    EXPECT_TRUE(control.ResumeSupported());
-    EXPECT_EQ(control.Filesize(), 0);
+    const struct {
+        const char* name;
+        Reply::Framing framing;
+        bool afterAnotherLength;
+    } cases[] = {
+        { "ended by the close, first", Reply::Framing::CloseDelimited, false },
+        { "ended by the close, after a length", Reply::Framing::CloseDelimited, true },
+        { "chunked, first", Reply::Framing::Chunked, false },
+        { "chunked, after a length", Reply::Framing::Chunked, true },
+    };
+    const QByteArray body = pattern(0, 5000);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DownLoad fresh { DownLoadServices { [this] { return now; } } };
+        fresh.I1().setHeadTimeout(10000);
+        fresh.setSaveLocation(target(QStringLiteral("stream.flv")));
+        if (c.afterAnotherLength) {
+            serve(pattern(0, 3000));
+            fresh.setURL(QString::fromStdString(server.url("/first.flv")));
+            fresh.GetFileInformation();
+            fresh.DownLoad();
+            ASSERT_EQ(fresh.Filesize(), 3000);
+        }
+        const Reply::Framing framing = c.framing;
+        const std::string bytes = body.toStdString();
+        server.setHandler([framing, bytes](const Request& request) {
+            return Reply::unsized(request, BodySource::fromString(bytes), framing)
+                .throttle(1500, std::chrono::milliseconds(0));
+        });
+        EventLog events;
+        events.attach(fresh);
+        fresh.setURL(QString::fromStdString(server.url("/stream.flv")));
+        fresh.GetFileInformation();
+        EXPECT_EQ(fresh.Filesize(), 0) << "unknown, never the earlier answer's size";
+        EXPECT_EQ(events.lines.last(), "StatusChange: Retrieving File Information Complete!");
+        fresh.DownLoad();
 
-    // Filesize is 0 while the response has a body: the first chunk is written and reported
-    // up to RecievedBytes, then the percentage divides by zero and the transfer fails.
-    log.clear();
-    control.DownLoad();
-    EXPECT_EQ(log.lines,
-        QStringList({ "StatusChange: Opening " + target() + " For DATA Input.", "Rate: 10 Bytes/S",
-            "TimeLeft: -1 saat 0 dakika", "RecievedBytes: 10",
-            "DLError: Error Downloading File from : " + control.URL(),
-            "StatusChange: Download Aborted Due To Error In Download!", "DLECode: 1" }));
-    EXPECT_EQ(contentOf(target()), QByteArray("body bytes"));
+        EXPECT_EQ(contentOf(target(QStringLiteral("stream.flv"))), body);
+        EXPECT_TRUE(events.of("DLECode").isEmpty());
+        EXPECT_TRUE(events.of("Percent").isEmpty());
+        EXPECT_EQ(events.of("RecievedBytes"),
+            QStringList({ "1024", "2048", "3072", "4096", "5000", "5000" }));
+        EXPECT_EQ(events.of("TimeLeft"), QStringList(6, QString()));
+        // One chunk's events, in their order.
+        const qsizetype opened = events.lines.indexOf(
+            "StatusChange: Opening " + target(QStringLiteral("stream.flv")) + " For DATA Input.");
+        ASSERT_GE(opened, 0);
+        EXPECT_EQ(events.lines.mid(opened + 1, 4),
+            QStringList({ "Rate: 1 KB/S", "TimeLeft: ", "RecievedBytes: 1024",
+                "StatusChange: Recieving File, Inputting DATA to File." }));
+        EXPECT_EQ(events.of("DLComplete").size(), 1);
+        EXPECT_EQ(fresh.LastTransfer().kind, download::TransferEnd::Kind::Complete);
+        EXPECT_EQ(fresh.LastTransfer().length, 0);
+        EXPECT_EQ(fresh.LastTransfer().held, 5000);
+    }
+}
+
+// A length that is there but no number is no answer the control can use; one that is
+// missing is no failure (above). The transfer itself refuses some such heads before the
+// control sees them: no head came, as far as the control can tell.
+TEST_F(DownLoadTransfer, ALengthThatIsNoNumberFailsTheHeadersWithCode3)
+{
+    using Kind = download::TransferEnd::Kind;
+    const struct {
+        const char* length;
+        Kind kind;
+        int status;
+    } cases[] = {
+        { "12 34", Kind::BadHead, 200 },
+        { "abc", Kind::NoHead, 0 },
+        { "-5", Kind::NoHead, 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        const std::string extra = std::string("Content-Length: ") + c.length + "\r\n";
+        server.setHandler(
+            [extra](const Request&) { return Reply::bytes(head(200, "HTTP/1.1", extra)); });
+        log.clear();
+        control.setURL(QString::fromStdString(server.url("/x.flv")));
+        control.GetFileInformation();
+        EXPECT_EQ(log.lines, kNoHeadLog);
+        EXPECT_EQ(control.LastTransfer().kind, c.kind);
+        EXPECT_EQ(control.LastTransfer().status, c.status);
+        EXPECT_EQ(control.LastTransfer().code, 3);
+    }
 }
 
 TEST_F(DownLoadTransfer, EmptyBodyFailsWithCode1AndLeavesAnEmptyFile)

@@ -90,7 +90,8 @@ protected:
     support::FakeResolver names;
     // How the fixture's fetches reach their servers: names through `names`, unless a test
     // hands in another resolver or time-out.
-    LCWinsock::ConnectSettings connectSettings { names.resolver() };
+    LCWinsock::ConnectSettings connectSettings { names.resolver(),
+        LCWinsock::kDefaultConnectTimeoutMs, &platform::WaitClock::system(), {} };
     int hSock = 0;
     lookup::ReplyText box;
     int repaints = 0;
@@ -396,7 +397,7 @@ void interruptStalledConnect(const Stall& stall, int port, LCWinsock::NotifyTarg
     support::FrozenClock clock;
     connecting = true;
     EXPECT_EQ(LCWinsock::ConnectSocket(QString::fromLatin1(stall.host), port, std::move(target),
-                  { resolver.resolver(), timeoutMs, &clock }),
+                  { resolver.resolver(), timeoutMs, &clock, {} }),
         -1);
     connecting = false;
     EXPECT_TRUE(interruptedWhileConnecting);
@@ -422,7 +423,7 @@ TEST_F(Fetch, StalledConnectGivesUpAtTheBoundWhileTheLoopRuns)
         };
         const qint64 start = clock.now();
         EXPECT_EQ(LCWinsock::ConnectSocket(QString::fromLatin1(stall.host), unanswered.port(),
-                      receiver.notifyTarget(), { resolver.resolver(), kBound, &clock }),
+                      receiver.notifyTarget(), { resolver.resolver(), kBound, &clock, {} }),
             -1);
         EXPECT_GE(clock.now() - start, kBound);
         EXPECT_LT(clock.now() - start, kBound + kTurn);

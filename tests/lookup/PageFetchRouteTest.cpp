@@ -110,4 +110,53 @@ TEST(PageFetchRoute, LoginGoesOnlyToTheProxyItCameWith)
     EXPECT_TRUE(proxyLoginFor(QStringLiteral("proxy.test:3128")).isEmpty());
 }
 
+// An https page goes through the proxy of https_proxy (HTTPS_PROXY when that is unset or
+// empty), as curl chooses it, never through the http proxy; a proxy written "https://" is
+// spoken to over TLS, for http pages too.
+TEST(PageFetchRoute, HttpsPagesTakeTheProxyOfHttpsProxy)
+{
+    struct Case {
+        const char* what;
+        const char* httpProxy;
+        const char* httpsProxy;
+        const char* upperHttpsProxy;
+        const char* address;
+        const char* proxy; // "" for direct
+        bool secureProxy;
+        const char* user;
+    } const cases[] = {
+        { "https_proxy for an https page", "http://plain.test:3128", "http://tls.test:8080",
+            nullptr, "https://www.youtube.com/watch?v=1", "tls.test:8080", false, "" },
+        { "HTTPS_PROXY when https_proxy is empty", nullptr, "", "http://u:p@upper.test:81",
+            "HTTPS://www.youtube.com/", "upper.test:81", false, "u" },
+        { "no https proxy: direct, whatever http_proxy says", "http://plain.test:3128", nullptr,
+            nullptr, "https://www.youtube.com/", "", false, "" },
+        { "a proxy written https:// is spoken to over TLS, port 443 by default", nullptr,
+            "https://user:pw@tls.test", nullptr, "https://www.youtube.com/", "tls.test:443", true,
+            "user" },
+        { "an http page through an https:// http proxy", "https://tls.test:8443", nullptr, nullptr,
+            "www.youtube.com/watch", "tls.test:8443", true, "" },
+        { "an http page takes the http proxy", "http://plain.test:3128", "https://tls.test:8443",
+            nullptr, "http://www.youtube.com/watch", "plain.test:3128", false, "" },
+        { "an https page of the exception list goes direct", nullptr, "http://tls.test:8080",
+            nullptr, "https://www.izlesene.com/", "", false, "" },
+        { "a value that cannot be read is used as it is, and fails", nullptr,
+            "http://tls.test:99999", nullptr, "https://www.youtube.com/", "tls.test:99999", false,
+            "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        support::EnvironmentGuard environment { support::kProxyVariables };
+        environment.setOrUnset("http_proxy", c.httpProxy);
+        environment.setOrUnset("https_proxy", c.httpsProxy);
+        environment.setOrUnset("HTTPS_PROXY", c.upperHttpsProxy);
+        environment.set("no_proxy", "izlesene.com");
+        const lookup::PageFetchRoute route = pageFetchRoute(QString::fromLatin1(c.address),
+            platform::EnvironmentRegistry(), support::RecordingMessageBoxes::current());
+        EXPECT_EQ(route.proxy, QString::fromLatin1(c.proxy));
+        EXPECT_EQ(route.secureProxy, c.secureProxy);
+        EXPECT_EQ(route.login.user, QString::fromLatin1(c.user));
+    }
+}
+
 } // namespace

@@ -7,13 +7,14 @@
 
 #include "FakeResolver.h"
 #include "lookup/LCWinsock.h"
-#include "lookup/PageFetchRoute.h"
 #include "lookup/ReplyReceiver.h"
 #include "lookup/ReplyTextBox.h"
 #include "platform/RegistryView.h"
 #include "support/EnvironmentGuard.h"
 #include "support/HttpTestServer.h"
 #include "support/RecordingMessageBoxes.h"
+#include "support/TestCertificates.h"
+#include "support/TlsFront.h"
 #include "support/WaitClocks.h"
 #include "support/WaitUntil.h"
 
@@ -25,6 +26,7 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 using namespace std::chrono_literals;
 using lookup::SearchOutcome;
@@ -43,7 +45,14 @@ public:
     QString searchingText() const override { return QStringLiteral("Dosya aran\u0131yor.."); }
     QString foundText() const override { return QStringLiteral("Bulundu"); }
     QString notFoundText() const override { return QStringLiteral("Bulunamad\u0131"); }
-    int languageIndex() const override { return language; }
+    // Notes the reason it is asked for; the text itself is the window's.
+    QString failureReasonText(const lookup::SearchFailureReason& reason) const override
+    {
+        reasons.push_back(reason);
+        return reasonText;
+    }
+    mutable std::vector<lookup::SearchFailureReason> reasons;
+    QString reasonText;
 
     void setStatus(const QString& text) override
     {
@@ -73,7 +82,6 @@ public:
 
     QString address;
     QString site = QStringLiteral("youtube.com");
-    int language = 0;
     QStringList statuses;
     std::function<void(const QString&)> onStatus;
     bool panelVisible = false;
@@ -408,53 +416,57 @@ TEST_F(VideoProbeTest, SearchGoesThroughTheProxyInEveryForm)
     EXPECT_TRUE(names.asked().isEmpty());
 }
 
-// The search's own client speaks no TLS: a proxy named https:// is never spoken to in clear
-// (its login would travel with it). The search says so in the interface language and sends
-// nothing; a host the exception list names still goes direct.
-TEST_F(VideoProbeTest, AnHttpsProxyIsRefusedWithAClearMessage)
+// A proxy named https:// is spoken to over TLS, its certificate checked and the login
+// inside; it is never spoken to in clear, not even when its value cannot be read, and a
+// certificate from an authority the search does not trust stops the search before anything
+// is sent.
+TEST_F(VideoProbeTest, AnHttpsProxyIsSpokenToOverTls)
 {
-    HttpTestServer proxy([](const Request&) { return Reply::http(200, "player2.swf?"); });
-    const std::string p = std::to_string(proxy.port());
-    const std::string values[] = {
-        "https://kullanici:gizli@127.0.0.1:" + p,
-        "HTTPS://127.0.0.1:" + p + "/",
-        "https://127.0.0.1:notaport/",
-    };
-    QStringList texts;
-    for (int language = 0; language < 5; ++language) {
-        SCOPED_TRACE(language);
-        const QString text = lookup::secureProxyRefusedText(language);
-        EXPECT_TRUE(text.contains("https://")) << text.toStdString();
-        EXPECT_FALSE(texts.contains(text));
-        texts << text;
-    }
-    for (const std::string& value : values) {
-        for (int language = 0; language < 5; ++language) {
-            SCOPED_TRACE(value + " in language " + std::to_string(language));
-            environment.set("http_proxy", QByteArray::fromStdString(value));
-            host.language = language;
-            host.statuses.clear();
-            host.address = QStringLiteral("www.youtube.com/watch?v=1");
-            support::SteppingClock time;
-            EXPECT_EQ(lookup::cmdGet_Click(host, time), SearchOutcome::ProxyRefused);
-            ASSERT_FALSE(host.statuses.isEmpty());
-            EXPECT_EQ(host.statuses.last(), texts.at(language));
-            EXPECT_FALSE(host.addEnabled);
-            EXPECT_TRUE(host.panelVisible);
-            EXPECT_EQ(time.sleeps, 0);
-        }
-    }
-    EXPECT_EQ(proxy.connectionCount(), 0);
-    EXPECT_TRUE(names.asked().isEmpty());
-
-    HttpTestServer origin([](const Request&) {
+    support::TestAuthority authority;
+    support::TestAuthority stranger("Somebody Else's CA");
+    host.connect.trust.authorities = authority.certificatePem();
+    HttpTestServer proxy([](const Request&) {
         return Reply::http(200, "<embed src=\"/player2.swf?video_id=1\">", {}, "HTTP/1.0");
     });
-    environment.set("no_proxy", "127.0.0.1");
-    host.address = addressOn(origin);
-    support::FrozenClock time;
-    EXPECT_EQ(lookup::cmdGet_Click(host, time), SearchOutcome::Found);
-    EXPECT_EQ(origin.requests().size(), 1u);
+    const support::TlsFront trusted(authority.issue({}, { "127.0.0.1" }), proxy.port());
+    const support::TlsFront untrusted(stranger.issue({}, { "127.0.0.1" }), proxy.port());
+    struct Case {
+        const char* what;
+        std::string value;
+        SearchOutcome outcome;
+        lookup::SearchFailure reason; // when not found
+    } const cases[] = {
+        { "trusted, with a login",
+            "https://kullanici:gizli@127.0.0.1:" + std::to_string(trusted.port()),
+            SearchOutcome::Found, lookup::SearchFailure::Unknown },
+        { "in capitals, a trailing /", "HTTPS://127.0.0.1:" + std::to_string(trusted.port()) + "/",
+            SearchOutcome::Found, lookup::SearchFailure::Unknown },
+        { "an unknown authority", "https://127.0.0.1:" + std::to_string(untrusted.port()),
+            SearchOutcome::NotFound, lookup::SearchFailure::CertificateRefused },
+        { "a port that is no number", "https://127.0.0.1:notaport/", SearchOutcome::NotFound,
+            lookup::SearchFailure::Unknown },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        environment.set("http_proxy", QByteArray::fromStdString(c.value));
+        host.address = QStringLiteral("www.youtube.com/watch?v=1");
+        host.reasons.clear();
+        support::FrozenClock time;
+        EXPECT_EQ(lookup::cmdGet_Click(host, time), c.outcome);
+        if (c.outcome == SearchOutcome::NotFound) {
+            ASSERT_EQ(host.reasons.size(), 1u);
+            EXPECT_EQ(host.reasons.front().kind, c.reason);
+        }
+    }
+    EXPECT_EQ(trusted.handshakes(), 2);
+    EXPECT_EQ(untrusted.handshakes(), 0);
+    EXPECT_TRUE(untrusted.waitForHandshakes(1, 5000));
+    ASSERT_EQ(proxy.requests().size(), 2u);
+    EXPECT_EQ(proxy.requests()[0].target, "http://www.youtube.com/watch?v=1");
+    EXPECT_EQ(proxy.requests()[0].header("Proxy-Authorization"),
+        "Basic " + QByteArray("kullanici:gizli").toBase64().toStdString());
+    EXPECT_FALSE(proxy.requests()[1].hasHeader("Proxy-Authorization"));
+    EXPECT_TRUE(names.asked().isEmpty());
 }
 
 TEST_F(VideoProbeTest, UnusableProxyEndsAtOnce)

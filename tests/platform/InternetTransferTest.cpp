@@ -5,7 +5,8 @@
 #include "support/HttpTestServer.h"
 #include "support/Pattern.h"
 #include "support/PeakMemory.h"
-#include "support/TlsRelay.h"
+#include "support/TestCertificates.h"
+#include "support/TlsFront.h"
 #include "support/UnansweredPort.h"
 #include "support/WaitUntil.h"
 
@@ -389,6 +390,38 @@ TEST_F(InternetTransferTest, NoProxyListedHostGoesDirect)
     EXPECT_EQ(server.requests().front().target, "/x.flv");
 }
 
+// A proxy that will not open the tunnel to an https address has said no: its status is the
+// request's last word, as a redirect's is, whether the address was https at once or became
+// so by a redirect.
+TEST_F(InternetTransferTest, AProxyThatRefusesTheTunnelNamesItsStatus)
+{
+    for (const int status : { 403, 502 }) {
+        SCOPED_TRACE(status);
+        HttpTestServer secureProxy(
+            [&](const Request&) { return Reply::http(status, "", {}, "HTTP/1.0"); });
+        HttpTestServer plainProxy([](const Request&) {
+            return Reply::http(301, "", { { "Location", "https://video.test/x.flv" } });
+        });
+        qputenv("https_proxy", QByteArray::fromStdString(secureProxy.hostPort()));
+        qputenv("http_proxy", QByteArray::fromStdString(plainProxy.hostPort()));
+        for (const char* start : { "https://video.test/x.flv", "http://video.test/x.flv" }) {
+            SCOPED_TRACE(start);
+            ASSERT_TRUE(transfer.Execute(QString::fromLatin1(start)));
+            waitForHead(transfer);
+            EXPECT_FALSE(transfer.GetHeader().has_value());
+            EXPECT_EQ(transfer.ResponseCode(), 0);
+            EXPECT_EQ(transfer.tunnelRefusal(), status);
+        }
+        EXPECT_EQ(secureProxy.requests().size(), 2u);
+        EXPECT_EQ(secureProxy.requests().front().method, "CONNECT");
+    }
+    // An answer that came is no refusal of a tunnel.
+    server.setHandler([](const Request&) { return Reply::http(404, "no"); });
+    ASSERT_TRUE(transfer.Execute(address(server)));
+    waitForHead(transfer);
+    EXPECT_EQ(transfer.tunnelRefusal(), 0);
+}
+
 // A proxy named https:// is spoken to over TLS, its certificate checked, the login inside.
 // The TLS front refuses a client that speaks to it in clear, so a proxy named http:// that
 // leads there shows what the front catches.
@@ -396,10 +429,11 @@ TEST_F(InternetTransferTest, AnHttpsProxyIsSpokenToOverTls)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    const support::TestAuthority authority(folder.path().toStdString());
-    ASSERT_TRUE(authority.valid());
+    const support::TestAuthority authority;
+    const std::string authorityFile = folder.filePath("authority.pem").toStdString();
+    ASSERT_TRUE(authority.writeCertificate(authorityFile));
     HttpTestServer proxy([](const Request&) { return Reply::http(200, "via proxy"); });
-    const support::TlsRelay relay(authority, proxy.port());
+    const support::TlsFront relay(authority.issue({}, { "127.0.0.1" }), proxy.port());
     ASSERT_GT(relay.port(), 0);
     server.setHandler([](const Request&) { return Reply::http(200, "direct"); });
     struct Case {
@@ -416,12 +450,12 @@ TEST_F(InternetTransferTest, AnHttpsProxyIsSpokenToOverTls)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const int handshakesBefore = relay.handshakes();
-        const int refusedBefore = relay.refusedConnections();
+        const int refusedBefore = relay.failedHandshakes();
         const std::size_t requestsBefore = proxy.requests().size();
         proxyVariables.set("http_proxy",
             QByteArray(c.scheme) + "://user:secret@127.0.0.1:" + QByteArray::number(relay.port()));
         if (c.trusted)
-            proxyVariables.set("SSL_CERT_FILE", authority.certificateFile().c_str());
+            proxyVariables.set("SSL_CERT_FILE", authorityFile.c_str());
         else
             proxyVariables.unset("SSL_CERT_FILE");
 
@@ -435,8 +469,8 @@ TEST_F(InternetTransferTest, AnHttpsProxyIsSpokenToOverTls)
         EXPECT_EQ(relay.handshakes() - handshakesBefore, c.reached ? 1 : 0);
         if (!c.reached) {
             EXPECT_EQ(proxy.requests().size(), requestsBefore) << "the login reached the proxy";
-            EXPECT_TRUE(support::waitUntil(
-                [&] { return relay.refusedConnections() > refusedBefore; }, 5000));
+            EXPECT_TRUE(
+                support::waitUntil([&] { return relay.failedHandshakes() > refusedBefore; }, 5000));
             continue;
         }
         ASSERT_EQ(proxy.requests().size(), requestsBefore + 1);
@@ -517,6 +551,7 @@ TEST_P(InternetTransferStall, BodyFailsAtTheStallBoundAfterHandingOutWhatCame)
     EXPECT_EQ(body, pattern(0, body.size())) << "what came before the stall is handed out";
     EXPECT_FALSE(transfer.errorText().isEmpty());
     EXPECT_TRUE(transfer.timedOut());
+    EXPECT_TRUE(transfer.stalled());
 }
 
 INSTANTIATE_TEST_SUITE_P(Bodies, InternetTransferStall,
@@ -550,6 +585,47 @@ TEST_F(InternetTransferTest, SlowSteadyBodyOutlastsTheStallBound)
     EXPECT_TRUE(readBody(transfer, 1024, body)) << transfer.errorText().toStdString();
     EXPECT_GT(elapsedMs(start), 300) << "the body must take longer than the bound to mean anything";
     EXPECT_EQ(body, pattern(0, size));
+}
+
+// More than 1 KiB in every stall window, and still far under the lowest rate: the trickle
+// watch ends it, long before the body would be whole.
+TEST_F(InternetTransferTest, ABodyThatOnlyTricklesStallsAtTheLowestRate)
+{
+    server.setHandler([](const Request& request) {
+        return Reply::ranged(request, BodySource::pattern(1'000'000))
+            .throttle(1100, milliseconds(50));
+    });
+    transfer.setStallTimeout(20000);
+    transfer.setLowestRate(40'000, 500);
+    ASSERT_TRUE(transfer.Execute(address(server)));
+    waitForHead(transfer);
+    const auto start = Clock::now();
+    QByteArray body;
+    EXPECT_FALSE(readBody(transfer, 1024, body));
+    EXPECT_GE(elapsedMs(start), 450);
+    EXPECT_LT(elapsedMs(start), 10000) << "the stall bound would take 20 s";
+    EXPECT_GT(body.size(), 1100);
+    EXPECT_EQ(body, pattern(0, body.size()));
+    EXPECT_TRUE(transfer.stalled());
+    EXPECT_TRUE(transfer.timedOut());
+}
+
+// Bursts with silences shorter than the stall window, at a rate well above the lowest one,
+// bring the whole body.
+TEST_F(InternetTransferTest, BurstsWithSilencesUnderTheStallWindowArriveWhole)
+{
+    constexpr std::uint64_t size = 400 * 1024;
+    server.setHandler([](const Request& request) {
+        return Reply::ranged(request, BodySource::pattern(size))
+            .throttle(100 * 1024, milliseconds(400));
+    });
+    transfer.setStallTimeout(1600);
+    transfer.setLowestRate(100 * 1024, 2000);
+    ASSERT_TRUE(transfer.Execute(address(server)));
+    QByteArray body;
+    EXPECT_TRUE(readBody(transfer, 1024, body)) << transfer.errorText().toStdString();
+    EXPECT_EQ(body, pattern(0, size));
+    EXPECT_FALSE(transfer.stalled());
 }
 
 TEST_F(InternetTransferTest, TimeTheReaderLeavesTheBufferFullIsNoStall)
@@ -810,6 +886,7 @@ TEST_P(InternetTransferRefusesRedirect, EndsWithoutAHeadAndWithoutContactingTheT
     EXPECT_EQ(transfer.ResponseCode(), 0);
     EXPECT_FALSE(transfer.errorText().isEmpty());
     EXPECT_EQ(transfer.unfollowedRedirect(), 302);
+    EXPECT_EQ(transfer.redirectRefusal(), platform::RedirectRefusal::NotHttp);
     EXPECT_FALSE(transfer.timedOut());
     QByteArray chunk = "left over";
     EXPECT_FALSE(transfer.GetChunk(100, chunk));
@@ -853,6 +930,7 @@ TEST_F(InternetTransferRedirect, TenRedirectsAreFollowedAndAnEleventhFails)
         if (hops == 10) {
             EXPECT_EQ(transfer.ResponseCode(), 200) << transfer.errorText().toStdString();
             EXPECT_EQ(transfer.unfollowedRedirect(), 0);
+            EXPECT_EQ(transfer.redirectRefusal(), platform::RedirectRefusal::None);
             QByteArray body;
             EXPECT_TRUE(readBody(transfer, 1000, body));
             EXPECT_EQ(body, pattern(0, 500));
@@ -860,6 +938,7 @@ TEST_F(InternetTransferRedirect, TenRedirectsAreFollowedAndAnEleventhFails)
             EXPECT_FALSE(transfer.GetHeader().has_value());
             EXPECT_FALSE(transfer.errorText().isEmpty());
             EXPECT_EQ(transfer.unfollowedRedirect(), 302);
+            EXPECT_EQ(transfer.redirectRefusal(), platform::RedirectRefusal::TooMany);
         }
     }
 }
@@ -872,6 +951,7 @@ TEST_F(InternetTransferRedirect, LoopBetweenTwoHostsEndsAtTheRedirectBound)
     waitForHead(transfer);
     EXPECT_FALSE(transfer.GetHeader().has_value());
     EXPECT_FALSE(transfer.errorText().isEmpty());
+    EXPECT_EQ(transfer.redirectRefusal(), platform::RedirectRefusal::TooMany);
     QByteArray chunk;
     EXPECT_FALSE(transfer.GetChunk(100, chunk));
     EXPECT_EQ(server.requests().size() + other.requests().size(), 11u);

@@ -81,11 +81,16 @@ TEST(ProxySetting, ReadsEveryFormOfTheVariable)
         { "http://[::1]", "::1", 1080, "", "", "[::1]:1080" },
         { "[fe80::1]:8080/", "fe80::1", 8080, "", "", "[fe80::1]:8080" },
         { "http://user:pass@[::1]:3128", "::1", 3128, "user", "pass", "[::1]:3128" },
+        // Spoken to over TLS; port 443 when none is given.
+        { "https://proxy.test:8443", "proxy.test", 8443, "", "", "proxy.test:8443" },
+        { " HTTPS://u:p@proxy.test/", "proxy.test", 443, "u", "p", "proxy.test:443" },
+        { "https://[::1]", "::1", 443, "", "", "[::1]:443" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
         const auto proxy = parseProxyAddress(c.value);
         ASSERT_TRUE(proxy.has_value());
+        EXPECT_EQ(proxy->secure, QByteArray(c.value).trimmed().toLower().startsWith("https://"));
         EXPECT_EQ(proxy->host, QString::fromUtf8(c.host));
         EXPECT_EQ(proxy->port, c.port);
         EXPECT_EQ(proxy->user, QString::fromUtf8(c.user));

@@ -5,7 +5,8 @@
 #include "support/EnvironmentGuard.h"
 #include "support/HttpTestServer.h"
 #include "support/Pattern.h"
-#include "support/TlsRelay.h"
+#include "support/TestCertificates.h"
+#include "support/TlsFront.h"
 #include "support/UnansweredPort.h"
 #include "support/WaitUntil.h"
 
@@ -120,24 +121,25 @@ TEST(WebPageFetch, AnHttpsProxyIsSpokenToOverTls)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    const support::TestAuthority authority(folder.path().toStdString());
-    ASSERT_TRUE(authority.valid());
+    const support::TestAuthority authority;
+    const std::string authorityFile = folder.filePath("authority.pem").toStdString();
+    ASSERT_TRUE(authority.writeCertificate(authorityFile));
     HttpTestServer origin([](const Request&) { return Reply::http(200, "direct"); });
     HttpTestServer proxy([](const Request&) { return Reply::http(200, "via proxy"); });
-    const support::TlsRelay relay(authority, proxy.port());
+    const support::TlsFront relay(authority.issue({}, { "127.0.0.1" }), proxy.port());
     ASSERT_GT(relay.port(), 0);
     support::EnvironmentGuard environment;
     environment.set(
         "http_proxy", "https://user:secret@127.0.0.1:" + QByteArray::number(relay.port()));
     environment.set("no_proxy", "");
     environment.set("NO_PROXY", "");
-    environment.set("SSL_CERT_FILE", authority.certificateFile().c_str());
+    environment.set("SSL_CERT_FILE", authorityFile.c_str());
 
     const std::optional<Outcome> outcome = fetchPage(origin.url("/ad.htm"));
     ASSERT_TRUE(outcome);
     EXPECT_EQ(outcome->body, QByteArray("via proxy"));
     EXPECT_EQ(relay.handshakes(), 1);
-    EXPECT_EQ(relay.refusedConnections(), 0);
+    EXPECT_EQ(relay.failedHandshakes(), 0);
     EXPECT_TRUE(origin.requests().empty());
     ASSERT_EQ(proxy.requests().size(), 1u);
     EXPECT_EQ(proxy.requests().front().target, origin.url("/ad.htm"));

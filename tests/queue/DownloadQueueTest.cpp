@@ -8,6 +8,7 @@
 #include "queue/ListRow.h"
 #include "queue/QueueHost.h"
 #include "queue/makeflx.h"
+#include "support/FakeDisk.h"
 #include "support/FlvFixture.h"
 #include "support/HttpTestServer.h"
 #include "support/PlantedEntries.h"
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -45,8 +47,12 @@ public:
         static const std::map<FailureKind, const char*> names = {
             { FailureKind::ServerRefused, "refused" },
             { FailureKind::NoAnswer, "no answer" },
+            { FailureKind::TooManyRedirects, "too many redirects" },
+            { FailureKind::RedirectNotHttp, "redirect not http" },
+            { FailureKind::BadAnswer, "bad answer" },
             { FailureKind::CutShort, "cut short" },
             { FailureKind::WriteFailed, "write failed" },
+            { FailureKind::NoDiskSpace, "no disk space" },
             { FailureKind::NoEncoder, "no encoder" },
             { FailureKind::ConversionFailed, "conversion failed" },
             { FailureKind::ConversionTooLong, "conversion too long" },
@@ -59,6 +65,7 @@ public:
         return text;
     }
     QString resumingText() const override { return QStringLiteral("devam ediyor.."); }
+    QChar decimalSign() const override { return QLatin1Char(','); }
     void bekle(int n) override
     {
         if (duringPause)
@@ -68,11 +75,24 @@ public:
             platform::handlePendingEvents();
     }
     void showProgress(int percent) override { progress.push_back(percent); }
+    void showFailure(const RowFailure& failure) override
+    {
+        statusLine.push_back(failedText(failure));
+    }
+    void hideFailure() override
+    {
+        statusLine.push_back(QStringLiteral("(cleared)"));
+        if (onHideFailure)
+            onHideFailure();
+    }
 
     QString converting = QString::fromUtf8("\xc3\xa7"
                                            "evriliyor..");
     QString finished = QStringLiteral("Bitti.");
     std::vector<int> progress;
+    // What the status line was told, in order: a failure's text, or "(cleared)".
+    QStringList statusLine;
+    std::function<void()> onHideFailure;
     // What runs inside a pause of the queue, with the pause's n.
     std::function<void(int n)> duringPause;
 };
@@ -86,7 +106,8 @@ class DownloadQueueTest : public ::testing::Test {
 protected:
     DownloadQueueTest()
         : server([this](const support::Request& request) { return serve(request); })
-        , queue(grid, control, host, programFolder(), nullptr, clock)
+        , queue(grid, control, host, programFolder(), nullptr, clock,
+              support::FakeDisk::readingOf(disk))
     {
         setUpDownloadListTable(grid);
         makeflx(grid);
@@ -126,6 +147,15 @@ protected:
             return support::Reply::http(404, "not here");
         if (request.target.find("busy") != std::string::npos)
             return support::Reply::http(503, "an error page, no video");
+        // No length: the body ends with the close, or comes in chunks.
+        if (request.target.rfind("/unsized-", 0) == 0) {
+            const auto framing = request.target.find("chunked") != std::string::npos
+                ? support::Reply::Framing::Chunked
+                : support::Reply::Framing::CloseDelimited;
+            return support::Reply::unsized(
+                request, support::BodySource::fromString(support::largerFlvFixture()), framing)
+                .throttle(16 * 1024, std::chrono::milliseconds(1));
+        }
         const auto other = bodies.find(request.target);
         const std::string& body = other != bodies.end() ? other->second : flvFixture();
         return support::Reply::ranged(request, support::BodySource::fromString(body));
@@ -186,6 +216,9 @@ protected:
     FakeHost host;
     // The queue's deadlines count on this; a test may set the clock they run on.
     support::ClockSwitch clock;
+    // The disk the encoder's output may fill, as the queue reads it: roomy unless a test
+    // shrinks it.
+    std::shared_ptr<support::FakeDisk> disk = support::FakeDisk::of(50LL << 30, 100LL << 30);
     DownloadQueue queue;
     std::vector<StatusWrite> writes;
 };
@@ -778,6 +811,168 @@ TEST_F(DownloadQueueTest, AHandlerOfThirtySecondsDoesNotExtendTheQueuesDeadlines
         QFile::remove(videos() + "/otuz.mpeg");
     }
     QFile::remove(programFolder() + "/ffmpeg");
+}
+
+// A stream without a length is read to its end and converted, after a row of a known length
+// as well as first. Meanwhile the row shows how much has arrived, in megabytes with the
+// language's decimal sign, never a percentage, and the bar waits at 0 until the download is
+// over.
+TEST_F(DownloadQueueTest, AStreamWithoutALengthShowsWhatHasArrivedAndIsConverted)
+{
+    ASSERT_GT(support::largerFlvFixture().size(), 200'000u);
+    const struct {
+        const char* name;
+        const char* path;
+        bool afterALength;
+    } cases[] = {
+        { "ended by the close, first", "/unsized-close.flv", false },
+        { "chunked, first", "/unsized-chunked.flv", false },
+        { "ended by the close, after a length", "/unsized-close.flv", true },
+        { "chunked, after a length", "/unsized-chunked.flv", true },
+    };
+    const QString folder = QString::fromUtf8("c:\\Videolar\xc4\xb1m\\");
+    int caseIndex = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString suffix = QString::number(caseIndex++);
+        if (c.afterALength)
+            addRow("once" + suffix);
+        const int row = addRow("akis" + suffix, ".mpeg", "1", folder, c.path);
+        std::vector<int> barWhileArriving;
+        QObject scope;
+        QObject::connect(&control, &DownLoadControl::RecievedBytes, &scope, [&](qint64) {
+            if (control.TagNumber() == row && !host.progress.empty())
+                barWhileArriving.push_back(host.progress.back());
+        });
+        writes.clear();
+        queue.indir();
+
+        EXPECT_EQ(status(row), "Bitti.");
+        EXPECT_TRUE(QFileInfo(videos() + "/akis" + suffix + ".mpeg").size() > 0);
+        const QStringList seen = statusesOf(row);
+        const int converting = seen.indexOf(host.converting);
+        ASSERT_GT(converting, 0) << seen.join(" | ").toStdString();
+        const QStringList arriving = seen.mid(0, converting);
+        const QRegularExpression amount(QStringLiteral("^\\d+,\\d MB$"));
+        for (const QString& text : arriving)
+            EXPECT_TRUE(amount.match(text).hasMatch()) << text.toStdString();
+        EXPECT_GE(arriving.size(), 3) << "it changes as the bytes come";
+        EXPECT_EQ(arriving.last(),
+            downloadlist::receivedText(qint64(support::largerFlvFixture().size()), ','));
+        ASSERT_FALSE(barWhileArriving.empty());
+        EXPECT_EQ(*std::max_element(barWhileArriving.begin(), barWhileArriving.end()), 0);
+        EXPECT_EQ(host.progress.back(), 100);
+        EXPECT_EQ(control.Tag(), "");
+    }
+    EXPECT_TRUE(programFolderFiles().isEmpty()) << programFolderFiles().join(", ").toStdString();
+}
+
+TEST_F(DownloadQueueTest, NoPercentageAboveTheWholeIsShown)
+{
+    // A server that sends more than it announced, or a resume against a stale size, could
+    // make the control report more than 100.
+    const int row = addRow("fazla");
+    QStringList shownAtOverrun;
+    QObject scope;
+    QObject::connect(&control, &DownLoadControl::Percent, &scope, [&](int) {
+        if (!shownAtOverrun.isEmpty())
+            return;
+        queue.onPercent(1477);
+        shownAtOverrun << status(row) << QString::number(host.progress.back());
+    });
+    queue.indir();
+    EXPECT_EQ(shownAtOverrun, QStringList({ "%100", "100" }));
+    EXPECT_EQ(status(row), "Bitti.");
+
+    // Outside a row the queue started, the marker names the row.
+    const int marked = addRow("isaretli");
+    control.setTag(QString::number(marked));
+    queue.onPercent(250);
+    EXPECT_EQ(status(marked), "%100");
+    EXPECT_EQ(host.progress.back(), 100);
+    control.setTag(QString());
+}
+
+// The encoder may write what the disk has free beyond its margin and no more: an output
+// that reaches that bound, or a disk already at its margin, fails the row with the disk's
+// reason and leaves nothing behind; the next row, with room again, is converted.
+TEST_F(DownloadQueueTest, TheEncodersOutputIsBoundByTheRoomOnTheDisk)
+{
+    const qint64 margin = platform::diskMargin(disk->total);
+    const struct {
+        const char* name;
+        qint64 room;
+    } cases[] = {
+        { "a few kilobytes of room", 4000 },
+        { "the disk is at its margin", 0 },
+    };
+    const qint64 roomy = disk->available;
+    // The real encoder, behind a script that notes what it was given.
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    const QString arguments = scratch.path() + "/arguments";
+    ASSERT_TRUE(
+        writeEncoder(("echo \"$@\" >> '" + arguments + "'\nexec ffmpeg \"$@\"\n").toUtf8()));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(arguments);
+        // Titles of their own: a name an earlier case's row holds counts as taken.
+        const QString full = QStringLiteral("dolu") + QString::number(c.room);
+        const QString empty = QStringLiteral("bos") + QString::number(c.room);
+        const int row = addRow(full);
+        const int next = addRow(empty);
+        // The download fits; the disk fills up before the conversion.
+        QObject scope;
+        QObject::connect(&grid.model(), &DownloadListModel::cellTextChanged, &scope,
+            [&](int changed, int column) {
+                if (column != ColStatus)
+                    return;
+                if (changed == row && status(row) == "%100")
+                    disk->available = margin + c.room;
+                if (changed == next && status(next) == "%100")
+                    disk->available = roomy;
+            });
+        queue.indir();
+
+        EXPECT_EQ(status(row), "Hata! no disk space");
+        EXPECT_EQ(status(next), "Bitti.");
+        // The first run had its bound, the next row's the room of a roomy disk; a disk at
+        // its margin ran no encoder at all.
+        const QStringList runs
+            = QString::fromUtf8(support::contentOf(arguments)).split('\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(runs.size(), c.room > 0 ? 2 : 1);
+        EXPECT_TRUE(runs.last().contains(
+            " -fs " + QString::number(roomy - margin) + " " + grid.TextMatrix(next, ColStamp)));
+        if (c.room > 0) {
+            EXPECT_TRUE(runs.first().contains(
+                " -fs 4000 " + grid.TextMatrix(row, ColStamp).trimmed() + ".mpeg"))
+                << runs.first().toStdString();
+        }
+        EXPECT_FALSE(QFile::exists(videos() + "/" + full + ".mpeg"));
+        EXPECT_TRUE(QFileInfo(videos() + "/" + empty + ".mpeg").size() > 0);
+        EXPECT_EQ(disk->lastFolder, programFolder());
+        EXPECT_EQ(programFolderFiles(), QStringList({ "ffmpeg" }));
+        QFile::remove(videos() + "/" + empty + ".mpeg");
+    }
+    QFile::remove(programFolder() + "/ffmpeg");
+}
+
+// A failure stays on the status line only until the next row starts.
+TEST_F(DownloadQueueTest, AFailureLeavesTheStatusLineWhenTheNextRowStarts)
+{
+    const QString folder = QString::fromUtf8("c:\\Videolar\xc4\xb1m\\");
+    const int broken = addRow("kayip", ".mpeg", "1", folder, "/missing.flv");
+    const int good = addRow("iyi");
+    std::vector<QString> goodStatusAtClear;
+    host.onHideFailure = [&] { goodStatusAtClear.push_back(status(good)); };
+    queue.indir();
+
+    EXPECT_EQ(host.statusLine, QStringList({ "(cleared)", "Hata! refused 404", "(cleared)" }));
+    // Cleared as the good row starts, before it shows anything of its own.
+    ASSERT_EQ(goodStatusAtClear.size(), 2u);
+    EXPECT_EQ(goodStatusAtClear[1], "bekliyor");
+    EXPECT_EQ(status(broken), "Hata! refused 404");
+    EXPECT_EQ(status(good), "Bitti.");
 }
 
 TEST(EncoderTimeLimit, GrowsWithTheInput)

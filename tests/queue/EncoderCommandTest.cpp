@@ -41,6 +41,17 @@ TEST(EncoderCommandLine, IsBuiltExactlyWithItsBlanks)
     }
 }
 
+// The size bound is an option of the output, so it stands right before the output's name.
+TEST(EncoderInvocation, TheOutputSizeBoundGoesJustBeforeTheOutput)
+{
+    EncoderInvocation run = encoderInvocation(
+        encoderCommandLine("/p", "T", "160x120", "0", ".mpeg"), QStringLiteral("/p"));
+    limitOutputSize(run, 123456789012LL);
+    EXPECT_EQ(run.arguments,
+        QStringList({ "-f", "flv", "-i", "T.flv", "-r", "25", "-s", "160x120", "-an", "-fs",
+            "123456789012", "T.mpeg" }));
+}
+
 TEST(EncoderInvocation, SplitsWithoutAShellAndSpeaksTodaysDialect)
 {
     QTemporaryDir folder;

@@ -9,4 +9,8 @@ namespace support {
 // program; empty when ffmpeg is missing.
 const std::string& flvFixture();
 
+// A larger one, about a quarter of a megabyte (three seconds of 640x480 at a high quality),
+// for what must show its progress in tenths of a megabyte; empty when ffmpeg is missing.
+const std::string& largerFlvFixture();
+
 } // namespace support

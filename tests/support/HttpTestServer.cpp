@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/HttpTestServer.h"
 
+#include "support/ByteRelay.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -366,6 +368,38 @@ Reply Reply::ranged(const Request& request, BodySource body, bool ignoreRange,
     if (request.method != "HEAD" && count > 0)
         reply.stream(std::move(body), first, count);
     return reply;
+}
+
+Reply Reply::tunnel(int port)
+{
+    Reply reply;
+    reply.send("HTTP/1.0 200 Connection established\r\n\r\n");
+    Step step;
+    step.kind = Step::Kind::Tunnel;
+    step.port = port;
+    reply.steps.push_back(std::move(step));
+    return reply;
+}
+
+Reply Reply::unsized(const Request& request, BodySource body, Framing framing)
+{
+    Headers headers = { { "Connection", "close" } };
+    if (framing == Framing::Chunked)
+        headers.emplace_back("Transfer-Encoding", "chunked");
+    Reply reply = bytes(httpHead(200, headers));
+    if (framing == Framing::Chunked)
+        reply.inChunks();
+    if (request.method != "HEAD") {
+        const std::uint64_t size = body.size;
+        reply.stream(std::move(body), 0, size);
+    }
+    return reply;
+}
+
+Reply& Reply::inChunks()
+{
+    chunked = true;
+    return *this;
 }
 
 Reply& Reply::send(std::string data)
@@ -741,6 +775,29 @@ void HttpTestServer::holdOpen(int fd)
     }
 }
 
+bool HttpTestServer::runTunnel(int fd, int port)
+{
+    const int target = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (target < 0 || connect(target, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        if (target >= 0)
+            close(target);
+        return false;
+    }
+    setNonBlocking(target);
+    RelayEnd client = plainEnd(fd);
+    RelayEnd server = plainEnd(target);
+    const RelayStop stop = relay(client, server, wakeRead_);
+    close(target);
+    if (stop == RelayStop::FirstEnded)
+        noteClientClose();
+    // The site closed: the tunnel ends with an orderly close towards the client.
+    return stop == RelayStop::SecondEnded;
+}
+
 void HttpTestServer::runReply(int fd, const Reply& reply)
 {
     bool alive = true;
@@ -759,6 +816,9 @@ void HttpTestServer::runReply(int fd, const Reply& reply)
         case Reply::Step::Kind::Wait:
             alive = step.gate && waitAtGate(fd, *step.gate, step.opens);
             break;
+        case Reply::Step::Kind::Tunnel:
+            alive = runTunnel(fd, step.port);
+            break;
         case Reply::Step::Kind::Stream: {
             std::uint64_t offset = step.offset;
             std::uint64_t left = step.count;
@@ -767,7 +827,16 @@ void HttpTestServer::runReply(int fd, const Reply& reply)
                 const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(
                     { left, reply.streamChunk, reply.bodyLimit - bodySent }));
                 step.source.fill(offset, chunk.data(), n);
-                alive = sendAll(fd, chunk.data(), n);
+                if (reply.chunked) {
+                    char size[32];
+                    const int length = std::snprintf(size, sizeof size, "%zx\r\n", n);
+                    alive = sendAll(fd, size, static_cast<std::size_t>(length));
+                }
+                alive = alive && sendAll(fd, chunk.data(), n);
+                if (alive)
+                    bodyBytesSent_ += n;
+                if (reply.chunked)
+                    alive = alive && sendAll(fd, "\r\n", 2);
                 offset += n;
                 left -= n;
                 bodySent += n;
@@ -778,6 +847,10 @@ void HttpTestServer::runReply(int fd, const Reply& reply)
         }
         }
     }
+
+    // A chunked body ends with its last, empty chunk, unless it was cut off.
+    if (alive && reply.chunked && bodySent < reply.bodyLimit)
+        alive = sendAll(fd, "0\r\n\r\n", 5);
 
     if (alive && reply.ending == Reply::Ending::HoldOpen) {
         holdOpen(fd);

@@ -5,8 +5,8 @@
 // plain POSIX sockets, so it keeps answering while the test's (GUI) thread is blocked in a
 // connect, a send or a wait. Each connection carries one request and one reply; the handler
 // decides what the reply is, including replies in pieces, replies that never come and
-// hang-ups. It also serves absolute-form requests ("GET http://h/x HTTP/1.0"), so it can
-// stand in for an HTTP proxy.
+// hang-ups. It also serves absolute-form requests ("GET http://h/x HTTP/1.0") and, with
+// Reply::tunnel, CONNECT, so it can stand in for an HTTP proxy.
 
 #include <atomic>
 #include <chrono>
@@ -117,10 +117,20 @@ public:
     static Reply never();
     // Closes without a reply, or after `partial` bytes of one.
     static Reply hangUp(std::string partial = {});
+    // A proxy's answer to CONNECT: "200 Connection established", then every byte both ways
+    // between the client and 127.0.0.1:`port` until either closes.
+    static Reply tunnel(int port);
     // A complete HTTP response: status line, the given headers, Content-Length (unless the
     // headers carry one), "Connection: close" for HTTP/1.1, blank line, body.
     static Reply http(int status, std::string body, const Headers& headers = {},
         const std::string& version = "HTTP/1.1");
+    // How a body without Content-Length ends: with the connection's close, or with the last
+    // chunk of a chunked body.
+    enum class Framing { CloseDelimited, Chunked };
+    // A 200 answer whose head announces no length (HTTP/1.1, "Connection: close"), its body
+    // streamed from the source and ended as `framing` says; HEAD gets the head only.
+    static Reply unsized(const Request& request, BodySource body, Framing framing);
+
     // Serves `body` for `request` with Range support: "Range: bytes=N-" (or N-M) gives 206
     // with Content-Range, a start beyond the end gives 416, no Range (or ignoreRange) gives
     // 200 with the full Content-Length. HEAD gets the head only. The body is streamed from
@@ -140,12 +150,15 @@ public:
     // Slows every later stream: at most `chunkBytes` per send, then `pause`.
     Reply& throttle(std::size_t chunkBytes, std::chrono::milliseconds pause);
     // Stops streaming after `count` body bytes in total and ends the reply as set: for a
-    // transfer cut off in the middle of the body.
+    // transfer cut off in the middle of the body (a chunked one then lacks its last chunk).
     Reply& cutAfterBodyBytes(std::uint64_t count);
+    // Every later send of a stream goes out as one chunk of "Transfer-Encoding: chunked", and
+    // the last stream step is followed by the last, empty chunk (unless the body is cut).
+    Reply& inChunks();
     Reply& endWith(Ending ending);
 
     struct Step {
-        enum class Kind { Send, Pause, Wait, Stream } kind = Kind::Send;
+        enum class Kind { Send, Pause, Wait, Stream, Tunnel } kind = Kind::Send;
         std::string data;
         std::chrono::milliseconds duration { 0 };
         std::shared_ptr<Gate> gate;
@@ -153,12 +166,14 @@ public:
         BodySource source;
         std::uint64_t offset = 0;
         std::uint64_t count = 0;
+        int port = 0; // Tunnel
     };
     std::vector<Step> steps;
     Ending ending = Ending::Close;
     std::size_t streamChunk = 64 * 1024;
     std::chrono::milliseconds streamPause { 0 };
     std::uint64_t bodyLimit = UINT64_MAX;
+    bool chunked = false;
 };
 
 // Standard reason phrase of an HTTP status code ("OK", "Partial Content", ...).
@@ -200,6 +215,9 @@ public:
     // Waits until at least n requests arrived; false when the time ran out first.
     bool waitForRequests(std::size_t n, std::chrono::milliseconds timeout) const;
     int connectionCount() const;
+    // Body bytes of stream steps the server has handed to its sockets, over all connections
+    // (the chunks' framing not counted): what a client could have received at most.
+    std::uint64_t bodyBytesSent() const { return bodyBytesSent_.load(); }
     // Connections the client closed (or reset) while the server was still reading the
     // request, sending, or holding the connection open.
     int clientCloseCount() const;
@@ -217,6 +235,7 @@ private:
     bool discardOrNoteClose(int fd);
     void holdOpen(int fd);
     void runReply(int fd, const Reply& reply);
+    bool runTunnel(int fd, int port);
     void noteClientClose();
     Handler currentHandler() const;
 
@@ -226,6 +245,7 @@ private:
     int port_ = 0;
     Loopback loopback_ = Loopback::IPv4;
     std::atomic<bool> stopping_ { false };
+    std::atomic<std::uint64_t> bodyBytesSent_ { 0 };
 
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;

@@ -15,7 +15,7 @@ namespace support {
 
 // What a test window gets from outside unless its test hands in something else: the test
 // program's own program folder, its recorder of message boxes, the machine's clock,
-// connection state and files, the proxy settings of the environment, a page fetch whose
+// connection state, disks and files, the proxy settings of the environment, a page fetch whose
 // name lookups find no name (a test never reaches DNS; its servers are addresses), and a
 // desktop that opens nothing (a test never starts a browser).
 inline app::Services testServices()
@@ -25,6 +25,7 @@ inline app::Services testServices()
     services.messageBoxes = &RecordingMessageBoxes::current();
     services.timeOfDay = platform::timeOfDay;
     services.connectedState = platform::InternetGetConnectedState;
+    services.diskSpace = platform::diskSpaceOf;
     services.openInShell = [](const QString&) { return false; };
     services.showInFolder = [](const QString&, std::function<void(bool)> done) { done(false); };
     services.openFile = platform::openPlainFileForReading;
