@@ -18,7 +18,7 @@ bool isOneOf(const char* table, const QString& status)
 
 bool isFinishedStatus(const QString& status)
 {
-    return isOneOf(languages::kFinishedTexts, status);
+    return downloadlist::isFinishedStatus(status);
 }
 
 bool isCancelledStatus(const QString& status)

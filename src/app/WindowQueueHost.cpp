@@ -32,6 +32,17 @@ QString WindowQueueHost::resumingText() const
         QString::fromUtf8(languages::kResumingTexts), window_.languageIndex);
 }
 
+QString WindowQueueHost::waitingText() const
+{
+    return window_.waitingText;
+}
+
+QString WindowQueueHost::cancelledText() const
+{
+    return languages::itemgetir(
+        QString::fromUtf8(languages::kCancelledTexts), window_.languageIndex);
+}
+
 void WindowQueueHost::bekle(int n)
 {
     window_.bekle(n);

@@ -20,6 +20,8 @@ public:
     QString finishedText() const override;
     QString failedText(const RowFailure& failure) const override;
     QString resumingText() const override;
+    QString waitingText() const override;
+    QString cancelledText() const override;
     QChar decimalSign() const override;
     void bekle(int n) override;
     void showProgress(int percent) override;

@@ -5,6 +5,7 @@
 #include "app/Languages.h"
 #include "app/frmMain2.h"
 #include "queue/DownloadList.h"
+#include "queue/DownloadQueue.h"
 #include "queue/ListRow.h"
 
 #include <QClipboard>
@@ -19,17 +20,21 @@ RowState WindowRowCommands::stateOf(int row) const
     const DownloadList list(window_.MSFlexGrid1->grid());
     if (row < 1 || row >= list.Rows())
         return RowState::Other;
-    return rowState(list.status(row), window_.DownLoad1->TagNumber() == row);
+    return rowState(list.status(row), window_.downloadQueue().runningRow() == row);
 }
 
 void WindowRowCommands::cancelRow(int row)
 {
-    (void)row;
+    const RowState state = stateOf(row);
+    if (state == RowState::Waiting || state == RowState::Running)
+        window_.downloadQueue().cancelRow(row);
 }
 
 void WindowRowCommands::tryRowAgain(int row)
 {
-    (void)row;
+    const RowState state = stateOf(row);
+    if (state == RowState::Failed || state == RowState::Cancelled)
+        window_.downloadQueue().tryAgain(row);
 }
 
 QString WindowRowCommands::videoOf(int row) const

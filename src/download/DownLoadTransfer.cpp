@@ -114,7 +114,8 @@ void DownLoadControl::waitForResponseHead()
 {
     // No cancel test here: a cancel given meanwhile is seen after the wait. The transfer
     // bounds the wait itself (connect and response-head time-outs): it then stops executing
-    // without a head, which the caller reports as a header failure.
+    // without a head, which the caller reports as a header failure. A host that will not
+    // wait drops the request (DropAnswer), which ends the wait at once.
     platform::EventWait(platform::Deadline::never(), [this] { return !i1_->StillExecuting(); })
         .turn(kWaitTurnMs)
         .run();
@@ -406,6 +407,16 @@ void DownLoadControl::DLResume()
         return;
     }
     waitForResponseHead();
+    if (cCancel_) {
+        // Cancelled while the answer was awaited: the partial file stays as it was.
+        cCancel_ = false;
+        noteRequest();
+        end_.kind = EndKind::Cancelled;
+        end_.code = static_cast<int>(Code::Cancelled);
+        raiseCode(Code::Cancelled);
+        emit StatusChange(QStringLiteral("Cancelled."));
+        return;
+    }
     // Any other answer ends the resume as a failed transfer, before the file is opened: the
     // partial file stays as it was, ready for another try.
     if (!i1_->GetHeader()) {
@@ -461,7 +472,12 @@ DownLoadControl::EndKind DownLoadControl::chunkLoop(Transfer& transfer)
             emit StatusChange(QStringLiteral("Cancelled."));
             return EndKind::Cancelled;
         }
-        if (!transfer.receiveChunk(*i1_))
+        const bool received = transfer.receiveChunk(*i1_);
+        // A host that cancels while the bytes are awaited, and will not wait for them, drops
+        // the request too (DropAnswer): the cancel is honoured at the top of the loop.
+        if (!received && cCancel_)
+            continue;
+        if (!received)
             return i1_->stalled() ? EndKind::Stalled : EndKind::Cut;
         if (!transfer.storeChunk())
             return EndKind::WriteFailed;

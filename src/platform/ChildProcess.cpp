@@ -36,11 +36,15 @@ void handOverLines(
 constexpr qint64 kStartBoundMs = 30000;
 constexpr qint64 kEndAfterKillBoundMs = 5000;
 
-// Waits in the event loop until the child has ended or `limit` passes. QProcess reports the
-// end through a notifier on this thread, which wakes the wait.
-void waitForChildEnd(const QProcess& process, const Deadline& limit)
+// Waits in the event loop until the child has ended, `limit` passes or `stopWhen` (when
+// given) holds. QProcess reports the end through a notifier on this thread, which wakes the
+// wait.
+void waitForChildEnd(const QProcess& process, const Deadline& limit,
+    const std::function<bool()>& stopWhen = {})
 {
-    EventWait(limit, [&process] { return process.state() == QProcess::NotRunning; }).run();
+    EventWait(limit, [&] {
+        return process.state() == QProcess::NotRunning || (stopWhen && stopWhen());
+    }).run();
 }
 
 // Kills the child and waits a moment for its end. One that does not end even then (stuck in
@@ -68,7 +72,8 @@ ChildOutcome runChildWithEvents(const QString& program, const QStringList& argum
 }
 
 ChildOutcome runChildWithEvents(const QString& program, const QStringList& arguments,
-    qint64 timeoutMilliseconds, const ChildLineReaders& readers, WaitClock& clock)
+    qint64 timeoutMilliseconds, const ChildLineReaders& readers, WaitClock& clock,
+    const std::function<bool()>& stopWhen)
 {
     ChildOutcome outcome;
     auto owned = std::make_unique<QProcess>();
@@ -117,7 +122,12 @@ ChildOutcome runChildWithEvents(const QString& program, const QStringList& argum
 
     if (timeoutMilliseconds > 0)
         limit = Deadline::in(timeoutMilliseconds, clock);
-    waitForChildEnd(process, limit);
+    waitForChildEnd(process, limit, stopWhen);
+    if (process.state() != QProcess::NotRunning && stopWhen && stopWhen()) {
+        outcome.stopped = true;
+        stopChild(std::move(owned), clock);
+        return outcome;
+    }
     if (process.state() != QProcess::NotRunning || !endedInTime) {
         outcome.timedOut = true;
         stopChild(std::move(owned), clock);

@@ -14,6 +14,7 @@ namespace platform {
 struct ChildOutcome {
     bool started = false; // false: the program could not be started at all
     bool timedOut = false; // stopped after the time limit, or not started within its bound
+    bool stopped = false; // stopped because the caller asked for it (stopWhen)
     bool crashed = false;
     int exitCode = -1;
 
@@ -42,9 +43,11 @@ struct ChildLineReaders {
 };
 constexpr qint64 kMaxChildLineBytes = 64 * 1024;
 
-// The same, handing the child's output lines to `readers` as they arrive, on this thread.
+// The same, handing the child's output lines to `readers` as they arrive, on this thread. A
+// child still running once `stopWhen` holds (looked at after every handler that runs in the
+// wait) is killed, and the run counts as stopped.
 ChildOutcome runChildWithEvents(const QString& program, const QStringList& arguments,
     qint64 timeoutMilliseconds, const ChildLineReaders& readers,
-    WaitClock& clock = WaitClock::system());
+    WaitClock& clock = WaitClock::system(), const std::function<bool()>& stopWhen = {});
 
 } // namespace platform

@@ -65,6 +65,12 @@ QString receivedText(qint64 bytes, QChar decimalSign)
         + QStringLiteral(" MB");
 }
 
+bool isFinishedStatus(const QString& status)
+{
+    return !status.isEmpty()
+        && QString::fromUtf8(kFinishedTexts).split(QLatin1Char(',')).contains(status);
+}
+
 bool isWaitingStatus(const QString& status)
 {
     return QString::fromUtf8(kWaitingTexts).contains(status, Qt::CaseSensitive);

@@ -75,6 +75,9 @@ qint64 receivedTenths(qint64 bytes);
 // decimal and the language's decimal sign ("4,2 MB", "4.2 MB").
 QString receivedText(qint64 bytes, QChar decimalSign);
 
+// True when `status` is the finished text of one of the five languages.
+bool isFinishedStatus(const QString& status);
+
 // True when `status` occurs, case-sensitively, in kWaitingTexts. The empty status (a row
 // between its append and its waiting text) counts as waiting.
 bool isWaitingStatus(const QString& status);

@@ -99,7 +99,6 @@ protected:
     void TearDown() override
     {
         menu().hide();
-        window.DownLoad1->setTag(QString());
         if (window.hSock > 0)
             LCWinsock::closesocket(window.hSock);
         LCWinsock::CloseWinsock();
@@ -195,31 +194,27 @@ TEST_F(RowMenuTest, ItsItemsAreThoseTheRowsStateAllows)
 {
     const QString failed = languages::failureStatus(
         window.failedText, { FailureKind::ServerRefused, 404 }, window.languageIndex);
+    // A running row's menu is looked at where rows run, in the cancel tests.
     struct Case {
         const char* name;
         QString status;
-        bool running;
         QStringList enabled;
     };
     const QStringList always = { "rowMenuCopyPageAddress" };
     const Case cases[] = {
-        { "waiting", window.waitingText, false, QStringList { "rowMenuCancel" } + always },
-        { "waiting in another language", item(languages::kWaitingTexts, 4), false,
+        { "waiting", window.waitingText, QStringList { "rowMenuCancel" } + always },
+        { "waiting in another language", item(languages::kWaitingTexts, 4),
             QStringList { "rowMenuCancel" } + always },
-        { "downloading", QStringLiteral("%42"), true, QStringList { "rowMenuCancel" } + always },
-        { "converting", window.convertingText + " %7", true,
-            QStringList { "rowMenuCancel" } + always },
-        { "finished", window.finishedText, false,
+        { "finished", window.finishedText,
             QStringList { "rowMenuOpenVideo", "rowMenuShowInFolder" } + always },
-        { "failed", failed, false, QStringList { "rowMenuTryAgain" } + always },
-        { "cancelled", item(languages::kCancelledTexts, 2), false,
+        { "failed", failed, QStringList { "rowMenuTryAgain" } + always },
+        { "cancelled", item(languages::kCancelledTexts, 2),
             QStringList { "rowMenuTryAgain" } + always },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         addRow(QStringLiteral("Ilk.mpeg"), window.waitingText);
         const int row = addRow(QStringLiteral("Kedim.mpeg"), c.status);
-        window.DownLoad1->setTag(c.running ? QString::number(row) : QString());
         rightClickOn(row);
         ASSERT_TRUE(menu().isVisible());
         EXPECT_EQ(rowMenu().row(), row);
@@ -408,13 +403,12 @@ TEST_F(RowMenuTest, AFinishedRowsVideoIsOpenedOrShownInItsFolder)
     EXPECT_EQ(desktop.opened, std::vector<QString> { video });
 
     // An item chosen once the row has moved on does nothing: the menu opened on a waiting
-    // row, which is running by the time the item is chosen.
-    desktop.opened.clear();
+    // row, which has finished by the time its cancel is chosen.
     rightClickOn(waiting);
+    ASSERT_TRUE(rowMenu().cancelAction()->isEnabled());
     grid().setTextMatrix(waiting, ColStatus, window.finishedText);
-    window.DownLoad1->setTag(QString::number(waiting));
-    rowMenu().openVideoAction()->trigger();
-    EXPECT_TRUE(desktop.opened.empty());
+    rowMenu().cancelAction()->trigger();
+    EXPECT_EQ(grid().TextMatrix(waiting, ColStatus), window.finishedText);
 }
 
 TEST_F(RowMenuTest, WhatCannotBeOpenedIsSaidOnTheStatusLine)

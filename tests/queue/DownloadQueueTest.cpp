@@ -65,6 +65,8 @@ public:
         return text;
     }
     QString resumingText() const override { return QStringLiteral("devam ediyor.."); }
+    QString waitingText() const override { return QStringLiteral("bekliyor"); }
+    QString cancelledText() const override { return QStringLiteral("Cancelled."); }
     QChar decimalSign() const override { return QLatin1Char(','); }
     void bekle(int n) override
     {
