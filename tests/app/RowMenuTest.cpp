@@ -6,6 +6,8 @@
 // manager (fakes here) with the row's video.
 
 #include "app/RowMenu.h"
+#include "RowMenuDriver.h"
+
 #include "app/DownloadListView.h"
 #include "app/FailureTexts.h"
 #include "app/Languages.h"
@@ -133,10 +135,7 @@ protected:
     RowMenu& rowMenu() { return window.rowMenu(); }
     QMenu& menu() { return window.rowMenu().menu(); }
 
-    QRect rowRectOf(int row)
-    {
-        return list().visualRect(list().model()->index(row - 1, ColDescription - 1));
-    }
+    QRect rowRectOf(int row) { return rowmenu::descriptionRect(list(), row); }
 
     // The row's shown cells: its description and its status.
     QRect wholeRowRect(int row)
@@ -145,16 +144,8 @@ protected:
             list().visualRect(list().model()->index(row - 1, ColStatus - 1)));
     }
 
-    // A right click at a point of the list's rows (viewport coordinates), as the window
-    // system reports it.
-    void rightClickAt(const QPoint& inViewport)
-    {
-        QWidget* viewport = list().viewport();
-        QContextMenuEvent event(
-            QContextMenuEvent::Mouse, inViewport, viewport->mapToGlobal(inViewport));
-        QApplication::sendEvent(viewport, &event);
-    }
-    void rightClickOn(int row) { rightClickAt(rowRectOf(row).center()); }
+    void rightClickAt(const QPoint& inViewport) { rowmenu::rightClickAt(list(), inViewport); }
+    void rightClickOn(int row) { rowmenu::rightClickOn(list(), row); }
 
     void pressKey(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
