@@ -34,7 +34,7 @@ extern const char* const kFoundTexts;
 extern const char* const kSearchingTexts;
 extern const char* const kNotFoundTexts;
 // Status of a list row whose download or conversion failed; none of these occurs in the
-// waiting texts, so a failed row is never taken again.
+// waiting texts, so a failed row is taken again only when the user tries it again.
 extern const char* const kFailedTexts;
 // The status line's word when no encoder is found: rows fail instead of downloading. Read
 // where it is shown, not applied by the language switch.

@@ -382,7 +382,7 @@ TEST_F(DownloadQueueTest, EncoderThatFailsLeavesNoBrokenOutput)
 
     EXPECT_EQ(status(row), "Hata! conversion failed");
     EXPECT_EQ(status(next), "Hata! conversion failed");
-    // Neither the broken output nor the download stays: no command tries the row again.
+    // Neither the broken output nor the download stays: a row tried again downloads afresh.
     const QString stamp = grid.TextMatrix(row, ColStamp);
     EXPECT_FALSE(QFile::exists(programFolder() + "/" + stamp + ".mpeg"));
     EXPECT_FALSE(QFile::exists(queue.downloadFileOf(stamp)));
