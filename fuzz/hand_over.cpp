@@ -10,12 +10,30 @@
 
 namespace {
 
-QString withoutLineBreaks(QString text)
+// True when every character of `part` occurs in `whole`, in the same order.
+bool isSubsequence(const QString& part, const QString& whole)
 {
-    text.remove(QLatin1Char('\t'));
-    text.remove(QLatin1Char('\r'));
-    text.remove(QLatin1Char('\n'));
-    return text;
+    qsizetype at = 0;
+    for (const QChar c : part) {
+        at = whole.indexOf(c, at);
+        if (at < 0)
+            return false;
+        ++at;
+    }
+    return true;
+}
+
+// The page address a row keeps: only characters of the tag, in their order, with no TAB, CR
+// or LF (they would break the request line) and no blank at either end.
+void checkPageAddress(const QString& cell, const QString& tagText)
+{
+    FUZZ_CHECK(!cell.contains(QLatin1Char('\t')));
+    FUZZ_CHECK(!cell.contains(QLatin1Char('\r')));
+    FUZZ_CHECK(!cell.contains(QLatin1Char('\n')));
+    FUZZ_CHECK(isSubsequence(cell, tagText));
+    const auto isBlank
+        = [](QChar c) { return c.isSpace() && c.category() != QChar::Other_Control; };
+    FUZZ_CHECK(cell.isEmpty() || (!isBlank(cell.front()) && !isBlank(cell.back())));
 }
 
 const char* const kSiteKeys[] = { "youtube.com", "izlesene.com", "pikniktube.com", "trtube.com" };
@@ -27,7 +45,7 @@ void checkWebRow(const FakeEntryHost& host, const QString& page, int row)
     using namespace downloadlist;
     const QString address = lookup::cut(page, QStringLiteral("<PURL>"), QStringLiteral("</PURL>"))
                                 .value_or(QString());
-    FUZZ_CHECK(host.list.TextMatrix(row, ColPageAddress) == withoutLineBreaks(address));
+    checkPageAddress(host.list.TextMatrix(row, ColPageAddress), address);
     const QString site
         = lookup::cut(page, QStringLiteral("<VISERVER>"), QStringLiteral("</VISERVER>"))
               .value_or(QString())

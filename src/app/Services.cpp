@@ -3,12 +3,15 @@
 
 #include "platform/Network.h"
 #include "platform/OwnFiles.h"
+#include "platform/PageRenderer.h"
 #include "platform/Paths.h"
 #include "platform/RegistryView.h"
 #include "platform/ShowInFolder.h"
 #include "platform/TimeOfDay.h"
 #include "platform/widgets/SessionFileManager.h"
 #include "platform/widgets/Shell.h"
+
+#include <QCoreApplication>
 
 namespace app {
 
@@ -32,6 +35,7 @@ Services desktopServices(platform::MessageBoxes& boxes)
     static const platform::EnvironmentRegistry environment;
     services.proxySettings = &environment;
     services.pageFetch = LCWinsock::ConnectSettings::system();
+    services.pageRenderer = platform::pageRendererBeside(QCoreApplication::applicationDirPath());
     return services;
 }
 

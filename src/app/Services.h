@@ -53,6 +53,9 @@ struct Services {
     const platform::RegistrySource* proxySettings = nullptr;
     // How the search's page fetch reaches a server: its name lookups and connect time-out.
     LCWinsock::ConnectSettings pageFetch;
+    // The page renderer the advertising pane lays its pages out with; empty: none, and the
+    // pane shows nothing.
+    QString pageRenderer;
 };
 
 // The services of the desktop the program runs on, with its boxes shown in `boxes`.

@@ -128,7 +128,7 @@ frmMain2::frmMain2(const app::Services& services, platform::WaitClock& waitClock
         DownLoad1->ReadProperties(layout);
     }
 
-    Webadw = new WebPagePane(this);
+    Webadw = new WebPagePane(services_.pageRenderer, waitClock, this);
     Webadw->setObjectName(QStringLiteral("Webadw"));
     place(Webadw, 180, 5985, 8445, 1170);
 
