@@ -8,13 +8,29 @@
 #include <QAction>
 #include <QMenu>
 
+namespace {
+
+// A menu that tells the option it draws an item with, which QMenu keeps to itself.
+class ItemMenu : public QMenu {
+public:
+    using QMenu::QMenu;
+    QStyleOptionMenuItem itemOption(QAction* action) const
+    {
+        QStyleOptionMenuItem option;
+        initStyleOption(&option, action);
+        return option;
+    }
+};
+
+} // namespace
+
 RowMenu::RowMenu(DownloadListView& list, RowCommands& commands, std::function<int()> languageIndex,
     QWidget* window)
     : QObject(window)
     , list_(list)
     , commands_(commands)
     , languageIndex_(std::move(languageIndex))
-    , menu_(new QMenu(window))
+    , menu_(new ItemMenu(window))
 {
     menu_->setObjectName(QStringLiteral("rowMenu"));
     // A menu is a window of its own and takes the desktop's font unless told; it speaks in
@@ -34,6 +50,11 @@ RowMenu::RowMenu(DownloadListView& list, RowCommands& commands, std::function<in
         if (commands_.stateOf(row) == RowState::Finished)
             commands_.openVideo(row);
     });
+}
+
+QStyleOptionMenuItem RowMenu::itemOption(QAction* action) const
+{
+    return static_cast<const ItemMenu*>(menu_)->itemOption(action);
 }
 
 QAction* RowMenu::addItem(const char* name, void (RowCommands::*command)(int))

@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QPoint>
+#include <QStyleOptionMenuItem>
 
 #include <functional>
 
@@ -47,6 +48,9 @@ public:
     void popup(int row, const QPoint& globalPos);
 
     QMenu& menu() { return *menu_; }
+    // The option an item is drawn with: its text, font and the room the menu keeps for
+    // checks and icons. What the item needs follows from it and the style.
+    QStyleOptionMenuItem itemOption(QAction* action) const;
     // The row the menu was last opened on.
     int row() const { return row_; }
 

@@ -74,12 +74,6 @@ app::Services servicesRecordingInto(DesktopCalls& calls)
     return services;
 }
 
-// QMenu keeps the option its items are drawn with to itself.
-class MenuAccess : public QMenu {
-public:
-    using QMenu::initStyleOption;
-};
-
 class RowMenuTest : public ::testing::Test {
 protected:
     RowMenuTest()
@@ -352,8 +346,7 @@ TEST_F(RowMenuTest, EveryItemShowsWholeInEveryLanguage)
             ++measured;
             ASSERT_FALSE(action->text().isEmpty()) << action->objectName().toStdString();
             // The room the style needs for the item's text, against the room the menu gives.
-            QStyleOptionMenuItem option;
-            static_cast<MenuAccess&>(menu()).initStyleOption(&option, action);
+            const QStyleOptionMenuItem option = rowMenu().itemOption(action);
             const QSize text(metrics.horizontalAdvance(action->text()), metrics.height());
             const QSize needed
                 = menu().style()->sizeFromContents(QStyle::CT_MenuItem, &option, text, &menu());
