@@ -74,14 +74,9 @@ void WindowSearchHost::setAddEnabled(bool enabled)
     window_.Command1->setEnabled(enabled);
 }
 
-int WindowSearchHost::hSock() const
+LCWinsock::SocketLayer& WindowSearchHost::socketLayer()
 {
-    return window_.hSock;
-}
-
-void WindowSearchHost::setHSock(int socket)
-{
-    window_.hSock = socket;
+    return window_.socketLayer();
 }
 
 QString WindowSearchHost::replyText() const

@@ -6,8 +6,8 @@
 class frmMain2;
 
 // The search's view of the main window: the address box, the site list, the status panel
-// and its line, the add button, hSock and the reply box with its handler. Made for one
-// search and dropped after it.
+// and its line, the add button, the socket layer (hSock) and the reply box with its handler. Made
+// for one search and dropped after it.
 class WindowSearchHost : public lookup::SearchHost {
 public:
     explicit WindowSearchHost(frmMain2& window);
@@ -26,8 +26,7 @@ public:
     void setStatusPanelVisible(bool visible) override;
     void setAddEnabled(bool enabled) override;
 
-    int hSock() const override;
-    void setHSock(int socket) override;
+    LCWinsock::SocketLayer& socketLayer() override;
 
     QString replyText() const override;
     void clearReply() override;

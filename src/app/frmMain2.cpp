@@ -360,7 +360,7 @@ void frmMain2::buildList()
     // The handler's "repaint the window" is left to Qt: a received piece changes nothing on
     // screen (the box shows the reply once the fetch is over), and a forced repaint of the
     // whole window for every 8 KiB piece made collecting a large page many times slower.
-    replyReceiver_ = std::make_unique<lookup::ReplyReceiver>(hSock, *replyBox_, nullptr);
+    replyReceiver_ = std::make_unique<lookup::ReplyReceiver>(socketLayer_, *replyBox_, nullptr);
 
     lblhttp = makeLinkLabel(this, "lblhttp",
         QStringLiteral("Be\u011fendi\u011fim videoyu nas\u0131l kay\u0131t  "
@@ -724,8 +724,8 @@ void frmMain2::stopTransferAndFetch()
     DownLoad1->Cancel();
     queue_->abandonMove();
     if (hSock > 0)
-        LCWinsock::closesocket(hSock);
-    LCWinsock::CloseWinsock();
+        socketLayer_.closesocket(hSock);
+    socketLayer_.CloseWinsock();
 }
 
 void frmMain2::runCloseSequence()

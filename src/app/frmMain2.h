@@ -4,6 +4,7 @@
 #include "app/LanguageSwitch.h"
 #include "app/Services.h"
 #include "download/DownLoad.h"
+#include "lookup/SocketLayer.h"
 #include "platform/EventWait.h"
 #include <QString>
 #include <QTimer>
@@ -40,6 +41,9 @@ class DownloadListView;
 // name as its objectName. The language switch reaches the window through LanguageHost.
 class frmMain2 : public QWidget, public LanguageHost {
     Q_OBJECT
+    // The page fetch's socket layer, made before everything that refers into it.
+    LCWinsock::SocketLayer socketLayer_;
+
 public:
     // Builds every control and prepares what the window needs before it is shown: caption,
     // size, the videos folder (made when missing), a blank advertising pane. The services
@@ -92,7 +96,8 @@ public:
     // Status of a row whose download or conversion failed.
     QString failedText;
     QString entryStamp;
-    int hSock = 0;
+    // The socket of the running page fetch, kept by the socket layer.
+    int& hSock = socketLayer_.hSock;
     // The language the texts above come from (0 Turkish ... 4 English), set by the switch.
     int languageIndex = 0;
 
@@ -138,6 +143,8 @@ public:
     // The four site keys of the site list, YouTube's first.
     static const QStringList& siteKeys();
 
+    // The page fetch's sockets, the running fetch and the search that holds it.
+    LCWinsock::SocketLayer& socketLayer() { return socketLayer_; }
     // The reply handler of DataArrival: appends what the page-fetch socket in hSock receives.
     lookup::ReplyReceiver& replyReceiver();
     // The reply text that DataArrival shows; the page fetch collects into it.

@@ -36,15 +36,38 @@ void handOverLines(
 constexpr qint64 kStartBoundMs = 30000;
 constexpr qint64 kEndAfterKillBoundMs = 5000;
 
-// Waits in the event loop until the child has ended, `limit` passes or `stopWhen` (when
-// given) holds. QProcess reports the end through a notifier on this thread, which wakes the
-// wait.
-void waitForChildEnd(const QProcess& process, const Deadline& limit,
-    const std::function<bool()>& stopWhen = {})
+// Waits in the event loop until the child's state is one that `reached` accepts, or `limit`
+// passes, or whoever else holds `changed` calls it. QProcess reports each change of state
+// (through a notifier on this thread), and the change the wait is for wakes it.
+void waitForState(QProcess& process, bool (*reached)(QProcess::ProcessState), const Deadline& limit,
+    const WakeUp& changed = WakeUp())
 {
-    EventWait(limit, [&] {
-        return process.state() == QProcess::NotRunning || (stopWhen && stopWhen());
-    }).run();
+    if (reached(process.state()))
+        return;
+    QObject scope; // the connection ends with the wait
+    QObject::connect(
+        &process, &QProcess::stateChanged, &scope, [changed, reached](QProcess::ProcessState now) {
+            if (reached(now))
+                changed();
+        });
+    EventWait(limit, changed).run();
+}
+
+bool hasEnded(QProcess::ProcessState state)
+{
+    return state == QProcess::NotRunning;
+}
+
+// Running, or failed to start: either way no longer starting.
+bool isPastItsStart(QProcess::ProcessState state)
+{
+    return state != QProcess::Starting;
+}
+
+// Waits in the event loop until the child has ended, `limit` passes or `stop` is called.
+void waitForChildEnd(QProcess& process, const Deadline& limit, const WakeUp& stop = WakeUp())
+{
+    waitForState(process, hasEnded, limit, stop);
 }
 
 // Kills the child and waits a moment for its end. One that does not end even then (stuck in
@@ -73,7 +96,7 @@ ChildOutcome runChildWithEvents(const QString& program, const QStringList& argum
 
 ChildOutcome runChildWithEvents(const QString& program, const QStringList& arguments,
     qint64 timeoutMilliseconds, const ChildLineReaders& readers, WaitClock& clock,
-    const std::function<bool()>& stopWhen)
+    const WakeUp& stop)
 {
     ChildOutcome outcome;
     auto owned = std::make_unique<QProcess>();
@@ -109,9 +132,7 @@ ChildOutcome runChildWithEvents(const QString& program, const QStringList& argum
     process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     const bool reads = readers.onOutputLine || readers.onErrorLine;
     process.start(program, arguments, reads ? QIODevice::ReadOnly : QIODevice::NotOpen);
-    EventWait(Deadline::in(kStartBoundMs, clock), [&] {
-        return started || failedToStart || process.state() == QProcess::NotRunning;
-    }).run();
+    waitForState(process, isPastItsStart, Deadline::in(kStartBoundMs, clock));
     if (!started) {
         // Not started within its bound: given up like a child that ran too long.
         outcome.timedOut = !failedToStart && process.state() != QProcess::NotRunning;
@@ -122,8 +143,10 @@ ChildOutcome runChildWithEvents(const QString& program, const QStringList& argum
 
     if (timeoutMilliseconds > 0)
         limit = Deadline::in(timeoutMilliseconds, clock);
-    waitForChildEnd(process, limit, stopWhen);
-    if (process.state() != QProcess::NotRunning && stopWhen && stopWhen()) {
+    // Called while the child still runs, `stop` is the caller's: the run calls it only as
+    // the child ends.
+    waitForChildEnd(process, limit, stop);
+    if (process.state() != QProcess::NotRunning && stop.called() && !limit.passed()) {
         outcome.stopped = true;
         stopChild(std::move(owned), clock);
         return outcome;

@@ -224,7 +224,8 @@ void DownloadQueue::cancelRow(int row)
         // cleared by the next row's.
         control_.Cancel();
         control_.DropAnswer();
-        // The copy's wait ends with it; the encoder's wait looks at the row itself.
+        // The encoder is killed, and a copy stopped; either wait ends with it.
+        running.stopEncoder();
         if (running.move)
             running.move->abandon();
         return;
@@ -441,9 +442,9 @@ platform::ChildOutcome DownloadQueue::runEncoder(RunningRow& running, const QStr
         progress.readOutputLine(line);
         redraw(progress.ended());
     };
-    const platform::ChildOutcome outcome = platform::runChildWithEvents(program,
-        progressReportArguments() + arguments, encoderTimeLimit(inputBytes), readers, clock_,
-        [&running] { return running.cancelled; });
+    const platform::ChildOutcome outcome
+        = platform::runChildWithEvents(program, progressReportArguments() + arguments,
+            encoderTimeLimit(inputBytes), readers, clock_, running.stopEncoder);
     // A report held back by the redraw limit is shown once the encoder is done, so the row
     // always ends on the latest percentage it was told.
     redraw(true);
@@ -497,12 +498,20 @@ bool DownloadQueue::waitBeforeResume(const RunningRow& running)
 {
     // The pause gives a network that has just dropped a moment to come back; the window
     // keeps answering meanwhile, and a cancel given now ends the tries. Its end is fixed
-    // when it starts: a handler that runs inside it may use it up, never lengthen it.
+    // when it starts: a handler that runs inside it may use it up, never lengthen it. A
+    // cancel of the control wakes it; the marker changes only where a row starts or ends,
+    // neither of which comes inside this row's own pause.
     const int row = running.row;
     const auto givenUp = [this, row, &running] {
         return markedRow() != row || running.cancelled || control_.CCancel();
     };
-    platform::EventWait(platform::Deadline::in(resumeDelayMs_, clock_), givenUp).run();
+    if (givenUp())
+        return false;
+    // The user's cancel of the row cancels the control too.
+    const platform::WakeUp cancelled;
+    QObject scope; // the connection ends with the wait
+    connect(&control_, &DownLoadControl::cancelRequested, &scope, [cancelled] { cancelled(); });
+    platform::EventWait(platform::Deadline::in(resumeDelayMs_, clock_), cancelled).run();
     return !givenUp();
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/EventWait.h"
 #include "queue/RowFailure.h"
 
 #include <QtGlobal>
@@ -51,4 +52,6 @@ struct RunningRow {
     // The user cancelled the row: it ends at the next point that can end it, its own files
     // removed, unless its video is in place by then.
     bool cancelled = false;
+    // Called by the cancel: stops the row's encoder, while it runs.
+    platform::WakeUp stopEncoder;
 };

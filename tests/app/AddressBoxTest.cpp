@@ -78,12 +78,6 @@ protected:
         ASSERT_TRUE(window.Form_Load());
         window.show();
     }
-    void TearDown() override
-    {
-        if (window.hSock > 0)
-            LCWinsock::closesocket(window.hSock);
-        LCWinsock::CloseWinsock();
-    }
 
     QString address(const char* path = "/watch?v=k1&youtube.com") const
     {

@@ -145,9 +145,6 @@ protected:
 
     void TearDown() override
     {
-        if (window.hSock > 0)
-            LCWinsock::closesocket(window.hSock);
-        LCWinsock::CloseWinsock();
         QSettings(QStringLiteral("dedividizorariri"), QStringLiteral("dedividizorariri")).clear();
     }
 

@@ -142,9 +142,6 @@ protected:
     {
         clock.use(nullptr);
         connectClock.use(nullptr);
-        if (window.hSock > 0)
-            LCWinsock::closesocket(window.hSock);
-        LCWinsock::CloseWinsock();
     }
 
     // Types the address, picks the site and presses the search button. With a clock, the
