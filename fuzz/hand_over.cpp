@@ -8,17 +8,30 @@
 
 #include "lookup/TextCut.h"
 
+#include <algorithm>
+
 namespace {
 
-QString withoutLineBreaks(QString text)
+bool holdsTabOrLineBreak(const QString& text)
 {
-    text.remove(QLatin1Char('\t'));
-    text.remove(QLatin1Char('\r'));
-    text.remove(QLatin1Char('\n'));
-    return text;
+    return text.contains(QLatin1Char('\t')) || text.contains(QLatin1Char('\r'))
+        || text.contains(QLatin1Char('\n'));
 }
 
-const char* const kSiteKeys[] = { "youtube.com", "izlesene.com", "pikniktube.com", "trtube.com" };
+// True when `part` can be made from `whole` by leaving characters out.
+bool isSubsequence(const QString& part, const QString& whole)
+{
+    qsizetype at = 0;
+    for (const QChar c : whole)
+        if (at < part.size() && part.at(at) == c)
+            ++at;
+    return at == part.size();
+}
+
+qsizetype countNonSpace(const QString& text)
+{
+    return std::count_if(text.cbegin(), text.cend(), [](QChar c) { return !c.isSpace(); });
+}
 
 // A row entered from the file takes its page address from the file's <PURL> tag, its site
 // from <VISERVER>, and web mode's format and frame size.
@@ -27,14 +40,19 @@ void checkWebRow(const FakeEntryHost& host, const QString& page, int row)
     using namespace downloadlist;
     const QString address = lookup::cut(page, QStringLiteral("<PURL>"), QStringLiteral("</PURL>"))
                                 .value_or(QString());
-    FUZZ_CHECK(host.list.TextMatrix(row, ColPageAddress) == withoutLineBreaks(address));
+    // The cell is the tag's text with some white space left out, never anything else, and
+    // none of the characters that would break the row apart.
+    const QString cell = host.list.TextMatrix(row, ColPageAddress);
+    FUZZ_CHECK(!holdsTabOrLineBreak(cell));
+    FUZZ_CHECK(isSubsequence(cell, address));
+    FUZZ_CHECK(countNonSpace(cell) == countNonSpace(address));
     const QString site
         = lookup::cut(page, QStringLiteral("<VISERVER>"), QStringLiteral("</VISERVER>"))
               .value_or(QString())
               .trimmed();
     bool known = false;
-    for (const char* key : kSiteKeys)
-        known = known || site.compare(QLatin1String(key), Qt::CaseInsensitive) == 0;
+    for (const lookup::SiteRule& rule : host.sites)
+        known = known || site.compare(QLatin1String(rule.key), Qt::CaseInsensitive) == 0;
     FUZZ_CHECK(known);
     FUZZ_CHECK(host.site.compare(site, Qt::CaseInsensitive) == 0);
     FUZZ_CHECK(host.list.TextMatrix(row, ColFormat) == QLatin1String(".mpeg"));

@@ -14,6 +14,7 @@
 #include "support/StartedWindow.h"
 #include "support/TestFiles.h"
 #include "support/WaitUntil.h"
+#include "support/WindowAccess.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -28,6 +29,8 @@
 #include <algorithm>
 
 #include <gtest/gtest.h>
+
+using support::ui;
 
 namespace {
 
@@ -148,9 +151,9 @@ struct ShownWindow : support::StartedWindow {
     ShownWindow()
     {
         window.show();
-        window.Timer1->stop();
+        ui(window).Timer1->stop();
     }
-    BrowserPane& pane() { return *window.Webadw; }
+    BrowserPane& pane() { return *ui(window).Webadw; }
 };
 
 // Keeps the working folder for a test and puts it back.

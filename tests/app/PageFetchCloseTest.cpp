@@ -7,8 +7,11 @@
 #include "lookup/LCWinsock.h"
 #include "support/HttpTestServer.h"
 #include "support/TestServices.h"
+#include "support/WindowAccess.h"
 
 #include <gtest/gtest.h>
+
+using support::fields;
 
 using namespace std::chrono_literals;
 using support::HttpTestServer;
@@ -32,15 +35,15 @@ TEST(PageFetchClose, ClosingTheWindowDropsTheRunningFetch)
     bool ended = false;
     frmMain2 window { support::testServices() };
     window.endProgram = [&ended] { ended = true; };
-    window.hSock = startFetch(server);
-    ASSERT_GT(window.hSock, 0);
+    fields(window).hSock = startFetch(server);
+    ASSERT_GT(fields(window).hSock, 0);
     ASSERT_TRUE(server.waitForRequests(1, 5s));
 
     window.show();
     window.close();
     EXPECT_TRUE(ended);
     EXPECT_TRUE(server.waitForClientCloses(1, 5s));
-    EXPECT_FALSE(LCWinsock::isOpenSocket(window.hSock));
+    EXPECT_FALSE(LCWinsock::isOpenSocket(fields(window).hSock));
     EXPECT_FALSE(LCWinsock::winsockStarted());
 }
 
@@ -51,7 +54,7 @@ TEST(PageFetchClose, EndOfTheWindowObjectDropsTheRunningFetch)
     {
         frmMain2 window { support::testServices() };
         window.endProgram = [] {};
-        window.hSock = socket = startFetch(server);
+        fields(window).hSock = socket = startFetch(server);
         ASSERT_GT(socket, 0);
         ASSERT_TRUE(server.waitForRequests(1, 5s));
     }
