@@ -12,25 +12,35 @@
 
 namespace {
 
-bool holdsTabOrLineBreak(const QString& text)
-{
-    return text.contains(QLatin1Char('\t')) || text.contains(QLatin1Char('\r'))
-        || text.contains(QLatin1Char('\n'));
-}
-
-// True when `part` can be made from `whole` by leaving characters out.
+// True when every character of `part` occurs in `whole`, in the same order.
 bool isSubsequence(const QString& part, const QString& whole)
 {
     qsizetype at = 0;
-    for (const QChar c : whole)
-        if (at < part.size() && part.at(at) == c)
-            ++at;
-    return at == part.size();
+    for (const QChar c : part) {
+        at = whole.indexOf(c, at);
+        if (at < 0)
+            return false;
+        ++at;
+    }
+    return true;
 }
 
-qsizetype countNonSpace(const QString& text)
+// The page address a row keeps: only characters of the tag, in their order, with no TAB, CR
+// or LF (they would break the request line) and no blank at either end.
+void checkPageAddress(const QString& cell, const QString& tagText)
 {
-    return std::count_if(text.cbegin(), text.cend(), [](QChar c) { return !c.isSpace(); });
+    FUZZ_CHECK(!cell.contains(QLatin1Char('\t')));
+    FUZZ_CHECK(!cell.contains(QLatin1Char('\r')));
+    FUZZ_CHECK(!cell.contains(QLatin1Char('\n')));
+    FUZZ_CHECK(isSubsequence(cell, tagText));
+    const auto isBlank
+        = [](QChar c) { return c.isSpace() && c.category() != QChar::Other_Control; };
+    FUZZ_CHECK(cell.isEmpty() || (!isBlank(cell.front()) && !isBlank(cell.back())));
+    // Only white space is left out: the cell keeps every other character of the tag.
+    const auto nonSpace = [](const QString& text) {
+        return std::count_if(text.cbegin(), text.cend(), [](QChar c) { return !c.isSpace(); });
+    };
+    FUZZ_CHECK(nonSpace(cell) == nonSpace(tagText));
 }
 
 // A row entered from the file takes its page address from the file's <PURL> tag, its site
@@ -40,12 +50,7 @@ void checkWebRow(const FakeEntryHost& host, const QString& page, int row)
     using namespace downloadlist;
     const QString address = lookup::cut(page, QStringLiteral("<PURL>"), QStringLiteral("</PURL>"))
                                 .value_or(QString());
-    // The cell is the tag's text with some white space left out, never anything else, and
-    // none of the characters that would break the row apart.
-    const QString cell = host.list.TextMatrix(row, ColPageAddress);
-    FUZZ_CHECK(!holdsTabOrLineBreak(cell));
-    FUZZ_CHECK(isSubsequence(cell, address));
-    FUZZ_CHECK(countNonSpace(cell) == countNonSpace(address));
+    checkPageAddress(host.list.TextMatrix(row, ColPageAddress), address);
     const QString site
         = lookup::cut(page, QStringLiteral("<VISERVER>"), QStringLiteral("</VISERVER>"))
               .value_or(QString())

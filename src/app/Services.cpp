@@ -3,10 +3,13 @@
 
 #include "platform/Network.h"
 #include "platform/OwnFiles.h"
+#include "platform/PageRenderer.h"
 #include "platform/Paths.h"
 #include "platform/RegistryView.h"
 #include "platform/TimeOfDay.h"
 #include "platform/widgets/Shell.h"
+
+#include <QCoreApplication>
 
 namespace app {
 
@@ -24,6 +27,7 @@ Services desktopServices(platform::MessageBoxes& boxes)
     static const platform::EnvironmentRegistry environment;
     services.proxySettings = &environment;
     services.pageFetch = LCWinsock::ConnectSettings::system();
+    services.pageRenderer = platform::pageRendererBeside(QCoreApplication::applicationDirPath());
     return services;
 }
 

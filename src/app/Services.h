@@ -52,6 +52,9 @@ struct Services {
     // The texts and sites the window is built from: the program's own (WindowTables::program)
     // unless a test hands in others; never null.
     const WindowTables* tables = &WindowTables::program();
+    // The page renderer the advertising pane lays its pages out with; empty: none, and the
+    // pane shows nothing.
+    QString pageRenderer;
 };
 
 // The services of the desktop the program runs on, with its boxes shown in `boxes`.

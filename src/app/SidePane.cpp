@@ -31,6 +31,8 @@ SidePane::SidePane(const SidePaneParts& parts, const app::Services& services, QO
     connect(&parts.Label8, &ClickLabel::Click, this, &SidePane::Label8_Click);
     connect(&parts.lblhttp, &ClickLabel::Click, this, &SidePane::lblhttp_Click);
     parts.Label6.setText(SideLinks::supportMailAddress());
+    // A web page the pane cannot lay out leaves it on the local copy, if there is one.
+    parts.Webadw.setStandInPage(SideLinks::localAdPage(programFolder_));
 }
 
 void SidePane::Timer1_Timer()

@@ -16,10 +16,10 @@ bool isWebAddress(const QUrl& url)
 
 } // namespace
 
-WebPagePane::WebPagePane(QWidget* parent)
-    : BrowserPane(parent)
+WebPagePane::WebPagePane(const QString& renderer, platform::WaitClock& clock, QWidget* parent)
+    : BrowserPane(renderer, clock, parent)
 {
-    connect(this, &QTextBrowser::anchorClicked, this, &WebPagePane::followLink);
+    connect(this, &BrowserPane::linkClicked, this, &WebPagePane::followLink);
 }
 
 // Dropping the fetches closes their connections; none reports to the pane.
@@ -33,7 +33,6 @@ int WebPagePane::runningFetches() const
 
 void WebPagePane::showWebPage(const QString& address)
 {
-    clear();
     reapEndedFetches();
     // Only the latest address is wanted; earlier fetches end here.
     for (const auto& fetch : fetches_)
@@ -63,9 +62,7 @@ void WebPagePane::fetchEnded(platform::WebPageFetch& fetch)
         return; // the pane has been sent elsewhere meanwhile
     if (arrived)
         showFetchedPage(address, platform::decodeSystemText(body));
-    else
-        clear();
-    emit webPageShown(address, arrived);
+    emit webPageFetched(address, arrived);
 }
 
 void WebPagePane::reapEndedFetches()

@@ -14,9 +14,9 @@ class WebPageFetch;
 
 // The advertising pane: the browser pane with web pages fetched over plain HTTP(S) by the
 // platform's page fetch in the window's event loop, so a slow or dead server never holds the
-// window up. The page is
-// shown when it has arrived, unless the pane has been sent elsewhere meanwhile. Links
-// clicked in a page are followed inside the pane. No scripting, no pictures from the web.
+// window up. The page is laid out by the renderer when it has arrived, unless the pane has
+// been sent elsewhere meanwhile. Links clicked in a page are followed inside the pane. No
+// scripting, no pictures from the web.
 class WebPagePane : public BrowserPane {
     Q_OBJECT
 public:
@@ -26,7 +26,8 @@ public:
     static constexpr long kFetchTimeoutMs = 60000;
     static constexpr long kMostRedirects = 5;
 
-    explicit WebPagePane(QWidget* parent = nullptr);
+    explicit WebPagePane(const QString& renderer,
+        platform::WaitClock& clock = platform::WaitClock::system(), QWidget* parent = nullptr);
     // Drops every fetch still running; each closes its connection at once.
     ~WebPagePane() override;
 
@@ -34,8 +35,9 @@ public:
     int runningFetches() const;
 
 signals:
-    // A fetched page has been put on the pane (or the pane cleared when the fetch failed).
-    void webPageShown(const QString& address, bool fetched);
+    // A fetch for the pane's address has ended: its page has gone to the renderer (fetched),
+    // or the pane stays blank.
+    void webPageFetched(const QString& address, bool fetched);
 
 protected:
     void showWebPage(const QString& address) override;

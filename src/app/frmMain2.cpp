@@ -129,7 +129,7 @@ frmMain2::frmMain2(const app::Services& services, platform::WaitClock& waitClock
         ui_.DownLoad1->ReadProperties(layout);
     }
 
-    ui_.Webadw = new WebPagePane(this);
+    ui_.Webadw = new WebPagePane(services_.pageRenderer, waitClock, this);
     ui_.Webadw->setObjectName(QStringLiteral("Webadw"));
     place(ui_.Webadw, 180, 5985, 8445, 1170);
 

@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the advertising pane reads of the user's files when a page names them: a page from
-// the web nothing at all, a local page only small plain files. Run in the started window,
-// with a heartbeat that shows whether the window kept answering meanwhile.
+// the web nothing at all, a local page only small plain files, read by the pane and handed
+// to the renderer, which reads nothing itself. Run in the started window, with a heartbeat
+// that shows whether the window kept answering meanwhile.
 
 #include "app/SideLinks.h"
 #include "app/WebPagePane.h"
 #include "app/frmMain2.h"
 
 #include "platform/widgets/BrowserPane.h"
+#include "support/Heartbeat.h"
 #include "support/HttpTestServer.h"
 #include "support/PlantedEntries.h"
 #include "support/ProgramFolder.h"
@@ -23,7 +25,6 @@
 #include <QImage>
 #include <QPixmap>
 #include <QTemporaryDir>
-#include <QTextDocument>
 #include <QTimer>
 
 #include <algorithm>
@@ -46,37 +47,6 @@ QByteArray pngPicture(int width, int height)
     image.save(&buffer, "PNG");
     return bytes;
 }
-
-// The longest stretch in which the event loop ran none of its timers: a window that
-// answers runs one every 20 ms.
-class Heartbeat {
-public:
-    Heartbeat()
-    {
-        timer_.setInterval(20);
-        QObject::connect(&timer_, &QTimer::timeout, [this] { beat(); });
-        clock_.start();
-        timer_.start();
-    }
-    qint64 longestGapMs()
-    {
-        beat();
-        return longest_;
-    }
-
-private:
-    void beat()
-    {
-        const qint64 now = clock_.elapsed();
-        longest_ = std::max(longest_, now - last_);
-        last_ = now;
-    }
-
-    QTimer timer_;
-    QElapsedTimer clock_;
-    qint64 last_ = 0;
-    qint64 longest_ = 0;
-};
 
 // Files a page may name, in a temporary folder: a small plain picture, a link to it, a
 // picture beyond the size a page may name, and a named pipe nobody writes into on its own.
@@ -111,38 +81,20 @@ QString imageTags(const QStringList& names)
     return tags;
 }
 
-// Pixels of the pictures' red on the pane as it is painted.
-int redPixels(BrowserPane& pane)
+// Pixels of the pictures' red in an image.
+int redPixels(const QImage& image)
 {
-    const QImage shot = pane.viewport()->grab().toImage();
     int red = 0;
-    for (int y = 0; y < shot.height(); ++y)
-        for (int x = 0; x < shot.width(); ++x)
-            red += shot.pixelColor(x, y) == QColor(Qt::red) ? 1 : 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            red += image.pixelColor(x, y) == QColor(Qt::red) ? 1 : 0;
     return red;
 }
 
-QImage pictureOf(const QVariant& value)
+// The same on the pane as it is painted.
+int paintedRedPixels(BrowserPane& pane)
 {
-    if (value.typeId() == QMetaType::QPixmap)
-        return value.value<QPixmap>().toImage();
-    if (value.typeId() == QMetaType::QImage)
-        return value.value<QImage>();
-    return QImage::fromData(value.toByteArray());
-}
-
-// The pane refuses the name: its own answer is an empty value that is not null (a null one
-// lets Qt read the file itself), and the document holds nothing for it after Qt had its turn.
-void expectRefused(BrowserPane& pane, const QString& name, int type = QTextDocument::ImageResource)
-{
-    SCOPED_TRACE(name.toStdString());
-    const QVariant answer
-        = pane.loadResource(type, pane.document()->baseUrl().resolved(QUrl(name)));
-    EXPECT_FALSE(answer.isNull());
-    EXPECT_TRUE(answer.toByteArray().isEmpty());
-    const QVariant held = pane.document()->resource(type, QUrl(name));
-    EXPECT_EQ(held.typeId(), QMetaType::QByteArray) << "the document got a picture";
-    EXPECT_TRUE(held.toByteArray().isEmpty()) << held.toByteArray().left(40).toStdString();
+    return redPixels(pane.viewport()->grab().toImage());
 }
 
 // The started window with its pane, shown, the pane's upkeep stopped so it stays where the
@@ -188,27 +140,17 @@ TEST(AdPaneFiles, AWebPageGetsNoLocalFileAndTheWindowKeepsAnswering)
     ShownWindow w;
     auto* pane = qobject_cast<WebPagePane*>(&w.pane());
     ASSERT_NE(pane, nullptr);
-    int shown = 0;
-    QObject::connect(pane, &WebPagePane::webPageShown, [&](const QString&, bool) { ++shown; });
-    Heartbeat heartbeat;
-    const QString address = QString::fromStdString(server.url("/tarnic/adpage.htm"));
-    pane->Navigate(address);
-    ASSERT_TRUE(support::waitUntil([&] { return shown == 1; }));
-    EXPECT_EQ(pane->document()->baseUrl(), QUrl(address)) << "names are taken relative to it";
-    w.window.grab(); // lays the page out and paints it, pictures included
-    EXPECT_TRUE(pane->toPlainText().contains("Tarnic reklam"));
+    int laidOut = 0;
+    QObject::connect(pane, &BrowserPane::laidOut, [&](bool) { ++laidOut; });
+    support::Heartbeat heartbeat;
+    pane->Navigate(QString::fromStdString(server.url("/tarnic/adpage.htm")));
+    ASSERT_TRUE(support::waitUntil([&] { return laidOut == 1; }, 30000));
+    EXPECT_TRUE(pane->shownText().contains("Tarnic reklam"));
+    // Only the picture that carries its own bytes is shown, in the picture and on the pane.
+    EXPECT_EQ(redPixels(pane->picture()), 5 * 4) << "a picture besides the inline one is shown";
+    EXPECT_EQ(paintedRedPixels(*pane), 5 * 4);
 
-    for (const QString& name : refused)
-        expectRefused(*pane, name);
-    expectRefused(*pane, "file://" + files.pipe.path(), QTextDocument::StyleSheetResource);
-    // An address that carries its own bytes still shows.
-    EXPECT_EQ(
-        pictureOf(pane->document()->resource(QTextDocument::ImageResource, QUrl(inlinePicture)))
-            .size(),
-        QSize(5, 4));
-    EXPECT_EQ(redPixels(*pane), 5 * 4) << "a picture besides the inline one is shown";
-
-    EXPECT_FALSE(files.pipe.readerSeen()) << "the pane opened the named pipe";
+    EXPECT_FALSE(files.pipe.readerSeen()) << "the named pipe was opened";
     EXPECT_LT(heartbeat.longestGapMs(), 1000) << "the window stopped answering";
 }
 
@@ -237,22 +179,15 @@ TEST(AdPaneFiles, ALocalPageGetsOnlySmallPlainFiles)
 
     {
         ShownWindow w;
-        Heartbeat heartbeat;
+        support::Heartbeat heartbeat;
         w.pane().Navigate(SideLinks::localAdPage(support::programFolder()));
-        w.window.grab();
-        EXPECT_TRUE(w.pane().toPlainText().contains("Yerel reklam"));
-
-        for (const QString& name : loaded) {
-            SCOPED_TRACE(name.toStdString());
-            EXPECT_EQ(
-                pictureOf(w.pane().document()->resource(QTextDocument::ImageResource, QUrl(name)))
-                    .size(),
-                QSize(3, 2));
-        }
-        EXPECT_GE(redPixels(w.pane()), 3 * (3 * 2)) << "the small pictures are not shown";
-        for (const QString& name : refused)
-            expectRefused(w.pane(), name);
-        expectRefused(w.pane(), files.pipe.path(), QTextDocument::StyleSheetResource);
+        ASSERT_TRUE(support::waitUntil([&] { return !w.pane().layingOut(); }, 30000));
+        EXPECT_TRUE(w.pane().shownText().contains("Yerel reklam"));
+        // The three names of the small picture show it three times; a refused name that
+        // reached a picture (the link, the large one) would show more.
+        EXPECT_EQ(redPixels(w.pane().picture()), 3 * (3 * 2));
+        EXPECT_EQ(paintedRedPixels(w.pane()), 3 * (3 * 2));
+        EXPECT_FALSE(files.pipe.readerSeen()) << "the named pipe was opened";
         EXPECT_LT(heartbeat.longestGapMs(), 1000) << "the window stopped answering";
     }
     QFile::remove(SideLinks::localAdPage(support::programFolder()));

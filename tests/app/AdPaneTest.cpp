@@ -6,6 +6,8 @@
 #include "platform/Network.h"
 #include "platform/widgets/BrowserPane.h"
 #include "support/HttpTestServer.h"
+#include "support/PageRenderer.h"
+#include "support/PaneClicks.h"
 #include "support/ProgramFolder.h"
 #include "support/TestFiles.h"
 #include "support/WaitUntil.h"
@@ -27,6 +29,10 @@ namespace {
 // A pane that records the web pages it is asked to show instead of fetching them.
 class RecordingPane : public BrowserPane {
 public:
+    RecordingPane()
+        : BrowserPane(support::pageRenderer())
+    {
+    }
     QStringList webPages;
 
 protected:
@@ -91,25 +97,33 @@ TEST(AdPaneUpkeep, LocalCopyIsShownOffline)
 {
     ASSERT_TRUE(support::writeFile(SideLinks::localAdPage(support::programFolder()),
         "<html><body>Yerel reklam</body></html>"));
-    WebPagePane pane;
+    WebPagePane pane(support::pageRenderer());
     pane.Navigate(SideLinks::remoteAdPage());
     AdPaneUpkeep(pane, false, support::programFolder());
     EXPECT_EQ(pane.LocationURL(), SideLinks::localAdPage(support::programFolder()));
-    EXPECT_TRUE(pane.toPlainText().contains("Yerel reklam"));
+    ASSERT_TRUE(support::waitUntil([&] { return !pane.layingOut(); }, 30000));
+    EXPECT_TRUE(pane.shownText().contains("Yerel reklam"));
+    EXPECT_FALSE(pane.picture().isNull());
     QFile::remove(SideLinks::localAdPage(support::programFolder()));
 }
 
-// Records the pages the pane reports as shown.
+// Records the fetches the pane reports as ended, and the layouts.
 struct ShownPages {
     explicit ShownPages(WebPagePane& pane)
     {
-        QObject::connect(&pane, &WebPagePane::webPageShown, [this](const QString&, bool ok) {
+        QObject::connect(&pane, &WebPagePane::webPageFetched, [this](const QString&, bool ok) {
             ++count;
             fetched.push_back(ok);
+        });
+        QObject::connect(&pane, &BrowserPane::laidOut, [this](bool shown) {
+            ++layouts;
+            laidOut.push_back(shown);
         });
     }
     int count = 0;
     std::vector<bool> fetched;
+    int layouts = 0;
+    std::vector<bool> laidOut;
 };
 
 using support::waitUntil;
@@ -121,22 +135,69 @@ TEST(WebPagePane, ShowsAFetchedPageWithoutHoldingTheWindow)
             return support::Reply::http(200, "<p>Reklam: \xfd\xf0\xfe</p>");
         return support::Reply::http(200,
             "<html><body><p>Tarnic reklam</p>"
-            "<a href=\"/tr\">next</a></body></html>");
+            "<p><a href=\"/tr\">next page</a></p></body></html>");
     });
-    WebPagePane pane;
+    WebPagePane pane(support::pageRenderer());
+    pane.resize(400, 80);
     ShownPages shown(pane);
     const QString address = QString::fromStdString(server.url("/tarnic/adpage.htm"));
     pane.Navigate(address);
     EXPECT_EQ(pane.LocationURL(), address);
-    EXPECT_EQ(pane.toPlainText(), "") << "Navigate returns before the page is there";
-    ASSERT_TRUE(waitUntil([&] { return shown.count == 1; }));
-    EXPECT_TRUE(pane.toPlainText().contains("Tarnic reklam"));
+    EXPECT_TRUE(pane.picture().isNull()) << "Navigate returns before the page is there";
+    ASSERT_TRUE(waitUntil([&] { return shown.layouts == 1; }, 30000));
+    EXPECT_EQ(shown.laidOut, std::vector<bool> { true });
+    EXPECT_TRUE(pane.shownText().contains("Tarnic reklam"));
+    EXPECT_EQ(pane.picture().width(), 400);
 
-    // A click on a link follows it inside the pane; a Windows-1254 page reads right.
-    emit pane.anchorClicked(QUrl("/tr"));
+    // A click on the link in the picture follows it inside the pane; a Windows-1254 page
+    // reads right.
+    ASSERT_EQ(pane.links().size(), 1u);
+    support::clickInPane(pane, pane.links().front().area.center());
     EXPECT_EQ(pane.LocationURL(), QString::fromStdString(server.url("/tr")));
-    ASSERT_TRUE(waitUntil([&] { return shown.count == 2; }));
-    EXPECT_TRUE(pane.toPlainText().contains(QString::fromUtf8("Reklam: ığş")));
+    ASSERT_TRUE(waitUntil([&] { return shown.layouts == 2; }, 30000));
+    EXPECT_TRUE(pane.shownText().contains(QString::fromUtf8("Reklam: ığş")));
+}
+
+TEST(WebPagePane, OnlyAClickOnALinkFollowsIt)
+{
+    support::HttpTestServer server([](const support::Request& request) {
+        if (request.target == "/next")
+            return support::Reply::http(200, "<p>next</p>");
+        return support::Reply::http(200,
+            "<p>Tarnic reklam, a long line of text before the link: "
+            "<a href=\"/next\">next</a></p>");
+    });
+    WebPagePane pane(support::pageRenderer());
+    pane.resize(500, 80);
+    ShownPages shown(pane);
+    const QString address = QString::fromStdString(server.url("/tarnic/adpage.htm"));
+    pane.Navigate(address);
+    ASSERT_TRUE(waitUntil([&] { return shown.layouts == 1; }, 30000));
+    ASSERT_EQ(pane.links().size(), 1u);
+    const QRect link = pane.links().front().area;
+    EXPECT_GT(link.left(), 100) << "the link lies after the text, where the page draws it";
+
+    struct Case {
+        const char* name;
+        QPoint press;
+        QPoint release;
+        Qt::MouseButton button;
+    };
+    const Case missed[] = {
+        { "on the text before the link", QPoint(10, link.center().y()),
+            QPoint(10, link.center().y()), Qt::LeftButton },
+        { "below the link", QPoint(link.center().x(), link.bottom() + 20),
+            QPoint(link.center().x(), link.bottom() + 20), Qt::LeftButton },
+        { "pressed on the link, released off it", link.center(), QPoint(10, 10), Qt::LeftButton },
+        { "with the right button", link.center(), link.center(), Qt::RightButton },
+    };
+    for (const Case& c : missed) {
+        SCOPED_TRACE(c.name);
+        support::pressAndReleaseInPane(pane, c.press, c.release, c.button);
+        EXPECT_EQ(pane.LocationURL(), address);
+    }
+    support::clickInPane(pane, link.center());
+    EXPECT_EQ(pane.LocationURL(), QString::fromStdString(server.url("/next")));
 }
 
 // Counts the calls queued to the application object that have been delivered: a fetch of
@@ -165,7 +226,7 @@ TEST(WebPagePane, PageOfAnEarlierAddressNeverReplacesTheCurrentOne)
             .waitFor(sentElsewhere)
             .send("<p>stale</p>");
     });
-    WebPagePane pane;
+    WebPagePane pane(support::pageRenderer());
     ShownPages shown(pane);
     CallsToTheApplication calls;
     pane.Navigate(QString::fromStdString(server.url("/a")));
@@ -176,7 +237,8 @@ TEST(WebPagePane, PageOfAnEarlierAddressNeverReplacesTheCurrentOne)
     ASSERT_TRUE(waitUntil([&] { return pane.runningFetches() == 0; }));
     ASSERT_TRUE(waitUntil([&] { return calls.delivered >= 1; })) << "the fetch never reported";
     EXPECT_EQ(shown.count, 0);
-    EXPECT_EQ(pane.toPlainText(), "");
+    EXPECT_FALSE(pane.layingOut());
+    EXPECT_TRUE(pane.picture().isNull());
     EXPECT_EQ(sentElsewhere->expiredCount(), 0);
 }
 
@@ -187,12 +249,13 @@ TEST(WebPagePane, FailedFetchLeavesThePaneEmpty)
         support::HttpTestServer gone;
         port = gone.port();
     }
-    WebPagePane pane;
+    WebPagePane pane(support::pageRenderer());
     ShownPages shown(pane);
     pane.Navigate(QString("http://127.0.0.1:%1/tarnic/adpage.htm").arg(port));
     ASSERT_TRUE(waitUntil([&] { return shown.count == 1; }));
     EXPECT_FALSE(shown.fetched.at(0));
-    EXPECT_EQ(pane.toPlainText(), "");
+    EXPECT_FALSE(pane.layingOut());
+    EXPECT_TRUE(pane.picture().isNull());
 }
 
 TEST(WebPagePane, DeletingThePaneStopsAFetchThatNeverEnds)
@@ -201,7 +264,7 @@ TEST(WebPagePane, DeletingThePaneStopsAFetchThatNeverEnds)
     QElapsedTimer clock;
     clock.start();
     {
-        WebPagePane pane;
+        WebPagePane pane(support::pageRenderer());
         pane.Navigate(QString::fromStdString(server.url("/")));
         ASSERT_TRUE(waitUntil([&] { return !server.requests().empty(); }));
     }
@@ -220,20 +283,20 @@ TEST(WebPagePane, APageFromTheWebNeverOpensALocalFile)
 
     support::HttpTestServer server(
         [](const support::Request&) { return support::Reply::http(200, "<p>Tarnic reklam</p>"); });
-    WebPagePane pane;
+    WebPagePane pane(support::pageRenderer());
     ShownPages shown(pane);
     const QString address = QString::fromStdString(server.url("/tarnic/adpage.htm"));
     pane.Navigate(address);
-    ASSERT_TRUE(waitUntil([&] { return shown.count == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return shown.layouts == 1; }, 30000));
 
     const QUrl links[]
         = { QUrl::fromLocalFile(secret), QUrl("file:///dev/zero"), QUrl("file:" + secret) };
     for (const QUrl& link : links) {
         SCOPED_TRACE(link.toString().toStdString());
-        emit pane.anchorClicked(link);
+        emit pane.linkClicked(link);
         EXPECT_EQ(pane.LocationURL(), address);
-        EXPECT_TRUE(pane.toPlainText().contains("Tarnic reklam"));
-        EXPECT_FALSE(pane.toPlainText().contains("private notes"));
+        EXPECT_FALSE(pane.layingOut());
+        EXPECT_TRUE(pane.shownText().contains("Tarnic reklam"));
     }
 }
 
@@ -275,13 +338,14 @@ TEST(BrowserPane, ShowsOnlyPlainLocalFilesOfAPagesSize)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RecordingPane pane;
-        pane.setPlainText("before");
         pane.Navigate(c.path);
         EXPECT_EQ(pane.LocationURL(), c.path);
+        EXPECT_EQ(pane.layingOut(), c.shownText != nullptr);
+        ASSERT_TRUE(waitUntil([&] { return !pane.layingOut(); }, 30000));
         if (c.shownText)
-            EXPECT_TRUE(pane.toPlainText().contains(c.shownText));
+            EXPECT_TRUE(pane.shownText().contains(c.shownText));
         else
-            EXPECT_EQ(pane.toPlainText(), "");
+            EXPECT_TRUE(pane.picture().isNull());
     }
 }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build into a temporary prefix and checks what a Linux desktop expects to find
-# there: the executable, the desktop entry, the icons, the AppStream metadata and the manual
+# there: the executable and its page renderer, the desktop entry, the icons, the AppStream metadata and the manual
 # page, each accepted by its validator. Then starts the installed program with a fresh home
 # folder and hands it a page through videolink.txt in ~/.local/share/tarnic, where an
 # installed copy looks for it (its own bin folder is not used, even when writable).
@@ -36,6 +36,19 @@ manpage=$prefix/share/man/man1/tarnic.1.gz
 svg=$prefix/share/icons/hicolor/scalable/apps/$id.svg
 
 [ -x "$exe" ] || fail "bin/tarnic is missing or not executable"
+
+# The page renderer, where the window looks for it, answers a request with a picture.
+renderer=$prefix/libexec/tarnic/tarnic-pagerender
+if [ -x "$renderer" ]; then
+  answer=$(printf 'tarnic-page-request 1\nsize 60 200 15\nfont \nbase \npage 8\n<p>x</p>\nend\n' \
+    | env -u DISPLAY "$renderer" 2>/dev/null | head -n 2 | tr '\n' ' ')
+  case "$answer" in
+    "tarnic-page-picture 1 size 60 "*) ;;
+    *) fail "the page renderer does not answer with a picture: $answer" ;;
+  esac
+else
+  fail "libexec/tarnic/tarnic-pagerender is missing or not executable"
+fi
 for f in "$desktop" "$metainfo" "$manpage" "$svg"; do
   [ -s "$f" ] || fail "${f#$prefix/} is missing or empty"
 done

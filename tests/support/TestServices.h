@@ -8,6 +8,7 @@
 #include "platform/OwnFiles.h"
 #include "platform/RegistryView.h"
 #include "platform/TimeOfDay.h"
+#include "support/PageRenderer.h"
 #include "support/ProgramFolder.h"
 #include "support/RecordingMessageBoxes.h"
 
@@ -17,7 +18,7 @@ namespace support {
 // program's own program folder, its recorder of message boxes, the machine's clock,
 // connection state, disks and files, the proxy settings of the environment, a page fetch whose
 // name lookups find no name (a test never reaches DNS; its servers are addresses), and a
-// desktop that opens nothing (a test never starts a browser).
+// desktop that opens nothing (a test never starts a browser), and this build's page renderer.
 inline app::Services testServices()
 {
     app::Services services;
@@ -32,6 +33,7 @@ inline app::Services testServices()
     services.proxySettings = &environment;
     services.pageFetch.resolver
         = [](const QString&, LCWinsock::ResolveDone done) { done(LCWinsock::HostAddresses()); };
+    services.pageRenderer = pageRenderer();
     return services;
 }
 

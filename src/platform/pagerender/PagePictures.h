@@ -4,11 +4,11 @@
 #include <QObject>
 #include <QTextObjectInterface>
 
-// Lays out and draws the pictures of a page on the browser pane from the document's
-// resources alone. Qt's own picture handler falls back to loading a picture by the name the
-// page gives whenever the resource holds none, which would read any local path (a device, a
-// named pipe, a private file) on the window's thread. Here a picture that is not handed out
-// keeps the size the page gives it, if any, and stays empty.
+// Lays out and draws the pictures of a page in the renderer from the document's resources
+// alone. Qt's own picture handler falls back to loading a picture by the name the page gives
+// whenever the resource holds none, which would read any local path (a device, a named
+// pipe, a private file). Here a picture that is not handed in keeps the size the page gives
+// it, if any, and stays empty.
 class PagePictures : public QObject, public QTextObjectInterface {
     Q_OBJECT
     Q_INTERFACES(QTextObjectInterface)

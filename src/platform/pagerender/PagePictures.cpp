@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/widgets/PagePictures.h"
+#include "platform/pagerender/PagePictures.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>
