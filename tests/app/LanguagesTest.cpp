@@ -63,8 +63,9 @@ TEST(Languages, EveryTextHoldsFiveVersions)
         ASSERT_EQ(versions.size(), sixth ? 6 : platform::kLanguageCount);
         for (int i = 0; i < platform::kLanguageCount; ++i)
             EXPECT_FALSE(versions[i].isEmpty()) << i;
-        if (sixth)
+        if (sixth) {
             EXPECT_EQ(versions[5], QString());
+        }
     }
 }
 
