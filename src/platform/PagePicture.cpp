@@ -90,13 +90,18 @@ public:
         return value;
     }
 
-    // A percent-encoded UTF-8 text of at most `longest` bytes.
+    // A percent-encoded UTF-8 text of at most `longest` bytes. The bound holds for the text
+    // as read: a byte that is no UTF-8 becomes a replacement character of three bytes, and a
+    // text that grows past the bound so would not be read back once written again.
     QString text(const QByteArray& word, int longest)
     {
         const QByteArray bytes = QByteArray::fromPercentEncoding(word);
         if (bytes.size() > longest)
             return fail<QString>();
-        return QString::fromUtf8(bytes);
+        QString text = QString::fromUtf8(bytes);
+        if (text.toUtf8().size() > longest)
+            return fail<QString>();
+        return text;
     }
 
     template <typename T> T fail()

@@ -135,6 +135,11 @@ TEST(PagePicture, ARequestOutOfItsBoundsIsRefused)
         { "a file without its bytes", replaced("page ", "file a 5\npage ") },
         { "more files than allowed", manyFiles },
         { "no end", good.left(good.size() - 4) },
+        // 200 bytes, but 600 once each is read as a replacement character: written again, the
+        // name would be refused, so it is refused now.
+        { "a font name that grows past its bound when read",
+            replaced("font ",
+                (QByteArray("font ") + QByteArray(200, '\xff').toPercentEncoding()).constData()) },
     };
     for (const auto& [name, bytes] : cases) {
         SCOPED_TRACE(name);
