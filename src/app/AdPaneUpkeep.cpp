@@ -11,6 +11,7 @@ void AdPaneUpkeep(BrowserPane& pane, bool online, const QString& programFolder)
         if (!shown.contains(SideLinks::siteAddress(), Qt::CaseSensitive))
             pane.Navigate(SideLinks::remoteAdPage());
     } else if (shown == SideLinks::remoteAdPage()) {
-        pane.Navigate(SideLinks::localAdPage(programFolder));
+        pane.Navigate(programFolder.isEmpty() ? QStringLiteral("about:blank")
+                                              : SideLinks::localAdPage(programFolder));
     }
 }

@@ -8,5 +8,6 @@ class QString;
 // state. Online, a pane that has left the maker's site (or never reached it) goes back to the
 // remote advertising page; offline, a pane on the remote advertising page switches to the
 // local copy. Anything else is left as it is, and nothing that goes wrong is reported. The
-// local copy lies in the program folder.
+// local copy lies in the program folder; without one (a folder that is not the user's own is
+// never read) the pane goes blank instead.
 void AdPaneUpkeep(BrowserPane& pane, bool online, const QString& programFolder);

@@ -31,13 +31,16 @@ SidePane::SidePane(const SidePaneParts& parts, const app::Services& services, QO
     connect(&parts.Label8, &ClickLabel::Click, this, &SidePane::Label8_Click);
     connect(&parts.lblhttp, &ClickLabel::Click, this, &SidePane::lblhttp_Click);
     parts.Label6.setText(SideLinks::supportMailAddress());
-    // A web page the pane cannot lay out leaves it on the local copy, if there is one.
-    parts.Webadw.setStandInPage(SideLinks::localAdPage(programFolder_));
+    // A web page the pane cannot lay out leaves it on the local copy, if there is one. In a
+    // folder that is not the user's own, what lies there is not read: the pane stays blank.
+    if (programFolderUsable_)
+        parts.Webadw.setStandInPage(SideLinks::localAdPage(programFolder_));
 }
 
 void SidePane::Timer1_Timer()
 {
-    AdPaneUpkeep(parts_.Webadw, connectedState_(nullptr), programFolder_);
+    AdPaneUpkeep(
+        parts_.Webadw, connectedState_(nullptr), programFolderUsable_ ? programFolder_ : QString());
 }
 
 void SidePane::Timer2_Timer()

@@ -91,6 +91,9 @@ std::optional<std::string> redirectTarget(const std::string& base, const std::st
         && curl_url_set(url, CURLUPART_URL, location.c_str(),
                CURLU_NON_SUPPORT_SCHEME | CURLU_URLENCODE | CURLU_ALLOW_SPACE)
             == CURLUE_OK
+        // The fragment names a place in the page and is never sent; left in, a blank in it
+        // (which the encoding above leaves alone there) would reach the request line.
+        && curl_url_set(url, CURLUPART_FRAGMENT, nullptr, 0) == CURLUE_OK
         && curl_url_get(url, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK
         && curl_url_get(url, CURLUPART_URL, &full, 0) == CURLUE_OK
         && (sameLetters(scheme, "http") || sameLetters(scheme, "https")))

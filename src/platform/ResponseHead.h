@@ -45,7 +45,8 @@ enum class RedirectRefusal {
 };
 
 // Where a Location sends the request, resolved against the address that answered it the way
-// libcurl resolves its own redirects; nothing unless that is an http or https address.
+// libcurl resolves its own redirects, without its fragment; nothing unless that is an http or
+// https address.
 std::optional<std::string> redirectTarget(const std::string& base, const std::string& location);
 
 // The value of the first header of that name in a head (letter case ignored, blanks around

@@ -93,6 +93,15 @@ TEST(AdPaneUpkeep, FollowsTheConnectionThroughItsChanges)
     EXPECT_EQ(pane.LocationURL(), SideLinks::remoteAdPage());
 }
 
+TEST(AdPaneUpkeep, WithoutAFolderOfTheUsersOwnOfflineIsBlank)
+{
+    // What lies in a folder another user may write is never shown: no local copy is opened.
+    RecordingPane pane;
+    pane.Navigate(SideLinks::remoteAdPage());
+    AdPaneUpkeep(pane, false, QString());
+    EXPECT_EQ(pane.LocationURL(), "about:blank");
+}
+
 TEST(AdPaneUpkeep, LocalCopyIsShownOffline)
 {
     ASSERT_TRUE(support::writeFile(SideLinks::localAdPage(support::programFolder()),

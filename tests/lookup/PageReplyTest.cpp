@@ -47,6 +47,10 @@ TEST(PageReply, WhereARedirectLeads)
             "http://h.test/", "http://h.test/z" },
         { "a blank in the path is escaped", "HTTP/1.0 301 Moved\r\nLocation: /a b\r\n\r\n",
             "http://h.test/", "http://h.test/a%20b" },
+        // A fragment names a place in the page; it is never sent, and a blank in it would
+        // break the request line.
+        { "a fragment is left out", "HTTP/1.0 301 Moved\r\nLocation: /a?q=1#x y\r\n\r\n",
+            "http://h.test/", "http://h.test/a?q=1" },
         { "ftp is not followed", "HTTP/1.0 301 Moved\r\nLocation: ftp://h.test/x\r\n\r\n",
             "http://h.test/", nullptr },
         { "a file is not followed", "HTTP/1.0 302 Found\r\nLocation: file:///etc/passwd\r\n\r\n",
