@@ -27,8 +27,8 @@ struct ShownWindow : support::StartedWindow {
     }
     ~ShownWindow()
     {
-        if (support::fields(window).hSock > 0)
-            LCWinsock::closesocket(support::fields(window).hSock);
+        if (support::socketLayer(window).hSock > 0)
+            LCWinsock::closesocket(support::socketLayer(window).hSock);
         LCWinsock::CloseWinsock();
     }
 };

@@ -115,8 +115,8 @@ int main(int argc, char** argv)
         bench::runLoopUntil([] { return false; }, 300);
         const double seconds = timedSearch(window, QString::fromLocal8Bit(argv[2]));
         std::printf("%.6f\n", seconds);
-        if (support::fields(window).hSock > 0)
-            LCWinsock::closesocket(support::fields(window).hSock);
+        if (support::socketLayer(window).hSock > 0)
+            LCWinsock::closesocket(support::socketLayer(window).hSock);
         LCWinsock::CloseWinsock();
         return seconds < 0 ? 1 : 0;
     }
@@ -212,8 +212,8 @@ int main(int argc, char** argv)
     std::printf("the search's wait on a silent server: %.2f s wall, %.3f s processor, %.2f %%\n",
         wallSeconds, cpu, 100.0 * cpu / wallSeconds);
 
-    if (support::fields(window).hSock > 0)
-        LCWinsock::closesocket(support::fields(window).hSock);
+    if (support::socketLayer(window).hSock > 0)
+        LCWinsock::closesocket(support::socketLayer(window).hSock);
     LCWinsock::CloseWinsock();
     return 0;
 }

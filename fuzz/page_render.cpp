@@ -55,13 +55,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     platform::BoundedChild renderer(
         QStringLiteral(TARNIC_PAGE_RENDERER), {}, platform::pageRendererEnvironment(), bounds);
     bool ended = false;
-    QObject::connect(&renderer, &platform::BoundedChild::ended, [&] { ended = true; });
+    const platform::WakeUp wakeUp;
+    QObject::connect(&renderer, &platform::BoundedChild::ended, [&] {
+        ended = true;
+        wakeUp();
+    });
     QElapsedTimer clock;
     clock.start();
     renderer.start(platform::encodePageRequest(request));
-    platform::EventWait(platform::Deadline::in(bounds.wallMilliseconds + kSlackMilliseconds), [&] {
-        return ended;
-    }).run();
+    platform::EventWait(
+        platform::Deadline::in(bounds.wallMilliseconds + kSlackMilliseconds), wakeUp)
+        .run();
     FUZZ_CHECK(ended); // the renderer's bound held
     FUZZ_CHECK(renderer.outcome().started);
     if (renderer.outcome().succeeded()) {

@@ -5,7 +5,8 @@
 
 // The window-level fields that the search, the list entry, the queue and the conversion
 // share. The texts come from the language switch and change with the language; they start
-// empty, the socket at 0.
+// empty. The socket of the running page fetch, hSock, is kept by the window's socket layer
+// (lookup/SocketLayer.h).
 struct WindowFields {
     QString searchingText; // status prefix during the search's countdown
     QString notFoundText; // status text when no video was found
@@ -17,6 +18,5 @@ struct WindowFields {
     QString foundText; // status text when a video was found
     QString failedText; // the word before a failed row's reason
     QString entryStamp; // "yyyymmdd-hhmmss" of the latest entry, stem of its temporary file
-    int hSock = 0; // socket of the running page fetch; 0 or less means none
     int languageIndex = 0; // the language the texts come from (0 Turkish ... 4 English)
 };

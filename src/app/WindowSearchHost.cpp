@@ -69,14 +69,9 @@ void WindowSearchHost::setAddEnabled(bool enabled)
     parts_.row.Command1.setEnabled(enabled);
 }
 
-int WindowSearchHost::hSock() const
+LCWinsock::SocketLayer& WindowSearchHost::socketLayer()
 {
-    return parts_.fields.hSock;
-}
-
-void WindowSearchHost::setHSock(int socket)
-{
-    parts_.fields.hSock = socket;
+    return parts_.socketLayer;
 }
 
 QString WindowSearchHost::replyText() const

@@ -4,6 +4,7 @@
 #include "app/SearchRowControls.h"
 #include "app/Services.h"
 #include "app/WindowFields.h"
+#include "lookup/SocketLayer.h"
 #include "lookup/VideoProbe.h"
 
 class DataArrivalBox;
@@ -14,7 +15,8 @@ class ReplyReceiver;
 // The parts of the window a search works on, handed in by the window.
 struct SearchParts {
     SearchRowControls row; // the address, the site, the status line and the add button
-    WindowFields& fields; // the texts of the language, hSock
+    const WindowFields& fields; // the texts of the language
+    LCWinsock::SocketLayer& socketLayer; // the page fetch's sockets, hSock among them
     DataArrivalBox& replyBox; // DataArrival's text
     lookup::ReplyReceiver& replyReceiver; // DataArrival's reply handler
 };
@@ -38,8 +40,7 @@ public:
     void setStatusPanelVisible(bool visible) override;
     void setAddEnabled(bool enabled) override;
 
-    int hSock() const override;
-    void setHSock(int socket) override;
+    LCWinsock::SocketLayer& socketLayer() override;
 
     QString replyText() const override;
     void clearReply() override;

@@ -356,7 +356,7 @@ void frmMain2::buildList()
     // The handler's "repaint the window" is left to Qt: a received piece changes nothing on
     // screen (the box shows the reply once the fetch is over), and a forced repaint of the
     // whole window for every 8 KiB piece made collecting a large page many times slower.
-    replyReceiver_ = std::make_unique<lookup::ReplyReceiver>(fields_.hSock, *replyBox_, nullptr);
+    replyReceiver_ = std::make_unique<lookup::ReplyReceiver>(socketLayer_, *replyBox_, nullptr);
 
     ui_.lblhttp = makeLinkLabel(this, "lblhttp",
         QStringLiteral("Be\u011fendi\u011fim videoyu nas\u0131l kay\u0131t  "
@@ -490,7 +490,8 @@ void frmMain2::cmdGet_Click()
     // A row entered while the search waits (a hand-over) starts once the search is over, so
     // a whole download never runs inside the search's lookup, connect or reply wait.
     queue_->hold();
-    WindowSearchHost host({ searchRow(), fields_, *replyBox_, *replyReceiver_ }, services_);
+    WindowSearchHost host(
+        { searchRow(), fields_, socketLayer_, *replyBox_, *replyReceiver_ }, services_);
     lookup::cmdGet_Click(host, waitClock_);
     replyBox_->showInBox();
     queue_->release();
@@ -684,9 +685,9 @@ void frmMain2::stopTransferAndFetch()
     stopped_ = true;
     ui_.DownLoad1->Cancel();
     queue_->abandonMove();
-    if (fields_.hSock > 0)
-        LCWinsock::closesocket(fields_.hSock);
-    LCWinsock::CloseWinsock();
+    if (socketLayer_.hSock > 0)
+        socketLayer_.closesocket(socketLayer_.hSock);
+    socketLayer_.CloseWinsock();
 }
 
 void frmMain2::runCloseSequence()

@@ -5,6 +5,7 @@
 #include "app/Services.h"
 #include "app/WindowControls.h"
 #include "app/WindowFields.h"
+#include "lookup/SocketLayer.h"
 #include "platform/EventWait.h"
 #include <QString>
 #include <QTimer>
@@ -34,6 +35,9 @@ struct WindowAccess;
 // window's texts and sites come from the tables in its services.
 class frmMain2 : public QWidget, private LanguageHost {
     Q_OBJECT
+    // The page fetch's socket layer, made before everything that refers into it.
+    LCWinsock::SocketLayer socketLayer_;
+
 public:
     // Builds every control and prepares what the window needs before it is shown: caption,
     // size, the videos folder (made when missing), a blank advertising pane. The services

@@ -74,13 +74,16 @@ void DownLoadControl::Cancel()
     // Only a request: the transfers consume it at their fixed checks.
     cCancel_ = true;
     emit StatusChange(QStringLiteral("Cancelling.."));
+    emit cancelRequested();
 }
 
 void DownLoadControl::Pause(bool pause)
 {
     cPause_ = pause;
-    if (!pause)
+    if (!pause) {
+        pauseEnded_();
         emit StatusChange(QStringLiteral("Unpausing"));
+    }
 }
 
 void DownLoadControl::InitProperties()

@@ -3,6 +3,7 @@
 
 #include "download/TransferEnd.h"
 #include "platform/DiskSpace.h"
+#include "platform/EventWait.h"
 #include "platform/Network.h"
 #include "platform/TimeOfDay.h"
 
@@ -160,6 +161,9 @@ signals:
 
     // Tells the host that stores the control's settings which one changed ("Url", "CHUNK", ...).
     void PropertyChanged(const QString& name);
+    // Cancel was called. Not an event of the control's own: it lets a host's waits that
+    // look at CCancel() end at once.
+    void cancelRequested();
 
 private:
     using EndKind = download::TransferEnd::Kind;
@@ -212,6 +216,7 @@ private:
     bool inDL_ = false;
     bool cCancel_ = false;
     bool cPause_ = false;
+    platform::WakeUp pauseEnded_; // Pause(false) wakes the pause's wait
     float startTime_ = 0;
     float remaining_ = 0;
     download::TransferEnd end_;

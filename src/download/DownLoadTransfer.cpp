@@ -24,10 +24,8 @@
 
 namespace {
 
-// How long one turn of a wait may sleep when nothing happens. The response head comes in
-// through the loop itself (the transfer runs on the loop's socket notifiers), and
-// Pause(false) arrives through the loop, so this only paces the "Paused." reports.
-constexpr qint64 kWaitTurnMs = 100;
+// The pause's wait reports "Paused." again after this long; Pause(false) ends it at once.
+constexpr qint64 kPausedReportMs = 100;
 
 const QString kReceiving = QStringLiteral("Recieving File, Inputting DATA to File.");
 
@@ -114,18 +112,19 @@ void DownLoadControl::waitForResponseHead()
 {
     // No cancel test here: a cancel given meanwhile is seen after the wait. The transfer
     // bounds the wait itself (connect and response-head time-outs): it then stops executing
-    // without a head, which the caller reports as a header failure.
-    platform::EventWait(platform::Deadline::never(), [this] { return !i1_->StillExecuting(); })
-        .turn(kWaitTurnMs)
-        .run();
+    // without a head, which the caller reports as a header failure. The head or the end
+    // wakes the wait.
+    while (i1_->StillExecuting())
+        i1_->waitWhileExecuting();
 }
 
 void DownLoadControl::waitWhilePaused()
 {
-    // No deadline and no cancel test: the pause lasts until the host calls Pause(false).
-    // Each turn reports the pause once more.
+    // No deadline and no cancel test: the pause lasts until the host calls Pause(false),
+    // which wakes the wait. Each turn reports the pause once more.
     while (cPause_) {
-        platform::EventWait(platform::Deadline::in(kWaitTurnMs), [this] { return !cPause_; }).run();
+        pauseEnded_.rearm();
+        platform::EventWait(platform::Deadline::in(kPausedReportMs), pauseEnded_).run();
         emit StatusChange(QStringLiteral("Paused."));
     }
 }

@@ -24,6 +24,10 @@
 // the event loop (the window repaints, takes clicks, runs its timers, can be closed) for at
 // most the connect time-out, and shutting the layer down (or CancelConnects) ends such a
 // wait at once.
+//
+// The layer's state (its sockets, the connects in progress, the last error, the running
+// fetch) is one object, LCWinsock::SocketLayer; the functions below work on the current one
+// (SocketLayer::current()).
 namespace LCWinsock {
 
 // How long a name lookup and the connects after it may take together, in milliseconds.

@@ -22,11 +22,12 @@ namespace LCWinsock {
 namespace {
 
 // What a lookup shares with the resolver's callback, which may outlive the wait: the
-// callback keeps it alive, and it wakes the waiting loop only while the wait still runs.
+// callback keeps it alive, and it wakes the wait only while the wait still runs.
 class PendingLookup {
 public:
-    explicit PendingLookup(QObject* waker)
+    PendingLookup(QObject* waker, platform::WakeUp wakeUp)
         : waker_(waker)
+        , wakeUp_(std::move(wakeUp))
     {
     }
 
@@ -38,11 +39,10 @@ public:
             return;
         answered_ = true;
         addresses_ = std::move(found);
-        // Posting an empty call is enough: it ends the loop's sleep, and the wait then
-        // looks at the answer.
+        // The answer may come on any thread; the wake-up is called on the waiting one.
         if (waker_)
             QMetaObject::invokeMethod(
-                waker_, [] {}, Qt::QueuedConnection);
+                waker_, [wakeUp = wakeUp_] { wakeUp(); }, Qt::QueuedConnection);
     }
 
     bool answered() const
@@ -62,16 +62,18 @@ public:
 private:
     mutable std::mutex mutex_;
     QObject* waker_;
+    platform::WakeUp wakeUp_;
     bool answered_ = false;
     HostAddresses addresses_;
 };
 
-// Waits in the event loop until the resolver has answered, `deadline` passes or `abandon`
-// holds. The answer posts a call that wakes the wait.
-void waitForLookupAnswer(const PendingLookup& pending, const platform::Deadline& deadline,
-    const std::function<bool()>& abandon)
+// Waits in the event loop until the resolver has answered (its answer posts a call that
+// wakes the wait), `deadline` passes or whoever abandons the lookup wakes it.
+void waitForLookupAnswer(
+    const PendingLookup& pending, const platform::Deadline& deadline, platform::WakeUp wakeUp)
 {
-    platform::EventWait(deadline, [&] { return pending.answered() || abandon(); }).run();
+    if (!pending.answered())
+        platform::EventWait(deadline, std::move(wakeUp)).run();
 }
 
 } // namespace
@@ -159,7 +161,8 @@ HostAddresses connectOrder(const HostAddresses& addresses)
 }
 
 HostAddresses lookUpHost(const QString& host, const NameResolver& resolver,
-    const platform::Deadline& deadline, const std::function<bool()>& abandon)
+    const platform::Deadline& deadline, const std::function<bool()>& abandon,
+    const platform::WakeUp& wakeUp)
 {
     if (host.isEmpty() || host.contains(QChar(0)))
         return {};
@@ -167,9 +170,11 @@ HostAddresses lookUpHost(const QString& host, const NameResolver& resolver,
         return { *literal };
 
     QObject waker; // lives on this thread; the answer's wake-up is posted to it
-    const auto pending = std::make_shared<PendingLookup>(&waker);
+    wakeUp.rearm();
+    const auto pending = std::make_shared<PendingLookup>(&waker, wakeUp);
     resolver(host, [pending](HostAddresses found) { pending->answer(std::move(found)); });
-    waitForLookupAnswer(*pending, deadline, abandon);
+    if (!abandon())
+        waitForLookupAnswer(*pending, deadline, wakeUp);
     HostAddresses found = pending->endWait();
     if (abandon())
         return {};

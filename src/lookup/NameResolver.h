@@ -53,9 +53,12 @@ std::optional<HostAddress> literalAddress(const QString& host);
 HostAddresses connectOrder(const HostAddresses& addresses);
 
 // The addresses of `host`: a literal one at once, else the answer of `resolver`, waited for
-// in the event loop until `deadline` passes or `abandon` holds. Nothing when the name is
-// unknown, empty or holds a NUL, or when the wait ended without an answer.
+// in the event loop until it comes, `deadline` passes or the lookup is abandoned: whoever
+// makes `abandon` hold calls `wakeUp` too (the answer calls it itself). Nothing when the
+// name is unknown, empty or holds a NUL, when the lookup was abandoned, or when the wait
+// ended without an answer.
 HostAddresses lookUpHost(const QString& host, const NameResolver& resolver,
-    const platform::Deadline& deadline, const std::function<bool()>& abandon);
+    const platform::Deadline& deadline, const std::function<bool()>& abandon,
+    const platform::WakeUp& wakeUp);
 
 } // namespace LCWinsock

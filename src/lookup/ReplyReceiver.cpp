@@ -6,8 +6,9 @@
 
 namespace lookup {
 
-ReplyReceiver::ReplyReceiver(int& hSock, ReplyTextBox& box, std::function<void()> repaint)
-    : hSock_(hSock)
+ReplyReceiver::ReplyReceiver(
+    LCWinsock::SocketLayer& layer, ReplyTextBox& box, std::function<void()> repaint)
+    : layer_(layer)
     , box_(box)
     , repaint_(std::move(repaint))
 {
@@ -20,7 +21,7 @@ LCWinsock::NotifyTarget ReplyReceiver::notifyTarget()
 
 void ReplyReceiver::MouseUp()
 {
-    if (hSock_ > 0)
+    if (layer_.hSock > 0)
         receiveOnce();
     if (repaint_)
         repaint_();
@@ -31,7 +32,7 @@ void ReplyReceiver::receiveOnce()
     startStreamOfThisConnection();
     const long wanted
         = static_cast<long>(std::min<qint64>(kReceiveSize, kReplyLimit - streamBytes_));
-    const long received = LCWinsock::Receive(hSock_, buffer_.data(), wanted);
+    const long received = layer_.Receive(layer_.hSock, buffer_.data(), wanted);
     const int error = errno;
     if (received > 0) {
         if (streamBytes_ == 0)
@@ -53,7 +54,7 @@ void ReplyReceiver::receiveOnce()
 void ReplyReceiver::startStreamOfThisConnection()
 {
     // A new connection starts a new stream: what an abandoned one held back is dropped.
-    const std::uint64_t serial = LCWinsock::connectionSerial(hSock_);
+    const std::uint64_t serial = layer_.connectionSerial(layer_.hSock);
     if (serial != streamSerial_) {
         decoder_.reset();
         streamSerial_ = serial;
@@ -75,10 +76,10 @@ void ReplyReceiver::reserveForTheReply()
 void ReplyReceiver::endConnection()
 {
     endStream();
-    LCWinsock::closesocket(hSock_);
+    layer_.closesocket(layer_.hSock);
     // Only this connection ends: one that a new search is making meanwhile goes on.
-    LCWinsock::ReleaseWinsock();
-    hSock_ = 0;
+    layer_.ReleaseWinsock();
+    layer_.hSock = 0;
 }
 
 void ReplyReceiver::flush()
@@ -92,7 +93,7 @@ void ReplyReceiver::endStream()
     // replaced, nothing reaches the new reply.
     const QString rest = decoder_.finish();
     const bool ofThisConnection
-        = streamSerial_ != 0 && streamSerial_ == LCWinsock::connectionSerial(hSock_);
+        = streamSerial_ != 0 && streamSerial_ == layer_.connectionSerial(layer_.hSock);
     if (ofThisConnection && !rest.isEmpty())
         box_.append(rest);
     streamSerial_ = 0;

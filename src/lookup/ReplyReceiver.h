@@ -3,6 +3,7 @@
 
 #include "lookup/LCWinsock.h"
 #include "lookup/ReplyTextBox.h"
+#include "lookup/SocketLayer.h"
 #include "platform/TextDecoding.h"
 
 #include <QtGlobal>
@@ -14,10 +15,11 @@
 namespace lookup {
 
 // The reply handler of the page fetch: each read or close notification of the fetch socket
-// runs MouseUp, which takes one receive of at most 8192 bytes from the window's `hSock`
-// and appends it, decoded, to the reply box; a receive of 0 bytes (the server closed) or a
-// failed one closes the socket, releases the network layer (LCWinsock::ReleaseWinsock: no
-// other connection is touched) and sets `hSock` to 0, which ends the search's wait. The
+// runs MouseUp, which takes one receive of at most 8192 bytes from the layer's `hSock` (the
+// window's field) and appends it, decoded, to the reply box; a receive of 0 bytes (the
+// server closed) or a failed one closes the socket, releases the network layer
+// (SocketLayer::ReleaseWinsock: no other connection is touched) and sets `hSock` to 0, which
+// ends the search's wait. The
 // reply is decoded as one stream per connection, so a character split between two receives
 // arrives whole, and what one connection held back never reaches another's reply. A reply
 // ends the same way once kReplyLimit bytes have arrived: a page sent without end cannot fill
@@ -25,9 +27,9 @@ namespace lookup {
 // thread.
 class ReplyReceiver {
 public:
-    // `hSock` is the window's field and `box` its reply box; both outlive the receiver.
-    // `repaint` asks the window to repaint (it should only schedule a paint).
-    ReplyReceiver(int& hSock, ReplyTextBox& box, std::function<void()> repaint);
+    // `layer` is the window's socket layer and `box` its reply box; both outlive the
+    // receiver. `repaint` asks the window to repaint (it should only schedule a paint).
+    ReplyReceiver(LCWinsock::SocketLayer& layer, ReplyTextBox& box, std::function<void()> repaint);
 
     // The handler; a call while `hSock` is 0 or less reads nothing and only repaints.
     void MouseUp();
@@ -51,7 +53,7 @@ private:
     void endConnection();
     void endStream();
 
-    int& hSock_;
+    LCWinsock::SocketLayer& layer_;
     ReplyTextBox& box_;
     std::function<void()> repaint_;
     std::array<char, kReceiveSize> buffer_ {};

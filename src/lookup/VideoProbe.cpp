@@ -14,35 +14,22 @@ namespace lookup {
 
 namespace {
 
-// Counts the searches that started a fetch. A search is current until the next one starts.
-std::uint64_t latestSearch = 0;
-
-// A new search ends the fetch of the one before (a click that stops at the address checks
-// starts no fetch and leaves a running search alone): a lookup or connect it still waits for is
-// given up, its socket is closed (its notifications end with it) and the handler drops
-// what it held back of it. The search it belonged to is waiting in the event loop under this
-// one; it finds itself replaced when it runs again and judges nothing.
-void endPreviousFetch(SearchHost& host)
-{
-    LCWinsock::CancelConnects();
-    if (host.hSock() > 0)
-        LCWinsock::closesocket(host.hSock());
-    host.setHSock(0);
-}
-
 // Counts down in whole seconds until the fetch ends (the reply handler drops the socket to
 // 0 when the server closes, a failed connection left it at -1) or `end` passes. The end is
 // a deadline fixed when the first request went out, so a handler that runs inside the wait
 // (a second search, a hand-over, a message box) may use it up but never lengthen it, and a
-// redirect's hops share it. Between two looks it sleeps in the event loop until a
-// notification, a timer, a click or the next second arrives, so the countdown changes on
-// time and no processor is held.
+// redirect's hops share it. It sleeps in the event loop, handling what arrives, until the
+// next second is due or it is woken: by the reply's end (see replyTarget) or by a newer
+// search. So the countdown changes on time and no processor is held.
 void waitForReply(
-    SearchHost& host, const platform::Deadline& end, const std::function<bool()>& replaced)
+    SearchHost& host, const platform::Deadline& end, const LCWinsock::SocketLayer::FetchHold& hold)
 {
     constexpr qint64 kSecond = 1000;
-    const auto fetchOver = [&] { return replaced() || host.hSock() <= 0; };
-    while (!fetchOver() && !end.passed()) {
+    const LCWinsock::SocketLayer& layer = host.socketLayer();
+    for (;;) {
+        hold.wakeUp().rearm();
+        if (hold.replaced() || layer.hSock <= 0 || end.passed())
+            return;
         const qint64 left = end.remaining();
         const qint64 secondsLeft = (left + kSecond - 1) / kSecond;
         host.setStatus(
@@ -50,8 +37,20 @@ void waitForReply(
         // Until the count drops by one.
         const platform::Deadline nextSecond
             = platform::Deadline::in(left - (secondsLeft - 1) * kSecond, end.clock());
-        platform::EventWait(nextSecond, fetchOver).turn(platform::EventWait::kNoTurn).run();
+        platform::EventWait(nextSecond, hold.wakeUp()).run();
     }
+}
+
+// The reply handler of the window, followed by the search's wake-up once the handler has
+// ended the fetch (the server closed, or the reply reached its limit).
+LCWinsock::NotifyTarget replyTarget(SearchHost& host, const LCWinsock::SocketLayer::FetchHold& hold)
+{
+    const LCWinsock::SocketLayer& layer = host.socketLayer();
+    return [handler = host.replyHandler(), wakeUp = hold.wakeUp(), &layer] {
+        handler();
+        if (layer.hSock <= 0)
+            wakeUp();
+    };
 }
 
 struct PageFetch {
@@ -64,9 +63,11 @@ struct PageFetch {
 // the last hop's reply. The ten seconds start when the first request has gone out and cover
 // every later hop, its connect included.
 PageFetch fetchPage(SearchHost& host, const QString& address, platform::WaitClock& clock,
-    int seconds, const std::function<bool()>& replaced)
+    int seconds, const LCWinsock::SocketLayer::FetchHold& hold)
 {
+    const auto replaced = [&hold] { return hold.replaced(); };
     std::optional<platform::Deadline> end;
+    LCWinsock::SocketLayer& layer = host.socketLayer();
     QString current = address;
     for (int redirects = 0;; ++redirects) {
         const PageFetchRoute route
@@ -78,21 +79,22 @@ PageFetch fetchPage(SearchHost& host, const QString& address, platform::WaitCloc
             settings.timeoutMs = static_cast<int>(
                 std::min<qint64>(settings.timeoutMs, std::max<qint64>(1, end->remaining())));
         }
-        const int socket = LCWinsock::SendHttpRequest(current, QStringLiteral("GET"),
-            host.replyHandler(), route.proxy, QString(), route.login, route.secureProxy, settings);
+        const int socket
+            = layer.SendHttpRequest(current, QStringLiteral("GET"), replyTarget(host, hold),
+                route.proxy, QString(), route.login, route.secureProxy, settings);
         // Replaced while connecting: the newer search gave this connect up already.
         if (replaced())
             return { true, std::nullopt };
-        host.setHSock(socket);
+        layer.hSock = socket;
         if (socket == -1)
-            return { false, connectFailureReason(LCWinsock::lastConnectError()) };
+            return { false, connectFailureReason(layer.lastConnectError()) };
         if (!end)
             end = platform::Deadline::in(std::max(0, seconds) * qint64(1000), clock);
-        waitForReply(host, *end, replaced);
+        waitForReply(host, *end, hold);
         if (replaced())
             return { true, std::nullopt };
         // The time ran out with the connection open: what came is the answer.
-        if (host.hSock() > 0)
+        if (layer.hSock > 0)
             return {};
         const std::optional<QString> next = redirectOf(host.replyText(), current);
         if (!next || redirects == kMostPageRedirects)
@@ -158,21 +160,25 @@ SearchOutcome cmdGet_Click(SearchHost& host, platform::WaitClock& clock, int sec
         return SearchOutcome::WrongSite;
     }
 
-    const std::uint64_t search = ++latestSearch;
-    const auto replaced = [search] { return latestSearch != search; };
-    endPreviousFetch(host);
+    // A click that stops at the address checks above starts no fetch and leaves a running
+    // search alone. From here on this search holds the fetch: the one before it ends, and
+    // the search it belonged to, waiting in the event loop under this one, finds itself
+    // replaced when it runs again and judges nothing.
+    LCWinsock::SocketLayer& layer = host.socketLayer();
+    const LCWinsock::SocketLayer::FetchHold hold = layer.takeOverFetch();
+    const auto replaced = [&hold] { return hold.replaced(); };
     host.clearReply();
     host.setStatus(connectingText());
     platform::handlePendingEvents(); // so the connecting text is painted
     if (replaced())
         return SearchOutcome::Replaced;
 
-    const PageFetch fetched = fetchPage(host, address, clock, seconds, replaced);
+    const PageFetch fetched = fetchPage(host, address, clock, seconds, hold);
     if (fetched.replaced)
         return SearchOutcome::Replaced;
 
     host.setStatus(host.foundText());
-    if (host.hSock() > 0)
+    if (layer.hSock > 0)
         host.flushReply();
     const QString reply = host.replyText();
     const bool found = !isEmptyReply(reply) && hasPlayerMarker(reply);
@@ -188,8 +194,8 @@ SearchOutcome cmdGet_Click(SearchHost& host, platform::WaitClock& clock, int sec
     // The time ran out with the connection still open: what comes later is not read.
     // hSock keeps the number until the next search or the close; the socket module leaves
     // a number alone that is no longer one of its open sockets.
-    if (host.hSock() > 0)
-        LCWinsock::closesocket(host.hSock());
+    if (layer.hSock > 0)
+        layer.closesocket(layer.hSock);
     return found ? SearchOutcome::Found : SearchOutcome::NotFound;
 }
 

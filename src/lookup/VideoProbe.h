@@ -3,6 +3,7 @@
 
 #include "lookup/LCWinsock.h"
 #include "lookup/PageReply.h"
+#include "lookup/SocketLayer.h"
 #include "platform/EventWait.h"
 
 #include <QString>
@@ -46,9 +47,9 @@ public:
     virtual void setStatusPanelVisible(bool visible) = 0; // Picture2
     virtual void setAddEnabled(bool enabled) = 0; // Command1
 
-    // The socket of the running fetch (hSock); 0 or less means none.
-    virtual int hSock() const = 0;
-    virtual void setHSock(int socket) = 0;
+    // The window's socket layer: the page fetch's sockets, the socket of the running fetch
+    // (hSock) and the search that holds it.
+    virtual LCWinsock::SocketLayer& socketLayer() = 0;
 
     // The reply box (DataArrival) and its handler.
     virtual QString replyText() const = 0;

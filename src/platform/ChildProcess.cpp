@@ -36,11 +36,38 @@ void handOverLines(
 constexpr qint64 kStartBoundMs = 30000;
 constexpr qint64 kEndAfterKillBoundMs = 5000;
 
-// Waits in the event loop until the child has ended or `limit` passes. QProcess reports the
-// end through a notifier on this thread, which wakes the wait.
-void waitForChildEnd(const QProcess& process, const Deadline& limit)
+// Waits in the event loop until the child's state is one that `reached` accepts, or `limit`
+// passes. QProcess reports each change of state (through a notifier on this thread), and
+// the change the wait is for wakes it.
+void waitForState(QProcess& process, bool (*reached)(QProcess::ProcessState), const Deadline& limit)
 {
-    EventWait(limit, [&process] { return process.state() == QProcess::NotRunning; }).run();
+    if (reached(process.state()))
+        return;
+    const WakeUp changed;
+    QObject scope; // the connection ends with the wait
+    QObject::connect(
+        &process, &QProcess::stateChanged, &scope, [changed, reached](QProcess::ProcessState now) {
+            if (reached(now))
+                changed();
+        });
+    EventWait(limit, changed).run();
+}
+
+bool hasEnded(QProcess::ProcessState state)
+{
+    return state == QProcess::NotRunning;
+}
+
+// Running, or failed to start: either way no longer starting.
+bool isPastItsStart(QProcess::ProcessState state)
+{
+    return state != QProcess::Starting;
+}
+
+// Waits in the event loop until the child has ended or `limit` passes.
+void waitForChildEnd(QProcess& process, const Deadline& limit)
+{
+    waitForState(process, hasEnded, limit);
 }
 
 // Kills the child and waits a moment for its end. One that does not end even then (stuck in
@@ -104,9 +131,7 @@ ChildOutcome runChildWithEvents(const QString& program, const QStringList& argum
     process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     const bool reads = readers.onOutputLine || readers.onErrorLine;
     process.start(program, arguments, reads ? QIODevice::ReadOnly : QIODevice::NotOpen);
-    EventWait(Deadline::in(kStartBoundMs, clock), [&] {
-        return started || failedToStart || process.state() == QProcess::NotRunning;
-    }).run();
+    waitForState(process, isPastItsStart, Deadline::in(kStartBoundMs, clock));
     if (!started) {
         // Not started within its bound: given up like a child that ran too long.
         outcome.timedOut = !failedToStart && process.state() != QProcess::NotRunning;

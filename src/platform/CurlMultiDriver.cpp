@@ -13,8 +13,14 @@ struct CurlMultiDriver::SocketWatch {
     std::unique_ptr<QSocketNotifier> write;
 };
 
-CurlMultiDriver::CurlMultiDriver(DoneHandler onDone)
-    : onDone_(std::move(onDone))
+CurlMultiDriver& CurlMultiDriver::program()
+{
+    // Never destroyed: handles may still be in it when the program ends.
+    static CurlMultiDriver* const driver = new CurlMultiDriver;
+    return *driver;
+}
+
+CurlMultiDriver::CurlMultiDriver()
 {
     timer_.setSingleShot(true);
     timer_.setTimerType(Qt::PreciseTimer);
@@ -37,16 +43,20 @@ CurlMultiDriver::~CurlMultiDriver()
     sockets_.clear();
 }
 
-bool CurlMultiDriver::add(CURL* easy)
+bool CurlMultiDriver::add(CURL* easy, DoneHandler onDone)
 {
     // libcurl asks for a first timeout at once; the timer starts the transfer from the loop.
-    return multi_ && curl_multi_add_handle(multi_, easy) == CURLM_OK;
+    if (!multi_ || curl_multi_add_handle(multi_, easy) != CURLM_OK)
+        return false;
+    onDone_[easy] = std::move(onDone);
+    return true;
 }
 
 void CurlMultiDriver::remove(CURL* easy)
 {
     if (multi_)
         curl_multi_remove_handle(multi_, easy);
+    onDone_.erase(easy);
 }
 
 int CurlMultiDriver::onSocket(CURL*, curl_socket_t socket, int what, void* self, void*)
@@ -99,8 +109,17 @@ void CurlMultiDriver::reportDone()
 {
     int left = 0;
     while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
-        if (message->msg == CURLMSG_DONE && onDone_)
-            onDone_(message->easy_handle, message->data.result);
+        if (message->msg != CURLMSG_DONE)
+            continue;
+        const auto found = onDone_.find(message->easy_handle);
+        if (found == onDone_.end())
+            continue;
+        // Taken out first: the handler may remove the handle, or add it again for a next hop.
+        const DoneHandler onDone = std::move(found->second);
+        const CURLcode result = message->data.result;
+        onDone_.erase(found);
+        if (onDone)
+            onDone(result);
     }
 }
 

@@ -13,33 +13,37 @@ class QSocketNotifier;
 
 namespace platform {
 
-// Runs a libcurl multi handle from the event loop of the thread that makes it: one socket
-// notifier per socket libcurl names, one single-shot timer for libcurl's timeout. Any pass of
-// that loop (a wait for messages, a modal dialog, a nested wait of another transfer) moves
-// the transfers on; there is no thread of its own.
+// Runs the program's one libcurl multi handle from the event loop of the thread that makes
+// it (the GUI thread): one socket notifier per socket libcurl names, one single-shot timer
+// for libcurl's timeout. Any pass of that loop (a wait for messages, a modal dialog, a nested
+// wait of another transfer) moves every transfer on; there is no thread of its own. Every
+// handle of the program runs here, so the stream and the advertising pane's page share
+// libcurl's connections and its one timer.
 //
-// libcurl's callbacks never run code of the owner beyond onDone, and onDone is called only
-// after libcurl has returned, so the owner may remove handles there; it must not destroy the
-// driver.
+// The driver's own callbacks from libcurl (sockets, timer) run no code of the owners; a done
+// handler is called only after libcurl has returned, so it may remove handles (its own or
+// others) and add its handle again.
 class CurlMultiDriver {
 public:
-    using DoneHandler = std::function<void(CURL* easy, CURLcode result)>;
+    using DoneHandler = std::function<void(CURLcode result)>;
 
-    explicit CurlMultiDriver(DoneHandler onDone);
-    ~CurlMultiDriver();
+    // The program's driver, made on first use. It lives as long as the program, since a
+    // transfer may end at any moment up to the very end.
+    static CurlMultiDriver& program();
 
     CurlMultiDriver(const CurlMultiDriver&) = delete;
     CurlMultiDriver& operator=(const CurlMultiDriver&) = delete;
 
     bool isValid() const { return multi_ != nullptr; }
-    bool add(CURL* easy);
+    // Runs `easy` until it is done or removed; `onDone` hears of its end once.
+    bool add(CURL* easy, DoneHandler onDone);
     void remove(CURL* easy);
-
-    // True while libcurl has asked for a timeout; the owner's waits rely on it to wake.
-    bool timerActive() const { return timer_.isActive(); }
 
 private:
     struct SocketWatch;
+
+    CurlMultiDriver();
+    ~CurlMultiDriver();
 
     static int onSocket(CURL* easy, curl_socket_t socket, int what, void* self, void* socketData);
     static int onTimer(CURLM* multi, long timeoutMs, void* self);
@@ -49,7 +53,7 @@ private:
     void reportDone();
 
     CURLM* multi_ = nullptr;
-    DoneHandler onDone_;
+    std::map<CURL*, DoneHandler> onDone_;
     QTimer timer_;
     // Notifiers are switched off rather than deleted when libcurl lets a socket go, so none
     // is ever deleted while it is delivering its own activation; all go with the driver.

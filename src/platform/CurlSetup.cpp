@@ -36,16 +36,53 @@ CurlRoute routeFor(const QString& address)
     return route;
 }
 
-void applyCommonOptions(CURL* easy, const CurlRoute& route, long connectTimeoutMs)
+namespace {
+
+// libcurl reads the socket in stretches of this size; each pass of the loop brings at most
+// one, so a larger one means fewer passes while a reader waits.
+constexpr long kReadBufferBytes = 256 * 1024;
+
+} // namespace
+
+CURL* makeEasyHandle(const EasyHandleSetup& setup)
 {
+    initialiseCurl();
+    CURL* easy = curl_easy_init();
+    if (!easy)
+        return nullptr;
+    curl_easy_setopt(easy, CURLOPT_URL, setup.address.c_str());
+    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(easy, CURLOPT_DEFAULT_PROTOCOL, "http");
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(easy, CURLOPT_USERAGENT, "Tarnic");
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     // A cancel must not wait for a name lookup still running on libcurl's resolver thread.
     curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, connectTimeoutMs);
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, setup.connectTimeoutMs);
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReadBufferBytes);
+    // A proxy's answer to CONNECT is not a head of the request.
+    curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     applyTrustedAuthorities(easy);
-    applyRoute(easy, route);
+    applyRoute(easy, setup.route);
+    if (setup.errorBuffer)
+        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, setup.errorBuffer);
+    if (setup.headerLines)
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, setup.headerLines);
+    if (setup.onHeaderLine) {
+        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, setup.onHeaderLine);
+        curl_easy_setopt(easy, CURLOPT_HEADERDATA, setup.headerReader);
+    }
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, setup.onBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, setup.bodyReader);
+    if (setup.libcurlRedirects > 0) {
+        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, setup.libcurlRedirects);
+    }
+    if (setup.totalTimeoutMs > 0)
+        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, setup.totalTimeoutMs);
+    return easy;
 }
 
 void applyTrustedAuthorities(CURL* easy)

@@ -30,12 +30,35 @@ struct CurlRoute {
 // sight rather than quietly going direct.
 CurlRoute routeFor(const QString& address);
 
-// The options every handle of the program gets: http and https only (redirects too), no
-// signals, no wait for a name lookup when the handle goes, the connect bound, the trusted
-// authorities and the route. The
-// proxy is always set, also when empty, since libcurl would otherwise read the proxy variables
-// itself.
-void applyCommonOptions(CURL* easy, const CurlRoute& route, long connectTimeoutMs);
+// What a handle is made for. Everything else is the same for every handle of the program.
+struct EasyHandleSetup {
+    std::string address;
+    CurlRoute route;
+    long connectTimeoutMs = 0;
+    // Where the body's bytes go, and the head's lines (none: not looked at).
+    curl_write_callback onBody = nullptr;
+    void* bodyReader = nullptr;
+    curl_write_callback onHeaderLine = nullptr;
+    void* headerReader = nullptr;
+    // Extra request header lines; may be null. Must outlive the handle.
+    curl_slist* headerLines = nullptr;
+    // Receives libcurl's description of a failure; may be null. Must outlive the handle.
+    char* errorBuffer = nullptr;
+    // Redirects libcurl follows by itself, at most this many, each hop keeping the route of
+    // the first; 0: none, the owner follows them hop by hop (see TransferRequest).
+    long libcurlRedirects = 0;
+    // The whole request, redirects included, in milliseconds; 0: no bound of libcurl's.
+    long totalTimeoutMs = 0;
+};
+
+// Makes a handle of the program, set up as `setup` says: the one place where handles are
+// made and where their options are chosen. Every handle is a GET over HTTP/1.1 (the status
+// line always reads "HTTP/1.x"), says it is Tarnic, speaks http and https only (redirects
+// too; an address without a scheme is http), raises no signals, never waits for a name
+// lookup when it goes, has the connect bound, trusts the authorities below and takes the
+// route. The proxy is always set, also when empty, since libcurl would otherwise read the
+// proxy variables itself. Null when libcurl cannot make one.
+CURL* makeEasyHandle(const EasyHandleSetup& setup);
 
 // The certificate authorities the handle trusts, for servers and for an https:// proxy:
 // those of the file SSL_CERT_FILE names when that is set, else the system's.

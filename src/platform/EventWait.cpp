@@ -95,13 +95,12 @@ qint64 Deadline::remaining() const
     return std::max<qint64>(0, moment_.deadline() - clock_->now());
 }
 
-EventWait::EventWait(const Deadline& deadline, std::function<bool()> wakeUp)
+EventWait::EventWait(const Deadline& deadline, WakeUp wakeUp)
     : EventWait(LetRun::ArrivingEvents, deadline, std::move(wakeUp), kNoPassLimit)
 {
 }
 
-EventWait::EventWait(
-    LetRun letRun, const Deadline& deadline, std::function<bool()> wakeUp, long mostPasses)
+EventWait::EventWait(LetRun letRun, const Deadline& deadline, WakeUp wakeUp, long mostPasses)
     : letRun_(letRun)
     , deadline_(deadline)
     , wakeUp_(std::move(wakeUp))
@@ -111,27 +110,13 @@ EventWait::EventWait(
 
 EventWait EventWait::pendingEvents(long mostPasses)
 {
-    return EventWait(LetRun::PendingEvents, Deadline::never(), {}, std::max(0L, mostPasses));
-}
-
-EventWait& EventWait::turn(qint64 milliseconds)
-{
-    turn_ = milliseconds < 0 ? kNoTurn : milliseconds;
-    return *this;
-}
-
-qint64 EventWait::sleepBound() const
-{
-    const qint64 left = deadline_.remaining();
-    if (left < 0)
-        return turn_;
-    return turn_ == kNoTurn ? left : std::min(left, turn_);
+    return EventWait(LetRun::PendingEvents, Deadline::never(), WakeUp(), std::max(0L, mostPasses));
 }
 
 WaitOutcome EventWait::run() const
 {
     WaitOutcome outcome;
-    if (holds())
+    if (wakeUp_.called())
         return outcome;
     QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
     for (;;) {
@@ -146,7 +131,7 @@ WaitOutcome EventWait::run() const
             found = passOnce(*dispatcher, 0);
         } else {
             WaitClock& clock = deadline_.clock();
-            const qint64 bound = sleepBound();
+            const qint64 bound = deadline_.remaining();
             found = passOnce(*dispatcher, clock.sleepBegins(bound));
             clock.sleepEnded(bound);
         }
@@ -157,7 +142,7 @@ WaitOutcome EventWait::run() const
             outcome.end = WaitEnd::TimedOut;
             return outcome;
         }
-        if (holds())
+        if (wakeUp_.called())
             return outcome;
         if (letRun_ == LetRun::PendingEvents && !found) {
             outcome.end = WaitEnd::Settled;

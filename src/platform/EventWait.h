@@ -5,6 +5,7 @@
 #include <QtGlobal>
 
 #include <functional>
+#include <memory>
 
 // The one way the program waits. Every handler of the program runs on the main thread, and a
 // wait there hands control to the event loop, so other handlers run inside it (docs/waits.md
@@ -12,8 +13,9 @@
 // box, nothing else in the program runs the event loop. Two pieces of work that would block
 // run on threads of their own instead: the search's name lookup (lookup/NameResolver.h) and
 // the copy of a finished video into another file system (queue/MoveIntoPlace.h). They touch
-// no control and run no loop; each leaves its end in shared state and posts an empty call to
-// the main thread, which wakes the wait to look. libcurl looks names up on threads of its own.
+// no control and run no loop; each leaves its end in shared state and posts a call to the
+// main thread that calls the wait's wake-up there. libcurl looks names up on threads of its
+// own.
 namespace platform {
 
 // The clock a wait counts its time on. The program counts on the system's monotonic clock.
@@ -92,50 +94,59 @@ struct WaitOutcome {
     bool timedOut() const { return end == WaitEnd::TimedOut; }
 };
 
-// One wait: what it lets run, its deadline, its wake-up condition and a bound in passes.
+// What ends a wait before its deadline: the work the wait is for keeps a copy and calls it
+// when the wait should end (its answer is there, it has ended, it was cancelled). Copies
+// share one state, so whoever holds one can wake the wait. A wake-up called before its wait
+// starts ends that wait at once; rearm() makes it ready for the next wait of the same owner.
+// Called on the waiting thread only, as a handler of an event (work on another thread posts
+// a call that calls it): the wait then ends as the pass that ran the handler returns.
+class WakeUp {
+public:
+    WakeUp()
+        : called_(std::make_shared<bool>(false))
+    {
+    }
+
+    void operator()() const { *called_ = true; }
+    bool called() const { return *called_; }
+    void rearm() const { *called_ = false; }
+
+private:
+    std::shared_ptr<bool> called_;
+};
+
+// One wait: what it lets run, its deadline, its wake-up and a bound in passes.
 //
-// The condition is looked at when the wait starts and after every pass; whatever makes it
-// true must arrive as an event (a socket notification, a timer, a posted call), or the
-// wait sees it only at its next turn. The deadline is looked at before and after every
-// pass: once control comes back after it has passed (a handler inside the wait may have run
-// past it), the wait ends at once as timed out, even if the condition came true meanwhile;
-// the caller tells from its own state what happened in time. A wait whose deadline has
-// passed when it starts makes no pass at all.
+// Woken by what it waits for: the wake-up is looked at when the wait starts and after every
+// pass, and a pass ends with the handler that called it, so the wait never looks again on a
+// turn of its own. The deadline is looked at before and after every pass: once control comes
+// back after it has passed (a handler inside the wait may have run past it), the wait ends at
+// once as timed out, even if it was woken meanwhile; the caller tells from its own state what
+// happened in time. A wait whose deadline has passed when it starts makes no pass at all.
 //
-// A sleeping wait sleeps at most until its deadline, and at most one turn (kDefaultTurn
-// unless set) before it looks at its condition again; a wait with neither a deadline nor a
-// turn sleeps until an event arrives, so it must be sure that one will (a timer of its own).
+// A sleeping wait sleeps until an event arrives, at most until its deadline; a wait without
+// a deadline is ended by its wake-up alone, so whoever waits so must be sure that the work
+// calls it (through a bound of the work's own).
 class EventWait {
 public:
-    static constexpr qint64 kDefaultTurn = 100;
-    static constexpr qint64 kNoTurn = -1;
     static constexpr long kNoPassLimit = -1;
 
-    // Sleeps until events arrive and handles them all, until `wakeUp` holds or `deadline`
-    // passes. An empty condition never holds.
-    explicit EventWait(const Deadline& deadline, std::function<bool()> wakeUp = {});
+    // Sleeps until events arrive and handles them all, until `wakeUp` is called or
+    // `deadline` passes. Without a wake-up only the deadline ends it.
+    explicit EventWait(const Deadline& deadline, WakeUp wakeUp = {});
     // Handles the events pending, pass after pass, until a pass finds nothing or
     // `mostPasses` passes are made.
     static EventWait pendingEvents(long mostPasses);
 
-    // The longest one sleep may last before the condition is looked at again; kNoTurn lets
-    // the deadline (or, without one, the next event) alone end it.
-    EventWait& turn(qint64 milliseconds);
-
     WaitOutcome run() const;
 
 private:
-    EventWait(
-        LetRun letRun, const Deadline& deadline, std::function<bool()> wakeUp, long mostPasses);
-
-    bool holds() const { return wakeUp_ && wakeUp_(); }
-    qint64 sleepBound() const;
+    EventWait(LetRun letRun, const Deadline& deadline, WakeUp wakeUp, long mostPasses);
 
     LetRun letRun_;
     Deadline deadline_;
-    std::function<bool()> wakeUp_;
+    WakeUp wakeUp_;
     long mostPasses_;
-    qint64 turn_ = kDefaultTurn;
 };
 
 // One pass over the events pending now, without sleeping: paints, clicks and ticks already

@@ -100,6 +100,14 @@ bool InternetTransfer::StillExecuting() const
     return request_ && !request_->headIn() && !request_->ended();
 }
 
+void InternetTransfer::waitWhileExecuting()
+{
+    // Held here: a slot that cancels or replaces the request during the wait leaves this
+    // one alive until the wait has returned.
+    if (const std::shared_ptr<TransferRequest> request = request_)
+        request->waitForHead();
+}
+
 std::optional<QString> InternetTransfer::GetHeader() const
 {
     if (!request_ || !request_->headIn())

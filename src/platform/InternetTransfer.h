@@ -15,12 +15,12 @@ namespace platform {
 class TransferRequest;
 
 // The Internet Transfer control: one HTTP GET at a time, carried out by libcurl inside the
-// owner's own event loop (socket notifiers and a timer on the owner's thread; no thread of
-// its own). The owner polls StillExecuting (which turns false once the status line and the
-// headers are in, or the request failed) while it gives the loop its passes, reads the
-// headers, then pulls the body with GetChunk. The body waits in a buffer of a fixed size and
-// libcurl is paused while the buffer is full, so memory stays at one buffer plus the chunk
-// the owner asks for, whatever the file's size.
+// owner's own event loop (the program's one multi handle, on the GUI thread; no thread of
+// its own). The owner waits in the loop while StillExecuting holds (it turns false once the
+// status line and the headers are in, or the request failed; waitWhileExecuting is woken
+// then), reads the headers, then pulls the body with GetChunk. The body waits in a buffer of a
+// fixed size and libcurl is paused while the buffer is full, so memory stays at one buffer plus the
+// chunk the owner asks for, whatever the file's size.
 //
 // Every stage is bounded: the connect, the wait for the response head (counted from
 // Execute), and the body, which fails as stalled when fewer than 1 KiB arrive within the
@@ -65,6 +65,11 @@ public:
     // True from Execute until the response headers are in or the request has ended. A cheap
     // poll: the request moves on only while the owner gives its event loop a pass.
     bool StillExecuting() const;
+    // Waits in the event loop (the window repaints, takes input, and its timers fire
+    // meanwhile) until the request running now is no longer executing: woken by its head or
+    // its end, which its bounds make sure of. Returns at once when none executes. A slot that
+    // replaces the request during the wait ends it too (the old request ends).
+    void waitWhileExecuting();
 
     // The response head as received, status line first, lines ended by CR LF. Nothing when
     // no response head arrived (no request, a refused address, a connection that failed, a

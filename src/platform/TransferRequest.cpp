@@ -12,13 +12,6 @@ namespace platform {
 
 namespace {
 
-// libcurl reads the socket in stretches of this size; each pass of the loop brings at most
-// one, so a larger one means fewer passes while the reader waits.
-constexpr long kCurlReadBufferBytes = 256 * 1024;
-// The turn of a wait for body bytes when none of the request's own timers runs (it never
-// should while it waits).
-constexpr qint64 kUnboundedWaitTurnMs = 100;
-
 bool isRedirect(int status)
 {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -44,8 +37,7 @@ TransferRequest::TransferRequest(std::size_t bufferBytes, const TransferBounds& 
 TransferRequest::~TransferRequest()
 {
     if (attached_)
-        driver_->remove(easy_);
-    driver_.reset();
+        CurlMultiDriver::program().remove(easy_);
     if (easy_)
         curl_easy_cleanup(easy_);
     curl_slist_free_all(headers_);
@@ -53,38 +45,41 @@ TransferRequest::~TransferRequest()
 
 bool TransferRequest::start(const RequestSetup& setup)
 {
-    driver_ = std::make_unique<CurlMultiDriver>([this](CURL*, CURLcode result) { onDone(result); });
-    easy_ = curl_easy_init();
-    if (!easy_ || !driver_->isValid())
-        return false;
     for (const std::string& line : setup.headerLines)
         headers_ = curl_slist_append(headers_, line.c_str());
     address_ = setup.address;
-    configure(setup);
+    EasyHandleSetup handle;
+    handle.address = setup.address;
+    handle.route = setup.route;
+    handle.connectTimeoutMs = bounds_.connectMs;
+    handle.onBody = &TransferRequest::onBodyBytes;
+    handle.bodyReader = this;
+    handle.onHeaderLine = &TransferRequest::onHeaderLine;
+    handle.headerReader = this;
+    handle.headerLines = headers_;
+    handle.errorBuffer = errorBuffer_;
+    // Redirects are followed here, hop by hop (followRedirect), not by libcurl: each hop
+    // takes the route of its own address (a stream sent from http on to https goes through
+    // https_proxy, or direct when no_proxy names its host), and a hop refused says why.
+    easy_ = makeEasyHandle(handle);
+    if (!easy_)
+        return false;
     headBound_.start(bounds_.headMs);
-    attached_ = driver_->add(easy_);
+    attach();
     if (!attached_)
         headBound_.stop();
     return attached_;
 }
 
-void TransferRequest::configure(const RequestSetup& setup)
+void TransferRequest::attach()
 {
-    applyCommonOptions(easy_, setup.route, static_cast<long>(bounds_.connectMs));
-    curl_easy_setopt(easy_, CURLOPT_URL, setup.address.c_str());
-    curl_easy_setopt(easy_, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(easy_, CURLOPT_DEFAULT_PROTOCOL, "http");
-    curl_easy_setopt(easy_, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-    curl_easy_setopt(easy_, CURLOPT_USERAGENT, "Tarnic");
-    curl_easy_setopt(easy_, CURLOPT_BUFFERSIZE, kCurlReadBufferBytes);
-    curl_easy_setopt(easy_, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-    curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, errorBuffer_);
-    curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &TransferRequest::onHeaderLine);
-    curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
-    curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &TransferRequest::onBodyBytes);
-    curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
-    if (headers_)
-        curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headers_);
+    attached_ = CurlMultiDriver::program().add(easy_, [this](CURLcode result) { onDone(result); });
+}
+
+void TransferRequest::detach()
+{
+    CurlMultiDriver::program().remove(easy_);
+    attached_ = false;
 }
 
 size_t TransferRequest::onHeaderLine(char* data, size_t size, size_t count, void* self)
@@ -120,6 +115,7 @@ bool TransferRequest::takeHeaderLine(const std::string& line)
     headIn_ = true;
     headBound_.stop();
     restartStallWatches();
+    wakeUp_();
     return true;
 }
 
@@ -137,6 +133,7 @@ size_t TransferRequest::takeBody(const char* data, size_t count)
     }
     ring_.write(data, count);
     received_ += static_cast<long long>(count);
+    wakeUp_();
     return count;
 }
 
@@ -178,14 +175,22 @@ void TransferRequest::waitForBody()
 {
     if (paused_)
         resume();
-    // Until it ends, the request always has a bound of its own running (the head bound before
-    // the head, the stall watch after it), whose timer wakes the wait; so the wait needs no
-    // timer of its own, which a reader waiting once per chunk would pay for every time.
-    const bool boundRuns
-        = headBound_.isActive() || silenceWatch_.isActive() || driver_->timerActive();
-    EventWait(Deadline::never(), [this] { return ended_ || !ring_.empty(); })
-        .turn(boundRuns ? EventWait::kNoTurn : kUnboundedWaitTurnMs)
-        .run();
+    // Woken by the bytes (takeBody) or the end (finish). The wait needs no deadline, nor a
+    // timer of its own, which a reader waiting once per chunk would pay for every time: until
+    // it ends, the request always has a bound of its own running (the head bound before the
+    // head, the stall watches after it, libcurl's connect bound), and that bound ends it.
+    wakeUp_.rearm();
+    if (!ended_ && ring_.empty())
+        EventWait(Deadline::never(), wakeUp_).run();
+}
+
+void TransferRequest::waitForHead()
+{
+    wakeUp_.rearm();
+    // Woken when the final head is in (takeHeaderLine) or the request ends (finish), which
+    // its head bound makes sure of.
+    if (!ended_ && !headIn_)
+        EventWait(Deadline::never(), wakeUp_).run();
 }
 
 void TransferRequest::onDone(CURLcode result)
@@ -212,8 +217,7 @@ void TransferRequest::followRedirect()
 {
     const std::string location = std::move(redirect_);
     redirect_.clear();
-    driver_->remove(easy_);
-    attached_ = false;
+    detach();
     // Until the next hop is on its way, the request ends at this redirect if it ends.
     unfollowedRedirect_ = redirectStatus_;
     if (++redirects_ > kMostRedirects) {
@@ -234,7 +238,7 @@ void TransferRequest::followRedirect()
     errorBuffer_[0] = '\0';
     applyRoute(easy_, routeFor(QString::fromStdString(address_)));
     curl_easy_setopt(easy_, CURLOPT_URL, address_.c_str());
-    attached_ = driver_->add(easy_);
+    attach();
     if (!attached_) {
         finish(CURLE_FAILED_INIT, "The redirect could not be followed");
         return;
@@ -255,13 +259,12 @@ void TransferRequest::finish(CURLcode result, std::string error)
     ended_ = true;
     result_ = result;
     error_ = std::move(error);
+    wakeUp_();
     headBound_.stop();
     stopStallWatches();
     // Closes the connection of an unfinished transfer; no libcurl callback is running here.
-    if (attached_) {
-        driver_->remove(easy_);
-        attached_ = false;
-    }
+    if (attached_)
+        detach();
 }
 
 } // namespace platform

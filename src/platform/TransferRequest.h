@@ -4,6 +4,7 @@
 #include "platform/ByteRing.h"
 #include "platform/CurlMultiDriver.h"
 #include "platform/CurlSetup.h"
+#include "platform/EventWait.h"
 #include "platform/LowestRate.h"
 #include "platform/ResponseHead.h"
 
@@ -101,6 +102,8 @@ public:
     // between events (socket readiness, libcurl's timeouts, this request's bounds); anything
     // else of the owner's window runs meanwhile. The request's bounds bound the wait.
     void waitForBody();
+    // The same until the final response head is in or the request has ended.
+    void waitForHead();
 
     void cancel();
 
@@ -108,7 +111,8 @@ private:
     static size_t onHeaderLine(char* data, size_t size, size_t count, void* self);
     static size_t onBodyBytes(char* data, size_t size, size_t count, void* self);
 
-    void configure(const RequestSetup& setup);
+    void attach();
+    void detach();
     // False when the head just completed is a redirect: the hop ends there.
     bool takeHeaderLine(const std::string& line);
     void followRedirect();
@@ -124,8 +128,7 @@ private:
     ByteRing ring_;
     CURL* easy_ = nullptr;
     curl_slist* headers_ = nullptr;
-    std::unique_ptr<CurlMultiDriver> driver_;
-    bool attached_ = false; // easy_ is in the driver's multi handle
+    bool attached_ = false; // easy_ is in the program's multi handle
     char errorBuffer_[CURL_ERROR_SIZE] = {};
 
     std::string address_; // the address of the current hop
@@ -143,6 +146,9 @@ private:
 
     bool paused_ = false; // libcurl holds a delivery the ring had no room for
     std::size_t resumeRoom_ = 0; // free room wanted before libcurl goes on
+
+    // Wakes the reader's wait (waitForBody, waitForHead): called by what it waits for.
+    WakeUp wakeUp_;
 
     bool ended_ = false;
     bool cancelled_ = false;

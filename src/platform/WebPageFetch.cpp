@@ -10,7 +10,6 @@ namespace platform {
 std::shared_ptr<WebPageFetch> WebPageFetch::start(
     const QString& address, const PageFetchLimits& limits, QObject* receiver, EndHandler onEnded)
 {
-    initialiseCurl();
     std::shared_ptr<WebPageFetch> fetch(
         new WebPageFetch(address, limits, receiver, std::move(onEnded)));
     // A fetch that cannot be handed to libcurl ends here; its end is reported all the same,
@@ -33,32 +32,30 @@ WebPageFetch::WebPageFetch(
 WebPageFetch::~WebPageFetch()
 {
     if (attached_)
-        driver_->remove(easy_);
-    driver_.reset();
+        CurlMultiDriver::program().remove(easy_);
     if (easy_)
         curl_easy_cleanup(easy_);
 }
 
 bool WebPageFetch::begin()
 {
-    driver_ = std::make_unique<CurlMultiDriver>([this](CURL*, CURLcode result) { finish(result); });
-    easy_ = curl_easy_init();
-    if (!easy_ || !driver_->isValid())
+    EasyHandleSetup handle;
+    handle.address = url_;
+    handle.route = routeFor(address_);
+    handle.connectTimeoutMs = limits_.connectTimeoutMs;
+    handle.onBody = &WebPageFetch::appendBody;
+    handle.bodyReader = this;
+    // Unlike the stream, the page lets libcurl follow its redirects, and so every hop keeps
+    // the route of the first address: the page is the maker's own, at a fixed address, read
+    // whole under one time bound, and all the pane needs to know is whether it arrived. The
+    // stream's hops lead to other hosts and schemes and each needs its own proxy.
+    handle.libcurlRedirects = limits_.maxRedirects;
+    handle.totalTimeoutMs = limits_.totalTimeoutMs;
+    easy_ = makeEasyHandle(handle);
+    if (!easy_)
         return false;
-    configure();
-    attached_ = driver_->add(easy_);
+    attached_ = CurlMultiDriver::program().add(easy_, [this](CURLcode result) { finish(result); });
     return attached_;
-}
-
-void WebPageFetch::configure()
-{
-    applyCommonOptions(easy_, routeFor(address_), limits_.connectTimeoutMs);
-    curl_easy_setopt(easy_, CURLOPT_URL, url_.c_str());
-    curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy_, CURLOPT_MAXREDIRS, limits_.maxRedirects);
-    curl_easy_setopt(easy_, CURLOPT_TIMEOUT_MS, limits_.totalTimeoutMs);
-    curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &WebPageFetch::appendBody);
-    curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
 }
 
 void WebPageFetch::cancel()
@@ -78,7 +75,7 @@ void WebPageFetch::finish(CURLcode result)
     // Closes the connection of an unfinished fetch. The driver allows this from its end
     // report, and no libcurl callback is running here.
     if (attached_) {
-        driver_->remove(easy_);
+        CurlMultiDriver::program().remove(easy_);
         attached_ = false;
     }
     reportEnd();

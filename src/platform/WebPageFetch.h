@@ -23,8 +23,8 @@ struct PageFetchLimits {
     long maxRedirects; // followed over http and https only
 };
 
-// One web page fetched by libcurl inside the event loop of the thread that starts it (socket
-// notifiers and a timer, as the stream transfer runs; no thread of its own), so a slow or
+// One web page fetched by libcurl inside the event loop of the GUI thread (on the program's
+// one multi handle, beside the stream's transfer; no thread of its own), so a slow or
 // dead server never holds the window up: any pass of that loop moves the fetch on. The end is
 // reported through a call queued to the application object, never from inside libcurl's
 // handling, and only while both the fetch and the receiver still exist: a fetch that was
@@ -57,7 +57,6 @@ private:
         EndHandler onEnded);
 
     bool begin();
-    void configure();
     void finish(CURLcode result);
     void reportEnd();
 
@@ -70,8 +69,7 @@ private:
     EndHandler onEnded_;
 
     CURL* easy_ = nullptr;
-    std::unique_ptr<CurlMultiDriver> driver_;
-    bool attached_ = false; // easy_ is in the driver's multi handle
+    bool attached_ = false; // easy_ is in the program's multi handle
 
     bool cancelled_ = false;
     bool ended_ = false;

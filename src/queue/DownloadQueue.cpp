@@ -439,10 +439,17 @@ bool DownloadQueue::waitBeforeResume(const RunningRow& running)
 {
     // The pause gives a network that has just dropped a moment to come back; the window
     // keeps answering meanwhile, and a cancel given now ends the tries. Its end is fixed
-    // when it starts: a handler that runs inside it may use it up, never lengthen it.
+    // when it starts: a handler that runs inside it may use it up, never lengthen it. A
+    // cancel of the control wakes it; the marker changes only where a row starts or ends,
+    // neither of which comes inside this row's own pause.
     const int row = running.row;
     const auto givenUp = [this, row] { return markedRow() != row || control_.CCancel(); };
-    platform::EventWait(platform::Deadline::in(resumeDelayMs_, clock_), givenUp).run();
+    if (givenUp())
+        return false;
+    const platform::WakeUp cancelled;
+    QObject scope; // the connection ends with the wait
+    connect(&control_, &DownLoadControl::cancelRequested, &scope, [cancelled] { cancelled(); });
+    platform::EventWait(platform::Deadline::in(resumeDelayMs_, clock_), cancelled).run();
     return !givenUp();
 }
 

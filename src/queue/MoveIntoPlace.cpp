@@ -18,12 +18,12 @@ const QLatin1String kTemporarySuffix(".tarnic-part");
 // The longest file name the usual Linux file systems take, in bytes.
 constexpr int kLongestFileName = 255;
 
-// Wakes the event loop of the program's thread, where the move waits.
-void wakeEventLoop()
+// Calls the move's wake-up on the program's thread, where the move waits.
+void wakeOnTheProgramsThread(const platform::WakeUp& wakeUp)
 {
     if (QCoreApplication* application = QCoreApplication::instance())
         QMetaObject::invokeMethod(
-            application, [] {}, Qt::QueuedConnection);
+            application, [wakeUp] { wakeUp(); }, Qt::QueuedConnection);
 }
 
 } // namespace
@@ -35,6 +35,7 @@ struct MoveIntoPlace::Copy {
     std::atomic<bool> stop { false };
     std::atomic<bool> over { false };
     bool whole = false; // set by the copy's thread before `over`
+    platform::WakeUp overWakeUp; // called on the program's thread once `over` is set
 
     // The copy's thread: pieces until the end of the source, a failure or a stop.
     static void run(const std::shared_ptr<Copy>& copy)
@@ -51,7 +52,7 @@ struct MoveIntoPlace::Copy {
         copy->whole
             = whole && !copy->stop.load() && copy->to.flush() && platform::syncToDisk(copy->to);
         copy->over.store(true);
-        wakeEventLoop();
+        wakeOnTheProgramsThread(copy->overWakeUp);
     }
 };
 
@@ -125,6 +126,7 @@ void MoveIntoPlace::start()
     // Never through a link or over anything else that bears the name.
     if (!copy->to.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         return;
+    copy->overWakeUp = overWakeUp_;
     copy_ = std::move(copy);
     state_ = State::Copying;
     thread_ = std::thread(&Copy::run, copy_);
@@ -161,6 +163,7 @@ void MoveIntoPlace::abandon()
     if (state_ != State::Copying)
         return;
     copy_->stop.store(true);
+    overWakeUp_();
     // A thread stuck in a write to a slow disk must not hold the program: it ends on its
     // own, keeping what it works on alive until then.
     if (!copy_->over.load())
@@ -222,11 +225,12 @@ qint64 copyTimeLimitMilliseconds(qint64 bytes)
 
 namespace {
 
-// Waits in the event loop until the move is over or `limit` passes. The copy's end posts a
-// call that wakes the wait at once.
+// Waits in the event loop until the move is over or `limit` passes. The copy's end (or its
+// abandoning) wakes the wait at once.
 void waitForCopyEnd(const MoveIntoPlace& move, const platform::Deadline& limit)
 {
-    platform::EventWait(limit, [&move] { return move.isOver(); }).run();
+    if (!move.isOver())
+        platform::EventWait(limit, move.overWakeUp()).run();
 }
 
 } // namespace

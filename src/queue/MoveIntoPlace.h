@@ -45,10 +45,12 @@ public:
     MoveIntoPlace& operator=(const MoveIntoPlace&) = delete;
 
     // Renames, or opens both files and starts the copy. Once the copy's thread is over it
-    // posts an empty call to the event loop, so a wait there wakes at once.
+    // posts a call of overWakeUp() to the event loop, so a wait there wakes at once.
     void start();
     // True once the rename is done or failed, or the copy's thread has ended.
     bool isOver() const;
+    // Called once a copy is over: its thread has ended, or it was abandoned.
+    const platform::WakeUp& overWakeUp() const { return overWakeUp_; }
     // Ends the move and says whether the file is in place (see placedAt). After a complete
     // copy it gives the temporary file the first free name; a copy that is not over is stopped (its
     // thread is left to end on its own, so this never waits for a disk) and its temporary
@@ -79,6 +81,7 @@ private:
     State state_ = State::Ready;
     std::shared_ptr<Copy> copy_; // shared with the copy's thread
     std::thread thread_;
+    platform::WakeUp overWakeUp_;
 };
 
 // The name a video gets when `target` is taken: "-" and the number before its format

@@ -82,12 +82,6 @@ protected:
         ASSERT_TRUE(window.Form_Load());
         window.show();
     }
-    void TearDown() override
-    {
-        if (fields(window).hSock > 0)
-            LCWinsock::closesocket(fields(window).hSock);
-        LCWinsock::CloseWinsock();
-    }
 
     QString address(const char* path = "/watch?v=k1&youtube.com") const
     {

@@ -79,12 +79,6 @@ protected:
         window.activateWindow();
         ASSERT_TRUE(support::waitUntil([this] { return QApplication::activeWindow() == &window; }));
     }
-    void TearDown() override
-    {
-        if (fields(window).hSock > 0)
-            LCWinsock::closesocket(fields(window).hSock);
-        LCWinsock::CloseWinsock();
-    }
 
     // A successful search: the status panel goes and the option row and the add button
     // can be used.

@@ -147,9 +147,6 @@ protected:
 
     void TearDown() override
     {
-        if (support::fields(window).hSock > 0)
-            LCWinsock::closesocket(support::fields(window).hSock);
-        LCWinsock::CloseWinsock();
         QSettings(QStringLiteral("dedividizorariri"), QStringLiteral("dedividizorariri")).clear();
     }
 

@@ -34,6 +34,7 @@
 #include <functional>
 
 using support::fields;
+using support::socketLayer;
 using support::ui;
 
 namespace {
@@ -117,7 +118,7 @@ TEST(MainWindow, InitialStateOfTheControls)
     EXPECT_FALSE(ui(f).Command2->isVisibleTo(&f));
     EXPECT_EQ(ui(f).Timer1->interval(), 8000);
     EXPECT_EQ(ui(f).Timer2->interval(), 2000);
-    EXPECT_EQ(fields(f).hSock, 0);
+    EXPECT_EQ(socketLayer(f).hSock, 0);
     EXPECT_EQ(ui(f).MSFlexGrid1->grid().Rows(), 1);
     EXPECT_EQ(ui(f).txtURL->palette().color(QPalette::Text), QColor(Qt::black));
     EXPECT_EQ(ui(f).Image1[2]->toolTip(), QString::fromUtf8("\xc4\xb0spanyolca"));

@@ -56,6 +56,7 @@
 
 using support::fields;
 using support::replyBox;
+using support::socketLayer;
 using support::ui;
 
 using namespace std::chrono_literals;
@@ -147,9 +148,6 @@ protected:
     {
         clock.use(nullptr);
         connectClock.use(nullptr);
-        if (fields(window).hSock > 0)
-            LCWinsock::closesocket(fields(window).hSock);
-        LCWinsock::CloseWinsock();
     }
 
     // Types the address, picks the site and presses the search button. With a clock, the
@@ -227,7 +225,7 @@ TEST_F(SearchTest, EachPlayerMarkerIsFound)
         const QString reply = QString::fromStdString(c.reply);
         EXPECT_EQ(replyBox(window).text(), reply);
         EXPECT_EQ(ui(window).DataArrival->toPlainText(), QString(reply).replace("\r\n", "\n"));
-        EXPECT_EQ(fields(window).hSock, 0);
+        EXPECT_EQ(socketLayer(window).hSock, 0);
     }
     EXPECT_TRUE(support::RecordingMessageBoxes::current().boxes.empty());
 }
@@ -286,8 +284,8 @@ TEST_F(SearchTest, ASilentServerIsGivenTenSecondsThenLeft)
         expected << kCountdownPrefix + QString::number(remaining);
     EXPECT_EQ(countdown, expected);
     EXPECT_TRUE(notFound());
-    EXPECT_GT(fields(window).hSock, 0); // keeps its number until the next search
-    EXPECT_FALSE(LCWinsock::isOpenSocket(fields(window).hSock));
+    EXPECT_GT(socketLayer(window).hSock, 0); // keeps its number until the next search
+    EXPECT_FALSE(LCWinsock::isOpenSocket(socketLayer(window).hSock));
     EXPECT_TRUE(server.waitForClientCloses(1, 5s));
     for (int i = 0; i < 20; ++i)
         support::handleEventsFor(50);
@@ -307,7 +305,7 @@ TEST_F(SearchTest, AnUnreachableAddressEndsAtOnce)
 
     EXPECT_TRUE(notFound());
     EXPECT_TRUE(countdown.isEmpty());
-    EXPECT_EQ(fields(window).hSock, -1);
+    EXPECT_EQ(socketLayer(window).hSock, -1);
 }
 
 TEST_F(SearchTest, AddressIsMatchedInLowerCaseAndSentAsTyped)
@@ -507,7 +505,7 @@ TEST_F(SearchTest, APageWithoutEndIsCutAtTheLimitAndStillSearched)
 
     const qint64 growthKiB = support::statusKiB("VmHWM") - before;
     EXPECT_TRUE(found());
-    EXPECT_EQ(fields(window).hSock, 0);
+    EXPECT_EQ(socketLayer(window).hSock, 0);
     EXPECT_EQ(replyBox(window).text().size(), lookup::ReplyReceiver::kReplyLimit);
     EXPECT_TRUE(replyBox(window).text().startsWith(QString::fromStdString(head)));
     EXPECT_TRUE(server.waitForClientCloses(1, 5s));
@@ -536,7 +534,7 @@ TEST_F(SearchTest, ClosingTheWindowWhileTheSearchConnectsEndsIt)
     EXPECT_FALSE(time.gaveUp());
     EXPECT_EQ(silent.asked(), QStringList { QStringLiteral("www.youtube.com") });
     EXPECT_TRUE(notFound());
-    EXPECT_EQ(fields(window).hSock, -1);
+    EXPECT_EQ(socketLayer(window).hSock, -1);
 }
 
 TEST_F(SearchTest, ClosingTheWindowDuringATlsHandshakeEndsIt)
@@ -553,7 +551,7 @@ TEST_F(SearchTest, ClosingTheWindowDuringATlsHandshakeEndsIt)
 
     EXPECT_TRUE(ended);
     EXPECT_LT(clock.elapsed(), window.services().pageFetch.timeoutMs / 4);
-    EXPECT_EQ(fields(window).hSock, -1);
+    EXPECT_EQ(socketLayer(window).hSock, -1);
     EXPECT_TRUE(silent.waitForClientCloses(1, 5s));
 }
 
@@ -601,7 +599,7 @@ TEST_F(SearchTest, ASearchStartedDuringAnotherEndsItAndIsJudgedOnItsOwnPage)
     EXPECT_FALSE(time.gaveUp());
     EXPECT_TRUE(found());
     EXPECT_EQ(replyBox(window).text().toStdString(), pageB);
-    EXPECT_EQ(fields(window).hSock, 0);
+    EXPECT_EQ(socketLayer(window).hSock, 0);
     EXPECT_EQ(serverA.clientCloseCount(), 1); // A's connection was ended by the new search
     EXPECT_EQ(serverB.requests().size(), 1u);
 
@@ -672,7 +670,7 @@ TEST_F(SearchTest, ADoubleClickGivesOneCleanResultForTheAddress)
         EXPECT_FALSE(time.gaveUp());
         EXPECT_TRUE(found());
         EXPECT_EQ(replyBox(window).text().toStdString(), page);
-        EXPECT_EQ(fields(window).hSock, 0);
+        EXPECT_EQ(socketLayer(window).hSock, 0);
         EXPECT_EQ(server.requests().size(), c.requests);
         EXPECT_TRUE(support::RecordingMessageBoxes::current().boxes.empty());
         // Nothing of the first search comes later.

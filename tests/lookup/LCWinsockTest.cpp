@@ -51,12 +51,12 @@ template <class Condition> bool pumpUntil(Condition done, qint64 limit = 5000)
     return true;
 }
 
-// The window's side of a fetch: its hSock field, its reply box and its repaints. Names are
-// answered by a fake: "localhost" is 127.0.0.1, names under .invalid are not found.
+// The window's side of a fetch: a socket layer of its own with its hSock field, the reply
+// box and its repaints. Names are answered by a fake: "localhost" is 127.0.0.1, names under
+// .invalid are not found. The free functions under test work on the fixture's layer, the
+// current one while it lives; whatever it still holds at the end goes with it.
 class Fetch : public ::testing::Test {
 protected:
-    void TearDown() override { LCWinsock::CloseWinsock(); }
-
     int send(const QString& address, const QString& proxy = QString(),
         const QString& method = QStringLiteral("GET"), const QString& body = QString())
     {
@@ -87,15 +87,16 @@ protected:
         return socket > 0 && ioctl(socket, FIONREAD, &count) == 0 ? count : 0;
     }
 
+    LCWinsock::SocketLayer layer;
     support::FakeResolver names;
     // How the fixture's fetches reach their servers: names through `names`, unless a test
     // hands in another resolver or time-out.
     LCWinsock::ConnectSettings connectSettings { names.resolver(),
         LCWinsock::kDefaultConnectTimeoutMs, &platform::WaitClock::system(), {} };
-    int hSock = 0;
+    int& hSock = layer.hSock;
     lookup::ReplyText box;
     int repaints = 0;
-    lookup::ReplyReceiver receiver { hSock, box, [this] { ++repaints; } };
+    lookup::ReplyReceiver receiver { layer, box, [this] { ++repaints; } };
     std::shared_ptr<support::Gate> pieceRead = std::make_shared<support::Gate>();
 };
 
@@ -409,7 +410,6 @@ TEST_F(Fetch, StalledConnectGivesUpAtTheBoundWhileTheLoopRuns)
     support::UnansweredPort unanswered;
     ASSERT_TRUE(unanswered.full());
     constexpr int kBound = 400;
-    constexpr qint64 kTurn = platform::EventWait::kDefaultTurn;
     for (const Stall& stall : kStalls) {
         SCOPED_TRACE(stall.what);
         support::FakeResolver resolver(stall.resolver);
@@ -425,9 +425,10 @@ TEST_F(Fetch, StalledConnectGivesUpAtTheBoundWhileTheLoopRuns)
         EXPECT_EQ(LCWinsock::ConnectSocket(QString::fromLatin1(stall.host), unanswered.port(),
                       receiver.notifyTarget(), { resolver.resolver(), kBound, &clock, {} }),
             -1);
-        EXPECT_GE(clock.now() - start, kBound);
-        EXPECT_LT(clock.now() - start, kBound + kTurn);
-        EXPECT_GE(clock.sleeps, kBound / kTurn);
+        // It sleeps to the bound and no further: nothing wakes it before, and it never
+        // looks on a turn of its own.
+        EXPECT_EQ(clock.now() - start, kBound);
+        EXPECT_GE(clock.sleeps, 1);
         EXPECT_EQ(callsRun, clock.sleeps);
         EXPECT_FALSE(LCWinsock::winsockStarted());
     }
@@ -675,8 +676,9 @@ TEST_F(Fetch, AddressesThatNeverAnswerRaceUntilTheBoundAndAreClosed)
     EXPECT_EQ(LCWinsock::ConnectSocket(QStringLiteral("dead.test"), first.port(),
                   receiver.notifyTarget(), connectSettings),
         -1);
-    EXPECT_GE(clock.now() - start, connectSettings.timeoutMs);
-    EXPECT_LT(clock.now() - start, connectSettings.timeoutMs + platform::EventWait::kDefaultTurn);
+    // The second address at its attempt delay, then on to the bound, and no further.
+    EXPECT_EQ(clock.now() - start, connectSettings.timeoutMs);
+    EXPECT_EQ(clock.sleeps, 2);
     EXPECT_EQ(mostWaiting, 2); // both ran side by side
     EXPECT_EQ(waiting(), 0); // and both were closed at the bound
     EXPECT_FALSE(LCWinsock::winsockStarted());

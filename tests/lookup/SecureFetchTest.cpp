@@ -47,8 +47,6 @@ protected:
         names.add(QStringLiteral("proxy.test"), { "127.0.0.1" });
         settings.trust.authorities = authority.certificatePem();
     }
-    void TearDown() override { LCWinsock::CloseWinsock(); }
-
     int send(const std::string& address, const QString& proxy = QString(),
         const LCWinsock::ProxyLogin& login = {}, bool secureProxy = false)
     {
@@ -61,13 +59,15 @@ protected:
         return support::waitUntil([this] { return hSock == 0; }, 10000);
     }
 
+    // A fresh socket layer for each test: whatever it still holds goes with it.
+    LCWinsock::SocketLayer layer;
     TestAuthority authority;
     support::FakeResolver names; // "localhost" and "proxy.test" are 127.0.0.1
     LCWinsock::ConnectSettings settings { names.resolver(), 5000, &platform::WaitClock::system(),
         {} };
-    int hSock = 0;
+    int& hSock = layer.hSock;
     lookup::ReplyText box;
-    lookup::ReplyReceiver receiver { hSock, box, {} };
+    lookup::ReplyReceiver receiver { layer, box, {} };
 };
 
 TEST_F(SecureFetch, APageOverHttpsArrivesWholeWhicheverWayTheServerCloses)

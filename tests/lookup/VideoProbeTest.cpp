@@ -63,8 +63,7 @@ public:
     void setStatusPanelVisible(bool visible) override { panelVisible = visible; }
     void setAddEnabled(bool enabled) override { addEnabled = enabled; }
 
-    int hSock() const override { return socket; }
-    void setHSock(int s) override { socket = s; }
+    LCWinsock::SocketLayer& socketLayer() override { return layer; }
 
     QString replyText() const override { return box.text(); }
     void clearReply() override { box.setText(QString()); }
@@ -86,9 +85,11 @@ public:
     std::function<void(const QString&)> onStatus;
     bool panelVisible = false;
     bool addEnabled = true;
-    int socket = 0;
+    // The host's own socket layer, as the window has one; socket is its hSock.
+    LCWinsock::SocketLayer layer;
+    int& socket = layer.hSock;
     lookup::ReplyText box;
-    lookup::ReplyReceiver receiver { socket, box, {} };
+    lookup::ReplyReceiver receiver { layer, box, {} };
 };
 
 QStringList countdown(const QStringList& statuses)
@@ -111,12 +112,6 @@ protected:
     VideoProbeTest() { host.connect.resolver = names.resolver(); }
 
     void SetUp() override { support::RecordingMessageBoxes::current().boxes.clear(); }
-    void TearDown() override
-    {
-        if (host.socket > 0)
-            LCWinsock::closesocket(host.socket);
-        LCWinsock::CloseWinsock();
-    }
 
     QString addressOn(const HttpTestServer& server, const char* path = "/watch?v=x&s=youtube.com")
     {

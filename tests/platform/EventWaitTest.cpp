@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <functional>
 #include <thread>
 
@@ -39,39 +38,43 @@ TEST(EventWait, HowASleepingWaitEnds)
     struct Case {
         const char* name;
         qint64 deadline; // milliseconds on the test's clock; -1 never
-        bool holdsAtStart;
-        // Posted before the wait: what a handler inside it does to the clock and the condition.
+        bool wokenAtStart; // the wake-up was called before the wait began
+        // Posted before the wait: what a handler inside it does to the clock and the wait.
         qint64 handlerRuns; // milliseconds the handler's clock moves, as if it ran that long
         bool handlerWakes;
         WaitEnd end;
         long passes; // -1: not looked at
     };
     const Case cases[] = {
-        { "the condition holds at the start: no pass", 10000, true, 0, false, WaitEnd::Woken, 0 },
+        { "woken before it starts: no pass", 10000, true, 0, false, WaitEnd::Woken, 0 },
         { "the deadline has passed at the start: no pass", 0, false, 0, true, WaitEnd::TimedOut,
             0 },
-        { "a handler wakes it before the deadline", 10000, false, 0, true, WaitEnd::Woken, -1 },
+        { "a handler wakes it before the deadline", 10000, false, 0, true, WaitEnd::Woken, 1 },
+        { "a handler wakes a wait without a deadline", -1, false, 0, true, WaitEnd::Woken, 1 },
         { "a handler runs past the deadline: timed out when control comes back", 10000, false,
             30000, false, WaitEnd::TimedOut, 1 },
         { "a handler runs past the deadline and wakes it: still timed out", 10000, false, 30000,
             true, WaitEnd::TimedOut, 1 },
         { "a handler runs long, but not past the deadline", 60000, false, 30000, true,
-            WaitEnd::Woken, -1 },
+            WaitEnd::Woken, 1 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         settle();
         support::ManualClock clock;
         QObject context;
-        bool woken = c.holdsAtStart;
+        const platform::WakeUp wakeUp;
+        if (c.wokenAtStart)
+            wakeUp();
         bool handlerRan = false;
         post(context, [&] {
             handlerRan = true;
             clock.advance(c.handlerRuns);
-            woken = woken || c.handlerWakes;
+            if (c.handlerWakes)
+                wakeUp();
         });
         const platform::WaitOutcome outcome
-            = EventWait(Deadline::in(c.deadline, clock), [&] { return woken; }).run();
+            = EventWait(Deadline::in(c.deadline, clock), wakeUp).run();
         EXPECT_EQ(outcome.end, c.end);
         if (c.passes >= 0) {
             EXPECT_EQ(outcome.passes, c.passes);
@@ -80,43 +83,57 @@ TEST(EventWait, HowASleepingWaitEnds)
     }
 }
 
-TEST(EventWait, WakesOnTheEventItWaitsForWithoutATurn)
+TEST(EventWait, AWakeUpPostedFromAnotherThreadEndsAWaitWithoutADeadline)
 {
     settle();
     QObject context;
-    std::atomic<bool> answered { false };
+    const platform::WakeUp answered;
     std::thread answer([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        answered = true;
-        post(context, [] {}); // the wake-up
+        post(context, [answered] { answered(); });
     });
     QElapsedTimer real;
     real.start();
-    const platform::WaitOutcome outcome
-        = EventWait(Deadline::in(60000), [&] { return answered.load(); })
-              .turn(EventWait::kNoTurn)
-              .run();
+    const platform::WaitOutcome outcome = EventWait(Deadline::never(), answered).run();
     answer.join();
     EXPECT_TRUE(outcome.woken());
     EXPECT_LT(real.elapsed(), 30000) << "slept on instead of waking on the call";
 }
 
-TEST(EventWait, ATurnLooksAgainWhenNoEventComes)
+TEST(EventWait, NothingButItsWakeUpOrItsDeadlineEndsASleep)
 {
-    // What makes the condition true comes without any event: only the turn sees it.
+    // Asked for once, the whole time to the deadline: a wait never looks again on a turn of
+    // its own.
     settle();
-    std::atomic<bool> done { false };
-    std::thread later([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        done = true;
+    support::SteppingClock clock;
+    const qint64 start = clock.now();
+    const platform::WaitOutcome outcome = EventWait(Deadline::in(5000, clock)).run();
+    EXPECT_TRUE(outcome.timedOut());
+    EXPECT_EQ(outcome.passes, 1);
+    EXPECT_EQ(clock.sleeps, 1);
+    EXPECT_EQ(clock.now() - start, 5000);
+
+    // Events that do not wake it are handled and it sleeps on; its own wake-up, once called,
+    // ends this wait and, until rearmed, the next one at once.
+    settle();
+    support::ManualClock manual;
+    QObject context;
+    const platform::WakeUp wakeUp;
+    int handled = 0;
+    post(context, [&] {
+        ++handled;
+        post(context, [&] {
+            ++handled;
+            wakeUp();
+        });
     });
-    QElapsedTimer real;
-    real.start();
-    const platform::WaitOutcome outcome
-        = EventWait(Deadline::in(60000), [&] { return done.load(); }).turn(20).run();
-    later.join();
-    EXPECT_TRUE(outcome.woken());
-    EXPECT_LT(real.elapsed(), 30000);
+    EXPECT_TRUE(EventWait(Deadline::in(60000, manual), wakeUp).run().woken());
+    EXPECT_EQ(handled, 2);
+    EXPECT_EQ(EventWait(Deadline::in(60000, manual), wakeUp).run().passes, 0);
+    wakeUp.rearm();
+    QTimer::singleShot(20, &context, [&] { manual.advance(60000); });
+    const platform::WaitOutcome rearmed = EventWait(Deadline::in(60000, manual), wakeUp).run();
+    EXPECT_TRUE(rearmed.timedOut());
 }
 
 TEST(EventWait, APendingWaitHandlesWhatIsThereAndNeverSleeps)

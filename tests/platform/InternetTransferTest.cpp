@@ -48,12 +48,12 @@ long long elapsedMs(Clock::time_point since)
     return std::chrono::duration_cast<milliseconds>(Clock::now() - since).count();
 }
 
-// Waits for the head the way the download control does: sleeping in the event loop.
+// Waits for the head the way the download control does: sleeping in the event loop until
+// the transfer wakes it.
 void waitForHead(InternetTransfer& transfer)
 {
-    platform::EventWait(platform::Deadline::never(), [&] {
-        return !transfer.StillExecuting();
-    }).run();
+    while (transfer.StillExecuting())
+        transfer.waitWhileExecuting();
 }
 
 // The transfer moves on only inside passes of the event loop.
@@ -303,11 +303,10 @@ TEST_F(InternetTransferTest, HeadArrivalEndsTheEventLoopWait)
     ASSERT_TRUE(transfer.Execute(address(server)));
     QElapsedTimer clock;
     clock.start();
-    // One wait that sleeps as long as it likes: the head comes in through the loop's own
-    // socket handling, which wakes it long before its minute is up.
-    platform::EventWait(platform::Deadline::in(60000), [&] { return !transfer.StillExecuting(); })
-        .turn(platform::EventWait::kNoTurn)
-        .run();
+    // One wait without a deadline or a timer of its own: the head comes in through the loop's
+    // own socket handling, and the transfer wakes the wait with it.
+    transfer.waitWhileExecuting();
+    EXPECT_FALSE(transfer.StillExecuting());
     EXPECT_LT(clock.elapsed(), 30000);
     EXPECT_EQ(transfer.ResponseCode(), 200);
     headTaken->open();

@@ -270,18 +270,18 @@ TEST(ProxySetting, NoProxyAgreesWithTheTransfer)
     support::EnvironmentGuard environment { support::kProxyVariables };
     environment.set("http_proxy", "http://127.0.0.1:1");
     environment.unset("NO_PROXY");
-    platform::initialiseCurl();
     for (const NoProxyCase& c : kNameAndIPv4Cases) {
         SCOPED_TRACE(std::string(c.host) + " in \"" + c.list + '"');
         environment.set("no_proxy", c.list);
         const std::string hostPort = std::string(c.host) + ':' + std::to_string(server.port());
         const QString address = QString::fromStdString("http://" + hostPort + "/");
-        const platform::CurlRoute route = platform::routeFor(address);
-        CURL* easy = curl_easy_init();
+        platform::EasyHandleSetup setup;
+        setup.address = address.toStdString();
+        setup.route = platform::routeFor(address);
+        setup.connectTimeoutMs = 2000;
+        setup.onBody = [](char*, size_t size, size_t count, void*) { return size * count; };
+        CURL* easy = platform::makeEasyHandle(setup);
         ASSERT_NE(easy, nullptr);
-        platform::applyCommonOptions(easy, route, 2000);
-        const std::string url = address.toStdString();
-        curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
         const std::string toServer = hostPort + ":127.0.0.1:" + std::to_string(server.port());
         curl_slist* connectTo = curl_slist_append(nullptr, toServer.c_str());
         curl_easy_setopt(easy, CURLOPT_CONNECT_TO, connectTo);

@@ -11,10 +11,12 @@
 #include "support/WaitUntil.h"
 
 #include <QElapsedTimer>
+#include <QString>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -240,6 +242,69 @@ TEST(WebPageFetch, RunsToItsEndWhileAStreamIsRead)
     EXPECT_EQ(body.size(), qsizetype(kStreamBytes));
     EXPECT_TRUE(body == support::pattern(0, kStreamBytes)) << "the stream came in damaged";
     EXPECT_EQ(pageReported->expiredCount(), 0);
+}
+
+// Both are set up in one place and say the same about themselves; where they differ is the
+// route of a redirect's hop. The stream follows its redirects itself and picks each hop's
+// proxy by the hop's own scheme; the page lets libcurl follow, which keeps the first
+// address's proxy. Here an http address is sent on to https: the stream asks the https
+// proxy for its tunnel, the page asks the http proxy (each proxy refuses the tunnel, so
+// nothing goes further).
+TEST(OneLibcurlSetUp, TheStreamPicksEachHopsProxyWhereThePageKeepsTheFirst)
+{
+    HttpTestServer plainProxy([](const Request& request) {
+        if (request.method == "CONNECT")
+            return Reply::http(403, "", {}, "HTTP/1.0");
+        return Reply::http(301, "", { { "Location", "https://video.test/x" } });
+    });
+    HttpTestServer secureProxy([](const Request&) { return Reply::http(403, "", {}, "HTTP/1.0"); });
+    support::EnvironmentGuard environment { support::kProxyVariables };
+    environment.set("http_proxy", QByteArray::fromStdString(plainProxy.hostPort()));
+    environment.set("https_proxy", QByteArray::fromStdString(secureProxy.hostPort()));
+    const QString start = QStringLiteral("http://video.test/x");
+
+    struct Case {
+        const char* name;
+        std::function<void()> fetch;
+        const char* secondHopTo; // "http proxy" or "https proxy"
+    };
+    const Case cases[] = {
+        { "the stream",
+            [&] {
+                platform::InternetTransfer transfer;
+                ASSERT_TRUE(transfer.Execute(start));
+                ASSERT_TRUE(support::waitUntil([&] { return !transfer.StillExecuting(); }));
+                EXPECT_EQ(transfer.tunnelRefusal(), 403);
+            },
+            "https proxy" },
+        { "the page",
+            [&] {
+                const std::optional<Outcome> outcome = fetchPage(start.toStdString());
+                ASSERT_TRUE(outcome);
+                EXPECT_FALSE(outcome->arrived);
+            },
+            "http proxy" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t plainBefore = plainProxy.requests().size();
+        const std::size_t secureBefore = secureProxy.requests().size();
+        c.fetch();
+        const std::vector<Request> plain = plainProxy.requests();
+        const std::vector<Request> secure = secureProxy.requests();
+        ASSERT_GT(plain.size(), plainBefore);
+        const Request& first = plain.at(plainBefore);
+        EXPECT_EQ(first.target, start.toStdString());
+        EXPECT_EQ(first.header("User-Agent"), "Tarnic");
+        const std::vector<Request>& second
+            = std::string(c.secondHopTo) == "https proxy" ? secure : plain;
+        const std::size_t before
+            = std::string(c.secondHopTo) == "https proxy" ? secureBefore : plainBefore + 1;
+        ASSERT_EQ(second.size(), before + 1) << "the second hop went elsewhere";
+        EXPECT_EQ(second.back().method, "CONNECT");
+        EXPECT_EQ(second.back().target, "video.test:443");
+        EXPECT_EQ(plain.size() + secure.size(), plainBefore + secureBefore + 2);
+    }
 }
 
 TEST(WebPageFetch, NeverReportsToAReceiverThatIsGone)

@@ -49,7 +49,8 @@ private:
 
 // Time stands still while a wait sleeps for real in the event loop, so the wait can end
 // only because what it waits for arrived. Should it not, the clock jumps far ahead after
-// `giveUpMilliseconds` of real time and `gaveUp()` says so.
+// `giveUpMilliseconds` of real time and `gaveUp()` says so; no sleep lasts past that moment,
+// so a wait that nothing wakes sees it at once.
 class FrozenClock : public platform::WaitClock {
 public:
     explicit FrozenClock(int giveUpMilliseconds = 10000)
@@ -63,7 +64,8 @@ public:
     {
         if (onSleep)
             onSleep(static_cast<int>(milliseconds));
-        return milliseconds;
+        const qint64 untilGivingUp = std::max<qint64>(1, giveUp_ + 1 - real_.elapsed());
+        return milliseconds < 0 ? untilGivingUp : std::min(milliseconds, untilGivingUp);
     }
 
     bool gaveUp() const { return real_.elapsed() > giveUp_; }
@@ -77,7 +79,7 @@ private:
 
 // Time moves only when the test moves it: a handler that calls advance(30000) has, for every
 // deadline on this clock, run for half a minute, and without it no deadline ever passes.
-// Waits on it sleep for real, in turns, until what they wait for arrives.
+// Waits on it sleep for real until what they wait for arrives (or a handler moves the time).
 class ManualClock : public platform::WaitClock {
 public:
     qint64 now() override { return now_; }

@@ -3,17 +3,29 @@
 
 #include "platform/EventWait.h"
 
+#include <QTimer>
+
 #include <functional>
 
 namespace support {
 
 // Runs the event loop until the condition holds or the limit runs out, and says whether it
 // held. Work that moves on only inside the event loop (transfers, queued reports, timers)
-// goes on meanwhile; the condition is looked at after every batch of events, and at least
-// every 20 ms.
+// goes on meanwhile. The condition is the test's, which nothing in the program signals, so
+// this wait alone looks at it on a timer of its own, every 20 ms.
 inline bool waitUntil(const std::function<bool()>& condition, int limitMilliseconds = 5000)
 {
-    platform::EventWait(platform::Deadline::in(limitMilliseconds), condition).turn(20).run();
+    if (condition())
+        return true;
+    const platform::WakeUp held;
+    QTimer look;
+    look.setInterval(20);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (condition())
+            held();
+    });
+    look.start();
+    platform::EventWait(platform::Deadline::in(limitMilliseconds), held).run();
     return condition();
 }
 

@@ -21,11 +21,12 @@ struct WindowAccess {
     static DataArrivalBox& replyBox(frmMain2& window) { return *window.replyBox_; }
     static lookup::ReplyReceiver& replyReceiver(frmMain2& window) { return *window.replyReceiver_; }
     static WindowQueueHost& queueHost(frmMain2& window) { return *window.queueHost_; }
+    static LCWinsock::SocketLayer& socketLayer(frmMain2& window) { return window.socketLayer_; }
     // The search's view of the window, as the search button makes it.
     static WindowSearchHost searchHost(frmMain2& window)
     {
-        return WindowSearchHost(
-            { window.searchRow(), window.fields_, *window.replyBox_, *window.replyReceiver_ },
+        return WindowSearchHost({ window.searchRow(), window.fields_, window.socketLayer_,
+                                    *window.replyBox_, *window.replyReceiver_ },
             window.services_);
     }
 };
@@ -40,7 +41,7 @@ inline const WindowControls& ui(const frmMain2& window)
     return WindowAccess::controls(window);
 }
 
-// The window-level fields: the texts of the language, the latest entry's stamp, hSock.
+// The window-level fields: the texts of the language, the latest entry's stamp.
 inline WindowFields& fields(frmMain2& window)
 {
     return WindowAccess::fields(window);
@@ -48,6 +49,12 @@ inline WindowFields& fields(frmMain2& window)
 inline const WindowFields& fields(const frmMain2& window)
 {
     return WindowAccess::fields(window);
+}
+
+// The page fetch's socket layer, which keeps hSock, the socket of the running fetch.
+inline LCWinsock::SocketLayer& socketLayer(frmMain2& window)
+{
+    return WindowAccess::socketLayer(window);
 }
 
 // The reply box's text, which the page fetch collects and the list entry reads.
