@@ -2,8 +2,8 @@
 #include "app/RowMenu.h"
 
 #include "app/DownloadListView.h"
-#include "app/Languages.h"
 #include "app/WindowLayout.h"
+#include "platform/Texts.h"
 
 #include <QAction>
 #include <QMenu>
@@ -83,14 +83,14 @@ void RowMenu::popup(int row, const QPoint& globalPos)
 
 void RowMenu::wordItems(int language)
 {
-    const auto word = [language](QAction* action, const char* table) {
-        action->setText(languages::itemgetir(QString::fromUtf8(table), language));
+    const auto word = [language](QAction* action, platform::Text text) {
+        action->setText(platform::translated(text, language));
     };
-    word(cancel_, languages::kCancelRowTexts);
-    word(tryAgain_, languages::kTryRowAgainTexts);
-    word(openVideo_, languages::kOpenVideoTexts);
-    word(showInFolder_, languages::kShowInFolderTexts);
-    word(copyPageAddress_, languages::kCopyPageAddressTexts);
+    word(cancel_, platform::Text::CancelRow);
+    word(tryAgain_, platform::Text::TryRowAgain);
+    word(openVideo_, platform::Text::OpenVideo);
+    word(showInFolder_, platform::Text::ShowInFolder);
+    word(copyPageAddress_, platform::Text::CopyPageAddress);
 }
 
 void RowMenu::enableItems(RowState state)

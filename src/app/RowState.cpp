@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/RowState.h"
 
-#include "app/Languages.h"
+#include "platform/Texts.h"
 #include "queue/ListRow.h"
 
 namespace {
 
-bool isOneOf(const char* table, const QString& status)
+bool isOneOf(platform::Text text, const QString& status)
 {
-    for (int index = 0; index < languages::kLanguageCount; ++index)
-        if (status == languages::itemgetir(QString::fromUtf8(table), index))
+    for (int index = 0; index < platform::kLanguageCount; ++index)
+        if (status == platform::translated(text, index))
             return true;
     return false;
 }
@@ -23,15 +23,14 @@ bool isFinishedStatus(const QString& status)
 
 bool isCancelledStatus(const QString& status)
 {
-    return isOneOf(languages::kCancelledTexts, status);
+    return isOneOf(platform::Text::Cancelled, status);
 }
 
 bool isFailedStatus(const QString& status)
 {
     // A failure is the word of its language, a blank and the reason.
-    for (int index = 0; index < languages::kLanguageCount; ++index) {
-        const QString word
-            = languages::itemgetir(QString::fromUtf8(languages::kFailedTexts), index);
+    for (int index = 0; index < platform::kLanguageCount; ++index) {
+        const QString word = platform::translated(platform::Text::Failed, index);
         if (status.startsWith(word + QLatin1Char(' ')))
             return true;
     }

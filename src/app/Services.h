@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "app/WindowTables.h"
 #include "lookup/LCWinsock.h"
 #include "platform/DiskSpace.h"
 
@@ -53,6 +54,9 @@ struct Services {
     const platform::RegistrySource* proxySettings = nullptr;
     // How the search's page fetch reaches a server: its name lookups and connect time-out.
     LCWinsock::ConnectSettings pageFetch;
+    // The texts and sites the window is built from: the program's own (WindowTables::program)
+    // unless a test hands in others; never null.
+    const WindowTables* tables = &WindowTables::program();
     // The page renderer the advertising pane lays its pages out with; empty: none, and the
     // pane shows nothing.
     QString pageRenderer;

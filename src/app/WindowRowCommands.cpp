@@ -2,8 +2,6 @@
 #include "app/WindowRowCommands.h"
 
 #include "app/DownloadListView.h"
-#include "app/Languages.h"
-#include "app/frmMain2.h"
 #include "queue/DownloadList.h"
 #include "queue/DownloadQueue.h"
 #include "queue/ListRow.h"
@@ -17,33 +15,33 @@
 
 RowState WindowRowCommands::stateOf(int row) const
 {
-    const DownloadList list(window_.MSFlexGrid1->grid());
+    const DownloadList list(parts_.MSFlexGrid1.grid());
     if (row < 1 || row >= list.Rows())
         return RowState::Other;
-    return rowState(list.status(row), window_.downloadQueue().runningRow() == row);
+    return rowState(list.status(row), parts_.queue.runningRow() == row);
 }
 
 void WindowRowCommands::cancelRow(int row)
 {
     const RowState state = stateOf(row);
     if (state == RowState::Waiting || state == RowState::Running)
-        window_.downloadQueue().cancelRow(row);
+        parts_.queue.cancelRow(row);
 }
 
 void WindowRowCommands::tryRowAgain(int row)
 {
     const RowState state = stateOf(row);
     if (state == RowState::Failed || state == RowState::Cancelled)
-        window_.downloadQueue().tryAgain(row);
+        parts_.queue.tryAgain(row);
 }
 
 QString WindowRowCommands::videoOf(int row) const
 {
     if (stateOf(row) != RowState::Finished)
         return QString();
-    const QString video = DownloadList(window_.MSFlexGrid1->grid()).targetOf(row);
+    const QString video = DownloadList(parts_.MSFlexGrid1.grid()).targetOf(row);
     if (!QFileInfo(video).isFile()) {
-        showOnStatusLine(languages::kVideoMissingTexts);
+        showOnStatusLine(platform::Text::VideoMissing);
         return QString();
     }
     return video;
@@ -52,8 +50,8 @@ QString WindowRowCommands::videoOf(int row) const
 void WindowRowCommands::openVideo(int row)
 {
     const QString video = videoOf(row);
-    if (!video.isEmpty() && !window_.services().openInShell(video))
-        showOnStatusLine(languages::kLinkNotOpenedTexts);
+    if (!video.isEmpty() && !parts_.services.openInShell(video))
+        showOnStatusLine(platform::Text::LinkNotOpened);
 }
 
 void WindowRowCommands::showInFolder(int row)
@@ -61,26 +59,26 @@ void WindowRowCommands::showInFolder(int row)
     const QString video = videoOf(row);
     if (video.isEmpty())
         return;
-    // The file manager may answer after a while; by then the window may be gone.
-    QPointer<frmMain2> window(&window_);
-    window_.services().showInFolder(video, [this, window](bool shown) {
-        if (!shown && window)
-            showOnStatusLine(languages::kLinkNotOpenedTexts);
+    // The file manager may answer after a while; by then the window may be gone, and its
+    // status line, which goes with it, tells.
+    QPointer<QLabel> statusLine(&parts_.lblStatus);
+    parts_.services.showInFolder(video, [this, statusLine](bool shown) {
+        if (!shown && statusLine)
+            showOnStatusLine(platform::Text::LinkNotOpened);
     });
 }
 
 void WindowRowCommands::copyPageAddress(int row)
 {
-    const DownloadList list(window_.MSFlexGrid1->grid());
+    const DownloadList list(parts_.MSFlexGrid1.grid());
     if (row < 1 || row >= list.Rows())
         return;
     QGuiApplication::clipboard()->setText(
         list.TextMatrix(row, downloadlist::ColPageAddress).trimmed());
 }
 
-void WindowRowCommands::showOnStatusLine(const char* table) const
+void WindowRowCommands::showOnStatusLine(platform::Text text) const
 {
-    window_.lblStatus->setText(
-        languages::itemgetir(QString::fromUtf8(table), window_.languageIndex));
-    window_.Picture2->show();
+    parts_.lblStatus.setText(platform::translated(text, parts_.fields.languageIndex));
+    parts_.Picture2.show();
 }

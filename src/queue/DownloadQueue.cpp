@@ -545,10 +545,8 @@ void DownloadQueue::endRow(const std::optional<RowFailure>& failure)
         list_.setStatus(row, host_.failedText(*failure));
         if (!failure->keptFile.isEmpty()) {
             const QString description = list_.TextMatrix(row, ColDescription);
-            list_.setTextMatrix(row, ColDescription,
-                description + QLatin1Char('\r')
-                    + QStringLiteral("D\u00f6n\u00fc\u015ft\u00fcr\u00fclen dosya: ")
-                    + failure->keptFile);
+            list_.setTextMatrix(
+                row, ColDescription, descriptionWithKeptFile(description, failure->keptFile));
         }
         host_.showFailure(*failure);
         removeOwnDownload(*running_);

@@ -10,13 +10,14 @@
 #include "RowMenuDriver.h"
 
 #include "app/FailureTexts.h"
-#include "app/Languages.h"
 #include "app/RowMenu.h"
 #include "platform/InternetTransfer.h"
+#include "platform/Texts.h"
 #include "queue/DownloadQueue.h"
 #include "support/ProgramFolder.h"
 #include "support/SlowCopy.h"
 #include "support/TestFiles.h"
+#include "support/WindowAccess.h"
 
 #include <QStorageInfo>
 
@@ -25,13 +26,16 @@
 
 #include <unistd.h>
 
+using support::fields;
+using support::ui;
+
 namespace {
 
 using namespace mainroad;
 
 QString cancelledText(int language)
 {
-    return languages::itemgetir(QString::fromUtf8(languages::kCancelledTexts), language);
+    return platform::translated(platform::Text::Cancelled, language);
 }
 
 // Runs `action` once, from the event loop, as soon as `condition` holds: the queue runs a row
@@ -134,7 +138,7 @@ protected:
     int enter(const std::string& title, const std::string& id)
     {
         EXPECT_TRUE(search(0, youtubeVideo(title, id)));
-        window.Command1->click();
+        ui(window).Command1->click();
         return rows() - 1;
     }
 
@@ -174,7 +178,7 @@ struct Hold {
 TEST_F(RowCommandsTest, ACancelledRowEndsAtOnceLeavesNoFileAndTheNextRowIsConverted)
 {
     window.downloadQueue().setResumeDelay(60000);
-    window.DownLoad1->I1().setHeadTimeout(60000);
+    ui(window).DownLoad1->I1().setHeadTimeout(60000);
     struct Case {
         const char* name;
         int language;
@@ -217,9 +221,8 @@ TEST_F(RowCommandsTest, ACancelledRowEndsAtOnceLeavesNoFileAndTheNextRowIsConver
                 });
                 return Hold { {}, [this, &row] {
                                  return status(row)
-                                     == languages::itemgetir(
-                                         QString::fromUtf8(languages::kResumingTexts),
-                                         window.languageIndex);
+                                     == platform::translated(
+                                         platform::Text::Resuming, fields(window).languageIndex);
                              } };
             } },
         { "converting", 4,
@@ -293,7 +296,7 @@ TEST_F(RowCommandsTest, ACancelledRowEndsAtOnceLeavesNoFileAndTheNextRowIsConver
         }
         EXPECT_EQ(status(row), cancelledText(c.language));
         ASSERT_GT(next, row);
-        EXPECT_EQ(status(next), window.finishedText);
+        EXPECT_EQ(status(next), fields(window).finishedText);
         EXPECT_TRUE(converted("Sonraki" + QString::fromStdString(suffix)));
         // Nothing of the cancelled row stays: no download, no conversion output, no video.
         EXPECT_EQ(programFolderFiles(), programFilesBefore);
@@ -335,7 +338,7 @@ TEST_F(RowCommandsTest, AWaitingRowCancelledIsSkippedAndTheNextRowIsConverted)
             enterWhileDownloading(
                 "http://www.youtube.com/watch?v=next", youtubePage("Sonraki", "next").page);
             next = rows() - 1;
-            EXPECT_EQ(status(row), window.waitingText);
+            EXPECT_EQ(status(row), fields(window).waitingText);
             chosen = rowmenu::choose(window, row, &RowMenu::cancelAction);
             EXPECT_EQ(status(row), cancelledText(0)) << "not at once";
             gate->open();
@@ -345,9 +348,9 @@ TEST_F(RowCommandsTest, AWaitingRowCancelledIsSkippedAndTheNextRowIsConverted)
 
     ASSERT_TRUE(cancel.done());
     EXPECT_TRUE(chosen);
-    EXPECT_EQ(status(blocker), window.finishedText);
+    EXPECT_EQ(status(blocker), fields(window).finishedText);
     EXPECT_EQ(status(row), cancelledText(0));
-    EXPECT_EQ(status(next), window.finishedText);
+    EXPECT_EQ(status(next), fields(window).finishedText);
     EXPECT_EQ(requestsOf("victim"), 0);
     EXPECT_FALSE(converted("Iptal"));
     EXPECT_TRUE(converted("Sonraki"));
@@ -355,7 +358,7 @@ TEST_F(RowCommandsTest, AWaitingRowCancelledIsSkippedAndTheNextRowIsConverted)
     // A cancelled row, tried again, is taken like any waiting row.
     ASSERT_TRUE(rowmenu::choose(window, row, &RowMenu::tryAgainAction));
     waitUntilQueueIsIdle();
-    EXPECT_EQ(status(row), window.finishedText);
+    EXPECT_EQ(status(row), fields(window).finishedText);
     EXPECT_TRUE(converted("Iptal"));
 }
 
@@ -382,18 +385,18 @@ TEST_F(RowCommandsTest, AFailedRowTriedAgainIsConvertedUnderItsOwnName)
     };
     ASSERT_TRUE(rowmenu::choose(window, row, &RowMenu::tryAgainAction));
     // It waits at once, at its place; the queue takes it from the event loop.
-    EXPECT_EQ(status(row), window.waitingText);
+    EXPECT_EQ(status(row), fields(window).waitingText);
     waitUntilQueueIsIdle();
     onStatus = nullptr;
 
     EXPECT_EQ(rows(), row + 1);
-    EXPECT_EQ(status(row), window.finishedText);
+    EXPECT_EQ(status(row), fields(window).finishedText);
     EXPECT_TRUE(converted("Tekrar"));
-    EXPECT_EQ(window.MSFlexGrid1->grid().TextMatrix(row, ColFileName), "Tekrar.mpeg");
+    EXPECT_EQ(ui(window).MSFlexGrid1->grid().TextMatrix(row, ColFileName), "Tekrar.mpeg");
     EXPECT_EQ(requestsOf("flaky"), 2);
     ASSERT_FALSE(written.isEmpty());
-    EXPECT_EQ(written.front(), window.waitingText);
-    EXPECT_EQ(written.back(), window.finishedText);
+    EXPECT_EQ(written.front(), fields(window).waitingText);
+    EXPECT_EQ(written.back(), fields(window).finishedText);
     EXPECT_EQ(programFolderFiles(), programFilesBefore);
     EXPECT_FALSE(rowmenu::choose(window, row, &RowMenu::tryAgainAction));
 }
@@ -428,7 +431,7 @@ TEST_F(RowCommandsTest, RowsTriedAgainAreTakenInListOrderWithNameChosenAtTheMove
     answers = true;
     std::vector<int> converting;
     onStatus = [&](int changed, const QString& text) {
-        if (text == window.convertingText)
+        if (text == fields(window).convertingText)
             converting.push_back(changed);
     };
     bool chosen = false;
@@ -446,9 +449,9 @@ TEST_F(RowCommandsTest, RowsTriedAgainAreTakenInListOrderWithNameChosenAtTheMove
     EXPECT_TRUE(chosen);
     EXPECT_EQ(converting, (std::vector<int> { holder, first, second }));
     for (int row : { first, second, holder })
-        EXPECT_EQ(status(row), window.finishedText) << row;
+        EXPECT_EQ(status(row), fields(window).finishedText) << row;
     // Both were added under the same name; each took its own at its move.
-    const auto& grid = window.MSFlexGrid1->grid();
+    const auto& grid = ui(window).MSFlexGrid1->grid();
     EXPECT_EQ(grid.TextMatrix(first, ColFileName), "Ayni.mpeg");
     EXPECT_NE(grid.TextMatrix(second, ColFileName), "Ayni.mpeg");
     EXPECT_TRUE(converted("Ayni"));
@@ -466,8 +469,8 @@ TEST_F(RowCommandsTest, OpeningAFinishedRowAsksTheOpenerForItsVideo)
     }
     const int row = enter("Kedim", "open1");
     waitUntilQueueIsIdle();
-    ASSERT_EQ(status(row), window.finishedText);
-    const QString name = window.MSFlexGrid1->grid().TextMatrix(row, ColFileName);
+    ASSERT_EQ(status(row), fields(window).finishedText);
+    const QString name = ui(window).MSFlexGrid1->grid().TextMatrix(row, ColFileName);
     ASSERT_NE(name, "Kedim.mpeg");
     const QString video = videos() + "/" + name;
     ASSERT_GT(QFileInfo(video).size(), 0);
@@ -543,7 +546,7 @@ TEST_F(CancelTheCopyTest, ACancelDuringTheCopyIntoPlaceLeavesNoFileAnywhere)
     EXPECT_TRUE(partThere);
     EXPECT_TRUE(chosen);
     EXPECT_EQ(status(row), cancelledText(0));
-    EXPECT_EQ(status(next), window.finishedText);
+    EXPECT_EQ(status(next), fields(window).finishedText);
     QStringList expected = videosBefore;
     expected << "Sonra.mpeg";
     expected.sort();

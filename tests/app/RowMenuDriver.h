@@ -9,6 +9,7 @@
 #include "app/RowMenu.h"
 #include "app/frmMain2.h"
 #include "queue/ListRow.h"
+#include "support/WindowAccess.h"
 
 #include <QAction>
 #include <QApplication>
@@ -43,8 +44,8 @@ inline void rightClickOn(DownloadListView& list, int row)
 // item can be chosen; says whether it was.
 inline bool choose(frmMain2& window, int row, QAction* (RowMenu::*item)() const)
 {
-    RowMenu& menu = window.rowMenu();
-    rightClickOn(*window.MSFlexGrid1, row);
+    RowMenu& menu = support::WindowAccess::rowMenu(window);
+    rightClickOn(*support::ui(window).MSFlexGrid1, row);
     QAction* action = (menu.*item)();
     const bool choosable = menu.menu().isVisible() && menu.row() == row && action->isEnabled();
     if (choosable)

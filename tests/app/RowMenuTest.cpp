@@ -10,17 +10,17 @@
 
 #include "app/DownloadListView.h"
 #include "app/FailureTexts.h"
-#include "app/Languages.h"
 #include "app/WindowLayout.h"
 #include "app/frmMain2.h"
-#include "lookup/LCWinsock.h"
 #include "platform/Paths.h"
+#include "platform/Texts.h"
 #include "queue/DownloadList.h"
 #include "queue/FlexGrid.h"
 #include "queue/ListRow.h"
 #include "support/RecordingMessageBoxes.h"
 #include "support/TestServices.h"
 #include "support/WaitUntil.h"
+#include "support/WindowAccess.h"
 
 #include <QAction>
 #include <QApplication>
@@ -43,13 +43,16 @@
 #include <optional>
 #include <vector>
 
+using support::fields;
+using support::ui;
+
 namespace {
 
 using namespace downloadlist;
 
-QString item(const char* table, int index)
+QString item(platform::Text text, int index)
 {
-    return languages::itemgetir(QString::fromUtf8(table), index);
+    return platform::translated(text, index);
 }
 
 // What the desktop was asked to do.
@@ -92,13 +95,7 @@ protected:
         QDir().mkpath(videos());
     }
 
-    void TearDown() override
-    {
-        menu().hide();
-        if (window.hSock > 0)
-            LCWinsock::closesocket(window.hSock);
-        LCWinsock::CloseWinsock();
-    }
+    void TearDown() override { menu().hide(); }
 
     static QString videos() { return platform::nativePath(platform::videosFolder()); }
 
@@ -117,7 +114,7 @@ protected:
 
     int addFinishedRow(const QString& fileName)
     {
-        const int row = addRow(fileName, window.finishedText);
+        const int row = addRow(fileName, fields(window).finishedText);
         QFile video(videos() + "/" + fileName);
         EXPECT_TRUE(video.open(QIODevice::WriteOnly));
         video.write("video");
@@ -125,9 +122,9 @@ protected:
     }
 
     FlexGrid& grid() { return list().grid(); }
-    DownloadListView& list() { return *window.MSFlexGrid1; }
-    RowMenu& rowMenu() { return window.rowMenu(); }
-    QMenu& menu() { return window.rowMenu().menu(); }
+    DownloadListView& list() { return *ui(window).MSFlexGrid1; }
+    RowMenu& rowMenu() { return support::WindowAccess::rowMenu(window); }
+    QMenu& menu() { return support::WindowAccess::rowMenu(window).menu(); }
 
     QRect rowRectOf(int row) { return rowmenu::descriptionRect(list(), row); }
 
@@ -177,8 +174,8 @@ protected:
 
 TEST_F(RowMenuTest, ItsItemsAreThoseTheRowsStateAllows)
 {
-    const QString failed = languages::failureStatus(
-        window.failedText, { FailureKind::ServerRefused, 404 }, window.languageIndex);
+    const QString failed = languages::failureStatus(fields(window).failedText,
+        { FailureKind::ServerRefused, 404 }, fields(window).languageIndex);
     // A running row's menu is looked at where rows run, in the cancel tests.
     struct Case {
         const char* name;
@@ -187,18 +184,18 @@ TEST_F(RowMenuTest, ItsItemsAreThoseTheRowsStateAllows)
     };
     const QStringList always = { "rowMenuCopyPageAddress" };
     const Case cases[] = {
-        { "waiting", window.waitingText, QStringList { "rowMenuCancel" } + always },
-        { "waiting in another language", item(languages::kWaitingTexts, 4),
+        { "waiting", fields(window).waitingText, QStringList { "rowMenuCancel" } + always },
+        { "waiting in another language", item(platform::Text::Waiting, 4),
             QStringList { "rowMenuCancel" } + always },
-        { "finished", window.finishedText,
+        { "finished", fields(window).finishedText,
             QStringList { "rowMenuOpenVideo", "rowMenuShowInFolder" } + always },
         { "failed", failed, QStringList { "rowMenuTryAgain" } + always },
-        { "cancelled", item(languages::kCancelledTexts, 2),
+        { "cancelled", item(platform::Text::Cancelled, 2),
             QStringList { "rowMenuTryAgain" } + always },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        addRow(QStringLiteral("Ilk.mpeg"), window.waitingText);
+        addRow(QStringLiteral("Ilk.mpeg"), fields(window).waitingText);
         const int row = addRow(QStringLiteral("Kedim.mpeg"), c.status);
         rightClickOn(row);
         ASSERT_TRUE(menu().isVisible());
@@ -212,9 +209,9 @@ TEST_F(RowMenuTest, ItsItemsAreThoseTheRowsStateAllows)
 
 TEST_F(RowMenuTest, ARightClickOpensTheMenuOfTheRowUnderThePointerOnly)
 {
-    addRow(QStringLiteral("Bir.mpeg"), window.waitingText);
-    addRow(QStringLiteral("Iki.mpeg"), window.finishedText);
-    addRow(QStringLiteral("Uc.mpeg"), window.waitingText);
+    addRow(QStringLiteral("Bir.mpeg"), fields(window).waitingText);
+    addRow(QStringLiteral("Iki.mpeg"), fields(window).finishedText);
+    addRow(QStringLiteral("Uc.mpeg"), fields(window).waitingText);
     for (int row : { 2, 1, 3 }) {
         SCOPED_TRACE(row);
         rightClickOn(row);
@@ -241,9 +238,9 @@ TEST_F(RowMenuTest, TheMenuKeyOpensTheMenuOfTheCurrentRow)
     pressKey(Qt::Key_Menu);
     EXPECT_FALSE(menu().isVisible());
 
-    addRow(QStringLiteral("Bir.mpeg"), window.waitingText);
-    addRow(QStringLiteral("Iki.mpeg"), window.finishedText);
-    addRow(QStringLiteral("Uc.mpeg"), window.waitingText);
+    addRow(QStringLiteral("Bir.mpeg"), fields(window).waitingText);
+    addRow(QStringLiteral("Iki.mpeg"), fields(window).finishedText);
+    addRow(QStringLiteral("Uc.mpeg"), fields(window).waitingText);
     struct Case {
         const char* name;
         std::vector<int> moves; // arrow keys pressed first
@@ -294,9 +291,9 @@ QRect changedArea(const QImage& before, const QImage& after)
 
 TEST_F(RowMenuTest, OnlyTheFocusOrAnOpenMenuMarksARow)
 {
-    addRow(QStringLiteral("Bir.mpeg"), window.waitingText);
-    addRow(QStringLiteral("Iki.mpeg"), window.finishedText);
-    window.txtURL->setFocus(Qt::TabFocusReason);
+    addRow(QStringLiteral("Bir.mpeg"), fields(window).waitingText);
+    addRow(QStringLiteral("Iki.mpeg"), fields(window).finishedText);
+    ui(window).txtURL->setFocus(Qt::TabFocusReason);
     ASSERT_FALSE(list().hasFocus());
     QWidget& viewport = *list().viewport();
     const QImage plain = viewport.grab().toImage();
@@ -313,28 +310,28 @@ TEST_F(RowMenuTest, OnlyTheFocusOrAnOpenMenuMarksARow)
     EXPECT_EQ(list().markedRowRect(), wholeRowRect(2));
 
     // Without it the list looks as before, its current row kept for the keyboard.
-    window.txtURL->setFocus(Qt::TabFocusReason);
+    ui(window).txtURL->setFocus(Qt::TabFocusReason);
     EXPECT_EQ(changedArea(plain, viewport.grab().toImage()), QRect());
     EXPECT_EQ(list().currentRow(), 2);
 
     // A menu opened marks its row while it is open, the focus elsewhere or not.
     rightClickOn(1);
     ASSERT_TRUE(menu().isVisible());
-    window.txtURL->setFocus(Qt::TabFocusReason);
+    ui(window).txtURL->setFocus(Qt::TabFocusReason);
     changed = changedArea(plain, viewport.grab().toImage());
     EXPECT_FALSE(changed.isEmpty());
     EXPECT_TRUE(wholeRowRect(1).contains(changed));
     EXPECT_EQ(list().markedRowRect(), wholeRowRect(1));
     menu().hide();
-    window.txtURL->setFocus(Qt::TabFocusReason);
+    ui(window).txtURL->setFocus(Qt::TabFocusReason);
     EXPECT_EQ(changedArea(plain, viewport.grab().toImage()), QRect());
 }
 
 TEST_F(RowMenuTest, EveryItemShowsWholeInEveryLanguage)
 {
-    addRow(QStringLiteral("Kedim.mpeg"), window.waitingText);
+    addRow(QStringLiteral("Kedim.mpeg"), fields(window).waitingText);
     const QFontMetrics metrics(menu().font());
-    for (int language = 0; language < languages::kLanguageCount; ++language) {
+    for (int language = 0; language < platform::kLanguageCount; ++language) {
         SCOPED_TRACE(language);
         window.Image1_Click(language);
         rightClickOn(1);
@@ -365,19 +362,19 @@ TEST_F(RowMenuTest, EveryItemShowsWholeInEveryLanguage)
 
 TEST_F(RowMenuTest, AFinishedRowsVideoIsOpenedOrShownInItsFolder)
 {
-    const int waiting = addRow(QStringLiteral("Bekleyen.mpeg"), window.waitingText);
+    const int waiting = addRow(QStringLiteral("Bekleyen.mpeg"), fields(window).waitingText);
     const int finished = addFinishedRow(QStringLiteral("Kedim ve ben.mpeg"));
     const QString video = videos() + QStringLiteral("/Kedim ve ben.mpeg");
 
-    window.lblStatus->clear();
-    window.Picture2->hide();
+    ui(window).lblStatus->clear();
+    ui(window).Picture2->hide();
     rightClickOn(finished);
     rowMenu().openVideoAction()->trigger();
     EXPECT_EQ(desktop.opened, std::vector<QString> { video });
     rightClickOn(finished);
     rowMenu().showInFolderAction()->trigger();
     EXPECT_EQ(desktop.shownInFolder, std::vector<QString> { video });
-    EXPECT_TRUE(window.Picture2->isHidden()) << window.lblStatus->text().toStdString();
+    EXPECT_TRUE(ui(window).Picture2->isHidden()) << ui(window).lblStatus->text().toStdString();
 
     // A double click opens a finished row's video, and nothing on any other row.
     desktop.opened.clear();
@@ -390,9 +387,9 @@ TEST_F(RowMenuTest, AFinishedRowsVideoIsOpenedOrShownInItsFolder)
     // row, which has finished by the time its cancel is chosen.
     rightClickOn(waiting);
     ASSERT_TRUE(rowMenu().cancelAction()->isEnabled());
-    grid().setTextMatrix(waiting, ColStatus, window.finishedText);
+    grid().setTextMatrix(waiting, ColStatus, fields(window).finishedText);
     rowMenu().cancelAction()->trigger();
-    EXPECT_EQ(grid().TextMatrix(waiting, ColStatus), window.finishedText);
+    EXPECT_EQ(grid().TextMatrix(waiting, ColStatus), fields(window).finishedText);
 }
 
 TEST_F(RowMenuTest, WhatCannotBeOpenedIsSaidOnTheStatusLine)
@@ -401,20 +398,20 @@ TEST_F(RowMenuTest, WhatCannotBeOpenedIsSaidOnTheStatusLine)
         const char* name;
         bool videoThere;
         bool desktopWorks;
-        const char* statusTable; // null: nothing is said
+        std::optional<platform::Text> said; // none: nothing is said
     };
     const Case cases[] = {
-        { "the video was removed", false, true, languages::kVideoMissingTexts },
-        { "nothing opens it", true, false, languages::kLinkNotOpenedTexts },
-        { "it opens", true, true, nullptr },
+        { "the video was removed", false, true, platform::Text::VideoMissing },
+        { "nothing opens it", true, false, platform::Text::LinkNotOpened },
+        { "it opens", true, true, std::nullopt },
     };
     int language = 0;
     for (const Case& c : cases) {
         for (bool showInFolder : { false, true }) {
             SCOPED_TRACE(std::string(c.name) + (showInFolder ? ", shown in folder" : ", opened"));
             window.Image1_Click(language);
-            window.lblStatus->clear();
-            window.Picture2->hide();
+            ui(window).lblStatus->clear();
+            ui(window).Picture2->hide();
             desktop.opens = desktop.shows = c.desktopWorks;
             desktop.opened.clear();
             desktop.shownInFolder.clear();
@@ -428,13 +425,13 @@ TEST_F(RowMenuTest, WhatCannotBeOpenedIsSaidOnTheStatusLine)
             // The desktop is not asked for a video that is not there.
             const size_t asked = (showInFolder ? desktop.shownInFolder : desktop.opened).size();
             EXPECT_EQ(asked, c.videoThere ? 1u : 0u);
-            if (c.statusTable) {
-                EXPECT_FALSE(window.Picture2->isHidden());
-                EXPECT_EQ(window.lblStatus->text(), item(c.statusTable, language));
+            if (c.said) {
+                EXPECT_FALSE(ui(window).Picture2->isHidden());
+                EXPECT_EQ(ui(window).lblStatus->text(), item(*c.said, language));
             } else {
-                EXPECT_TRUE(window.Picture2->isHidden());
+                EXPECT_TRUE(ui(window).Picture2->isHidden());
             }
-            language = (language + 1) % languages::kLanguageCount;
+            language = (language + 1) % platform::kLanguageCount;
         }
     }
     window.Image1_Click(0);
@@ -442,8 +439,8 @@ TEST_F(RowMenuTest, WhatCannotBeOpenedIsSaidOnTheStatusLine)
 
 TEST_F(RowMenuTest, CopyPageAddressPutsTheRowsPageOnTheClipboard)
 {
-    addRow(QStringLiteral("Bir.mpeg"), window.waitingText);
-    const int row = addRow(QStringLiteral("Iki.mpeg"), window.finishedText);
+    addRow(QStringLiteral("Bir.mpeg"), fields(window).waitingText);
+    const int row = addRow(QStringLiteral("Iki.mpeg"), fields(window).finishedText);
     QGuiApplication::clipboard()->clear();
     rightClickOn(row);
     rowMenu().copyPageAddressAction()->trigger();

@@ -5,16 +5,16 @@
 #include "app/RowState.h"
 
 #include "app/FailureTexts.h"
-#include "app/Languages.h"
+#include "platform/Texts.h"
 #include "queue/ListRow.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-QString item(const char* table, int index)
+QString item(platform::Text text, int index)
 {
-    return languages::itemgetir(QString::fromUtf8(table), index);
+    return platform::translated(text, index);
 }
 
 const char* nameOf(RowState state)
@@ -57,17 +57,17 @@ TEST(RowState, ToldByTheStatusInEveryLanguage)
         { QStringLiteral("Hata!"), false, RowState::Other }, // a failure always gives its reason
         { QStringLiteral("Cancelled"), false, RowState::Other },
     };
-    for (int i = 0; i < languages::kLanguageCount; ++i) {
-        cases.push_back({ item(languages::kWaitingTexts, i), false, RowState::Waiting });
-        cases.push_back({ item(languages::kConvertingTexts, i), false, RowState::Other });
-        cases.push_back({ item(languages::kResumingTexts, i), false, RowState::Other });
-        cases.push_back({ item(languages::kFinishedTexts, i), false, RowState::Finished });
-        cases.push_back({ item(languages::kCancelledTexts, i), false, RowState::Cancelled });
-        cases.push_back({ languages::failureStatus(item(languages::kFailedTexts, i),
+    for (int i = 0; i < platform::kLanguageCount; ++i) {
+        cases.push_back({ item(platform::Text::Waiting, i), false, RowState::Waiting });
+        cases.push_back({ item(platform::Text::Converting, i), false, RowState::Other });
+        cases.push_back({ item(platform::Text::Resuming, i), false, RowState::Other });
+        cases.push_back({ item(platform::Text::Finished, i), false, RowState::Finished });
+        cases.push_back({ item(platform::Text::Cancelled, i), false, RowState::Cancelled });
+        cases.push_back({ languages::failureStatus(item(platform::Text::Failed, i),
                               { FailureKind::ServerRefused, 404 }, i),
             false, RowState::Failed });
         cases.push_back({ languages::failureStatus(
-                              item(languages::kFailedTexts, i), { FailureKind::CopyFailed }, i),
+                              item(platform::Text::Failed, i), { FailureKind::CopyFailed }, i),
             false, RowState::Failed });
     }
     for (const Case& c : cases) {
