@@ -10,6 +10,7 @@
 #include "queue/FlexGrid.h"
 #include "queue/ListRow.h"
 #include "support/StartedWindow.h"
+#include "support/WindowAccess.h"
 
 #include <functional>
 
@@ -26,8 +27,8 @@ struct ShownWindow : support::StartedWindow {
     }
     ~ShownWindow()
     {
-        if (window.hSock > 0)
-            LCWinsock::closesocket(window.hSock);
+        if (support::socketLayer(window).hSock > 0)
+            LCWinsock::closesocket(support::socketLayer(window).hSock);
         LCWinsock::CloseWinsock();
     }
 };

@@ -11,6 +11,7 @@
 
 #include "app/SideLinks.h"
 #include "platform/Paths.h"
+#include "support/WindowAccess.h"
 
 #include <QSaveFile>
 
@@ -104,8 +105,8 @@ struct WindowRun {
 inline WindowRun windowRun(frmMain2& window, const QString& streamAddress, qint64 size, int chunk)
 {
     using namespace downloadlist;
-    window.DownLoad1->setCHUNK(chunk);
-    FlexGrid& grid = window.MSFlexGrid1->grid();
+    support::ui(window).DownLoad1->setCHUNK(chunk);
+    FlexGrid& grid = support::ui(window).MSFlexGrid1->grid();
     const int row = grid.Rows(); // the row the entry adds
     WindowRun run;
     QElapsedTimer clock;
@@ -118,14 +119,15 @@ inline WindowRun windowRun(frmMain2& window, const QString& streamAddress, qint6
     const RowStatusWatch watch(grid, row, [&](const QString& text) {
         if (ended)
             return;
-        if (text == window.waitingText && !clock.isValid()) {
+        if (text == support::fields(window).waitingText && !clock.isValid()) {
             entryResident = statusKiB("VmRSS");
             resetPeakMemory();
             cpuAtEntry = cpuSeconds();
             switchesAtEntry = contextSwitches();
             systemAtEntry = systemSeconds();
             clock.start();
-        } else if (text.startsWith(window.convertingText) && clock.isValid() && run.seconds < 0) {
+        } else if (text.startsWith(support::fields(window).convertingText) && clock.isValid()
+            && run.seconds < 0) {
             run.seconds = clock.nsecsElapsed() / 1e9;
             run.cpuSeconds = cpuSeconds() - cpuAtEntry;
             run.contextSwitches = contextSwitches() - switchesAtEntry;
@@ -135,7 +137,8 @@ inline WindowRun windowRun(frmMain2& window, const QString& streamAddress, qint6
             // removes it.
             const QString stamp = grid.TextMatrix(row, ColStamp).trimmed();
             got = QFileInfo(window.services().programFolder + "/" + stamp + ".flv").size();
-        } else if (text.startsWith(window.failedText) || text == window.finishedText) {
+        } else if (text.startsWith(support::fields(window).failedText)
+            || text == support::fields(window).finishedText) {
             ended = true;
         }
     });

@@ -7,6 +7,7 @@
 // Arguments: [size in MiB, default 200] [rounds, default 5; medians count].
 
 #include "WindowDownload.h"
+#include "support/WindowAccess.h"
 
 #include <QApplication>
 
@@ -45,7 +46,7 @@ int main(int argc, char** argv)
         if (!shown.loaded)
             return 2;
         frmMain2& window = shown.window;
-        chunk = window.DownLoad1->CHUNK();
+        chunk = support::ui(window).DownLoad1->CHUNK();
         for (int round = 0; round < rounds; ++round) {
             for (int turn = 0; turn < 2; ++turn) {
                 const qint64 mark = nginx.logMark();

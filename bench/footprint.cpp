@@ -17,6 +17,7 @@
 #include "BenchSupport.h"
 #include "BenchWindow.h"
 #include "WindowDownload.h"
+#include "support/WindowAccess.h"
 
 #include "app/DataArrivalBox.h"
 #include "app/SideLinks.h"
@@ -174,16 +175,17 @@ double medianStartUp(const char* self, int rounds)
 // one has ended; false when one fails or time runs out.
 bool enterRows(frmMain2& window, const QString& streamAddress, int count)
 {
-    FlexGrid& grid = window.MSFlexGrid1->grid();
+    FlexGrid& grid = support::ui(window).MSFlexGrid1->grid();
     const int first = grid.Rows();
     for (int i = 0; i < count; ++i) {
-        window.replyBox().setText(
+        support::replyBox(window).setText(
             QString::fromUtf8(bench::handOverPage(QString("Olcum%1").arg(i), streamAddress)));
         window.addlist(QStringLiteral("web"));
     }
     const auto ended = [&] {
         for (int row = first; row < grid.Rows(); ++row)
-            if (grid.TextMatrix(row, downloadlist::ColStatus) != window.finishedText)
+            if (grid.TextMatrix(row, downloadlist::ColStatus)
+                != support::fields(window).finishedText)
                 return false;
         return grid.Rows() - first == count;
     };
@@ -233,12 +235,12 @@ bool measureWindow(int argc, char** argv, WindowFigures& figures)
     // The first upkeep comes 8 s after the start and sends the pane to the page.
     figures.pageShown = bench::runLoopUntil(
         [&] {
-            return window.Webadw->LocationURL() == SideLinks::remoteAdPage()
+            return support::ui(window).Webadw->LocationURL() == SideLinks::remoteAdPage()
                 && clock.elapsed() > 10000;
         },
         30000);
     figures.withPage = bench::statusKiB("VmRSS");
-    figures.renderer = runRenderer(services.forWindow().pageRenderer, *window.Webadw);
+    figures.renderer = runRenderer(services.forWindow().pageRenderer, *support::ui(window).Webadw);
 
     const double cpuBefore = bench::cpuSeconds();
     QElapsedTimer idle;

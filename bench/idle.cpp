@@ -6,6 +6,7 @@
 
 #include "BenchSupport.h"
 #include "BenchWindow.h"
+#include "support/WindowAccess.h"
 
 #include "platform/Paths.h"
 
@@ -34,7 +35,7 @@ int main(int argc, char** argv)
         if (!shown.loaded)
             return 2;
         frmMain2& window = shown.window;
-        QObject::connect(window.Timer2, &QTimer::timeout, [&] { ++ticks; });
+        QObject::connect(support::ui(window).Timer2, &QTimer::timeout, [&] { ++ticks; });
         // The start's own work (first paints, the first timer ticks) is not idling.
         QEventLoop settle;
         QTimer::singleShot(2500, &settle, &QEventLoop::quit);
@@ -48,7 +49,8 @@ int main(int argc, char** argv)
         idle.exec();
         wall = clock.nsecsElapsed() / 1e9;
         cpu = bench::cpuSeconds() - before;
-        const bool timersRunning = window.Timer1->isActive() && window.Timer2->isActive();
+        const bool timersRunning
+            = support::ui(window).Timer1->isActive() && support::ui(window).Timer2->isActive();
         if (!timersRunning || ticks == 0) {
             std::fprintf(stderr, "the window's timers did not run\n");
             return 1;

@@ -14,6 +14,7 @@
 
 #include "BenchSupport.h"
 #include "BenchWindow.h"
+#include "support/WindowAccess.h"
 
 #include "platform/Paths.h"
 #include "queue/EncoderCommand.h"
@@ -107,14 +108,15 @@ struct RowRun {
 RowRun windowRow(frmMain2& window)
 {
     RowRun run;
-    window.Combo1->setCurrentIndex(0);
-    window.txtURL->setText(QString::fromLatin1(kPageAddress));
-    window.cmdGet->click();
-    if (!window.Command1->isEnabled()) {
-        std::fprintf(stderr, "search found nothing: %s\n", qPrintable(window.lblStatus->text()));
+    support::ui(window).Combo1->setCurrentIndex(0);
+    support::ui(window).txtURL->setText(QString::fromLatin1(kPageAddress));
+    support::ui(window).cmdGet->click();
+    if (!support::ui(window).Command1->isEnabled()) {
+        std::fprintf(stderr, "search found nothing: %s\n",
+            qPrintable(support::ui(window).lblStatus->text()));
         return run;
     }
-    FlexGrid& grid = window.MSFlexGrid1->grid();
+    FlexGrid& grid = support::ui(window).MSFlexGrid1->grid();
     const int row = grid.Rows();
     QElapsedTimer clock;
     bool ended = false;
@@ -139,7 +141,7 @@ RowRun windowRow(frmMain2& window)
         if (text.startsWith('%') && steps.firstPercent < 0)
             steps.firstPercent = now();
         // The converting text is written first thing on completion of the download.
-        if (text == window.convertingText && run.downloadSeconds < 0) {
+        if (text == support::fields(window).convertingText && run.downloadSeconds < 0) {
             run.downloadSeconds = steps.converting = now();
             encoderLook.start();
         }
@@ -149,15 +151,15 @@ RowRun windowRow(frmMain2& window)
             if (steps.encoderEnd < 0)
                 steps.encoderEnd = steps.ready;
         }
-        if (text == window.finishedText) {
+        if (text == support::fields(window).finishedText) {
             run.rowSeconds = steps.finished = now();
             ended = true;
         }
-        if (text == window.failedText)
+        if (text == support::fields(window).failedText)
             ended = true;
     });
     clock.start();
-    window.Command1->click(); // the entry; the queue starts the row from a posted call
+    support::ui(window).Command1->click(); // the entry; the queue starts the row from a posted call
     const bool done = bench::runLoopUntil([&] { return ended; }, 30 * 60 * 1000);
     const QString video = platform::nativePath(
         grid.TextMatrix(row, ColFolder).trimmed() + grid.TextMatrix(row, ColFileName).trimmed());

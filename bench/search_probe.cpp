@@ -16,6 +16,7 @@
 #include "lookup/LCWinsock.h"
 #include "lookup/VideoProbe.h"
 #include "platform/Paths.h"
+#include "support/WindowAccess.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -73,10 +74,10 @@ private:
 // The time of one search by the window's search host, -1 when it finds nothing.
 double timedSearch(frmMain2& window, const QString& url)
 {
-    window.txtURL->setText(url);
+    support::ui(window).txtURL->setText(url);
     QElapsedTimer timer;
     timer.start();
-    WindowSearchHost host(window);
+    WindowSearchHost host = support::WindowAccess::searchHost(window);
     const bool found = lookup::cmdGet_Click(host) == lookup::SearchOutcome::Found;
     const double seconds = timer.nsecsElapsed() / 1e9;
     return found ? seconds : -1;
@@ -105,7 +106,7 @@ int main(int argc, char** argv)
         QApplication app(argc, argv);
         bench::WindowServices services(qEnvironmentVariable("HOME") + "/program");
         frmMain2 window(services.forWindow());
-        window.Combo1->setCurrentIndex(0);
+        support::ui(window).Combo1->setCurrentIndex(0);
         window.show();
         // A user clicks the button of a window already on the screen: the search starts once
         // the window is mapped and has painted, as the first click at the earliest does.
@@ -114,8 +115,8 @@ int main(int argc, char** argv)
         bench::runLoopUntil([] { return false; }, 300);
         const double seconds = timedSearch(window, QString::fromLocal8Bit(argv[2]));
         std::printf("%.6f\n", seconds);
-        if (window.hSock > 0)
-            LCWinsock::closesocket(window.hSock);
+        if (support::socketLayer(window).hSock > 0)
+            LCWinsock::closesocket(support::socketLayer(window).hSock);
         LCWinsock::CloseWinsock();
         return seconds < 0 ? 1 : 0;
     }
@@ -162,7 +163,7 @@ int main(int argc, char** argv)
     std::vector<double> collectTimes, showTimes, curlTimes;
     bool found = true;
     frmMain2 window(services.forWindow());
-    window.Combo1->setCurrentIndex(0);
+    support::ui(window).Combo1->setCurrentIndex(0);
     window.show();
     // One search to make the window's room; the rounds are the later searches.
     found = timedSearch(window, url) >= 0;
@@ -176,7 +177,7 @@ int main(int argc, char** argv)
         collectTimes.push_back(seconds);
         QElapsedTimer timer;
         timer.start();
-        window.replyBox().showInBox();
+        support::replyBox(window).showInBox();
         showTimes.push_back(timer.nsecsElapsed() / 1e9);
         if (round % 2 == 1 && !curlRun(curlTimes))
             return 1;
@@ -200,19 +201,19 @@ int main(int argc, char** argv)
         (collect + show) / reference);
 
     SilentPort silent;
-    window.txtURL->setText(
+    support::ui(window).txtURL->setText(
         QString("http://127.0.0.1:%1/watch?v=42&site=youtube.com").arg(silent.port()));
     const double cpuBefore = bench::cpuSeconds();
     QElapsedTimer wall;
     wall.start();
-    window.cmdGet->click();
+    support::ui(window).cmdGet->click();
     const double wallSeconds = wall.nsecsElapsed() / 1e9;
     const double cpu = bench::cpuSeconds() - cpuBefore;
     std::printf("the search's wait on a silent server: %.2f s wall, %.3f s processor, %.2f %%\n",
         wallSeconds, cpu, 100.0 * cpu / wallSeconds);
 
-    if (window.hSock > 0)
-        LCWinsock::closesocket(window.hSock);
+    if (support::socketLayer(window).hSock > 0)
+        LCWinsock::closesocket(support::socketLayer(window).hSock);
     LCWinsock::CloseWinsock();
     return 0;
 }

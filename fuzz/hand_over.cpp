@@ -8,6 +8,8 @@
 
 #include "lookup/TextCut.h"
 
+#include <algorithm>
+
 namespace {
 
 // True when every character of `part` occurs in `whole`, in the same order.
@@ -34,9 +36,12 @@ void checkPageAddress(const QString& cell, const QString& tagText)
     const auto isBlank
         = [](QChar c) { return c.isSpace() && c.category() != QChar::Other_Control; };
     FUZZ_CHECK(cell.isEmpty() || (!isBlank(cell.front()) && !isBlank(cell.back())));
+    // Only white space is left out: the cell keeps every other character of the tag.
+    const auto nonSpace = [](const QString& text) {
+        return std::count_if(text.cbegin(), text.cend(), [](QChar c) { return !c.isSpace(); });
+    };
+    FUZZ_CHECK(nonSpace(cell) == nonSpace(tagText));
 }
-
-const char* const kSiteKeys[] = { "youtube.com", "izlesene.com", "pikniktube.com", "trtube.com" };
 
 // A row entered from the file takes its page address from the file's <PURL> tag, its site
 // from <VISERVER>, and web mode's format and frame size.
@@ -51,8 +56,8 @@ void checkWebRow(const FakeEntryHost& host, const QString& page, int row)
               .value_or(QString())
               .trimmed();
     bool known = false;
-    for (const char* key : kSiteKeys)
-        known = known || site.compare(QLatin1String(key), Qt::CaseInsensitive) == 0;
+    for (const lookup::SiteRule& rule : host.sites)
+        known = known || site.compare(QLatin1String(rule.key), Qt::CaseInsensitive) == 0;
     FUZZ_CHECK(known);
     FUZZ_CHECK(host.site.compare(site, Qt::CaseInsensitive) == 0);
     FUZZ_CHECK(host.list.TextMatrix(row, ColFormat) == QLatin1String(".mpeg"));

@@ -16,8 +16,14 @@
 
 namespace {
 
-const char* const kSiteKeys[]
-    = { "youtube.com", "izlesene.com", "pikniktube.com", "trtube.com", "example.com" };
+// A site of the site list, or one that is none of them.
+QString siteFrom(std::uint8_t choice)
+{
+    const std::vector<lookup::SiteRule>& sites = lookup::siteRules();
+    const std::size_t pick = (choice >> 1) % (sites.size() + 1);
+    return pick < sites.size() ? QString::fromLatin1(sites[pick].key)
+                               : QStringLiteral("example.com");
+}
 
 const char* const kMarkers[] = { "?izle=", "videoplayer2.swf", "swf?file=", "player2.swf?" };
 
@@ -108,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Input input(data, size);
     const std::uint8_t choice = input.byte();
     const bool webMode = choice & 1;
-    const char* const site = kSiteKeys[(choice >> 1) % std::size(kSiteKeys)];
+    const QString site = siteFrom(choice);
     const bool overTls = choice & 0x40;
     const bool closeNotice = choice & 0x80;
     // Receives of the socket: at most 8192 bytes each, here cut far smaller as well. Over
@@ -133,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     FakeEntryHost host;
     host.page = reply;
-    host.site = QLatin1String(site);
+    host.site = site;
     const int rowsBefore = host.list.Rows();
     const lookup::EntryResult result
         = lookup::addlist(host, webMode ? QStringLiteral("web") : QString());

@@ -6,11 +6,12 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
-  qt6-base-dev libqt6svg6 libgl-dev
+  qt6-base-dev libqt6svg6 libgl-dev  # Qt Core, Gui, Widgets and D-Bus (the file manager)
   libcurl4-openssl-dev
   libssl-dev  # the page fetch's TLS, and the tests' TLS fronts and certificate authority
   ffmpeg nginx-light
   googletest libgtest-dev libgmock-dev
+  dbus-daemon  # a message bus of the tests' own, for the file manager's test
   clang libclang-rt-dev  # the sanitized build; libclang-rt brings libFuzzer and the sanitizers
   xvfb xauth
   desktop-file-utils appstream lintian  # the install and package checks

@@ -4,8 +4,10 @@
 #include "app/WindowLayout.h"
 #include "queue/ListRow.h"
 
+#include <QContextMenuEvent>
 #include <QEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QStyleOptionFocusRect>
 #include <QStyledItemDelegate>
@@ -39,7 +41,8 @@ protected:
     {
         QStyledItemDelegate::initStyleOption(option, index);
         option->backgroundBrush = view_.cellBackColor();
-        // Nothing is chosen in the list: no cell is marked as the current one.
+        // Nothing is chosen in the list, and no cell is marked as the current one: the view
+        // marks the current row as a whole.
         option->state &= ~QStyle::State_HasFocus;
         // The status column is narrow; its longer texts ("çevriliyor.. %42", a failure with
         // its reason) go on over the row's further lines instead of being cut.
@@ -121,6 +124,10 @@ DownloadListView::DownloadListView(QWidget* parent)
     // walking the cells.
     setTabKeyNavigation(false);
     rowHeader_->setDefaultSectionSize(dataRowHeightPixels());
+    connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (index.isValid())
+            emit rowDoubleClicked(index.row() + 1);
+    });
 
     const DownloadListModel& model = grid_.model();
     connect(
@@ -285,9 +292,21 @@ void DownloadListView::showRow(int row)
 void DownloadListView::paintEvent(QPaintEvent* event)
 {
     QTableView::paintEvent(event);
+    const int marked = markedRow();
+    if (marked > 0) {
+        // Drawn by the list itself, not by the style: a style may draw its focus only after
+        // a key, and the row a right click opened a menu on must show too.
+        QPainter painter(viewport());
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 1));
+        painter.setBrush(Qt::NoBrush);
+        const QRect outline = markedRowRect();
+        painter.drawRect(outline.adjusted(0, 0, -1, -1));
+        painter.drawRect(outline.adjusted(1, 1, -2, -2));
+        return;
+    }
     if (!hasFocus())
         return;
-    // No cell is ever current, so the style's focus goes around the rows as a whole.
+    // No row is current, so the style's focus goes around the rows as a whole.
     QStyleOptionFocusRect option;
     option.initFrom(this);
     option.backgroundColor = palette().color(QPalette::Base);
@@ -306,4 +325,94 @@ void DownloadListView::focusOutEvent(QFocusEvent* event)
 {
     QTableView::focusOutEvent(event);
     viewport()->update();
+}
+
+int DownloadListView::currentRow() const
+{
+    const QModelIndex current = currentIndex();
+    return current.isValid() ? current.row() + 1 : 0;
+}
+
+void DownloadListView::setMenuRow(int row)
+{
+    if (row == menuRow_)
+        return;
+    menuRow_ = row;
+    viewport()->update();
+}
+
+int DownloadListView::markedRow() const
+{
+    const int row = menuRow_ > 0 ? menuRow_ : (hasFocus() ? currentRow() : 0);
+    return row >= 1 && row < grid_.Rows() && !isRowHidden(row - 1) ? row : 0;
+}
+
+QRect DownloadListView::markedRowRect() const
+{
+    const int row = markedRow();
+    return row > 0 ? rowRect(row) : QRect();
+}
+
+QRect DownloadListView::rowRect(int row) const
+{
+    // The row's shown cells, side by side; the hidden record columns take no room.
+    QRect cells;
+    for (int column = 0; column < model()->columnCount(); ++column)
+        if (!isColumnHidden(column))
+            cells |= visualRect(model()->index(row - 1, column));
+    return cells;
+}
+
+void DownloadListView::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    QTableView::currentChanged(current, previous);
+    viewport()->update();
+}
+
+void DownloadListView::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        requestMenuForCurrentRow();
+        return;
+    }
+    // A click on the rows: the header and the empty part below the last row have no menu.
+    const QPoint inViewport = viewport()->mapFromGlobal(event->globalPos());
+    const QModelIndex index
+        = viewport()->rect().contains(inViewport) ? indexAt(inViewport) : QModelIndex();
+    if (!index.isValid()) {
+        event->ignore();
+        return;
+    }
+    setCurrentIndex(index);
+    emit rowMenuRequested(index.row() + 1, event->globalPos());
+}
+
+void DownloadListView::keyPressEvent(QKeyEvent* event)
+{
+    const bool menuKey = event->key() == Qt::Key_Menu
+        || (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier);
+    if (!menuKey) {
+        QTableView::keyPressEvent(event);
+        return;
+    }
+    requestMenuForCurrentRow();
+    event->accept();
+}
+
+void DownloadListView::requestMenuForCurrentRow()
+{
+    // With no row current yet, the keyboard's menu is that of the first row.
+    if (currentRow() == 0) {
+        const QModelIndex first = moveCursor(QAbstractItemView::MoveHome, Qt::NoModifier);
+        if (!first.isValid())
+            return;
+        setCurrentIndex(first);
+    }
+    const int row = currentRow();
+    showRow(row);
+    const QRect cells = rowRect(row).intersected(viewport()->rect());
+    // Under the first line of the row's text, a little in from its left edge.
+    const QPoint at(cells.left() + fontMetrics().averageCharWidth() * 2,
+        cells.top() + qMin(cells.height(), fontMetrics().lineSpacing() + 4));
+    emit rowMenuRequested(row, viewport()->mapToGlobal(at));
 }

@@ -16,7 +16,11 @@ class ListHeader;
 // and room for the lines of a row's description: four, or more once a failed row adds where
 // its video was kept. The status cell wraps its text at word boundaries onto further lines,
 // so a status wider than the column shows whole. A new row is scrolled into view. For the
-// keyboard the list is one stop: Tab leaves it, and its focus is drawn around the rows.
+// keyboard the list is one stop: Tab leaves it, the arrow keys move its current row, and its
+// focus is drawn around the current row (around the rows as a whole while none is current).
+// Each row has a menu, asked for by a right click on the row or by the menu key (or
+// Shift+F10) for the current row; the row is drawn marked while its menu is open. Without the
+// focus and without a menu open, no row is marked.
 class DownloadListView : public QTableView {
     Q_OBJECT
 public:
@@ -41,14 +45,37 @@ public:
     // Scrolls the grid's row (1 for the first data row) into view.
     void showRow(int row);
 
+    // The grid's row the keyboard is on, 0 while none is.
+    int currentRow() const;
+    // The row whose menu is open, drawn marked whether the list has the focus or not; 0 for
+    // none.
+    void setMenuRow(int row);
+    int menuRow() const { return menuRow_; }
+    // The grid's row drawn marked now (its menu's, or the current one while the list has
+    // the focus), 0 for none; and the rectangle it is marked with, in the viewport.
+    int markedRow() const;
+    QRect markedRowRect() const;
+
+signals:
+    // The user asked for the menu of a grid row (1 for the first data row), to be shown at
+    // this point of the screen.
+    void rowMenuRequested(int row, const QPoint& globalPos);
+    // A left double click on a grid row.
+    void rowDoubleClicked(int row);
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
+    void requestMenuForCurrentRow();
+    QRect rowRect(int row) const;
     void applyColumnWidth(int column);
     void applyRowHeight(int row);
     void applyNewRowHeights(int first, int last);
@@ -62,4 +89,5 @@ private:
     ListHeader* rowHeader_ = nullptr;
     QColor cellBackColor_;
     bool fitting_ = false;
+    int menuRow_ = 0;
 };

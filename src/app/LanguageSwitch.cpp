@@ -2,52 +2,56 @@
 #include "app/LanguageSwitch.h"
 
 #include "app/Languages.h"
+#include "platform/Texts.h"
 
 using languages::itemgetir;
-using Place = LanguageHost::Place;
+using Target = SwitchedText::Target;
+
+const std::vector<SwitchedText>& languageSwitchRows()
+{
+    using platform::Text;
+    using platform::versionsOf;
+    static const std::vector<SwitchedText> rows = {
+#define TARNIC_CAPTION(name, control, versions)                                                    \
+    { Target::Caption, #control, nullptr, versionsOf(Text::name) },
+#define TARNIC_FIELD(name, field, versions)                                                        \
+    { Target::Field, nullptr, &WindowFields::field, versionsOf(Text::name) },
+#define TARNIC_LIST_HEADER(name, versions)                                                         \
+    { Target::ListHeader, nullptr, nullptr, versionsOf(Text::name) },
+#define TARNIC_TEXT(name, versions)
+#include "platform/TextTable.inc"
+    };
+    return rows;
+}
 
 namespace {
 
-struct TranslatedTarget {
-    const char* const* texts;
-    Place place;
-};
-
-// In the order the texts are applied; the list header has its place among them.
-const TranslatedTarget kTargets[] = {
-    { &languages::kLabel3Caption, Place::Label3 },
-    { &languages::kLabel1Caption, Place::Label1 },
-    { &languages::kLabel4Caption, Place::Label4 },
-    { &languages::kLabel2Caption, Place::Label2 },
-    { &languages::kCmdGetCaption, Place::cmdGet },
-    { &languages::kLabel9Caption, Place::Label9 },
-    { &languages::kCommand1Caption, Place::Command1 },
-    { &languages::kCheck1Caption, Place::Check1 },
-    { &languages::kFinishedTexts, Place::FinishedText },
-    { &languages::kListHeaders, Place::ListHeader },
-    { &languages::kWaitingTexts, Place::WaitingText },
-    { &languages::kConvertingTexts, Place::ConvertingText },
-    { &languages::kEnterAddressTexts, Place::EnterAddressText },
-    { &languages::kBadAddressTexts, Place::BadAddressText },
-    { &languages::kFoundTexts, Place::FoundText },
-    { &languages::kSearchingTexts, Place::SearchingText },
-    { &languages::kNotFoundTexts, Place::NotFoundText },
-    { &languages::kFailedTexts, Place::FailedText },
-};
+void apply(LanguageHost& window, const SwitchedText& row, const QString& text)
+{
+    switch (row.target) {
+    case Target::Caption:
+        return window.setCaption(row.control, text);
+    case Target::Field:
+        window.fields().*row.field = text;
+        return;
+    case Target::ListHeader:
+        return window.setListHeader(text);
+    }
+}
 
 } // namespace
 
-void switchLanguage(LanguageHost& window, int index)
+void switchLanguage(LanguageHost& window, const std::vector<SwitchedText>& rows, int index)
 {
-    window.setLanguageIndex(index);
-    for (const TranslatedTarget& target : kTargets)
-        window.setTranslatedText(target.place, itemgetir(QString::fromUtf8(*target.texts), index));
+    for (const SwitchedText& row : rows)
+        apply(window, row, itemgetir(QString::fromUtf8(row.versions), index));
+    window.fields().languageIndex = index;
 
     // An empty box turns grey with the new placeholder; then the placeholder replaces
     // whatever the box held, without touching its colour. Setting the text counts as an edit
     // even when it is unchanged, so the add button always ends disabled.
     window.leaveAddressBox();
-    window.setAddressText(itemgetir(QString::fromUtf8(languages::kEnterAddressTexts), index));
+    window.setAddressText(window.fields().enterAddressText);
     window.addressEdited();
 
     languages::saveLanguageIndex(index);

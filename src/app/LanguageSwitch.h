@@ -1,40 +1,38 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "app/WindowFields.h"
+
 #include <QString>
 
-// What the language switch needs of the window: a place for each translated text, the
+#include <vector>
+
+// One row of the language switch: a translated text and where it goes.
+struct SwitchedText {
+    enum class Target {
+        Caption, // the text of the control named `control`
+        Field, // the window-level field `field`
+        ListHeader, // the download list's header
+    };
+    Target target;
+    const char* control; // the control's objectName, for a caption
+    QString WindowFields::*field; // for a field
+    const char* versions; // the five versions, separated by commas
+};
+
+// The switch's rows of the program's text table (platform/TextTable.inc), in its order.
+const std::vector<SwitchedText>& languageSwitchRows();
+
+// What the language switch needs of the window: its controls by name, its fields, the
 // address box and the list. The window implements it over its controls.
 class LanguageHost {
 public:
-    // Where a translated text goes: the caption of a control (named after the control), the
-    // list's header, or one of the window's status texts.
-    enum class Place {
-        Label3,
-        Label1,
-        Label4,
-        Label2,
-        cmdGet,
-        Label9,
-        Command1,
-        Check1,
-        ListHeader,
-        FinishedText,
-        WaitingText,
-        ConvertingText,
-        EnterAddressText,
-        BadAddressText,
-        FoundText,
-        SearchingText,
-        NotFoundText,
-        FailedText,
-    };
-
     virtual ~LanguageHost() = default;
 
-    virtual void setTranslatedText(Place place, const QString& text) = 0;
-    // The language the window's texts come from (0 Turkish ... 4 English).
-    virtual void setLanguageIndex(int index) = 0;
+    // Writes `text` into the text of the control of that objectName.
+    virtual void setCaption(const char* control, const QString& text) = 0;
+    virtual WindowFields& fields() = 0;
+    virtual void setListHeader(const QString& text) = 0;
     // The address box (txtURL): what leaving it does (an empty box shows the placeholder in
     // grey), its text, and what an edit does (the add button is disabled).
     virtual void leaveAddressBox() = 0;
@@ -45,8 +43,8 @@ public:
     virtual void layOutList() = 0;
 };
 
-// Switches the window to language `index` (0 Turkish ... 4 English): every translated caption,
-// the eight text fields and the list header; the address box shows the new placeholder (which
+// Switches the window to language `index` (0 Turkish ... 4 English): every row of `rows`, in
+// their order, then the language index; the address box shows the new placeholder (which
 // disables the add button); the index is remembered in the settings store; the list is laid
 // out again. Texts already in the list and the status line are left as they are.
-void switchLanguage(LanguageHost& window, int index);
+void switchLanguage(LanguageHost& window, const std::vector<SwitchedText>& rows, int index);

@@ -6,7 +6,9 @@
 #include "platform/PageRenderer.h"
 #include "platform/Paths.h"
 #include "platform/RegistryView.h"
+#include "platform/ShowInFolder.h"
 #include "platform/TimeOfDay.h"
+#include "platform/widgets/SessionFileManager.h"
 #include "platform/widgets/Shell.h"
 
 #include <QCoreApplication>
@@ -23,6 +25,12 @@ Services desktopServices(platform::MessageBoxes& boxes)
     services.connectedState = platform::InternetGetConnectedState;
     services.diskSpace = platform::diskSpaceOf;
     services.openInShell = platform::ShellOpen;
+    services.showInFolder = [](const QString& nativeFile, std::function<void(bool)> done) {
+        // Reached over the session bus only once the user first asks for it.
+        static platform::SessionFileManager fileManager(
+            platform::SessionFileManager::sessionConnection());
+        platform::showInFolder(&fileManager, platform::ShellOpen, nativeFile, std::move(done));
+    };
     services.openFile = platform::openPlainFileForReading;
     static const platform::EnvironmentRegistry environment;
     services.proxySettings = &environment;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "app/WindowTables.h"
 #include "lookup/LCWinsock.h"
 #include "platform/DiskSpace.h"
 
@@ -42,12 +43,20 @@ struct Services {
     // Opens a web or mail address, or a file or folder (a Windows-form path too), on the
     // desktop; false when it could not (platform::ShellOpen).
     std::function<bool(const QString& target)> openInShell;
+    // Shows a file (a native path) selected in its folder by the desktop's file manager, or
+    // opens its folder where the file manager cannot; `done` gets whether either worked,
+    // possibly after a while (platform::showInFolder).
+    std::function<void(const QString& nativeFile, std::function<void(bool shown)> done)>
+        showInFolder;
     // Opens a file for reading, by its native path: a descriptor, or -1 (see Module1).
     std::function<int(const QString& nativePath)> openFile;
     // The current user's Internet settings, where the search reads its proxy; never null.
     const platform::RegistrySource* proxySettings = nullptr;
     // How the search's page fetch reaches a server: its name lookups and connect time-out.
     LCWinsock::ConnectSettings pageFetch;
+    // The texts and sites the window is built from: the program's own (WindowTables::program)
+    // unless a test hands in others; never null.
+    const WindowTables* tables = &WindowTables::program();
     // The page renderer the advertising pane lays its pages out with; empty: none, and the
     // pane shows nothing.
     QString pageRenderer;

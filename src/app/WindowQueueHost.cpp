@@ -4,7 +4,7 @@
 #include "app/DownloadListView.h"
 #include "app/FailureTexts.h"
 #include "app/Languages.h"
-#include "app/frmMain2.h"
+#include "platform/Texts.h"
 #include "progressbar/widgets/XP_ProgressBar.h"
 
 #include <QFrame>
@@ -13,53 +13,62 @@
 
 QString WindowQueueHost::convertingText() const
 {
-    return window_.convertingText;
+    return parts_.fields.convertingText;
 }
 
 QString WindowQueueHost::finishedText() const
 {
-    return window_.finishedText;
+    return parts_.fields.finishedText;
 }
 
 QString WindowQueueHost::failedText(const RowFailure& failure) const
 {
-    return languages::failureStatus(window_.failedText, failure, window_.languageIndex);
+    return languages::failureStatus(parts_.fields.failedText, failure, parts_.fields.languageIndex);
 }
 
 QString WindowQueueHost::resumingText() const
 {
-    return languages::itemgetir(
-        QString::fromUtf8(languages::kResumingTexts), window_.languageIndex);
+    return platform::translated(platform::Text::Resuming, parts_.fields.languageIndex);
+}
+
+QString WindowQueueHost::waitingText() const
+{
+    return parts_.fields.waitingText;
+}
+
+QString WindowQueueHost::cancelledText() const
+{
+    return platform::translated(platform::Text::Cancelled, parts_.fields.languageIndex);
 }
 
 void WindowQueueHost::bekle(int n)
 {
-    window_.bekle(n);
+    parts_.bekle(n);
 }
 
 void WindowQueueHost::showProgress(int percent)
 {
-    window_.XP_ProgressBar1->setValue(percent);
+    parts_.XP_ProgressBar1.setValue(percent);
 }
 
 void WindowQueueHost::showRowStarting(int row)
 {
-    window_.MSFlexGrid1->showRow(row);
+    parts_.MSFlexGrid1.showRow(row);
 }
 
 QChar WindowQueueHost::decimalSign() const
 {
-    return languages::decimalSign(window_.languageIndex);
+    return languages::decimalSign(parts_.fields.languageIndex);
 }
 
 void WindowQueueHost::putUp(std::optional<Shown>& slot, const QString& text)
 {
     // Put up again over itself, the message keeps what the panel was before the first time.
-    if (!slot || window_.lblStatus->text() != slot->text)
-        slot = Shown { text, window_.Picture2->isHidden() };
+    if (!slot || parts_.lblStatus.text() != slot->text)
+        slot = Shown { text, parts_.Picture2.isHidden() };
     slot->text = text;
-    window_.lblStatus->setText(text);
-    window_.Picture2->show();
+    parts_.lblStatus.setText(text);
+    parts_.Picture2.show();
 }
 
 void WindowQueueHost::takeDown(std::optional<Shown>& slot)
@@ -69,21 +78,20 @@ void WindowQueueHost::takeDown(std::optional<Shown>& slot)
     const Shown shown = *slot;
     slot.reset();
     // Anything written since (a search's word) stays, and so does the panel then.
-    if (shown.text.isEmpty() || window_.lblStatus->text() != shown.text)
+    if (shown.text.isEmpty() || parts_.lblStatus.text() != shown.text)
         return;
-    window_.lblStatus->clear();
+    parts_.lblStatus.clear();
     // The panel uncovers the option row only for a found video that waits to be added: it
     // was hidden by a successful search, and no entry has taken the video since.
-    if (shown.panelWasHidden && window_.Command1->isEnabled())
-        window_.Picture2->hide();
+    if (shown.panelWasHidden && parts_.Command1.isEnabled())
+        parts_.Picture2.hide();
 }
 
 void WindowQueueHost::showEncoderMissing(bool missing)
 {
     if (missing) {
         putUp(encoderWarning_,
-            languages::itemgetir(
-                QString::fromUtf8(languages::kEncoderMissingTexts), window_.languageIndex));
+            platform::translated(platform::Text::EncoderMissing, parts_.fields.languageIndex));
         return;
     }
     // Once the encoder is there, the warning goes; anything else on the status line (a
@@ -96,7 +104,8 @@ void WindowQueueHost::showFailure(const RowFailure& failure)
     // A missing encoder has its own warning on the status line already, which says more.
     if (failure.kind == FailureKind::NoEncoder)
         return;
-    putUp(failure_, languages::failureMessage(window_.failedText, failure, window_.languageIndex));
+    putUp(failure_,
+        languages::failureMessage(parts_.fields.failedText, failure, parts_.fields.languageIndex));
 }
 
 void WindowQueueHost::hideFailure()

@@ -1,18 +1,35 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "app/WindowFields.h"
 #include "queue/QueueHost.h"
 
+#include <functional>
 #include <optional>
 
-class frmMain2;
+class DownloadListView;
+class QFrame;
+class QLabel;
+class QPushButton;
+class XP_ProgressBar;
+
+// The parts of the window the download queue works on, handed in by the window.
+struct QueueParts {
+    const WindowFields& fields; // the texts of the language
+    XP_ProgressBar& XP_ProgressBar1; // the bar under the list
+    DownloadListView& MSFlexGrid1; // the list, scrolled to a starting row
+    QFrame& Picture2; // the status panel
+    QLabel& lblStatus; // the status line in it
+    QPushButton& Command1; // the add button, enabled while a found video waits
+    std::function<void(int n)> bekle; // the window's pause
+};
 
 // The download queue's view of the main window: the current language's status texts, the
 // window's pause, the list, the progress bar under it and the status line.
 class WindowQueueHost : public QueueHost {
 public:
-    explicit WindowQueueHost(frmMain2& window)
-        : window_(window)
+    explicit WindowQueueHost(QueueParts parts)
+        : parts_(std::move(parts))
     {
     }
 
@@ -20,6 +37,8 @@ public:
     QString finishedText() const override;
     QString failedText(const RowFailure& failure) const override;
     QString resumingText() const override;
+    QString waitingText() const override;
+    QString cancelledText() const override;
     QChar decimalSign() const override;
     void bekle(int n) override;
     void showProgress(int percent) override;
@@ -40,7 +59,7 @@ private:
     // shows that message.
     void takeDown(std::optional<Shown>& slot);
 
-    frmMain2& window_;
+    QueueParts parts_;
     std::optional<Shown> encoderWarning_;
     std::optional<Shown> failure_;
 };

@@ -3,113 +3,108 @@
 
 #include "app/DataArrivalBox.h"
 #include "app/FailureTexts.h"
-#include "app/frmMain2.h"
 #include "lookup/ReplyReceiver.h"
 
-#include <QComboBox>
 #include <QFrame>
-#include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 
-WindowSearchHost::WindowSearchHost(frmMain2& window)
-    : window_(window)
+WindowSearchHost::WindowSearchHost(const SearchParts& parts, const app::Services& services)
+    : parts_(parts)
+    , services_(services)
 {
 }
 
 QString WindowSearchHost::addressText() const
 {
-    return window_.txtURL->text();
+    return parts_.row.addressText();
 }
 
 QString WindowSearchHost::siteKey() const
 {
-    return window_.Combo1->currentText();
+    return parts_.row.siteKey();
 }
 
 QString WindowSearchHost::enterAddressText() const
 {
-    return window_.enterAddressText;
+    return parts_.fields.enterAddressText;
 }
 
 QString WindowSearchHost::badAddressText() const
 {
-    return window_.badAddressText;
+    return parts_.fields.badAddressText;
 }
 
 QString WindowSearchHost::searchingText() const
 {
-    return window_.searchingText;
+    return parts_.fields.searchingText;
 }
 
 QString WindowSearchHost::foundText() const
 {
-    return window_.foundText;
+    return parts_.fields.foundText;
 }
 
 QString WindowSearchHost::notFoundText() const
 {
-    return window_.notFoundText;
+    return parts_.fields.notFoundText;
 }
 
 QString WindowSearchHost::failureReasonText(const lookup::SearchFailureReason& reason) const
 {
-    return languages::searchFailureReason(reason, window_.languageIndex);
+    return languages::searchFailureReason(reason, parts_.fields.languageIndex);
 }
 
 void WindowSearchHost::setStatus(const QString& text)
 {
-    // The countdown writes its line on every pass of the wait; only a change is drawn.
-    if (window_.lblStatus->text() != text)
-        window_.lblStatus->setText(text);
+    parts_.row.setStatus(text);
 }
 
 void WindowSearchHost::setStatusPanelVisible(bool visible)
 {
-    window_.Picture2->setVisible(visible);
+    parts_.row.Picture2.setVisible(visible);
 }
 
 void WindowSearchHost::setAddEnabled(bool enabled)
 {
-    window_.Command1->setEnabled(enabled);
+    parts_.row.Command1.setEnabled(enabled);
 }
 
 LCWinsock::SocketLayer& WindowSearchHost::socketLayer()
 {
-    return window_.socketLayer();
+    return parts_.socketLayer;
 }
 
 QString WindowSearchHost::replyText() const
 {
-    return window_.replyBox().text();
+    return parts_.replyBox.text();
 }
 
 void WindowSearchHost::clearReply()
 {
-    window_.replyBox().setText(QString());
+    parts_.replyBox.setText(QString());
 }
 
 LCWinsock::NotifyTarget WindowSearchHost::replyHandler()
 {
-    return window_.replyReceiver().notifyTarget();
+    return parts_.replyReceiver.notifyTarget();
 }
 
 void WindowSearchHost::flushReply()
 {
-    window_.replyReceiver().flush();
+    parts_.replyReceiver.flush();
 }
 
 platform::MessageBoxes& WindowSearchHost::messageBoxes()
 {
-    return *window_.services().messageBoxes;
+    return *services_.messageBoxes;
 }
 
 const platform::RegistrySource& WindowSearchHost::proxySettings() const
 {
-    return *window_.services().proxySettings;
+    return *services_.proxySettings;
 }
 
 const LCWinsock::ConnectSettings& WindowSearchHost::connectSettings() const
 {
-    return window_.services().pageFetch;
+    return services_.pageFetch;
 }

@@ -1,16 +1,30 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "app/SearchRowControls.h"
+#include "app/Services.h"
+#include "app/WindowFields.h"
+#include "lookup/SocketLayer.h"
 #include "lookup/VideoProbe.h"
 
-class frmMain2;
+class DataArrivalBox;
+namespace lookup {
+class ReplyReceiver;
+}
 
-// The search's view of the main window: the address box, the site list, the status panel
-// and its line, the add button, the socket layer (hSock) and the reply box with its handler. Made
-// for one search and dropped after it.
+// The parts of the window a search works on, handed in by the window.
+struct SearchParts {
+    SearchRowControls row; // the address, the site, the status line and the add button
+    const WindowFields& fields; // the texts of the language
+    LCWinsock::SocketLayer& socketLayer; // the page fetch's sockets, hSock among them
+    DataArrivalBox& replyBox; // DataArrival's text
+    lookup::ReplyReceiver& replyReceiver; // DataArrival's reply handler
+};
+
+// The search's view of the main window. Made for one search and dropped after it.
 class WindowSearchHost : public lookup::SearchHost {
 public:
-    explicit WindowSearchHost(frmMain2& window);
+    WindowSearchHost(const SearchParts& parts, const app::Services& services);
 
     QString addressText() const override;
     QString siteKey() const override;
@@ -38,5 +52,6 @@ public:
     const LCWinsock::ConnectSettings& connectSettings() const override;
 
 private:
-    frmMain2& window_;
+    SearchParts parts_;
+    const app::Services& services_;
 };

@@ -3,7 +3,8 @@
 
 #include "app/LanguageSwitch.h"
 #include "app/Services.h"
-#include "download/DownLoad.h"
+#include "app/WindowControls.h"
+#include "app/WindowFields.h"
 #include "lookup/SocketLayer.h"
 #include "platform/EventWait.h"
 #include <QString>
@@ -12,18 +13,12 @@
 #include <functional>
 #include <memory>
 
-class BrowserPane;
+class DataArrivalBox;
 class DownloadQueue;
+class RowMenu;
 class WindowQueueHost;
-class ClickLabel;
-class QCheckBox;
-class QComboBox;
-class QFrame;
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
-class XP_ProgressBar;
+class WindowRowCommands;
+struct SearchRowControls;
 
 namespace platform {
 class SingleInstance;
@@ -31,13 +26,16 @@ class SingleInstance;
 namespace lookup {
 class ReplyReceiver;
 }
-class DataArrivalBox;
-class DownloadListView;
+namespace support {
+struct WindowAccess;
+}
 
 // The program's one window. It owns every control and the window-level fields that the
-// search, the list entry, the queue and the conversion share. Each control carries its
-// name as its objectName. The language switch reaches the window through LanguageHost.
-class frmMain2 : public QWidget, public LanguageHost {
+// search, the list entry, the queue and the conversion share, and keeps both to itself:
+// each helper is handed the controls and fields it works on. Each control carries its name
+// as its objectName. The language switch reaches the window through LanguageHost; the
+// window's texts and sites come from the tables in its services.
+class frmMain2 : public QWidget, private LanguageHost {
     Q_OBJECT
     // The page fetch's socket layer, made before everything that refers into it.
     LCWinsock::SocketLayer socketLayer_;
@@ -80,72 +78,6 @@ public:
     // stack (a download, a conversion pause) must not go on. Tests replace it.
     std::function<void()> endProgram;
 
-    // Window-level fields.
-    QString searchingText;
-    QString notFoundText;
-    QString finishedText;
-    QString waitingText;
-    QString convertingText;
-    QString enterAddressText;
-    QString badAddressText;
-    QString foundText;
-    // Status of a row whose download or conversion failed.
-    QString failedText;
-    QString entryStamp;
-    // The socket of the running page fetch, kept by the socket layer.
-    int& hSock = socketLayer_.hSock;
-    // The language the texts above come from (0 Turkish ... 4 English), set by the switch.
-    int languageIndex = 0;
-
-    // Controls; each carries its member name as its objectName, so tests and the layout
-    // table find it.
-    QFrame* Picture3 = nullptr;
-    QTimer* Timer2 = nullptr;
-    QTimer* Timer1 = nullptr;
-    DownLoad* DownLoad1 = nullptr;
-    BrowserPane* Webadw = nullptr;
-    QFrame* Picture2 = nullptr;
-    QLabel* lblStatus = nullptr;
-    QComboBox* Combo2 = nullptr;
-    QCheckBox* Check1 = nullptr;
-    XP_ProgressBar* XP_ProgressBar1 = nullptr;
-    QPushButton* Command2 = nullptr;
-    QPushButton* Command4 = nullptr;
-    QPushButton* Command3 = nullptr;
-    QComboBox* cmbbic = nullptr;
-    QComboBox* Combo1 = nullptr;
-    QLabel* Picture1 = nullptr;
-    ClickLabel* lblHome = nullptr;
-    ClickLabel* Label7 = nullptr;
-    ClickLabel* Label6 = nullptr;
-    ClickLabel* Image1[5] = {};
-    QPushButton* Command1 = nullptr;
-    QPushButton* cmdGet = nullptr;
-    QLineEdit* txtURL = nullptr;
-    DownloadListView* MSFlexGrid1 = nullptr;
-    QPlainTextEdit* DataArrival = nullptr;
-    QLabel* Image3 = nullptr;
-    ClickLabel* Label11 = nullptr;
-    QLabel* Label10 = nullptr;
-    QLabel* Image2 = nullptr;
-    ClickLabel* Label8 = nullptr;
-    QLabel* Label9 = nullptr;
-    QLabel* Label4 = nullptr;
-    ClickLabel* Label2 = nullptr;
-    QLabel* Label1 = nullptr;
-    ClickLabel* lblhttp = nullptr;
-    QLabel* Label3 = nullptr;
-
-    // The four site keys of the site list, YouTube's first.
-    static const QStringList& siteKeys();
-
-    // The page fetch's sockets, the running fetch and the search that holds it.
-    LCWinsock::SocketLayer& socketLayer() { return socketLayer_; }
-    // The reply handler of DataArrival: appends what the page-fetch socket in hSock receives.
-    lookup::ReplyReceiver& replyReceiver();
-    // The reply text that DataArrival shows; the page fetch collects into it.
-    DataArrivalBox& replyBox();
-
     // Text colours of the address box: its placeholder turns grey once the box was left empty.
     static QColor addressTextColor();
     static QColor placeholderColor();
@@ -168,9 +100,14 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Tests and benchmarks drive the controls as a user would and read the fields through
+    // this one door; the program's own code is handed what it uses instead.
+    friend struct support::WindowAccess;
+
     // LanguageHost
-    void setTranslatedText(Place place, const QString& text) override;
-    void setLanguageIndex(int index) override;
+    void setCaption(const char* control, const QString& text) override;
+    WindowFields& fields() override { return fields_; }
+    void setListHeader(const QString& text) override;
     void leaveAddressBox() override;
     void setAddressText(const QString& text) override;
     void addressEdited() override;
@@ -194,12 +131,19 @@ private:
     void runCloseSequence();
     void stopTransferAndFetch();
     void setAddressColor(const QColor& color);
+    SearchRowControls searchRow();
+    // Starts the queue from a posted call (see WindowEntryHost).
+    void postIndir();
 
+    WindowControls ui_;
+    WindowFields fields_;
     const app::Services services_;
     platform::WaitClock& waitClock_;
     std::unique_ptr<platform::SingleInstance> instance_;
     std::unique_ptr<WindowQueueHost> queueHost_;
     DownloadQueue* queue_ = nullptr;
+    std::unique_ptr<WindowRowCommands> rowCommands_;
+    RowMenu* rowMenu_ = nullptr;
     std::unique_ptr<DataArrivalBox> replyBox_;
     std::unique_ptr<lookup::ReplyReceiver> replyReceiver_;
     QString videosFolderError_;

@@ -142,11 +142,14 @@ public:
     void GetFileInformation();
     void DLResume();
     // Requests: a cancel is honoured at the next check of a transfer, a pause after the
-    // current chunk.
+    // current chunk. A host that will not wait for that check (a server that trickles, a
+    // head that does not come) drops the request after its cancel: a transfer waiting for
+    // the head or for body bytes then honours the cancel at once.
     void Cancel();
     void Pause(bool pause);
-    // Ends the request whose head GetFileInformation has read, without reading its body: for
-    // a host that will not take the answer (an error page is no video). Raises nothing.
+    // Ends the current request, without reading its body: for a host that will not take the
+    // answer (an error page is no video), or will not wait for it after a cancel. Raises
+    // nothing; a transfer waiting for the request's head or bytes stops waiting.
     void DropAnswer();
 
     // Stored settings, called by the hosting window: a fresh control, loading from and

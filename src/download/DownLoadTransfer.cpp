@@ -99,7 +99,8 @@ void DownLoadControl::waitForResponseHead()
     // No cancel test here: a cancel given meanwhile is seen after the wait. The transfer
     // bounds the wait itself (connect and response-head time-outs): it then stops executing
     // without a head, which the caller reports as a header failure. The head or the end
-    // wakes the wait.
+    // wakes the wait; a host that will not wait drops the request (DropAnswer), which ends
+    // it at once.
     while (i1_->StillExecuting())
         i1_->waitWhileExecuting();
 }
@@ -391,6 +392,16 @@ void DownLoadControl::DLResume()
         return;
     }
     waitForResponseHead();
+    if (cCancel_) {
+        // Cancelled while the answer was awaited: the partial file stays as it was.
+        cCancel_ = false;
+        noteRequest();
+        end_.kind = EndKind::Cancelled;
+        end_.code = static_cast<int>(Code::Cancelled);
+        raiseCode(Code::Cancelled);
+        emit StatusChange(QStringLiteral("Cancelled."));
+        return;
+    }
     // Any other answer ends the resume as a failed transfer, before the file is opened: the
     // partial file stays as it was, ready for another try.
     if (!i1_->GetHeader()) {
@@ -454,6 +465,10 @@ DownLoadControl::EndKind DownLoadControl::chunkLoop(Transfer& transfer)
         case platform::BodyReader::Take::Taken:
             break;
         case platform::BodyReader::Take::Failed:
+            // A host that cancels while the bytes are awaited, and will not wait for them,
+            // drops the request too (DropAnswer): the cancel is honoured at the top of the loop.
+            if (cCancel_)
+                continue;
             return i1_->stalled() ? EndKind::Stalled : EndKind::Cut;
         case platform::BodyReader::Take::WriteFailed:
             return EndKind::WriteFailed;

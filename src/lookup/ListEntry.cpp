@@ -118,7 +118,7 @@ EntryResult addlist(ListEntryHost& host, const QString& GetWeblink)
     const QString format = host.format();
     const QString targetPath = folder + freeFileName(list, folder, baseName, format, now);
 
-    const SiteRule* rule = findSiteRule(host.siteKey());
+    const SiteRule* rule = findSiteRule(host.siteRules(), host.siteKey());
     if (!rule)
         return fail(host, EntryResult::UnknownSite);
     const std::optional<QString> stream

@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "lookup/SiteRules.h"
+
 #include <QDateTime>
 #include <QString>
+
+#include <vector>
 
 class DownloadList;
 
@@ -22,6 +26,8 @@ public:
     // The whole page text of the reply box.
     virtual QString pageText() const = 0;
     virtual QString siteKey() const = 0; // the site box's current key
+    // The sites of the site box, each with its rule for the stream address.
+    virtual const std::vector<SiteRule>& siteRules() const = 0;
     virtual QString addressText() const = 0; // the address box
     virtual QString format() const = 0; // ".mpeg", ".avi", ".wmv" or ".swf"
     virtual QString frameSize() const = 0; // "160x120" ... "800x600"

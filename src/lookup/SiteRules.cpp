@@ -79,9 +79,9 @@ const std::vector<SiteRule>& siteRules()
     return rules;
 }
 
-const SiteRule* findSiteRule(const QString& key)
+const SiteRule* findSiteRule(const std::vector<SiteRule>& rules, const QString& key)
 {
-    for (const SiteRule& rule : siteRules())
+    for (const SiteRule& rule : rules)
         if (key == QLatin1String(rule.key))
             return &rule;
     return nullptr;

@@ -35,10 +35,12 @@ std::optional<QString> piknikTubeStreamAddress(const QString& page, PageSource s
 // The player's file address without its scheme, ending in "flv".
 std::optional<QString> trTubeStreamAddress(const QString& page, PageSource source);
 
-// The four sites in the order of the site list: YouTube, Izlesene, PiknikTube, TrTube.
+// The program's sites, the one list of them: in the order of the site list, YouTube,
+// Izlesene, PiknikTube, TrTube. It fills the site list, and the list entry finds a site's
+// rule in it.
 const std::vector<SiteRule>& siteRules();
 
-// The rule of a site key, or nullptr for a key that is none of the four.
-const SiteRule* findSiteRule(const QString& key);
+// The rule of a site key among `rules`, or nullptr for a key that is none of them.
+const SiteRule* findSiteRule(const std::vector<SiteRule>& rules, const QString& key);
 
 } // namespace lookup

@@ -37,13 +37,13 @@ constexpr qint64 kStartBoundMs = 30000;
 constexpr qint64 kEndAfterKillBoundMs = 5000;
 
 // Waits in the event loop until the child's state is one that `reached` accepts, or `limit`
-// passes. QProcess reports each change of state (through a notifier on this thread), and
-// the change the wait is for wakes it.
-void waitForState(QProcess& process, bool (*reached)(QProcess::ProcessState), const Deadline& limit)
+// passes, or whoever else holds `changed` calls it. QProcess reports each change of state
+// (through a notifier on this thread), and the change the wait is for wakes it.
+void waitForState(QProcess& process, bool (*reached)(QProcess::ProcessState), const Deadline& limit,
+    const WakeUp& changed = WakeUp())
 {
     if (reached(process.state()))
         return;
-    const WakeUp changed;
     QObject scope; // the connection ends with the wait
     QObject::connect(
         &process, &QProcess::stateChanged, &scope, [changed, reached](QProcess::ProcessState now) {
@@ -64,10 +64,10 @@ bool isPastItsStart(QProcess::ProcessState state)
     return state != QProcess::Starting;
 }
 
-// Waits in the event loop until the child has ended or `limit` passes.
-void waitForChildEnd(QProcess& process, const Deadline& limit)
+// Waits in the event loop until the child has ended, `limit` passes or `stop` is called.
+void waitForChildEnd(QProcess& process, const Deadline& limit, const WakeUp& stop = WakeUp())
 {
-    waitForState(process, hasEnded, limit);
+    waitForState(process, hasEnded, limit, stop);
 }
 
 // Kills the child and waits a moment for its end. One that does not end even then (stuck in
@@ -95,7 +95,8 @@ ChildOutcome runChildWithEvents(const QString& program, const QStringList& argum
 }
 
 ChildOutcome runChildWithEvents(const QString& program, const QStringList& arguments,
-    qint64 timeoutMilliseconds, const ChildLineReaders& readers, WaitClock& clock)
+    qint64 timeoutMilliseconds, const ChildLineReaders& readers, WaitClock& clock,
+    const WakeUp& stop)
 {
     ChildOutcome outcome;
     auto owned = std::make_unique<QProcess>();
@@ -142,7 +143,14 @@ ChildOutcome runChildWithEvents(const QString& program, const QStringList& argum
 
     if (timeoutMilliseconds > 0)
         limit = Deadline::in(timeoutMilliseconds, clock);
-    waitForChildEnd(process, limit);
+    // Called while the child still runs, `stop` is the caller's: the run calls it only as
+    // the child ends.
+    waitForChildEnd(process, limit, stop);
+    if (process.state() != QProcess::NotRunning && stop.called() && !limit.passed()) {
+        outcome.stopped = true;
+        stopChild(std::move(owned), clock);
+        return outcome;
+    }
     if (process.state() != QProcess::NotRunning || !endedInTime) {
         outcome.timedOut = true;
         stopChild(std::move(owned), clock);

@@ -14,6 +14,7 @@ namespace platform {
 struct ChildOutcome {
     bool started = false; // false: the program could not be started at all
     bool timedOut = false; // stopped after the time limit, or not started within its bound
+    bool stopped = false; // stopped because the caller asked for it (stop)
     bool crashed = false;
     int exitCode = -1;
 
@@ -43,8 +44,11 @@ struct ChildLineReaders {
 constexpr qint64 kMaxChildLineBytes = 64 * 1024;
 
 // The same, handing the child's output lines to `readers` as they arrive, on this thread.
+// The caller keeps a copy of `stop` and calls it (from a handler that runs in the wait) to
+// stop the child: one still running is killed, and the run counts as stopped. The run calls
+// it too as the child ends, so one wake-up serves one run.
 ChildOutcome runChildWithEvents(const QString& program, const QStringList& arguments,
     qint64 timeoutMilliseconds, const ChildLineReaders& readers,
-    WaitClock& clock = WaitClock::system());
+    WaitClock& clock = WaitClock::system(), const WakeUp& stop = WakeUp());
 
 } // namespace platform

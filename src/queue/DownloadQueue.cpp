@@ -181,6 +181,8 @@ std::optional<RowFailure> DownloadQueue::downloadAndConvert(RunningRow& running)
         + QStringLiteral(".flv"));
 
     control_.GetFileInformation();
+    if (running.cancelled)
+        return std::nullopt; // endRow tells the cancel
     const download::TransferEnd head = control_.LastTransfer();
     if (head.kind != download::TransferEnd::Kind::HeadRead)
         return transferFailure(head);
@@ -197,11 +199,49 @@ std::optional<RowFailure> DownloadQueue::downloadAndConvert(RunningRow& running)
         host_.showProgress(0);
     running.downloadStarted = true;
     control_.DownLoad();
-    if (!running.completed && running.resumable)
+    if (!running.completed && running.resumable && !running.cancelled)
         resumeCutTransfer(running);
     if (running.completed)
         return running.failure;
+    if (running.cancelled)
+        return std::nullopt;
     return transferFailure(control_.LastTransfer());
+}
+
+void DownloadQueue::cancelRow(int row)
+{
+    if (running_ && running_->row == row) {
+        RunningRow& running = *running_;
+        if (running.cancelled || running.placed)
+            return;
+        running.cancelled = true;
+        // The control looks at a cancel only once a pause is over.
+        if (control_.CPause())
+            control_.Pause(false);
+        // The transfer honours the cancel at its next check, and at once where it waits for
+        // a head or for bytes, whose request is dropped; outside a transfer the cancel is
+        // cleared by the next row's.
+        control_.Cancel();
+        control_.DropAnswer();
+        // The encoder is killed, and a copy stopped; either wait ends with it.
+        running.stopEncoder();
+        if (running.move)
+            running.move->abandon();
+        return;
+    }
+    if (list_.isWaiting(row))
+        list_.setStatus(row, host_.cancelledText());
+}
+
+void DownloadQueue::tryAgain(int row)
+{
+    if (row < 1 || row >= list_.Rows() || runningRow() == row || list_.isWaiting(row)
+        || isFinishedStatus(list_.status(row)))
+        return;
+    list_.setStatus(row, host_.waitingText());
+    // From the event loop, as an entry starts the queue: inside a running row the start
+    // waits for the row's end, and the rows are taken in list order.
+    QTimer::singleShot(0, this, [this] { indir(); });
 }
 
 void DownloadQueue::onPercent(int percent)
@@ -299,6 +339,8 @@ std::optional<RowFailure> DownloadQueue::convertAndMove(RunningRow& running)
     const QString& folder = programFolder_;
     QDir::setCurrent(folder);
     platform::handlePendingEvents();
+    if (running.cancelled)
+        return std::nullopt;
 
     const QString downloaded = downloadFileOf(stamp);
     const QString converted = platform::nativePath(folder + QLatin1Char('\\') + stamp + format);
@@ -318,7 +360,15 @@ std::optional<RowFailure> DownloadQueue::convertAndMove(RunningRow& running)
     // was there before belongs to someone else.
     const bool outputWasThere = QFileInfo::exists(converted);
     const platform::ChildOutcome outcome = runEncoder(
-        row, converting, encoder.program, encoder.arguments, QFileInfo(downloaded).size());
+        running, converting, encoder.program, encoder.arguments, QFileInfo(downloaded).size());
+    // A cancelled row keeps nothing of its conversion.
+    const auto dropOutput = [&] {
+        if (!outputWasThere)
+            QFile::remove(converted);
+        return std::nullopt;
+    };
+    if (running.cancelled)
+        return dropOutput();
     const qint64 output = QFileInfo(converted).size();
     const bool filledItsRoom = room > 0 && output >= room;
     if (!outcome.succeeded() || output <= 0 || filledItsRoom) {
@@ -333,6 +383,8 @@ std::optional<RowFailure> DownloadQueue::convertAndMove(RunningRow& running)
     host_.showProgress(100);
 
     host_.bekle(350);
+    if (running.cancelled)
+        return dropOutput();
     // Onto another file system the video is copied while the window goes on. A name that is
     // taken, on the disk or by another row, gets the next free one, which the row then shows.
     QString placedAt;
@@ -340,9 +392,13 @@ std::optional<RowFailure> DownloadQueue::convertAndMove(RunningRow& running)
         = [this, row](const QString& name) { return list_.holdsTarget(name, row); };
     if (!moveIntoPlace(converted, target, copyPiece_, &running.move, -1, clock_, &placedAt,
             heldByAnotherRow)) {
+        // A cancel stopped the copy: the video never reached its folder.
+        if (running.cancelled)
+            return dropOutput();
         // The converted video is the only copy: it stays in the program folder.
         return RowFailure { FailureKind::CopyFailed, 0, converted };
     }
+    running.placed = true;
     if (placedAt != target)
         list_.setTargetFileName(row, QFileInfo(placedAt).fileName());
     host_.bekle(320);
@@ -353,9 +409,10 @@ std::optional<RowFailure> DownloadQueue::convertAndMove(RunningRow& running)
     return std::nullopt;
 }
 
-platform::ChildOutcome DownloadQueue::runEncoder(int row, const QString& converting,
+platform::ChildOutcome DownloadQueue::runEncoder(RunningRow& running, const QString& converting,
     const QString& program, const QStringList& arguments, qint64 inputBytes)
 {
+    const int row = running.row;
     // The status and the bar follow the encoder's own account of its progress, redrawn at
     // most ten times a second however often it reports. Until the input's length is known
     // the bar keeps showing the download's end.
@@ -385,8 +442,9 @@ platform::ChildOutcome DownloadQueue::runEncoder(int row, const QString& convert
         progress.readOutputLine(line);
         redraw(progress.ended());
     };
-    const platform::ChildOutcome outcome = platform::runChildWithEvents(program,
-        progressReportArguments() + arguments, encoderTimeLimit(inputBytes), readers, clock_);
+    const platform::ChildOutcome outcome
+        = platform::runChildWithEvents(program, progressReportArguments() + arguments,
+            encoderTimeLimit(inputBytes), readers, clock_, running.stopEncoder);
     // A report held back by the redraw limit is shown once the encoder is done, so the row
     // always ends on the latest percentage it was told.
     redraw(true);
@@ -425,8 +483,9 @@ bool DownloadQueue::transferCutShort(const RunningRow& running) const
 void DownloadQueue::resumeCutTransfer(RunningRow& running)
 {
     // A completed resume raises DLComplete, whose handler converts the file, which ends the
-    // tries.
-    for (int attempt = 0; attempt < kResumeAttempts && transferCutShort(running); ++attempt) {
+    // tries; so does a cancel.
+    for (int attempt = 0;
+         attempt < kResumeAttempts && !running.cancelled && transferCutShort(running); ++attempt) {
         list_.setStatus(running.row, host_.resumingText());
         running.shownPercent.reset();
         if (!waitBeforeResume(running))
@@ -443,9 +502,12 @@ bool DownloadQueue::waitBeforeResume(const RunningRow& running)
     // cancel of the control wakes it; the marker changes only where a row starts or ends,
     // neither of which comes inside this row's own pause.
     const int row = running.row;
-    const auto givenUp = [this, row] { return markedRow() != row || control_.CCancel(); };
+    const auto givenUp = [this, row, &running] {
+        return markedRow() != row || running.cancelled || control_.CCancel();
+    };
     if (givenUp())
         return false;
+    // The user's cancel of the row cancels the control too.
     const platform::WakeUp cancelled;
     QObject scope; // the connection ends with the wait
     connect(&control_, &DownLoadControl::cancelRequested, &scope, [cancelled] { cancelled(); });
@@ -469,18 +531,22 @@ void DownloadQueue::release()
 void DownloadQueue::endRow(const std::optional<RowFailure>& failure)
 {
     const int row = running_->row;
-    if (!failure) {
+    if (running_->cancelled && !running_->placed) {
+        list_.setStatus(row, host_.cancelledText());
+        // A request whose head came, or was still awaited, when the cancel came is left
+        // open by the control.
+        control_.DropAnswer();
+        removeOwnDownload(*running_);
+    } else if (!failure) {
         list_.setStatus(row, host_.finishedText());
     } else {
-        // A cancelled transfer ends here too; the window that cancels is closing and ends the
+        // A transfer cancelled by the window's close ends here too; the window ends the
         // program at once, so such a row is shown as cut short.
         list_.setStatus(row, host_.failedText(*failure));
         if (!failure->keptFile.isEmpty()) {
             const QString description = list_.TextMatrix(row, ColDescription);
-            list_.setTextMatrix(row, ColDescription,
-                description + QLatin1Char('\r')
-                    + QStringLiteral("D\u00f6n\u00fc\u015ft\u00fcr\u00fclen dosya: ")
-                    + failure->keptFile);
+            list_.setTextMatrix(
+                row, ColDescription, descriptionWithKeptFile(description, failure->keptFile));
         }
         host_.showFailure(*failure);
         removeOwnDownload(*running_);

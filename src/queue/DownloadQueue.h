@@ -40,7 +40,8 @@ class QueueHost;
 //
 // A row that fails shows why (a RowFailure the window words in its language) and removes the
 // download it started; only a converted video whose move into its folder failed stays in the
-// program folder, named in the row.
+// program folder, named in the row. The user may cancel a waiting or running row, and try a
+// failed or cancelled row again, which then waits for its turn like any other.
 class DownloadQueue : public QObject, public DownLoadProgressListener {
     Q_OBJECT
 public:
@@ -60,6 +61,21 @@ public:
     // have a whole download run inside its wait (a search) holds the queue meanwhile.
     void hold();
     void release();
+
+    // The user's cancel. A waiting row reads the cancelled text at once. The running row
+    // ends within a moment, whatever it is doing (waiting for the head, receiving, paused,
+    // pausing before a resume, converting, copying its video into place): its transfer
+    // through the control's cancel, the encoder killed, the copy stopped; its download and
+    // conversion output are removed and it reads the cancelled text, and the queue goes on
+    // with the next waiting row. A video already in its folder is never removed: a row that
+    // got that far finishes. Any other row is left as it is.
+    void cancelRow(int row);
+    // The user's try again of a row that ended without its video (failed or cancelled): it
+    // waits again at its place and is taken in list order; the queue's start is posted, so it
+    // never runs inside the caller. A waiting, running or finished row is left as it is.
+    void tryAgain(int row);
+    // The row in progress, 0 between rows.
+    int runningRow() const { return running_ ? running_->row : 0; }
 
     // The control's Percent event: the row's status and the progress bar follow, at most
     // at 100.
@@ -119,7 +135,8 @@ private:
     // video is in place, else why the row failed.
     std::optional<RowFailure> downloadAndConvert(RunningRow& running);
     // The one place a row ends: its status, the status line, its own download removed after
-    // a failure (no command ever tries a failed row again), the marker cleared.
+    // a failure or a cancel (a partial download can be gigabytes; a row tried again starts
+    // its download afresh), the marker cleared.
     void endRow(const std::optional<RowFailure>& failure);
     void removeOwnDownload(const RunningRow& running);
     // True when the row's transfer broke off and its partial file can be continued.
@@ -129,13 +146,14 @@ private:
     // ended meanwhile.
     bool waitBeforeResume(const RunningRow& running);
     qint64 encoderTimeLimit(qint64 inputBytes) const;
-    // Converts the finished download and moves the video into place: nothing when done, else
-    // why not.
+    // Converts the finished download and moves the video into place: nothing when done (or
+    // cancelled: its output is gone then, and endRow tells the cancel), else why not.
     std::optional<RowFailure> convertAndMove(RunningRow& running);
     // Runs the encoder with its progress shown in the row's status and on the bar; the
-    // status keeps the converting text of the language the conversion started in.
-    platform::ChildOutcome runEncoder(int row, const QString& converting, const QString& program,
-        const QStringList& arguments, qint64 inputBytes);
+    // status keeps the converting text of the language the conversion started in. A cancel
+    // of the row stops it.
+    platform::ChildOutcome runEncoder(RunningRow& running, const QString& converting,
+        const QString& program, const QStringList& arguments, qint64 inputBytes);
 
     DownloadList list_;
     DownLoadControl& control_;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "queue/ListRow.h"
 
+#include "platform/Texts.h"
+
 namespace downloadlist {
 
 QString description(const ListRow& row)
@@ -17,6 +19,12 @@ QString descriptionWithFileName(const QString& description, const QString& fileN
     const int end = int(description.indexOf(QChar(13)));
     const QString rest = end < 0 ? QString() : description.mid(end);
     return QStringLiteral("Dosya ismi: ") + fileName + rest;
+}
+
+QString descriptionWithKeptFile(const QString& description, const QString& keptFile)
+{
+    return description + QChar(13) + QStringLiteral("D\u00f6n\u00fc\u015ft\u00fcr\u00fclen dosya: ")
+        + keptFile;
 }
 
 QStringList cells(const ListRow& row)
@@ -65,9 +73,18 @@ QString receivedText(qint64 bytes, QChar decimalSign)
         + QStringLiteral(" MB");
 }
 
+bool isFinishedStatus(const QString& status)
+{
+    return !status.isEmpty()
+        && QString::fromUtf8(platform::versionsOf(platform::Text::Finished))
+               .split(QLatin1Char(','))
+               .contains(status);
+}
+
 bool isWaitingStatus(const QString& status)
 {
-    return QString::fromUtf8(kWaitingTexts).contains(status, Qt::CaseSensitive);
+    return QString::fromUtf8(platform::versionsOf(platform::Text::Waiting))
+        .contains(status, Qt::CaseSensitive);
 }
 
 } // namespace downloadlist

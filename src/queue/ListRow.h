@@ -54,14 +54,6 @@ QStringList cells(const ListRow& row);
 QString rowText(const ListRow& row);
 QString rowText(const QStringList& cells);
 
-// The waiting texts of the five languages, in the order of the language index. The waiting
-// test searches the status in this text, so a row queued before a language switch still waits.
-inline constexpr const char* kWaitingTexts = "bekliyor,attesa,el esperar,Aufwartung,waiting";
-inline constexpr const char* kConvertingTexts
-    = "\xC3\xA7"
-      "evriliyor..,convertirsi..,el convertir..,Umwandeln..,converting..";
-inline constexpr const char* kFinishedTexts = "Bitti.,Rifinito.,Acabado.,Beendet,Finished.";
-
 // Written once the converted file is in place, the same in every language.
 QString readyText();
 
@@ -75,7 +67,15 @@ qint64 receivedTenths(qint64 bytes);
 // decimal and the language's decimal sign ("4,2 MB", "4.2 MB").
 QString receivedText(qint64 bytes, QChar decimalSign);
 
-// True when `status` occurs, case-sensitively, in kWaitingTexts. The empty status (a row
+// A description with a further line that names where the converted video stayed after its
+// move into the videos folder failed; its label is Turkish in every language, as the others.
+QString descriptionWithKeptFile(const QString& description, const QString& keptFile);
+
+// True when `status` is the finished text of one of the five languages.
+bool isFinishedStatus(const QString& status);
+
+// True when `status` occurs, case-sensitively, in the waiting texts of every language (a
+// row queued before a language switch still waits). The empty status (a row
 // between its append and its waiting text) counts as waiting.
 bool isWaitingStatus(const QString& status);
 

@@ -19,6 +19,11 @@ public:
     virtual QString failedText(const RowFailure& failure) const = 0;
     // Status of a row whose transfer broke off and waits for its next try.
     virtual QString resumingText() const = 0;
+    // Status of a row the user tries again: it waits for its turn.
+    virtual QString waitingText() const = 0;
+    // Status of a row the user cancelled. It never passes the waiting test, so the row is
+    // taken again only when the user tries it again.
+    virtual QString cancelledText() const = 0;
     // The decimal sign of the interface language, for the amounts a row shows while a
     // stream of unknown length arrives ("4,2 MB").
     virtual QChar decimalSign() const { return QLatin1Char('.'); }

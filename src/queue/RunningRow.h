@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/EventWait.h"
 #include "queue/RowFailure.h"
 
 #include <QtGlobal>
@@ -46,4 +47,11 @@ struct RunningRow {
 
     // The copy of the finished video onto another file system, while it runs.
     MoveIntoPlace* move = nullptr;
+    // The video is in its folder: from here on nothing of the row is undone.
+    bool placed = false;
+    // The user cancelled the row: it ends at the next point that can end it, its own files
+    // removed, unless its video is in place by then.
+    bool cancelled = false;
+    // Called by the cancel: stops the row's encoder, while it runs.
+    platform::WakeUp stopEncoder;
 };

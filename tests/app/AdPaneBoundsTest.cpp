@@ -14,12 +14,16 @@
 #include "support/StartedWindow.h"
 #include "support/TestFiles.h"
 #include "support/WaitClocks.h"
+#include "support/WindowAccess.h"
 
 #include <QCoreApplication>
 #include <QMouseEvent>
 
 #include <cerrno>
 #include <csignal>
+
+using support::fields;
+using support::ui;
 
 namespace {
 
@@ -119,7 +123,7 @@ TEST_F(HostileAdPage, TheWindowAnswersAndConvertsWhileItIsLaidOut)
         { "5,000 nested tables", nestedTables(5000), true },
         { "a flat table of 4 MB", flatTable(4000 * 1000), false },
     };
-    window.Timer1->stop(); // the test sends the pane itself
+    ui(window).Timer1->stop(); // the test sends the pane itself
     int round = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -130,11 +134,11 @@ TEST_F(HostileAdPage, TheWindowAnswersAndConvertsWhileItIsLaidOut)
         }
         serveAdPage(c.page);
         std::vector<bool> laidOut;
-        const auto connection = QObject::connect(
-            window.Webadw, &BrowserPane::laidOut, [&](bool shown) { laidOut.push_back(shown); });
+        const auto connection = QObject::connect(ui(window).Webadw, &BrowserPane::laidOut,
+            [&](bool shown) { laidOut.push_back(shown); });
         support::Heartbeat heartbeat;
-        ClickProbe clicks(*window.Label8);
-        window.Webadw->Navigate(SideLinks::remoteAdPage());
+        ClickProbe clicks(*ui(window).Label8);
+        ui(window).Webadw->Navigate(SideLinks::remoteAdPage());
 
         // A hand-over comes in meanwhile and goes through the queue to its converted video.
         const QString title = QString("Kedi sayfa %1").arg(round);
@@ -143,25 +147,26 @@ TEST_F(HostileAdPage, TheWindowAnswersAndConvertsWhileItIsLaidOut)
         const int row = rows();
         const auto rowEnded = [&] {
             return rows() > row
-                && (status(row) == window.finishedText
-                    || status(row).startsWith(window.failedText));
+                && (status(row) == fields(window).finishedText
+                    || status(row).startsWith(fields(window).failedText));
         };
         const auto layoutsEnded = [&] {
-            return !window.Webadw->layingOut() && laidOut.size() >= (c.localCopyThere ? 2u : 1u);
+            return !ui(window).Webadw->layingOut()
+                && laidOut.size() >= (c.localCopyThere ? 2u : 1u);
         };
         ASSERT_TRUE(support::waitUntil([&] { return rowEnded() && layoutsEnded(); }, 90000))
             << "row " << status(row).toStdString() << ", " << laidOut.size() << " layouts";
         QObject::disconnect(connection);
 
-        EXPECT_EQ(status(row), window.finishedText);
+        EXPECT_EQ(status(row), fields(window).finishedText);
         EXPECT_TRUE(converted(title));
         EXPECT_EQ(laidOut.front(), false) << "the page itself was shown";
         if (c.localCopyThere) {
-            EXPECT_TRUE(window.Webadw->shownText().contains("Yerel reklam"));
+            EXPECT_TRUE(ui(window).Webadw->shownText().contains("Yerel reklam"));
         } else {
-            EXPECT_TRUE(window.Webadw->picture().isNull());
+            EXPECT_TRUE(ui(window).Webadw->picture().isNull());
         }
-        EXPECT_EQ(window.Webadw->LocationURL(), SideLinks::remoteAdPage());
+        EXPECT_EQ(ui(window).Webadw->LocationURL(), SideLinks::remoteAdPage());
         EXPECT_LT(heartbeat.longestGapMs(), 1000) << "the window stopped answering";
         EXPECT_GT(clicks.answered, 0);
         EXPECT_LT(clicks.longest, 1000) << "a click waited";
@@ -298,8 +303,8 @@ TEST(AdPaneLayout, ClosingTheWindowEndsItsRenderer)
     {
         support::StartedWindow w(services);
         w.window.show();
-        w.window.Timer1->stop();
-        w.window.Webadw->Navigate(localCopy);
+        ui(w.window).Timer1->stop();
+        ui(w.window).Webadw->Navigate(localCopy);
         ASSERT_TRUE(support::waitUntil([&] { return renderer.hangingProcess() > 0; }, 20000));
         hanging = renderer.hangingProcess();
         EXPECT_FALSE(processIsGone(hanging));

@@ -16,6 +16,7 @@
 #include "support/StartedWindow.h"
 #include "support/TestFiles.h"
 #include "support/WaitUntil.h"
+#include "support/WindowAccess.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -29,6 +30,8 @@
 #include <algorithm>
 
 #include <gtest/gtest.h>
+
+using support::ui;
 
 namespace {
 
@@ -100,9 +103,9 @@ struct ShownWindow : support::StartedWindow {
     ShownWindow()
     {
         window.show();
-        window.Timer1->stop();
+        ui(window).Timer1->stop();
     }
-    BrowserPane& pane() { return *window.Webadw; }
+    BrowserPane& pane() { return *ui(window).Webadw; }
 };
 
 // Keeps the working folder for a test and puts it back.

@@ -14,6 +14,7 @@
 #include "support/RecordingMessageBoxes.h"
 #include "support/TestServices.h"
 #include "support/WaitUntil.h"
+#include "support/WindowAccess.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -31,6 +32,9 @@
 
 #include <set>
 #include <string>
+
+using support::fields;
+using support::ui;
 
 using support::HttpTestServer;
 using support::Reply;
@@ -86,8 +90,8 @@ protected:
 
     bool found() const
     {
-        return window.Command1->isEnabled() && window.Picture2->isHidden()
-            && window.lblStatus->text() == window.foundText;
+        return ui(window).Command1->isEnabled() && ui(window).Picture2->isHidden()
+            && ui(window).lblStatus->text() == fields(window).foundText;
     }
 
     // No proxy: the search goes straight to the local server.
@@ -112,21 +116,21 @@ TEST_F(AddressBoxTest, EnterAndKeypadEnterSearchWhenTheSearchButtonIsEnabled)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        window.Picture2->show();
-        window.lblStatus->clear();
-        window.txtURL->setText(address());
-        window.cmdGet->setEnabled(c.searchEnabled);
+        ui(window).Picture2->show();
+        ui(window).lblStatus->clear();
+        ui(window).txtURL->setText(address());
+        ui(window).cmdGet->setEnabled(c.searchEnabled);
         const std::size_t before = server.requests().size();
 
-        pressKey(window.txtURL, c.key, c.modifiers, QStringLiteral("\r"));
+        pressKey(ui(window).txtURL, c.key, c.modifiers, QStringLiteral("\r"));
 
         EXPECT_EQ(server.requests().size(), before + (c.searchEnabled ? 1 : 0));
         EXPECT_EQ(found(), c.searchEnabled);
         if (!c.searchEnabled) {
-            EXPECT_TRUE(window.lblStatus->text().isEmpty())
-                << window.lblStatus->text().toStdString();
+            EXPECT_TRUE(ui(window).lblStatus->text().isEmpty())
+                << ui(window).lblStatus->text().toStdString();
         }
-        window.cmdGet->setEnabled(true);
+        ui(window).cmdGet->setEnabled(true);
     }
     EXPECT_TRUE(support::RecordingMessageBoxes::current().boxes.empty());
 }
@@ -135,14 +139,14 @@ TEST_F(AddressBoxTest, APastedAddressWithALineEndAndLeadingBlanksIsFoundAndEnter
 {
     QGuiApplication::clipboard()->setText(
         QStringLiteral("   ") + address() + QStringLiteral("\r\n"));
-    window.txtURL->clear();
-    window.txtURL->paste();
+    ui(window).txtURL->clear();
+    ui(window).txtURL->paste();
     // The box holds what was pasted, line end and all.
-    ASSERT_TRUE(window.txtURL->text().endsWith(QLatin1Char('\n')))
-        << window.txtURL->text().toStdString();
-    ASSERT_TRUE(window.txtURL->text().startsWith(QLatin1Char(' ')));
+    ASSERT_TRUE(ui(window).txtURL->text().endsWith(QLatin1Char('\n')))
+        << ui(window).txtURL->text().toStdString();
+    ASSERT_TRUE(ui(window).txtURL->text().startsWith(QLatin1Char(' ')));
 
-    window.cmdGet->click();
+    ui(window).cmdGet->click();
 
     EXPECT_TRUE(found());
     ASSERT_EQ(server.requests().size(), 1u);
@@ -152,10 +156,12 @@ TEST_F(AddressBoxTest, APastedAddressWithALineEndAndLeadingBlanksIsFoundAndEnter
     // The row keeps the address that was fetched. The queue is held: its stream lies on the
     // web, which a test never reaches.
     window.downloadQueue().hold();
-    window.Command1->click();
-    ASSERT_EQ(window.MSFlexGrid1->grid().Rows(), 2);
-    EXPECT_EQ(window.MSFlexGrid1->grid().TextMatrix(1, downloadlist::ColPageAddress), address());
-    EXPECT_TRUE(window.MSFlexGrid1->grid()
+    ui(window).Command1->click();
+    ASSERT_EQ(ui(window).MSFlexGrid1->grid().Rows(), 2);
+    EXPECT_EQ(
+        ui(window).MSFlexGrid1->grid().TextMatrix(1, downloadlist::ColPageAddress), address());
+    EXPECT_TRUE(ui(window)
+                    .MSFlexGrid1->grid()
                     .TextMatrix(1, downloadlist::ColDescription)
                     .split(QChar(13))
                     .contains(QStringLiteral("Kaynak ba\u011flant\u0131:") + address()));
@@ -164,15 +170,15 @@ TEST_F(AddressBoxTest, APastedAddressWithALineEndAndLeadingBlanksIsFoundAndEnter
 TEST_F(AddressBoxTest, ALineBreakInsideTheAddressAddsNoHeaderAndNoSecondRequest)
 {
     // What an address without a line break sends, to compare with.
-    window.txtURL->setText(address("/watch?v=1&youtube.com"));
-    window.cmdGet->click();
+    ui(window).txtURL->setText(address("/watch?v=1&youtube.com"));
+    ui(window).cmdGet->click();
     ASSERT_TRUE(found());
     ASSERT_EQ(server.requests().size(), 1u);
     const std::set<std::string> plainHeaders = headerNames(server.requests()[0]);
 
-    window.txtURL->setText(
+    ui(window).txtURL->setText(
         address("/watch?v=2") + "\r\nX-Extra:1\r\n\r\nGET/second\r\n\r\n&youtube.com");
-    window.cmdGet->click();
+    ui(window).cmdGet->click();
 
     EXPECT_TRUE(found());
     EXPECT_TRUE(server.waitForRequests(2, std::chrono::seconds(5)));
@@ -193,11 +199,12 @@ TEST_F(AddressBoxTest, AnAddressWithAnotherControlCharacterIsABadAddress)
     for (const QChar control : { QChar(0x01), QChar(0x0b), QChar(0x1b), QChar(0x7f) }) {
         SCOPED_TRACE(control.unicode());
         boxes.clear();
-        window.txtURL->setText(address("/watch?v=1") + control + QStringLiteral("&youtube.com"));
-        window.cmdGet->click();
+        ui(window).txtURL->setText(
+            address("/watch?v=1") + control + QStringLiteral("&youtube.com"));
+        ui(window).cmdGet->click();
         ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0].text, window.badAddressText);
-        EXPECT_FALSE(window.Command1->isEnabled());
+        EXPECT_EQ(boxes[0].text, fields(window).badAddressText);
+        EXPECT_FALSE(ui(window).Command1->isEnabled());
     }
     EXPECT_EQ(server.connectionCount(), 0);
 }
@@ -212,7 +219,7 @@ TEST_F(AddressBoxTest, TheFirstClickIntoAnInactiveWindowEmptiesThePlaceholder)
     other.show();
     other.activateWindow();
     ASSERT_TRUE(support::waitUntil([&] { return QApplication::activeWindow() == &other; }));
-    ASSERT_EQ(window.txtURL->text(), window.enterAddressText);
+    ASSERT_EQ(ui(window).txtURL->text(), fields(window).enterAddressText);
 
     struct FocusReasons : QObject {
         bool eventFilter(QObject*, QEvent* event) override
@@ -223,30 +230,30 @@ TEST_F(AddressBoxTest, TheFirstClickIntoAnInactiveWindowEmptiesThePlaceholder)
         }
         std::vector<Qt::FocusReason> reasons;
     } focusIns;
-    window.txtURL->installEventFilter(&focusIns);
+    ui(window).txtURL->installEventFilter(&focusIns);
 
     // A press asks the control under it for the focus, with the mouse as the reason; in a
     // window that is not active that only notes the control for when the window is.
-    const QPointF centre = QRectF(window.txtURL->rect()).center();
-    QMouseEvent press(QEvent::MouseButtonPress, centre, window.txtURL->mapToGlobal(centre),
+    const QPointF centre = QRectF(ui(window).txtURL->rect()).center();
+    QMouseEvent press(QEvent::MouseButtonPress, centre, ui(window).txtURL->mapToGlobal(centre),
         Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    window.txtURL->setFocus(Qt::MouseFocusReason);
-    QApplication::sendEvent(window.txtURL, &press);
+    ui(window).txtURL->setFocus(Qt::MouseFocusReason);
+    QApplication::sendEvent(ui(window).txtURL, &press);
     ASSERT_TRUE(focusIns.reasons.empty());
     window.activateWindow();
     ASSERT_TRUE(support::waitUntil([&] { return QApplication::activeWindow() == &window; }));
-    QMouseEvent release(QEvent::MouseButtonRelease, centre, window.txtURL->mapToGlobal(centre),
+    QMouseEvent release(QEvent::MouseButtonRelease, centre, ui(window).txtURL->mapToGlobal(centre),
         Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(window.txtURL, &release);
+    QApplication::sendEvent(ui(window).txtURL, &release);
 
     // The click came as the window's activation, not as a click.
     ASSERT_EQ(focusIns.reasons, std::vector<Qt::FocusReason> { Qt::ActiveWindowFocusReason });
-    EXPECT_TRUE(window.txtURL->hasFocus());
-    EXPECT_EQ(window.txtURL->text().toStdString(), "");
-    EXPECT_EQ(window.txtURL->palette().color(QPalette::Text), frmMain2::addressTextColor());
-    pressKey(window.txtURL, Qt::Key_H, Qt::NoModifier, QStringLiteral("h"));
-    EXPECT_EQ(window.txtURL->text().toStdString(), "h");
-    window.txtURL->removeEventFilter(&focusIns);
+    EXPECT_TRUE(ui(window).txtURL->hasFocus());
+    EXPECT_EQ(ui(window).txtURL->text().toStdString(), "");
+    EXPECT_EQ(ui(window).txtURL->palette().color(QPalette::Text), frmMain2::addressTextColor());
+    pressKey(ui(window).txtURL, Qt::Key_H, Qt::NoModifier, QStringLiteral("h"));
+    EXPECT_EQ(ui(window).txtURL->text().toStdString(), "h");
+    ui(window).txtURL->removeEventFilter(&focusIns);
 }
 
 TEST_F(AddressBoxTest, AnAddressDroppedOnThePlaceholderReplacesIt)
@@ -256,25 +263,25 @@ TEST_F(AddressBoxTest, AnAddressDroppedOnThePlaceholderReplacesIt)
         QString before;
         QString after;
     } const cases[] = {
-        { "the placeholder", window.enterAddressText, address() },
+        { "the placeholder", fields(window).enterAddressText, address() },
         // Only the placeholder goes: a piece of it was typed by the user.
         { "a typed piece of the placeholder", QStringLiteral("giriniz"),
             QStringLiteral("giriniz") + address() },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        window.txtURL->setText(c.before);
-        window.txtURL->end(false);
+        ui(window).txtURL->setText(c.before);
+        ui(window).txtURL->end(false);
         QMimeData dragged;
         dragged.setText(address());
         // Dropped behind the text, where the cursor stands.
-        const QPointF end(window.txtURL->width() - 2, window.txtURL->height() / 2.0);
+        const QPointF end(ui(window).txtURL->width() - 2, ui(window).txtURL->height() / 2.0);
         QDragEnterEvent enter(
             end.toPoint(), Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(window.txtURL, &enter);
+        QApplication::sendEvent(ui(window).txtURL, &enter);
         QDropEvent drop(end, Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(window.txtURL, &drop);
-        EXPECT_EQ(window.txtURL->text().toStdString(), c.after.toStdString());
+        QApplication::sendEvent(ui(window).txtURL, &drop);
+        EXPECT_EQ(ui(window).txtURL->text().toStdString(), c.after.toStdString());
     }
 }
 

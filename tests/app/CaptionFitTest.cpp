@@ -21,6 +21,7 @@
 #include "download/widgets/DownLoad_Properties.h"
 #include "lookup/VideoProbe.h"
 #include "platform/Paths.h"
+#include "platform/Texts.h"
 #include "queue/ConversionProgress.h"
 #include "queue/ListRow.h"
 
@@ -30,6 +31,7 @@
 #include "download/widgets/WrappingCheckBox.h"
 #include "support/RecordingMessageBoxes.h"
 #include "support/TestServices.h"
+#include "support/WindowAccess.h"
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QLabel>
@@ -38,6 +40,9 @@
 #include <QStyleOption>
 
 #include <gtest/gtest.h>
+
+using support::fields;
+using support::ui;
 
 namespace {
 
@@ -205,7 +210,7 @@ TEST_P(CaptionFitInLanguage, EveryCaptionOfTheWindowFitsItsControl)
 {
     frmMain2 window { support::testServices() };
     window.endProgram = [] {};
-    switchLanguage(window, GetParam());
+    window.Image1_Click(GetParam());
     // Guards against a walk that silently measures nothing.
     ASSERT_GT(countMeasured(window), 10);
 
@@ -243,11 +248,13 @@ TEST_P(CaptionFitInLanguage, EveryStatusMessageFitsTheStatusLine)
 {
     frmMain2 window { support::testServices() };
     window.endProgram = [] {};
-    switchLanguage(window, GetParam());
-    QStringList messages = { window.enterAddressText, window.badAddressText, window.foundText,
-        window.searchingText, window.notFoundText };
+    window.Image1_Click(GetParam());
+    QStringList messages = { fields(window).enterAddressText, fields(window).badAddressText,
+        fields(window).foundText, fields(window).searchingText, fields(window).notFoundText,
+        platform::translated(platform::Text::VideoMissing, GetParam()),
+        platform::translated(platform::Text::LinkNotOpened, GetParam()) };
     for (const RowFailure& failure : everyFailure())
-        messages << languages::failureMessage(window.failedText, failure, GetParam());
+        messages << languages::failureMessage(fields(window).failedText, failure, GetParam());
     using lookup::SearchFailure;
     const lookup::SearchFailureReason searchFailures[]
         = { { SearchFailure::NoPlayer }, { SearchFailure::ServerRefused, 301 },
@@ -258,12 +265,12 @@ TEST_P(CaptionFitInLanguage, EveryStatusMessageFitsTheStatusLine)
     for (const lookup::SearchFailureReason& reason : searchFailures) {
         const QString text = languages::searchFailureReason(reason, GetParam());
         EXPECT_FALSE(text.isEmpty());
-        messages << lookup::notFoundStatus(window.notFoundText, text);
+        messages << lookup::notFoundStatus(fields(window).notFoundText, text);
     }
     QList<Misfit> misfits;
     for (const QString& message : messages) {
-        window.lblStatus->setText(message);
-        checkLabel(*window.lblStatus, misfits);
+        ui(window).lblStatus->setText(message);
+        checkLabel(*ui(window).lblStatus, misfits);
     }
     EXPECT_TRUE(misfits.isEmpty())
         << "language " << GetParam() << ":" << describe(misfits).toStdString();
@@ -276,9 +283,9 @@ TEST_P(CaptionFitInLanguage, EveryStatusTheQueueWritesShowsWholeInTheStatusCell)
 {
     frmMain2 window { support::testServices() };
     window.endProgram = [] {};
-    switchLanguage(window, GetParam());
+    window.Image1_Click(GetParam());
     window.show();
-    DownloadListView& view = *window.MSFlexGrid1;
+    DownloadListView& view = *ui(window).MSFlexGrid1;
     downloadlist::ListRow entry { QStringLiteral("Kedi.mpeg"), QStringLiteral("c:\\Videolar\\"),
         QStringLiteral("http://www.youtube.com/watch?v=abc"),
         QStringLiteral("http://www.youtube.com/get_video"), QStringLiteral(".mpeg"),
@@ -288,12 +295,13 @@ TEST_P(CaptionFitInLanguage, EveryStatusTheQueueWritesShowsWholeInTheStatusCell)
     const int row = view.grid().Rows() - 1;
     ASSERT_EQ(view.columnWidth(downloadlist::ColStatus - 1), WindowLayout::px(950));
 
-    WindowQueueHost host(window);
-    QStringList statuses = { window.waitingText, window.convertingText, downloadlist::readyText(),
-        window.finishedText, host.resumingText() };
+    WindowQueueHost& host = support::WindowAccess::queueHost(window);
+    QStringList statuses
+        = { fields(window).waitingText, fields(window).convertingText, downloadlist::readyText(),
+              fields(window).finishedText, host.resumingText(), host.cancelledText() };
     for (int percent = 0; percent <= 100; ++percent)
         statuses << downloadlist::percentText(percent)
-                 << convertingStatus(window.convertingText, percent);
+                 << convertingStatus(fields(window).convertingText, percent);
     for (const RowFailure& failure : everyFailure())
         statuses << host.failedText(failure);
     // What a stream of unknown length shows, up to ten gigabytes.
@@ -316,7 +324,7 @@ TEST_P(CaptionFitInLanguage, EveryStatusTheQueueWritesShowsWholeInTheStatusCell)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    AllLanguages, CaptionFitInLanguage, testing::Range(0, languages::kLanguageCount));
+    AllLanguages, CaptionFitInLanguage, testing::Range(0, platform::kLanguageCount));
 
 TEST(CaptionFit, EveryCaptionOfTheDownloadPropertyPageFitsItsControl)
 {

@@ -6,12 +6,17 @@
 #include "MainRoadFixture.h"
 
 #include "app/Languages.h"
+#include "platform/Texts.h"
 #include "progressbar/widgets/XP_ProgressBar.h"
 #include "queue/ConversionProgress.h"
 #include "queue/DownloadQueue.h"
 #include "support/ProgramFolder.h"
+#include "support/WindowAccess.h"
 
 #include <QFrame>
+
+using support::fields;
+using support::ui;
 
 namespace {
 
@@ -67,7 +72,7 @@ protected:
         const auto watcher = onStatus;
         onStatus = [&](int row, const QString& text) {
             if (row == 1)
-                steps.push_back({ text, window.XP_ProgressBar1->Value() });
+                steps.push_back({ text, ui(window).XP_ProgressBar1->Value() });
             if (watcher)
                 watcher(row, text);
         };
@@ -81,7 +86,7 @@ protected:
     // The percentage of a "<converting text> %N" status, -1 for any other text.
     int convertingPercent(const QString& status) const
     {
-        const QString prefix = window.convertingText + " %";
+        const QString prefix = fields(window).convertingText + " %";
         bool isNumber = false;
         const int percent = status.mid(prefix.size()).toInt(&isNumber);
         return status.startsWith(prefix) && isNumber ? percent : -1;
@@ -97,7 +102,7 @@ TEST_F(ConversionProgressTest, StatusCountsThePercentagesUpAndTheBarRunsAgain)
     ASSERT_EQ(rows(), 2);
     EXPECT_TRUE(converted("Ilerleme"));
     auto converting = std::find_if(steps.begin(), steps.end(),
-        [&](const ConversionStep& s) { return s.status == window.convertingText; });
+        [&](const ConversionStep& s) { return s.status == fields(window).convertingText; });
     ASSERT_NE(converting, steps.end());
     EXPECT_EQ(converting->bar, 100); // the download's bar, full
     std::vector<int> percents;
@@ -116,7 +121,7 @@ TEST_F(ConversionProgressTest, StatusCountsThePercentagesUpAndTheBarRunsAgain)
     EXPECT_EQ(percents.back(), 100);
     ASSERT_GE(steps.size(), 2u);
     EXPECT_EQ(steps[steps.size() - 2].status, readyText());
-    EXPECT_EQ(steps.back().status, window.finishedText);
+    EXPECT_EQ(steps.back().status, fields(window).finishedText);
 }
 
 TEST_F(ConversionProgressTest, AFloodOfReportsRedrawsAtMostTenTimesASecond)
@@ -160,14 +165,14 @@ TEST_F(ConversionProgressTest, AnInputOfUnknownLengthShowsTheConvertingTextAlone
     QStringList statuses;
     for (const ConversionStep& step : steps)
         statuses << step.status;
-    const int converting = statuses.indexOf(window.convertingText);
+    const int converting = statuses.indexOf(fields(window).convertingText);
     ASSERT_GE(converting, 0);
     EXPECT_EQ(statuses.mid(converting),
-        QStringList({ window.convertingText, readyText(), window.finishedText }));
+        QStringList({ fields(window).convertingText, readyText(), fields(window).finishedText }));
     // Without a length there is nothing to count: the bar keeps the download's end.
     for (std::size_t step = std::size_t(converting); step < steps.size(); ++step)
         EXPECT_EQ(steps[step].bar, 100) << steps[step].status.toStdString();
-    EXPECT_EQ(window.XP_ProgressBar1->Value(), 100);
+    EXPECT_EQ(ui(window).XP_ProgressBar1->Value(), 100);
 }
 
 TEST_F(ConversionProgressTest, TheBarEndsAFinishedConversionAtOneHundred)
@@ -194,7 +199,7 @@ TEST_F(ConversionProgressTest, TheBarEndsAFinishedConversionAtOneHundred)
         std::vector<ConversionStep> steps;
         onStatus = [&](int changed, const QString& text) {
             if (changed == row)
-                steps.push_back({ text, window.XP_ProgressBar1->Value() });
+                steps.push_back({ text, ui(window).XP_ProgressBar1->Value() });
         };
         ASSERT_TRUE(search(0, youtubeVideo("Son" + id, id)));
         add();
@@ -204,11 +209,11 @@ TEST_F(ConversionProgressTest, TheBarEndsAFinishedConversionAtOneHundred)
         ASSERT_GE(steps.size(), 3u);
         // The length was read: the row counted up to its last percentage, the bar with it.
         const ConversionStep& counted = steps[steps.size() - 3];
-        EXPECT_EQ(counted.status, convertingStatus(window.convertingText, c.lastPercent));
+        EXPECT_EQ(counted.status, convertingStatus(fields(window).convertingText, c.lastPercent));
         EXPECT_EQ(counted.bar, c.lastPercent);
         EXPECT_EQ(steps[steps.size() - 2].status, readyText());
         EXPECT_EQ(steps[steps.size() - 2].bar, 100);
-        EXPECT_EQ(window.XP_ProgressBar1->Value(), 100);
+        EXPECT_EQ(ui(window).XP_ProgressBar1->Value(), 100);
     }
 }
 
@@ -218,7 +223,7 @@ TEST_F(ConversionProgressTest, AFlagClickedDuringAConversionDoesNotRelabelIt)
 {
     StandInEncoder encoder(kReportingEncoder);
     ASSERT_TRUE(encoder.written());
-    const QString turkishConverting = window.convertingText;
+    const QString turkishConverting = fields(window).convertingText;
     bool switched = false;
     onStatus = [&](int, const QString& text) {
         if (!switched && text.startsWith(turkishConverting + " %")) {
@@ -230,7 +235,7 @@ TEST_F(ConversionProgressTest, AFlagClickedDuringAConversionDoesNotRelabelIt)
     onStatus = nullptr;
 
     ASSERT_TRUE(switched);
-    EXPECT_EQ(window.convertingText, QStringLiteral("converting.."));
+    EXPECT_EQ(fields(window).convertingText, QStringLiteral("converting.."));
     int percentsAfterTheClick = 0;
     bool clicked = false;
     for (const ConversionStep& step : steps) {
@@ -262,36 +267,36 @@ TEST_F(ConversionProgressTest, MissingEncoderFailsTheRowBeforeItsDownloadUntilOn
     EXPECT_FALSE(converted("Kodlayicisiz"));
     for (const Request& request : proxy.requests())
         EXPECT_EQ(request.target.find("get_video"), std::string::npos) << request.target;
-    EXPECT_EQ(window.lblStatus->text(),
+    EXPECT_EQ(ui(window).lblStatus->text(),
         QString::fromUtf8("FFmpeg bulunamad\xC4\xB1: videolar d\xC3\xB6n\xC3\xBC\xC5\x9Ft"
                           "\xC3\xBCr\xC3\xBClemez"));
-    EXPECT_TRUE(window.Picture2->isVisible());
+    EXPECT_TRUE(ui(window).Picture2->isVisible());
     // The warning speaks the window's language.
-    const QString table = QString::fromUtf8(languages::kEncoderMissingTexts);
-    for (int language = 0; language < languages::kLanguageCount; ++language) {
+    for (int language = 0; language < platform::kLanguageCount; ++language) {
         window.Image1_Click(language);
         window.downloadQueue().checkEncoder();
-        EXPECT_EQ(window.lblStatus->text(), languages::itemgetir(table, language));
+        EXPECT_EQ(ui(window).lblStatus->text(),
+            platform::translated(platform::Text::EncoderMissing, language));
     }
     window.Image1_Click(0);
-    const QString warning = window.lblStatus->text();
+    const QString warning = ui(window).lblStatus->text();
 
     // ffmpeg is installed while the program runs: the next row is converted.
     path.reset();
     const QString second = youtubeVideo("Kodlayiciyla", "noenc2");
     window.downloadQueue().checkEncoder();
-    EXPECT_NE(window.lblStatus->text(), warning);
+    EXPECT_NE(ui(window).lblStatus->text(), warning);
     // The warning goes, the status panel stays: no search has found a video to add, so the
     // option row and the ">>>" marker stay covered.
-    EXPECT_EQ(window.lblStatus->text(), "");
-    EXPECT_TRUE(window.Picture2->isVisible());
+    EXPECT_EQ(ui(window).lblStatus->text(), "");
+    EXPECT_TRUE(ui(window).Picture2->isVisible());
     ASSERT_TRUE(search(0, second));
     add();
     ASSERT_EQ(rows(), 3);
     EXPECT_EQ(status(1), QStringLiteral("Hata! FFmpeg yok"));
-    EXPECT_EQ(status(2), window.finishedText);
+    EXPECT_EQ(status(2), fields(window).finishedText);
     EXPECT_TRUE(converted("Kodlayiciyla"));
-    EXPECT_EQ(window.DownLoad1->Tag(), "");
+    EXPECT_EQ(ui(window).DownLoad1->Tag(), "");
 }
 
 // A video found and waiting to be added has the option row uncovered; a warning put up
@@ -299,18 +304,18 @@ TEST_F(ConversionProgressTest, MissingEncoderFailsTheRowBeforeItsDownloadUntilOn
 TEST_F(ConversionProgressTest, TheEncodersReturnGivesTheOptionRowBackOnlyToAFoundVideo)
 {
     ASSERT_TRUE(search(0, youtubeVideo("Bulunan", "found1")));
-    ASSERT_TRUE(window.Picture2->isHidden());
+    ASSERT_TRUE(ui(window).Picture2->isHidden());
     {
         QTemporaryDir emptyFolder;
         EnvironmentVariable path("PATH", QFile::encodeName(emptyFolder.path()));
         window.downloadQueue().checkEncoder();
-        EXPECT_TRUE(window.Picture2->isVisible());
-        EXPECT_FALSE(window.lblStatus->text().isEmpty());
+        EXPECT_TRUE(ui(window).Picture2->isVisible());
+        EXPECT_FALSE(ui(window).lblStatus->text().isEmpty());
     }
     window.downloadQueue().checkEncoder();
-    EXPECT_EQ(window.lblStatus->text(), "");
-    EXPECT_TRUE(window.Picture2->isHidden());
-    EXPECT_TRUE(window.Command1->isEnabled());
+    EXPECT_EQ(ui(window).lblStatus->text(), "");
+    EXPECT_TRUE(ui(window).Picture2->isHidden());
+    EXPECT_TRUE(ui(window).Command1->isEnabled());
 }
 
 } // namespace

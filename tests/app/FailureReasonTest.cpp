@@ -8,10 +8,14 @@
 #include "platform/InternetTransfer.h"
 #include "queue/DownloadQueue.h"
 #include "support/ProgramFolder.h"
+#include "support/WindowAccess.h"
 
 #include <csignal>
 
 #include <sys/resource.h>
+
+using support::fields;
+using support::ui;
 
 namespace {
 
@@ -86,8 +90,8 @@ protected:
     void SetUp() override
     {
         MainRoadFixture::SetUp();
-        window.DownLoad1->I1().setHeadTimeout(400);
-        window.DownLoad1->I1().setStallTimeout(400);
+        ui(window).DownLoad1->I1().setHeadTimeout(400);
+        ui(window).DownLoad1->I1().setStallTimeout(400);
         window.downloadQueue().setResumeDelay(20);
         ASSERT_TRUE(scratch.isValid());
     }
@@ -110,7 +114,7 @@ protected:
     QString keptVideoOf(int row) const
     {
         return platform::nativePath(support::programFolder() + "\\"
-            + window.MSFlexGrid1->grid().TextMatrix(row, ColStamp).trimmed() + ".mpeg");
+            + ui(window).MSFlexGrid1->grid().TextMatrix(row, ColStamp).trimmed() + ".mpeg");
     }
 
     QTemporaryDir scratch;
@@ -235,7 +239,7 @@ TEST_F(FailureReasonTest, EachFailureNamesItsReasonAndTheNextRowIsConverted)
                 Breakage breakage;
                 // The videos folder disappears while the row is being converted.
                 breakage.onStatus = [this](const QString& status) {
-                    if (status.startsWith(window.convertingText))
+                    if (status.startsWith(fields(window).convertingText))
                         QDir(videos()).removeRecursively();
                 };
                 breakage.after = [] { QDir().mkpath(videos()); };
@@ -264,7 +268,7 @@ TEST_F(FailureReasonTest, EachFailureNamesItsReasonAndTheNextRowIsConverted)
                 return;
             if (breakage.onStatus)
                 breakage.onStatus(status);
-            if (!entered && status != window.waitingText) {
+            if (!entered && status != fields(window).waitingText) {
                 entered = true;
                 QTimer::singleShot(0, &window, [&] {
                     enterWhileDownloading(
@@ -276,7 +280,7 @@ TEST_F(FailureReasonTest, EachFailureNamesItsReasonAndTheNextRowIsConverted)
                 failed = true;
                 // Read in the pass right after the row has ended, before the next one starts.
                 QTimer::singleShot(
-                    0, &window, [&] { statusLineAtFailure = window.lblStatus->text(); });
+                    0, &window, [&] { statusLineAtFailure = ui(window).lblStatus->text(); });
                 if (breakage.after)
                     breakage.after();
             }
@@ -298,10 +302,10 @@ TEST_F(FailureReasonTest, EachFailureNamesItsReasonAndTheNextRowIsConverted)
                 << statusLineAtFailure.toStdString();
         }
         // The next row's start took the failure (or the warning) off the status line.
-        EXPECT_EQ(window.lblStatus->text(), "");
-        EXPECT_EQ(status(brokenRow + 1), window.finishedText);
+        EXPECT_EQ(ui(window).lblStatus->text(), "");
+        EXPECT_EQ(status(brokenRow + 1), fields(window).finishedText);
         EXPECT_TRUE(converted(good));
-        EXPECT_EQ(window.DownLoad1->Tag(), "");
+        EXPECT_EQ(ui(window).DownLoad1->Tag(), "");
         // No row leaves a download of its own behind, refused, cut or whole.
         EXPECT_EQ(flvFiles(), flvBefore);
         QFile::remove(keptVideoOf(brokenRow));

@@ -8,11 +8,15 @@
 #include "app/SideLinks.h"
 #include "platform/SingleInstance.h"
 #include "support/TestFiles.h"
+#include "support/WindowAccess.h"
 
 #include <QSaveFile>
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+using support::fields;
+using support::ui;
 
 namespace {
 
@@ -70,13 +74,13 @@ TEST_F(ForeignFolderTest, ADataFolderThatIsNotTheUsersOwnIsRefused)
     ASSERT_FALSE(window.services().programFolderUsable);
     support::handleEventsFor(50);
     const QString refused
-        = languages::folderRefusedMessage(window.failedText, window.languageIndex);
-    EXPECT_EQ(window.lblStatus->text(), refused);
+        = languages::folderRefusedMessage(fields(window).failedText, fields(window).languageIndex);
+    EXPECT_EQ(ui(window).lblStatus->text(), refused);
     EXPECT_TRUE(refused.contains("XDG_DATA_HOME"));
-    EXPECT_TRUE(window.Picture2->isVisible());
+    EXPECT_TRUE(ui(window).Picture2->isVisible());
 
     // A page handed over through the folder stays unread.
-    window.Timer2->setInterval(50);
+    ui(window).Timer2->setInterval(50);
     const QString handOver = SideLinks::handOverFile(folder());
     ASSERT_TRUE(support::writeFile(handOver,
         "<PURL>http://www.trtube.com/video/1</PURL><VISERVER>trtube.com</VISERVER>"
@@ -87,13 +91,13 @@ TEST_F(ForeignFolderTest, ADataFolderThatIsNotTheUsersOwnIsRefused)
     EXPECT_EQ(rows(), 1);
 
     const QString address = youtubeVideo("Yabanci", "foreign1");
-    ASSERT_TRUE(search(0, address)) << window.lblStatus->text().toStdString();
+    ASSERT_TRUE(search(0, address)) << ui(window).lblStatus->text().toStdString();
     add();
     ASSERT_EQ(rows(), 2);
     EXPECT_EQ(status(1),
-        languages::failureStatus(
-            window.failedText, { FailureKind::FolderRefused }, window.languageIndex));
-    EXPECT_EQ(window.lblStatus->text(), refused);
+        languages::failureStatus(fields(window).failedText, { FailureKind::FolderRefused },
+            fields(window).languageIndex));
+    EXPECT_EQ(ui(window).lblStatus->text(), refused);
     for (const Request& request : proxy.requests())
         EXPECT_EQ(request.target.find("get_video"), std::string::npos) << "downloaded";
     EXPECT_EQ(QDir(folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),

@@ -15,6 +15,7 @@
 #include "support/RecordingMessageBoxes.h"
 #include "support/TestServices.h"
 #include "support/WaitUntil.h"
+#include "support/WindowAccess.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -27,6 +28,9 @@
 #include <QPushButton>
 
 #include <gtest/gtest.h>
+
+using support::fields;
+using support::ui;
 
 using support::HttpTestServer;
 using support::Reply;
@@ -80,10 +84,10 @@ protected:
     // can be used.
     void searchSuccessfully()
     {
-        window.txtURL->setText(QString::fromStdString(server.url("/watch?v=1&youtube.com")));
-        window.cmdGet->click();
-        ASSERT_TRUE(window.Command1->isEnabled());
-        ASSERT_TRUE(window.Picture2->isHidden());
+        ui(window).txtURL->setText(QString::fromStdString(server.url("/watch?v=1&youtube.com")));
+        ui(window).cmdGet->click();
+        ASSERT_TRUE(ui(window).Command1->isEnabled());
+        ASSERT_TRUE(ui(window).Picture2->isHidden());
     }
 
     // The controls the focus lands on, one Tab (or Shift+Tab) after another, from `start`.
@@ -135,7 +139,7 @@ TEST_F(KeyboardReachTest, TabVisitsWhatIsShownInReadingOrderAndNothingHidden)
         row.fileName = QString::fromLatin1(name);
         row.folder = QStringLiteral("c:\\Videolar\\");
         row.stamp = QStringLiteral("20260101-120000");
-        window.MSFlexGrid1->grid().AddItem(downloadlist::rowText(row));
+        ui(window).MSFlexGrid1->grid().AddItem(downloadlist::rowText(row));
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -143,14 +147,16 @@ TEST_F(KeyboardReachTest, TabVisitsWhatIsShownInReadingOrderAndNothingHidden)
             searchSuccessfully();
         QStringList unseen;
         // Twice round: the chain closes on itself and holds no further stop.
-        EXPECT_EQ(
-            walk(window.Combo1, 2 * int(c.chain.size()), false, &unseen).join(' ').toStdString(),
+        EXPECT_EQ(walk(ui(window).Combo1, 2 * int(c.chain.size()), false, &unseen)
+                      .join(' ')
+                      .toStdString(),
             (c.chain + c.chain).join(' ').toStdString());
         QStringList back;
         for (int i = int(c.chain.size()) - 2; i >= 0; --i)
             back << c.chain[i];
         back << QStringLiteral("Combo1");
-        EXPECT_EQ(walk(window.Combo1, int(c.chain.size()), true, &unseen).join(' ').toStdString(),
+        EXPECT_EQ(
+            walk(ui(window).Combo1, int(c.chain.size()), true, &unseen).join(' ').toStdString(),
             back.join(' ').toStdString());
         EXPECT_TRUE(unseen.isEmpty()) << unseen.join(QLatin1Char(' ')).toStdString();
     }
@@ -165,23 +171,23 @@ TEST_F(KeyboardReachTest, TheStatusPanelComingBackTakesTheFocusOffTheOptionRow)
         bool addEnabled;
         const char* next; // where the focus goes when the panel covers the row
     } const cases[] = {
-        { "the sound box, the add button usable", window.Check1, true, "Command1" },
-        { "the format list, the add button disabled", window.cmbbic, false, "MSFlexGrid1" },
+        { "the sound box, the add button usable", ui(window).Check1, true, "Command1" },
+        { "the format list, the add button disabled", ui(window).cmbbic, false, "MSFlexGrid1" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        window.Picture2->hide();
-        window.Command1->setEnabled(c.addEnabled);
+        ui(window).Picture2->hide();
+        ui(window).Command1->setEnabled(c.addEnabled);
         c.focused->setFocus(Qt::TabFocusReason);
         ASSERT_EQ(QApplication::focusWidget(), c.focused);
 
-        window.Picture2->show();
+        ui(window).Picture2->show();
 
         EXPECT_EQ(nameOf(QApplication::focusWidget()).toStdString(), c.next);
         // Space reaches no covered control any more.
-        const bool sound = window.Check1->isChecked();
+        const bool sound = ui(window).Check1->isChecked();
         pressKey(QApplication::focusWidget(), Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
-        EXPECT_EQ(window.Check1->isChecked(), sound);
+        EXPECT_EQ(ui(window).Check1->isChecked(), sound);
     }
 }
 
@@ -191,10 +197,11 @@ TEST_F(KeyboardReachTest, TheControlWithTheFocusShowsIt)
 {
     // The box keeps the searched address, so only its focus changes its look.
     searchSuccessfully();
-    const QList<QWidget*> stops = { window.Combo1, window.txtURL, window.cmdGet, window.cmbbic,
-        window.Combo2, window.Check1, window.Command1, window.MSFlexGrid1, window.Label6,
-        window.Label11, window.Label8, window.Label2 };
-    window.Label2->setFocus(Qt::TabFocusReason);
+    const QList<QWidget*> stops
+        = { ui(window).Combo1, ui(window).txtURL, ui(window).cmdGet, ui(window).cmbbic,
+              ui(window).Combo2, ui(window).Check1, ui(window).Command1, ui(window).MSFlexGrid1,
+              ui(window).Label6, ui(window).Label11, ui(window).Label8, ui(window).Label2 };
+    ui(window).Label2->setFocus(Qt::TabFocusReason);
     for (QWidget* stop : stops) {
         SCOPED_TRACE(nameOf(stop).toStdString());
         const QImage before = stop->grab().toImage();
@@ -220,11 +227,11 @@ TEST(KeyboardReach, ALinkReachedByTheKeyboardOpensWithEnterOrSpace)
     other.activateWindow();
     ASSERT_TRUE(support::waitUntil([&] { return QApplication::activeWindow() == &other; }));
 
-    other.Label2->setFocus(Qt::TabFocusReason);
-    pressKey(other.Label2, Qt::Key_Return);
-    pressKey(other.Label2, Qt::Key_Enter, Qt::KeypadModifier);
-    pressKey(other.Label2, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
-    pressKey(other.Label2, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    ui(other).Label2->setFocus(Qt::TabFocusReason);
+    pressKey(ui(other).Label2, Qt::Key_Return);
+    pressKey(ui(other).Label2, Qt::Key_Enter, Qt::KeypadModifier);
+    pressKey(ui(other).Label2, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    pressKey(ui(other).Label2, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
     ASSERT_EQ(opened.size(), 3);
     for (const QString& target : opened)
         EXPECT_TRUE(target.endsWith(QLatin1String("/tarnic"))) << target.toStdString();

@@ -5,6 +5,7 @@
 
 #include "app/frmMain2.h"
 #include "platform/SettingsStore.h"
+#include "platform/Texts.h"
 #include "queue/ListRow.h"
 
 #include <QDir>
@@ -16,11 +17,6 @@
 using languages::itemgetir;
 
 namespace {
-
-QString item(const char* table, int index)
-{
-    return itemgetir(QString::fromUtf8(table), index);
-}
 
 void clearStore()
 {
@@ -54,100 +50,83 @@ TEST(Languages, Itemgetir)
     EXPECT_EQ(frmMain2::itemgetir(QStringLiteral("a,b,"), 1), QStringLiteral("b"));
 }
 
-TEST(Languages, EveryTableHoldsFiveVersions)
+// Every row of the text table holds the five versions, none empty; Found and NotFound end
+// with a comma, an empty sixth item that is never used.
+TEST(Languages, EveryTextHoldsFiveVersions)
 {
-    const char* const tables[] = {
-        languages::kLabel3Caption,
-        languages::kLabel1Caption,
-        languages::kLabel4Caption,
-        languages::kLabel2Caption,
-        languages::kCmdGetCaption,
-        languages::kLabel9Caption,
-        languages::kCommand1Caption,
-        languages::kCheck1Caption,
-        languages::kFinishedTexts,
-        languages::kListHeaders,
-        languages::kWaitingTexts,
-        languages::kConvertingTexts,
-        languages::kEnterAddressTexts,
-        languages::kBadAddressTexts,
-        languages::kSearchingTexts,
-        languages::kServerRefusedTexts,
-        languages::kNoAnswerTexts,
-        languages::kTooManyRedirectsTexts,
-        languages::kRedirectNotHttpTexts,
-        languages::kBadAnswerTexts,
-        languages::kCutShortTexts,
-        languages::kWriteFailedTexts,
-        languages::kNoDiskSpaceTexts,
-        languages::kNoEncoderTexts,
-        languages::kConversionFailedTexts,
-        languages::kConversionTooLongTexts,
-        languages::kCopyFailedTexts,
-        languages::kKeptVideoTexts,
-        languages::kResumingTexts,
-    };
-    for (const char* table : tables) {
-        SCOPED_TRACE(table);
-        const QStringList versions = QString::fromUtf8(table).split(QLatin1Char(','));
-        EXPECT_EQ(versions.size(), 5);
-        for (const QString& version : versions)
-            EXPECT_FALSE(version.isEmpty());
+    ASSERT_GT(platform::textRows().size(), 40u); // the walk reads the program's table
+    for (const platform::TextRow& row : platform::textRows()) {
+        SCOPED_TRACE(row.name);
+        const QStringList versions = QString::fromUtf8(row.versions).split(QLatin1Char(','));
+        const bool sixth
+            = row.text == platform::Text::Found || row.text == platform::Text::NotFound;
+        ASSERT_EQ(versions.size(), sixth ? 6 : platform::kLanguageCount);
+        for (int i = 0; i < platform::kLanguageCount; ++i)
+            EXPECT_FALSE(versions[i].isEmpty()) << i;
+        if (sixth) {
+            EXPECT_EQ(versions[5], QString());
+        }
     }
-    // These two end with a comma: an empty sixth item that is never used.
-    for (const char* table : { languages::kFoundTexts, languages::kNotFoundTexts }) {
-        SCOPED_TRACE(table);
-        const QStringList versions = QString::fromUtf8(table).split(QLatin1Char(','));
-        ASSERT_EQ(versions.size(), 6);
-        EXPECT_EQ(versions[5], QString());
+}
+
+// A name of the table always reads its own row.
+TEST(Languages, EachNameReadsItsOwnRow)
+{
+    for (const platform::TextRow& row : platform::textRows()) {
+        SCOPED_TRACE(row.name);
+        EXPECT_STREQ(platform::versionsOf(row.text), row.versions);
+        EXPECT_EQ(platform::translated(row.text, 4), itemgetir(QString::fromUtf8(row.versions), 4));
     }
+    EXPECT_EQ(platform::translated(platform::Text::CmdGetCaption, 5), QString());
+    EXPECT_EQ(platform::translated(platform::Text::CmdGetCaption, -1), QString());
 }
 
 TEST(Languages, TextsAsWritten)
 {
     struct Case {
-        const char* table;
+        platform::Text table;
         int index;
         const char* text;
     };
+    using platform::Text;
     const Case cases[] = {
-        { languages::kCmdGetCaption, 0, "Ara!" },
-        { languages::kCmdGetCaption, 1, "Ricerca " }, // the blank belongs to the caption
-        { languages::kCmdGetCaption, 2, "B\xC3\xBAsqueda" },
-        { languages::kCommand1Caption, 4, "Add to List" },
-        { languages::kCommand1Caption, 3, "Liste Hinzuf\xC3\xBCgen" },
-        { languages::kLabel2Caption, 0, "Web Sayfas\xC4\xB1na git !" },
-        { languages::kLabel2Caption, 4, "Go to HomaPage" },
-        { languages::kLabel4Caption, 0, "Bi\xC3\xA7im:" },
-        { languages::kLabel9Caption, 2, "tama\xC3\xB1o video:" },
-        { languages::kCheck1Caption, 3, "Ton" },
-        { languages::kFinishedTexts, 3, "Beendet" },
-        { languages::kWaitingTexts, 2, "el esperar" },
-        { languages::kConvertingTexts, 0,
+        { Text::CmdGetCaption, 0, "Ara!" },
+        { Text::CmdGetCaption, 1, "Ricerca " }, // the blank belongs to the caption
+        { Text::CmdGetCaption, 2, "B\xC3\xBAsqueda" },
+        { Text::Command1Caption, 4, "Add to List" },
+        { Text::Command1Caption, 3, "Liste Hinzuf\xC3\xBCgen" },
+        { Text::Label2Caption, 0, "Web Sayfas\xC4\xB1na git !" },
+        { Text::Label2Caption, 4, "Go to HomaPage" },
+        { Text::Label4Caption, 0, "Bi\xC3\xA7im:" },
+        { Text::Label9Caption, 2, "tama\xC3\xB1o video:" },
+        { Text::Check1Caption, 3, "Ton" },
+        { Text::Finished, 3, "Beendet" },
+        { Text::Waiting, 2, "el esperar" },
+        { Text::Converting, 0,
             "\xC3\xA7"
             "evriliyor.." },
-        { languages::kEnterAddressTexts, 0, "adresi buraya giriniz..." },
-        { languages::kEnterAddressTexts, 1, "Entrare nell'indirizzo qui.." },
-        { languages::kEnterAddressTexts, 4, "Enter the address here...." },
-        { languages::kBadAddressTexts, 2, "los adresses video son inv\xC3\xA1lidos " },
-        { languages::kBadAddressTexts, 3, "die videoadresses ist unzul\xC3\xA4ssig " },
-        { languages::kBadAddressTexts, 4, "the video adresses is not valid" },
-        { languages::kFoundTexts, 1, "La lima \xC3\xA8 trovata.Aggiungere la lista." },
-        { languages::kFoundTexts, 3, "Akte wird gefunden.Die Liste addieren. " },
-        { languages::kSearchingTexts, 0, "Dosya aran\xC4\xB1yor.." },
-        { languages::kNotFoundTexts, 0,
+        { Text::EnterAddress, 0, "adresi buraya giriniz..." },
+        { Text::EnterAddress, 1, "Entrare nell'indirizzo qui.." },
+        { Text::EnterAddress, 4, "Enter the address here...." },
+        { Text::BadAddress, 2, "los adresses video son inv\xC3\xA1lidos " },
+        { Text::BadAddress, 3, "die videoadresses ist unzul\xC3\xA4ssig " },
+        { Text::BadAddress, 4, "the video adresses is not valid" },
+        { Text::Found, 1, "La lima \xC3\xA8 trovata.Aggiungere la lista." },
+        { Text::Found, 3, "Akte wird gefunden.Die Liste addieren. " },
+        { Text::Searching, 0, "Dosya aran\xC4\xB1yor.." },
+        { Text::NotFound, 0,
             "Dosya Bulunamad\xC4\xB1 yada ba\xC4\x9Flant\xC4\xB1 kesildi.Tekrar deneyiniz" },
-        { languages::kNotFoundTexts, 4, "file not found.Retry" },
-        { languages::kListHeaders, 0,
+        { Text::NotFound, 4, "file not found.Retry" },
+        { Text::ListHeaders, 0,
             "|Dosya listesi|Durum|Dosya \xC4\xB0smi|Kay\xC4\xB1t "
             "yeri|ALink|blink|format|tmpfile|dwnindex" },
-        { languages::kListHeaders, 4,
+        { Text::ListHeaders, 4,
             "|File List|Status|Dosya \xC4\xB0smi|Kay\xC4\xB1t "
             "yeri|ALink|blink|format|tmpfile|dwnindex" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(item(c.table, c.index), QString::fromUtf8(c.text));
+        EXPECT_EQ(platform::translated(c.table, c.index), QString::fromUtf8(c.text));
     }
 }
 
@@ -160,10 +139,11 @@ TEST(Languages, FailureAndResumingStatusesNeverPassTheWaitingTest)
         { FailureKind::BadAnswer }, { FailureKind::CutShort }, { FailureKind::WriteFailed },
         { FailureKind::NoDiskSpace }, { FailureKind::NoEncoder }, { FailureKind::ConversionFailed },
         { FailureKind::ConversionTooLong }, { FailureKind::CopyFailed } };
-    for (int i = 0; i < languages::kLanguageCount; ++i) {
+    for (int i = 0; i < platform::kLanguageCount; ++i) {
         SCOPED_TRACE(i);
-        const QString word = item(languages::kFailedTexts, i);
-        EXPECT_FALSE(downloadlist::isWaitingStatus(item(languages::kResumingTexts, i)));
+        const QString word = platform::translated(platform::Text::Failed, i);
+        EXPECT_FALSE(
+            downloadlist::isWaitingStatus(platform::translated(platform::Text::Resuming, i)));
         for (const RowFailure& failure : failures) {
             const QString status = languages::failureStatus(word, failure, i);
             EXPECT_TRUE(status.startsWith(word + QLatin1Char(' '))) << status.toStdString();
@@ -179,19 +159,43 @@ TEST(Languages, FailureAndResumingStatusesNeverPassTheWaitingTest)
             "the list)"));
 }
 
+// A cancelled row is taken again only when the user tries it again; it is neither finished
+// nor failed. The menu's items are plain texts: an "&" would turn the next letter into a
+// shortcut and vanish.
+TEST(Languages, CancelledStatusNeverPassesTheWaitingTest)
+{
+    using platform::Text;
+    using platform::translated;
+    for (int i = 0; i < platform::kLanguageCount; ++i) {
+        SCOPED_TRACE(i);
+        const QString cancelled = translated(Text::Cancelled, i);
+        EXPECT_FALSE(downloadlist::isWaitingStatus(cancelled)) << cancelled.toStdString();
+        for (int other = 0; other < platform::kLanguageCount; ++other) {
+            EXPECT_NE(cancelled, translated(Text::Finished, other));
+            EXPECT_FALSE(cancelled.startsWith(translated(Text::Failed, other)));
+        }
+        for (const Text item : { Text::CancelRow, Text::TryRowAgain, Text::OpenVideo,
+                 Text::ShowInFolder, Text::CopyPageAddress })
+            EXPECT_FALSE(translated(item, i).contains(QLatin1Char('&')))
+                << translated(item, i).toStdString();
+    }
+}
+
 // Amounts in megabytes use the decimal sign of the language.
 TEST(Languages, TheDecimalSignIsAPointOnlyInEnglish)
 {
-    const char expected[languages::kLanguageCount] = { ',', ',', ',', ',', '.' };
-    for (int i = 0; i < languages::kLanguageCount; ++i)
+    const char expected[platform::kLanguageCount] = { ',', ',', ',', ',', '.' };
+    for (int i = 0; i < platform::kLanguageCount; ++i)
         EXPECT_EQ(languages::decimalSign(i), QLatin1Char(expected[i])) << i;
 }
 
 TEST(Languages, WaitingTableIsTheTextOfTheWaitingTest)
 {
-    for (int i = 0; i < languages::kLanguageCount; ++i)
-        EXPECT_TRUE(downloadlist::isWaitingStatus(item(languages::kWaitingTexts, i)));
-    EXPECT_STREQ(languages::kWaitingTexts, "bekliyor,attesa,el esperar,Aufwartung,waiting");
+    for (int i = 0; i < platform::kLanguageCount; ++i)
+        EXPECT_TRUE(
+            downloadlist::isWaitingStatus(platform::translated(platform::Text::Waiting, i)));
+    EXPECT_STREQ(platform::versionsOf(platform::Text::Waiting),
+        "bekliyor,attesa,el esperar,Aufwartung,waiting");
 }
 
 TEST(Languages, StoredValue)

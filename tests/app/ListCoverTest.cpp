@@ -7,12 +7,15 @@
 #include "app/DownloadListView.h"
 #include "app/frmMain2.h"
 #include "support/StartedWindow.h"
+#include "support/WindowAccess.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QPlainTextEdit>
 
 #include <gtest/gtest.h>
+
+using support::ui;
 
 namespace {
 
@@ -33,14 +36,14 @@ TEST(ListAtScreenScale, NothingUnderTheListShowsThroughIt)
     const QImage withTheirPixels = shotOf(window);
 
     // The same window with what lies under the list taken away.
-    window.lblhttp->hide();
-    window.DataArrival->hide();
+    ui(window).lblhttp->hide();
+    ui(window).DataArrival->hide();
     QApplication::processEvents();
     const QImage without = shotOf(window);
     ASSERT_EQ(withTheirPixels.size(), without.size());
 
     const qreal ratio = withTheirPixels.devicePixelRatio();
-    const QRect list = window.MSFlexGrid1->geometry();
+    const QRect list = ui(window).MSFlexGrid1->geometry();
     const QRect device(QPoint(qFloor(list.left() * ratio), qFloor(list.top() * ratio)),
         QPoint(qCeil((list.right() + 1) * ratio) - 1, qCeil((list.bottom() + 1) * ratio) - 1));
     int showing = 0;

@@ -11,6 +11,7 @@
 #include "support/RecordingMessageBoxes.h"
 #include "support/StartedWindow.h"
 #include "support/WaitUntil.h"
+#include "support/WindowAccess.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -24,6 +25,10 @@
 #include <QSettings>
 
 #include <gtest/gtest.h>
+
+using support::fields;
+using support::replyBox;
+using support::ui;
 
 using namespace downloadlist;
 
@@ -45,10 +50,10 @@ struct LoadedWindow : ClearedSettings, support::StartedWindow {
     {
         // The queue takes a new row at once, so its first status is read from the record of
         // the status texts written, not from the cell.
-        QObject::connect(&window.MSFlexGrid1->grid().model(), &DownloadListModel::cellTextChanged,
-            [this](int row, int column) {
+        QObject::connect(&ui(window).MSFlexGrid1->grid().model(),
+            &DownloadListModel::cellTextChanged, [this](int row, int column) {
                 if (column == ColStatus && row > 0)
-                    statuses << window.MSFlexGrid1->grid().TextMatrix(row, ColStatus);
+                    statuses << ui(window).MSFlexGrid1->grid().TextMatrix(row, ColStatus);
             });
     }
     // The row starts with an empty status for an instant; the first text written follows.
@@ -75,18 +80,18 @@ TEST(ListEntryWindow, AddButtonPutsTheFoundVideoOnTheList)
     LoadedWindow w;
     ASSERT_TRUE(w.loaded);
     frmMain2& win = w.window;
-    win.Combo1->setCurrentText(QStringLiteral("izlesene.com"));
-    win.cmbbic->setCurrentText(QStringLiteral(".wmv"));
-    win.Combo2->setCurrentText(QStringLiteral("800x600"));
-    win.Check1->setChecked(false);
-    win.txtURL->setText(QStringLiteral("http://www.izlesene.com/video/kedi/123"));
-    win.replyBox().setText(QString::fromUtf8(kIzlesenePage));
-    win.Picture2->hide(); // as after a successful search
-    win.Command1->setEnabled(true);
+    ui(win).Combo1->setCurrentText(QStringLiteral("izlesene.com"));
+    ui(win).cmbbic->setCurrentText(QStringLiteral(".wmv"));
+    ui(win).Combo2->setCurrentText(QStringLiteral("800x600"));
+    ui(win).Check1->setChecked(false);
+    ui(win).txtURL->setText(QStringLiteral("http://www.izlesene.com/video/kedi/123"));
+    replyBox(win).setText(QString::fromUtf8(kIzlesenePage));
+    ui(win).Picture2->hide(); // as after a successful search
+    ui(win).Command1->setEnabled(true);
 
-    win.Command1->click();
+    ui(win).Command1->click();
 
-    ASSERT_EQ(win.MSFlexGrid1->grid().Rows(), 2);
+    ASSERT_EQ(ui(win).MSFlexGrid1->grid().Rows(), 2);
     EXPECT_EQ(w.cell(1, ColFileName), QStringLiteral("Kedim B\u00f6l\u00fcm 1.wmv"));
     EXPECT_EQ(w.cell(1, ColFolder), QStringLiteral("c:\\Videolar\u0131m\\"));
     EXPECT_EQ(w.cell(1, ColPageAddress), QStringLiteral("http://www.izlesene.com/video/kedi/123"));
@@ -99,16 +104,16 @@ TEST(ListEntryWindow, AddButtonPutsTheFoundVideoOnTheList)
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{8}-\\d{6}$"))
                     .match(w.cell(1, ColStamp))
                     .hasMatch());
-    EXPECT_EQ(win.entryStamp, w.cell(1, ColStamp));
+    EXPECT_EQ(fields(win).entryStamp, w.cell(1, ColStamp));
     const QStringList lines = w.cell(1, ColDescription).split(QChar(13));
     ASSERT_EQ(lines.size(), 4);
     EXPECT_EQ(lines[2],
         QStringLiteral("Kaynak ba\u011flant\u0131:http://www.izlesene.com/video/kedi/123"));
     EXPECT_EQ(lines[3], QStringLiteral("Bi\u00e7im: .wmv Boyut: 800x600 Ses: 0"));
 
-    EXPECT_TRUE(win.txtURL->text().isEmpty());
-    EXPECT_FALSE(win.Command1->isEnabled());
-    EXPECT_FALSE(win.Picture2->isHidden());
+    EXPECT_TRUE(ui(win).txtURL->text().isEmpty());
+    EXPECT_FALSE(ui(win).Command1->isEnabled());
+    EXPECT_FALSE(ui(win).Picture2->isHidden());
 }
 
 TEST(ListEntryWindow, HandedOverPageResetsTheOptionsButNotTheSound)
@@ -116,22 +121,22 @@ TEST(ListEntryWindow, HandedOverPageResetsTheOptionsButNotTheSound)
     LoadedWindow w;
     ASSERT_TRUE(w.loaded);
     frmMain2& win = w.window;
-    win.Combo1->setCurrentIndex(3);
-    win.cmbbic->setCurrentText(QStringLiteral(".swf"));
-    win.Combo2->setCurrentText(QStringLiteral("160x120"));
-    win.Check1->setChecked(false);
+    ui(win).Combo1->setCurrentIndex(3);
+    ui(win).cmbbic->setCurrentText(QStringLiteral(".swf"));
+    ui(win).Combo2->setCurrentText(QStringLiteral("160x120"));
+    ui(win).Check1->setChecked(false);
     win.Image1_Click(4);
-    win.replyBox().setText(QStringLiteral(
+    replyBox(win).setText(QStringLiteral(
         "<PURL>http://www.pikniktube.com/v/77</PURL><VISERVER>pikniktube.com</VISERVER>"
         "<title>Piknik</title><PARAM VALUE=\"/getxml.asp?q=77ab&amp;a=1\">"));
 
     win.addlist(QStringLiteral("web"));
 
-    ASSERT_EQ(win.MSFlexGrid1->grid().Rows(), 2);
-    EXPECT_EQ(win.Combo1->currentText(), QStringLiteral("pikniktube.com"));
-    EXPECT_EQ(win.cmbbic->currentText(), QStringLiteral(".mpeg"));
-    EXPECT_EQ(win.Combo2->currentText(), QStringLiteral("320x240"));
-    EXPECT_FALSE(win.Check1->isChecked());
+    ASSERT_EQ(ui(win).MSFlexGrid1->grid().Rows(), 2);
+    EXPECT_EQ(ui(win).Combo1->currentText(), QStringLiteral("pikniktube.com"));
+    EXPECT_EQ(ui(win).cmbbic->currentText(), QStringLiteral(".mpeg"));
+    EXPECT_EQ(ui(win).Combo2->currentText(), QStringLiteral("320x240"));
+    EXPECT_FALSE(ui(win).Check1->isChecked());
     EXPECT_EQ(w.cell(1, ColPageAddress), QStringLiteral("http://www.pikniktube.com/v/77"));
     EXPECT_EQ(
         w.cell(1, ColStreamAddress), QStringLiteral("http://media.pikniktube.com/video/77ab.flv"));
@@ -145,20 +150,20 @@ TEST(ListEntryWindow, MissingEndMarkerExplainsItselfInTheStatusLine)
     ASSERT_TRUE(w.loaded);
     frmMain2& win = w.window;
     win.Image1_Click(4);
-    win.Combo1->setCurrentText(QStringLiteral("trtube.com"));
-    win.replyBox().setText(QStringLiteral("<title>Kedim</title>file=http://v.trtube.com/1.mp4"));
-    win.Picture2->hide();
-    win.cmdGet->setEnabled(false);
-    win.Command1->setEnabled(true);
+    ui(win).Combo1->setCurrentText(QStringLiteral("trtube.com"));
+    replyBox(win).setText(QStringLiteral("<title>Kedim</title>file=http://v.trtube.com/1.mp4"));
+    ui(win).Picture2->hide();
+    ui(win).cmdGet->setEnabled(false);
+    ui(win).Command1->setEnabled(true);
 
-    win.Command1->click();
+    ui(win).Command1->click();
 
-    EXPECT_EQ(win.MSFlexGrid1->grid().Rows(), 1);
-    EXPECT_EQ(win.lblStatus->text(),
+    EXPECT_EQ(ui(win).MSFlexGrid1->grid().Rows(), 1);
+    EXPECT_EQ(ui(win).lblStatus->text(),
         QStringLiteral("The video link was not found in the page. Search again."));
-    EXPECT_FALSE(win.Picture2->isHidden());
-    EXPECT_TRUE(win.cmdGet->isEnabled());
-    EXPECT_TRUE(win.Command1->isEnabled());
+    EXPECT_FALSE(ui(win).Picture2->isHidden());
+    EXPECT_TRUE(ui(win).cmdGet->isEnabled());
+    EXPECT_TRUE(ui(win).Command1->isEnabled());
 }
 
 TEST(ListEntryWindow, EmptyTitleShowsTheMessageBox)
@@ -166,27 +171,27 @@ TEST(ListEntryWindow, EmptyTitleShowsTheMessageBox)
     LoadedWindow w;
     ASSERT_TRUE(w.loaded);
     support::RecordingMessageBoxes::current().boxes.clear();
-    w.window.replyBox().setText(QStringLiteral("<title> ... </title>{video_id:'a',t:'b',}"));
-    w.window.cmdGet->setEnabled(false);
+    replyBox(w.window).setText(QStringLiteral("<title> ... </title>{video_id:'a',t:'b',}"));
+    ui(w.window).cmdGet->setEnabled(false);
     w.window.addlist(QString());
     ASSERT_EQ(support::RecordingMessageBoxes::current().boxes.size(), 1u);
     EXPECT_EQ(support::RecordingMessageBoxes::current().boxes[0].text,
         QStringLiteral("Dosya ismi bo\u015f olamaz."));
-    EXPECT_EQ(w.window.MSFlexGrid1->grid().Rows(), 1);
-    EXPECT_TRUE(w.window.cmdGet->isEnabled());
+    EXPECT_EQ(ui(w.window).MSFlexGrid1->grid().Rows(), 1);
+    EXPECT_TRUE(ui(w.window).cmdGet->isEnabled());
 }
 
 TEST(ListEntryWindow, SiteKeysOfTheSiteListAllHaveARule)
 {
     LoadedWindow w;
-    ASSERT_EQ(w.window.Combo1->count(), 4);
-    for (int i = 0; i < w.window.Combo1->count(); ++i) {
+    ASSERT_EQ(ui(w.window).Combo1->count(), 4);
+    for (int i = 0; i < ui(w.window).Combo1->count(); ++i) {
         SCOPED_TRACE(i);
-        w.window.Combo1->setCurrentIndex(i);
+        ui(w.window).Combo1->setCurrentIndex(i);
         // The page has no marker of any site: a key without a rule would say "unknown site".
-        w.window.replyBox().setText(QStringLiteral("<title>Kedim</title>"));
+        replyBox(w.window).setText(QStringLiteral("<title>Kedim</title>"));
         w.window.addlist(QString());
-        EXPECT_EQ(w.window.lblStatus->text(),
+        EXPECT_EQ(ui(w.window).lblStatus->text(),
             QStringLiteral("Sayfada video ba\u011flant\u0131s\u0131 bulunamad\u0131. "
                            "Tekrar arat\u0131n\u0131z."));
     }
@@ -213,10 +218,10 @@ TEST(ListEntryWindow, HandedOverPageEntersTheListThroughThePickUp)
     ASSERT_NE(side, nullptr);
     side->pickup().Run();
     // The entry follows from a posted call.
-    EXPECT_EQ(w.window.MSFlexGrid1->grid().Rows(), 1);
-    ASSERT_TRUE(support::waitUntil([&] { return w.window.MSFlexGrid1->grid().Rows() == 2; }));
+    EXPECT_EQ(ui(w.window).MSFlexGrid1->grid().Rows(), 1);
+    ASSERT_TRUE(support::waitUntil([&] { return ui(w.window).MSFlexGrid1->grid().Rows() == 2; }));
     EXPECT_EQ(w.cell(1, ColFileName), QStringLiteral("Tr Video.mpeg"));
     EXPECT_EQ(w.cell(1, ColStreamAddress), QStringLiteral("v.trtube.com/5.flv"));
     EXPECT_EQ(w.cell(1, ColPageAddress), QStringLiteral("http://www.trtube.com/izle/5"));
-    EXPECT_EQ(w.window.Combo1->currentText(), QStringLiteral("trtube.com"));
+    EXPECT_EQ(ui(w.window).Combo1->currentText(), QStringLiteral("trtube.com"));
 }

@@ -18,6 +18,7 @@
 #include "support/RecordingMessageBoxes.h"
 #include "support/TestServices.h"
 #include "support/WaitUntil.h"
+#include "support/WindowAccess.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -29,6 +30,10 @@
 
 #include <map>
 #include <string>
+
+using support::fields;
+using support::replyBox;
+using support::ui;
 
 using namespace downloadlist;
 using support::HttpTestServer;
@@ -62,27 +67,27 @@ protected:
     void enter(int n, const QString* status = nullptr)
     {
         const std::string stream = streams.hostPort() + "/vid/" + std::to_string(n) + ".";
-        window.Combo1->setCurrentIndex(kTrTube);
-        window.txtURL->setText(QStringLiteral("http://www.trtube.com/video/%1").arg(n));
-        window.replyBox().setText(QString::fromStdString(
+        ui(window).Combo1->setCurrentIndex(kTrTube);
+        ui(window).txtURL->setText(QStringLiteral("http://www.trtube.com/video/%1").arg(n));
+        replyBox(window).setText(QString::fromStdString(
             "HTTP/1.0 200 OK\r\n\r\n<html><head><title>Kedi " + std::to_string(n)
             + "</title></head><body><embed src=\"/flvplayer.swf?file=http://" + stream
             + "flv&image=a.jpg\" /></body></html>"));
-        window.Picture2->hide();
-        window.lblStatus->setText(status ? *status : window.foundText);
-        window.Command1->setEnabled(true);
-        window.Command1->click();
+        ui(window).Picture2->hide();
+        ui(window).lblStatus->setText(status ? *status : fields(window).foundText);
+        ui(window).Command1->setEnabled(true);
+        ui(window).Command1->click();
     }
 
     // True when the view shows the whole of the grid's row (1 for the first data row).
     bool rowInView(int row) const
     {
-        const DownloadListView& view = *window.MSFlexGrid1;
+        const DownloadListView& view = *ui(window).MSFlexGrid1;
         const QRect cell = view.visualRect(view.model()->index(row - 1, ColDescription - 1));
         return !cell.isEmpty() && view.viewport()->rect().contains(cell);
     }
 
-    int rows() const { return window.MSFlexGrid1->grid().Rows() - 1; }
+    int rows() const { return ui(window).MSFlexGrid1->grid().Rows() - 1; }
 
     // No proxy: the streams are fetched straight from the local server.
     support::EnvironmentGuard environment { support::kProxyVariables };
@@ -102,7 +107,7 @@ TEST_F(ListShowsItsWorkTest, EachNewRowIsScrolledIntoView)
     }
     // The list really had to scroll: its first row is out of view now.
     EXPECT_FALSE(rowInView(1));
-    EXPECT_GT(window.MSFlexGrid1->rowAt(0), 0);
+    EXPECT_GT(ui(window).MSFlexGrid1->rowAt(0), 0);
 }
 
 TEST_F(ListShowsItsWorkTest, TheRowThatStartsIsScrolledIntoView)
@@ -114,15 +119,15 @@ TEST_F(ListShowsItsWorkTest, TheRowThatStartsIsScrolledIntoView)
 
     // Seen at the first status the queue writes into each row once it has taken it.
     std::map<int, bool> inViewAtStart;
-    QObject::connect(&window.MSFlexGrid1->grid().model(), &DownloadListModel::cellTextChanged,
+    QObject::connect(&ui(window).MSFlexGrid1->grid().model(), &DownloadListModel::cellTextChanged,
         &window, [&](int row, int column) {
-            const QString status = window.MSFlexGrid1->grid().TextMatrix(row, ColStatus);
+            const QString status = ui(window).MSFlexGrid1->grid().TextMatrix(row, ColStatus);
             if (column == ColStatus && !isWaitingStatus(status) && !inViewAtStart.count(row))
                 inViewAtStart[row] = rowInView(row);
         });
     window.downloadQueue().release();
     ASSERT_TRUE(support::waitUntil(
-        [&] { return int(inViewAtStart.size()) == kRows && window.DownLoad1->Tag().isEmpty(); },
+        [&] { return int(inViewAtStart.size()) == kRows && ui(window).DownLoad1->Tag().isEmpty(); },
         60000));
     for (int row = 1; row <= kRows; ++row)
         EXPECT_TRUE(inViewAtStart[row]) << "row " << row;
@@ -139,8 +144,8 @@ TEST_F(ListShowsItsWorkTest, TheSearchWordLeavesTheStatusLineWhenTheRowIsAdded)
         QString before;
         QString after;
     } const cases[] = {
-        { "found", window.foundText, QString() },
-        { "not found, by an earlier search", window.notFoundText, QString() },
+        { "found", fields(window).foundText, QString() },
+        { "not found, by an earlier search", fields(window).notFoundText, QString() },
         { "a row's failure", failure, failure },
     };
     int n = 0;
@@ -148,8 +153,8 @@ TEST_F(ListShowsItsWorkTest, TheSearchWordLeavesTheStatusLineWhenTheRowIsAdded)
         SCOPED_TRACE(c.what);
         enter(++n, &c.before);
         ASSERT_EQ(rows(), n);
-        EXPECT_EQ(window.lblStatus->text().toStdString(), c.after.toStdString());
-        EXPECT_FALSE(window.Picture2->isHidden());
+        EXPECT_EQ(ui(window).lblStatus->text().toStdString(), c.after.toStdString());
+        EXPECT_FALSE(ui(window).Picture2->isHidden());
     }
 }
 

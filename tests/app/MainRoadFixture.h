@@ -21,6 +21,7 @@
 #include "support/RecordingMessageBoxes.h"
 #include "support/TestServices.h"
 #include "support/WaitUntil.h"
+#include "support/WindowAccess.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -131,11 +132,12 @@ protected:
         QDir(videos()).removeRecursively();
         QDir().mkpath(videos());
         programFilesBefore = programFolderFiles();
-        QObject::connect(&window.MSFlexGrid1->grid().model(), &DownloadListModel::cellTextChanged,
-            [this](int row, int column) {
+        QObject::connect(&support::ui(window).MSFlexGrid1->grid().model(),
+            &DownloadListModel::cellTextChanged, [this](int row, int column) {
                 if (column != ColStatus || row < 1)
                     return;
-                const QString text = window.MSFlexGrid1->grid().TextMatrix(row, ColStatus);
+                const QString text
+                    = support::ui(window).MSFlexGrid1->grid().TextMatrix(row, ColStatus);
                 if (writes.empty() || writes.back().row != row || writes.back().text != text)
                     writes.push_back({ row, text });
                 if (onStatus)
@@ -193,26 +195,27 @@ protected:
     // Searches as a user does: the site, the address, the search button.
     bool search(int site, const QString& address)
     {
-        window.Combo1->setCurrentIndex(site);
-        window.txtURL->setText(address);
-        window.cmdGet->click();
-        return window.Command1->isEnabled() && window.lblStatus->text() == window.foundText;
+        support::ui(window).Combo1->setCurrentIndex(site);
+        support::ui(window).txtURL->setText(address);
+        support::ui(window).cmdGet->click();
+        return support::ui(window).Command1->isEnabled()
+            && support::ui(window).lblStatus->text() == support::fields(window).foundText;
     }
 
     // Adds the found video. The queue starts from a posted call once the click is over and
     // runs until no row waits; this waits for that (a bounded wait on the event loop).
     void add()
     {
-        window.Command1->click();
+        support::ui(window).Command1->click();
         waitUntilQueueIsIdle();
     }
 
     void waitUntilQueueIsIdle()
     {
-        const DownloadList list(window.MSFlexGrid1->grid());
+        const DownloadList list(support::ui(window).MSFlexGrid1->grid());
         QElapsedTimer clock;
         clock.start();
-        while ((!window.DownLoad1->Tag().isEmpty() || list.firstWaitingRow() != 0)
+        while ((!support::ui(window).DownLoad1->Tag().isEmpty() || list.firstWaitingRow() != 0)
             && clock.elapsed() < 60000)
             support::handleEventsFor(20);
     }
@@ -221,19 +224,19 @@ protected:
     // the search would, so the row is entered while the first transfer goes on.
     void enterWhileDownloading(const QString& address, const std::string& page)
     {
-        window.Combo1->setCurrentIndex(0);
-        window.txtURL->setText(address);
-        window.replyBox().setText(
+        support::ui(window).Combo1->setCurrentIndex(0);
+        support::ui(window).txtURL->setText(address);
+        support::replyBox(window).setText(
             QString::fromStdString(support::httpHead(200, {}, "HTTP/1.0") + page));
-        window.Command1->setEnabled(true);
-        window.Command1->click();
+        support::ui(window).Command1->setEnabled(true);
+        support::ui(window).Command1->click();
     }
 
     // Runs `action` once, when the running download first reports a percentage.
     void atFirstPercent(std::function<void()> action)
     {
         auto done = std::make_shared<bool>(false);
-        QObject::connect(window.DownLoad1, &DownLoad::Percent, [done, action](int) {
+        QObject::connect(support::ui(window).DownLoad1, &DownLoad::Percent, [done, action](int) {
             if (*done)
                 return;
             *done = true;
@@ -250,8 +253,11 @@ protected:
     {
         return QFileInfo(videos() + "/" + title + ".mpeg").size() > 0;
     }
-    QString status(int row) const { return window.MSFlexGrid1->grid().TextMatrix(row, ColStatus); }
-    int rows() const { return window.MSFlexGrid1->grid().Rows(); }
+    QString status(int row) const
+    {
+        return support::ui(window).MSFlexGrid1->grid().TextMatrix(row, ColStatus);
+    }
+    int rows() const { return support::ui(window).MSFlexGrid1->grid().Rows(); }
 
     support::HttpTestServer proxy;
     EnvironmentVariable proxyVariable;

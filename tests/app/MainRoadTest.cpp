@@ -9,6 +9,10 @@
 
 #include "queue/DownloadQueue.h"
 #include "support/ProgramFolder.h"
+#include "support/WindowAccess.h"
+
+using support::fields;
+using support::ui;
 
 namespace {
 
@@ -23,13 +27,13 @@ TEST_F(MainRoadTest, EachSiteFromPageAddressToConvertedVideo)
     for (const SitePage& site : fourSites()) {
         SCOPED_TRACE(site.title);
         ASSERT_TRUE(search(site.site, QString::fromLatin1(site.address)))
-            << window.lblStatus->text().toStdString();
+            << ui(window).lblStatus->text().toStdString();
         const int row = rows();
         add();
         ASSERT_EQ(rows(), row + 1);
         EXPECT_TRUE(converted(QString::fromLatin1(site.title)));
-        EXPECT_EQ(status(row), window.finishedText);
-        EXPECT_EQ(window.DownLoad1->Tag(), "");
+        EXPECT_EQ(status(row), fields(window).finishedText);
+        EXPECT_EQ(ui(window).DownLoad1->Tag(), "");
         bool streamFetched = false;
         for (const Request& request : proxy.requests())
             streamFetched = streamFetched || request.target == site.streamRequest;
@@ -50,7 +54,7 @@ TEST_F(MainRoadTest, RowsAddedWhileTheFirstDownloadsFollowInOrder)
             "http://www.youtube.com/watch?v=v3", youtubePage("Ucuncu", "v3").page);
         enterWhileDownloading(
             "http://www.youtube.com/watch?v=v4", youtubePage("Dorduncu", "v4").page);
-        EXPECT_EQ(window.DownLoad1->Tag(), "1");
+        EXPECT_EQ(ui(window).DownLoad1->Tag(), "1");
     });
     ASSERT_TRUE(search(0, first));
     add();
@@ -59,14 +63,14 @@ TEST_F(MainRoadTest, RowsAddedWhileTheFirstDownloadsFollowInOrder)
     for (const char* title : { "Birinci", "Ikinci", "Ucuncu", "Dorduncu" })
         EXPECT_TRUE(converted(title)) << title;
     for (int row = 1; row <= 4; ++row)
-        EXPECT_EQ(status(row), window.finishedText) << "row " << row;
+        EXPECT_EQ(status(row), fields(window).finishedText) << "row " << row;
     // Each row shows its finished text before the next row shows a percentage.
     int lastFinished = 0;
     for (const StatusWrite& w : writes) {
         if (w.text.startsWith('%')) {
             EXPECT_EQ(w.row, lastFinished + 1) << "row " << w.row << " started early";
         }
-        if (w.text == window.finishedText) {
+        if (w.text == fields(window).finishedText) {
             EXPECT_EQ(w.row, lastFinished + 1) << "row " << w.row << " finished out of order";
             lastFinished = w.row;
         }
@@ -93,11 +97,11 @@ TEST_F(MainRoadTest, RowQueuedInTurkishIsTakenAfterASwitchToEnglish)
 
     EXPECT_EQ(queuedStatus, QStringLiteral("bekliyor"));
     EXPECT_EQ(statusAfterSwitch, QStringLiteral("bekliyor"));
-    EXPECT_EQ(window.waitingText, QStringLiteral("waiting"));
+    EXPECT_EQ(fields(window).waitingText, QStringLiteral("waiting"));
     ASSERT_EQ(rows(), 3);
     EXPECT_TRUE(converted("Sonra"));
-    EXPECT_EQ(status(2), window.finishedText);
-    EXPECT_NE(window.finishedText, QString());
+    EXPECT_EQ(status(2), fields(window).finishedText);
+    EXPECT_NE(fields(window).finishedText, QString());
 }
 
 TEST_F(MainRoadTest, MissingStreamFailsItsRowAndTheNextIsConverted)
@@ -113,7 +117,7 @@ TEST_F(MainRoadTest, MissingStreamFailsItsRowAndTheNextIsConverted)
         // comes only after that.
         bool added = false;
         const QMetaObject::Connection waiting = QObject::connect(
-            window.DownLoad1, &DownLoad::StatusChange, &window, [&](const QString& text) {
+            ui(window).DownLoad1, &DownLoad::StatusChange, &window, [&](const QString& text) {
                 if (added || text != "Initiating Connection.")
                     return;
                 added = true;
@@ -133,9 +137,9 @@ TEST_F(MainRoadTest, MissingStreamFailsItsRowAndTheNextIsConverted)
             QString::fromUtf8(
                 language == 0 ? "Hata! sunucu reddetti (404)" : "Error! server refused (404)"));
         EXPECT_FALSE(converted("Kayip" + QString::fromStdString(suffix)));
-        EXPECT_EQ(status(brokenRow + 1), window.finishedText);
+        EXPECT_EQ(status(brokenRow + 1), fields(window).finishedText);
         EXPECT_TRUE(converted("Iyi" + QString::fromStdString(suffix)));
-        EXPECT_EQ(window.DownLoad1->Tag(), "");
+        EXPECT_EQ(ui(window).DownLoad1->Tag(), "");
     }
 }
 
@@ -148,7 +152,7 @@ TEST_F(MainRoadTest, TargetFolderRemovedBeforeTheCopyKeepsTheConvertedFile)
     const QString first = youtubeVideo("Hedefsiz", "nofolder");
     // The videos folder disappears while the row is being converted.
     onStatus = [&](int, const QString& text) {
-        if (text == window.convertingText)
+        if (text == fields(window).convertingText)
             QDir(videos()).removeRecursively();
     };
     ASSERT_TRUE(search(0, first));
@@ -159,25 +163,25 @@ TEST_F(MainRoadTest, TargetFolderRemovedBeforeTheCopyKeepsTheConvertedFile)
     EXPECT_EQ(
         status(1), QString::fromUtf8("Hata! Videolar\xC4\xB1m'a ta\xC5\x9F\xC4\xB1namad\xC4\xB1"));
     const QString kept = platform::nativePath(support::programFolder() + "\\"
-        + window.MSFlexGrid1->grid().TextMatrix(1, ColStamp) + ".mpeg");
+        + ui(window).MSFlexGrid1->grid().TextMatrix(1, ColStamp) + ".mpeg");
     EXPECT_GT(QFileInfo(kept).size(), 0);
-    EXPECT_EQ(window.DownLoad1->Tag(), "");
+    EXPECT_EQ(ui(window).DownLoad1->Tag(), "");
     // The download is gone; the converted video is not.
     EXPECT_EQ(QDir(support::programFolder()).entryList({ "*.flv" }, QDir::Files | QDir::Hidden),
         flvBefore);
 
     // The row's description gains a line with the file, and the row grows to show it.
     const QString keptLine
-        = window.MSFlexGrid1->grid().TextMatrix(1, ColDescription).section(QChar(13), -1);
+        = ui(window).MSFlexGrid1->grid().TextMatrix(1, ColDescription).section(QChar(13), -1);
     EXPECT_EQ(keptLine,
         QString::fromUtf8("D\xC3\xB6n\xC3\xBC\xC5\x9Ft\xC3\xBCr\xC3\xBClen dosya: ") + kept);
-    const QModelIndex cell = window.MSFlexGrid1->model()->index(0, ColDescription - 1);
-    const cellfit::CellMeasure measure = cellfit::measureCell(*window.MSFlexGrid1, cell);
+    const QModelIndex cell = ui(window).MSFlexGrid1->model()->index(0, ColDescription - 1);
+    const cellfit::CellMeasure measure = cellfit::measureCell(*ui(window).MSFlexGrid1, cell);
     EXPECT_EQ(measure.lines, 5);
     EXPECT_TRUE(measure.whole()) << cellfit::describe(measure);
 
     // The status line says the video stays in the program folder, on its one line.
-    const QLabel& line = *window.lblStatus;
+    const QLabel& line = *ui(window).lblStatus;
     EXPECT_TRUE(line.text().startsWith(status(1) + ". ")) << line.text().toStdString();
     const QRect used = QFontMetrics(line.font())
                            .boundingRect(QRect(0, 0, line.contentsRect().width(), 100000),
@@ -219,7 +223,7 @@ TEST_F(MainRoadRedirect, AStreamRedirectedToAnotherHostIsDownloadedAndConverted)
         const int row = rows();
         add();
 
-        EXPECT_EQ(status(row), window.finishedText);
+        EXPECT_EQ(status(row), fields(window).finishedText);
         EXPECT_TRUE(converted("Tasindi" + QString::fromStdString(id)));
         ASSERT_FALSE(other.requests().empty());
         EXPECT_EQ(other.requests().back().target, "/cdn/" + id + ".flv");
@@ -251,10 +255,10 @@ TEST_F(MainRoadRedirect, ARedirectThatCannotBeFollowedFailsTheRowWithoutItsPage)
         EXPECT_EQ(status(row), QString::fromUtf8(c.status));
         EXPECT_FALSE(converted("Kotu" + QString::fromStdString(id)));
         const QString kept = window.downloadQueue().downloadFileOf(
-            window.MSFlexGrid1->grid().TextMatrix(row, ColStamp).trimmed());
+            ui(window).MSFlexGrid1->grid().TextMatrix(row, ColStamp).trimmed());
         EXPECT_FALSE(QFileInfo::exists(kept)) << "the redirect page is no download";
         QFile::remove(kept);
-        EXPECT_EQ(window.DownLoad1->Tag(), "");
+        EXPECT_EQ(ui(window).DownLoad1->Tag(), "");
     }
     EXPECT_EQ(other.connectionCount(), 0);
 }

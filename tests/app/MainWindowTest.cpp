@@ -11,6 +11,7 @@
 #include "support/StartedWindow.h"
 #include "support/TestFiles.h"
 #include "support/WaitUntil.h"
+#include "support/WindowAccess.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -31,6 +32,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+
+using support::fields;
+using support::socketLayer;
+using support::ui;
 
 namespace {
 
@@ -102,21 +107,21 @@ TEST(MainWindow, InitialStateOfTheControls)
     StartedWindow w;
     ASSERT_TRUE(w.loaded);
     frmMain2& f = w.window;
-    EXPECT_EQ(f.Combo1->count(), 4);
-    EXPECT_EQ(f.Combo1->itemText(0), "youtube.com");
-    EXPECT_EQ(f.Combo1->currentIndex(), 0);
-    EXPECT_EQ(f.cmbbic->currentText(), ".mpeg");
-    EXPECT_EQ(f.Combo2->currentText(), "320x240");
-    EXPECT_EQ(f.Combo2->count(), 9);
-    EXPECT_TRUE(f.Check1->isChecked());
-    EXPECT_FALSE(f.Command1->isEnabled());
-    EXPECT_FALSE(f.Command2->isVisibleTo(&f));
-    EXPECT_EQ(f.Timer1->interval(), 8000);
-    EXPECT_EQ(f.Timer2->interval(), 2000);
-    EXPECT_EQ(f.hSock, 0);
-    EXPECT_EQ(f.MSFlexGrid1->grid().Rows(), 1);
-    EXPECT_EQ(f.txtURL->palette().color(QPalette::Text), QColor(Qt::black));
-    EXPECT_EQ(f.Image1[2]->toolTip(), QString::fromUtf8("\xc4\xb0spanyolca"));
+    EXPECT_EQ(ui(f).Combo1->count(), 4);
+    EXPECT_EQ(ui(f).Combo1->itemText(0), "youtube.com");
+    EXPECT_EQ(ui(f).Combo1->currentIndex(), 0);
+    EXPECT_EQ(ui(f).cmbbic->currentText(), ".mpeg");
+    EXPECT_EQ(ui(f).Combo2->currentText(), "320x240");
+    EXPECT_EQ(ui(f).Combo2->count(), 9);
+    EXPECT_TRUE(ui(f).Check1->isChecked());
+    EXPECT_FALSE(ui(f).Command1->isEnabled());
+    EXPECT_FALSE(ui(f).Command2->isVisibleTo(&f));
+    EXPECT_EQ(ui(f).Timer1->interval(), 8000);
+    EXPECT_EQ(ui(f).Timer2->interval(), 2000);
+    EXPECT_EQ(socketLayer(f).hSock, 0);
+    EXPECT_EQ(ui(f).MSFlexGrid1->grid().Rows(), 1);
+    EXPECT_EQ(ui(f).txtURL->palette().color(QPalette::Text), QColor(Qt::black));
+    EXPECT_EQ(ui(f).Image1[2]->toolTip(), QString::fromUtf8("\xc4\xb0spanyolca"));
 }
 
 TEST(MainWindow, GridCoversTheReplyBoxAndPanelsCoverWhatTheyHide)
@@ -125,11 +130,11 @@ TEST(MainWindow, GridCoversTheReplyBoxAndPanelsCoverWhatTheyHide)
     frmMain2& f = w.window;
     const QObjectList& order = f.children();
     auto z = [&](QObject* o) { return order.indexOf(o); };
-    EXPECT_GT(z(f.MSFlexGrid1), z(f.DataArrival));
-    EXPECT_GT(z(f.MSFlexGrid1), z(f.lblhttp));
-    EXPECT_GT(z(f.Picture2), z(f.Combo2));
-    EXPECT_GT(z(f.Picture2), z(f.Label10));
-    EXPECT_GT(z(f.Picture3), z(f.Webadw));
+    EXPECT_GT(z(ui(f).MSFlexGrid1), z(ui(f).DataArrival));
+    EXPECT_GT(z(ui(f).MSFlexGrid1), z(ui(f).lblhttp));
+    EXPECT_GT(z(ui(f).Picture2), z(ui(f).Combo2));
+    EXPECT_GT(z(ui(f).Picture2), z(ui(f).Label10));
+    EXPECT_GT(z(ui(f).Picture3), z(ui(f).Webadw));
 }
 
 // The window on screen with `rows` rows in its list, every pending layout and paint done.
@@ -148,7 +153,7 @@ struct ShownListWindow : StartedWindow {
         for (int pass = 0; pass < 5; ++pass)
             QApplication::processEvents();
     }
-    DownloadListView& view() { return *window.MSFlexGrid1; }
+    DownloadListView& view() { return *ui(window).MSFlexGrid1; }
 };
 
 TEST(MainWindow, ListHeaderRowStaysAtTheTopWhileTheRowsScroll)
@@ -220,7 +225,7 @@ TEST(MainWindow, AddressBoxPlaceholderRules)
 {
     StartedWindow w;
     frmMain2& f = w.window;
-    f.enterAddressText = QString::fromUtf8("adresi buraya giriniz...");
+    fields(f).enterAddressText = QString::fromUtf8("adresi buraya giriniz...");
     const QColor grey(0x80, 0x80, 0x80);
 
     struct Case {
@@ -229,7 +234,7 @@ TEST(MainWindow, AddressBoxPlaceholderRules)
         bool emptiedOnFocus;
     };
     const Case cases[] = {
-        { "the whole placeholder", f.enterAddressText, true },
+        { "the whole placeholder", fields(f).enterAddressText, true },
         { "a piece of the placeholder", "giriniz", true },
         { "the empty box", "", true },
         { "an address", "http://www.youtube.com/watch?v=x", false },
@@ -237,20 +242,20 @@ TEST(MainWindow, AddressBoxPlaceholderRules)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        f.txtURL->setText(c.before);
+        ui(f).txtURL->setText(c.before);
         f.txtURL_GotFocus();
-        EXPECT_EQ(f.txtURL->text(), c.emptiedOnFocus ? QString() : c.before);
+        EXPECT_EQ(ui(f).txtURL->text(), c.emptiedOnFocus ? QString() : c.before);
         f.txtURL_LostFocus();
         if (c.emptiedOnFocus) {
-            EXPECT_EQ(f.txtURL->text(), f.enterAddressText);
-            EXPECT_EQ(f.txtURL->palette().color(QPalette::Text), grey);
+            EXPECT_EQ(ui(f).txtURL->text(), fields(f).enterAddressText);
+            EXPECT_EQ(ui(f).txtURL->palette().color(QPalette::Text), grey);
         } else {
-            EXPECT_EQ(f.txtURL->text(), c.before);
+            EXPECT_EQ(ui(f).txtURL->text(), c.before);
         }
     }
-    f.txtURL->setText(f.enterAddressText);
+    ui(f).txtURL->setText(fields(f).enterAddressText);
     f.txtURL_GotFocus();
-    EXPECT_EQ(f.txtURL->palette().color(QPalette::Text), QColor(Qt::black));
+    EXPECT_EQ(ui(f).txtURL->palette().color(QPalette::Text), QColor(Qt::black));
 }
 
 // The address box's rules react when the focus moves between the window's controls, not when
@@ -277,31 +282,31 @@ TEST(MainWindow, PlaceholderRulesFollowOnlyFocusMovesInsideTheWindow)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // Leaving an empty box shows the placeholder, in grey.
-        f.txtURL->clear();
+        ui(f).txtURL->clear();
         QFocusEvent out(QEvent::FocusOut, c.reason);
-        QCoreApplication::sendEvent(f.txtURL, &out);
-        EXPECT_EQ(f.txtURL->text(), c.rulesApply ? f.enterAddressText : QString());
+        QCoreApplication::sendEvent(ui(f).txtURL, &out);
+        EXPECT_EQ(ui(f).txtURL->text(), c.rulesApply ? fields(f).enterAddressText : QString());
         // Entering a box that holds a piece of the placeholder empties it.
-        f.txtURL->setText(typed);
+        ui(f).txtURL->setText(typed);
         QFocusEvent in(QEvent::FocusIn, c.reason);
-        QCoreApplication::sendEvent(f.txtURL, &in);
-        EXPECT_EQ(f.txtURL->text(), c.rulesApply ? QString() : typed);
+        QCoreApplication::sendEvent(ui(f).txtURL, &in);
+        EXPECT_EQ(ui(f).txtURL->text(), c.rulesApply ? QString() : typed);
         // The placeholder itself goes whatever brings the focus, so nothing typed next
         // lands behind it.
-        f.txtURL->setText(f.enterAddressText);
+        ui(f).txtURL->setText(fields(f).enterAddressText);
         QFocusEvent again(QEvent::FocusIn, c.reason);
-        QCoreApplication::sendEvent(f.txtURL, &again);
-        EXPECT_EQ(f.txtURL->text(), QString());
-        EXPECT_EQ(f.txtURL->palette().color(QPalette::Text), frmMain2::addressTextColor());
+        QCoreApplication::sendEvent(ui(f).txtURL, &again);
+        EXPECT_EQ(ui(f).txtURL->text(), QString());
+        EXPECT_EQ(ui(f).txtURL->palette().color(QPalette::Text), frmMain2::addressTextColor());
     }
 }
 
 TEST(MainWindow, EditingTheAddressDisablesTheAddButton)
 {
     StartedWindow w;
-    w.window.Command1->setEnabled(true);
-    w.window.txtURL->setText("http://www.youtube.com/watch?v=y");
-    EXPECT_FALSE(w.window.Command1->isEnabled());
+    ui(w.window).Command1->setEnabled(true);
+    ui(w.window).txtURL->setText("http://www.youtube.com/watch?v=y");
+    EXPECT_FALSE(ui(w.window).Command1->isEnabled());
 }
 
 TEST(MainWindow, BekleHandlesWhatIsPendingInAtMostNTimesNPasses)

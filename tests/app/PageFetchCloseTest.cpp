@@ -7,8 +7,12 @@
 #include "lookup/LCWinsock.h"
 #include "support/HttpTestServer.h"
 #include "support/TestServices.h"
+#include "support/WindowAccess.h"
 
 #include <gtest/gtest.h>
+
+using support::fields;
+using support::socketLayer;
 
 using namespace std::chrono_literals;
 using support::HttpTestServer;
@@ -32,15 +36,15 @@ TEST(PageFetchClose, ClosingTheWindowDropsTheRunningFetch)
     bool ended = false;
     frmMain2 window { support::testServices() };
     window.endProgram = [&ended] { ended = true; };
-    window.hSock = startFetch(server);
-    ASSERT_GT(window.hSock, 0);
+    socketLayer(window).hSock = startFetch(server);
+    ASSERT_GT(socketLayer(window).hSock, 0);
     ASSERT_TRUE(server.waitForRequests(1, 5s));
 
     window.show();
     window.close();
     EXPECT_TRUE(ended);
     EXPECT_TRUE(server.waitForClientCloses(1, 5s));
-    EXPECT_FALSE(LCWinsock::isOpenSocket(window.hSock));
+    EXPECT_FALSE(LCWinsock::isOpenSocket(socketLayer(window).hSock));
     EXPECT_FALSE(LCWinsock::winsockStarted());
 }
 
@@ -51,7 +55,7 @@ TEST(PageFetchClose, EndOfTheWindowObjectDropsTheRunningFetch)
     {
         frmMain2 window { support::testServices() };
         window.endProgram = [] {};
-        window.hSock = socket = startFetch(server);
+        socketLayer(window).hSock = socket = startFetch(server);
         ASSERT_GT(socket, 0);
         ASSERT_TRUE(server.waitForRequests(1, 5s));
     }

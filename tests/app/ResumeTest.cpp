@@ -4,9 +4,13 @@
 // answers that request with something else than the missing part.
 
 #include "MainRoadFixture.h"
+#include "support/WindowAccess.h"
 
 #include "platform/InternetTransfer.h"
 #include "queue/DownloadQueue.h"
+
+using support::fields;
+using support::ui;
 
 namespace {
 
@@ -23,7 +27,7 @@ protected:
     {
         MainRoadFixture::SetUp();
         window.downloadQueue().setResumeDelay(20);
-        window.DownLoad1->I1().setStallTimeout(400);
+        ui(window).DownLoad1->I1().setStallTimeout(400);
     }
 
     // The first request of the stream gets half the FLV and then breaks off as `ending`
@@ -59,7 +63,7 @@ protected:
     QString downloadFile(int row)
     {
         return window.downloadQueue().downloadFileOf(
-            window.MSFlexGrid1->grid().TextMatrix(row, ColStamp).trimmed());
+            ui(window).MSFlexGrid1->grid().TextMatrix(row, ColStamp).trimmed());
     }
 };
 
@@ -85,7 +89,7 @@ TEST_F(ResumeTest, ABrokenOffStreamIsContinuedAndTheRowConverted)
         // The file the encoder gets, read the moment the conversion starts.
         QByteArray downloadedWhenConverting;
         onStatus = [&](int changedRow, const QString& text) {
-            if (changedRow == row && text.startsWith(window.convertingText)
+            if (changedRow == row && text.startsWith(fields(window).convertingText)
                 && downloadedWhenConverting.isEmpty()) {
                 QFile file(downloadFile(row));
                 if (file.open(QIODevice::ReadOnly))
@@ -95,7 +99,7 @@ TEST_F(ResumeTest, ABrokenOffStreamIsContinuedAndTheRowConverted)
         add();
         onStatus = nullptr;
 
-        EXPECT_EQ(status(row), window.finishedText);
+        EXPECT_EQ(status(row), fields(window).finishedText);
         EXPECT_TRUE(converted("Kesik" + QString::fromStdString(id)));
         EXPECT_EQ(downloadedWhenConverting.toStdString(), support::flvFixture());
         const std::vector<Request> requests = streamRequests();
@@ -107,7 +111,7 @@ TEST_F(ResumeTest, ABrokenOffStreamIsContinuedAndTheRowConverted)
         for (const StatusWrite& write : writes)
             showedFull = showedFull || (write.row == row && write.text == percentText(100));
         EXPECT_TRUE(showedFull);
-        EXPECT_EQ(window.DownLoad1->Tag(), "");
+        EXPECT_EQ(ui(window).DownLoad1->Tag(), "");
     }
 }
 
@@ -125,7 +129,7 @@ TEST_F(ResumeTest, AResumeRedirectedToAnotherHostContinuesTheFileThere)
     QByteArray downloadedWhenConverting;
     onStatus = [&](int row, const QString& text) {
         QFile file(downloadFile(row));
-        if (text.startsWith(window.convertingText) && downloadedWhenConverting.isEmpty()
+        if (text.startsWith(fields(window).convertingText) && downloadedWhenConverting.isEmpty()
             && file.open(QIODevice::ReadOnly))
             downloadedWhenConverting = file.readAll();
     };
@@ -133,14 +137,14 @@ TEST_F(ResumeTest, AResumeRedirectedToAnotherHostContinuesTheFileThere)
     onStatus = nullptr;
 
     ASSERT_EQ(rows(), 2);
-    EXPECT_EQ(status(1), window.finishedText);
+    EXPECT_EQ(status(1), fields(window).finishedText);
     EXPECT_TRUE(converted("Yonlu"));
     EXPECT_EQ(downloadedWhenConverting.toStdString(), support::flvFixture());
     ASSERT_EQ(streamRequests().size(), 2u);
     EXPECT_EQ(streamRequests().back().header("Range"), "bytes=" + std::to_string(half()) + "-");
     ASSERT_EQ(other.requests().size(), 1u);
     EXPECT_EQ(other.requests().front().header("Range"), "bytes=" + std::to_string(half()) + "-");
-    EXPECT_EQ(window.DownLoad1->Tag(), "");
+    EXPECT_EQ(ui(window).DownLoad1->Tag(), "");
 }
 
 TEST_F(ResumeTest, AServerThatSendsTheWholeFileAgainFailsTheRowWithoutADoubledFile)
@@ -152,7 +156,7 @@ TEST_F(ResumeTest, AServerThatSendsTheWholeFileAgainFailsTheRowWithoutADoubledFi
     QByteArray partialAtFailure;
     bool failed = false;
     onStatus = [&](int row, const QString& text) {
-        if (row != 1 || !text.startsWith(window.failedText) || failed)
+        if (row != 1 || !text.startsWith(fields(window).failedText) || failed)
             return;
         failed = true;
         QFile file(downloadFile(1));
@@ -173,7 +177,7 @@ TEST_F(ResumeTest, AServerThatSendsTheWholeFileAgainFailsTheRowWithoutADoubledFi
     ASSERT_TRUE(failed);
     EXPECT_EQ(partialAtFailure.toStdString(), support::flvFixture().substr(0, half()));
     EXPECT_FALSE(QFile::exists(downloadFile(1)));
-    EXPECT_EQ(window.DownLoad1->Tag(), "");
+    EXPECT_EQ(ui(window).DownLoad1->Tag(), "");
 }
 
 TEST_F(ResumeTest, AnHttp10StreamIsNotResumedEvenAfterAnHttp11Row)
@@ -188,7 +192,7 @@ TEST_F(ResumeTest, AnHttp10StreamIsNotResumedEvenAfterAnHttp11Row)
     };
     ASSERT_TRUE(search(0, youtubeVideo("Yeni", "new11")));
     add();
-    ASSERT_EQ(status(1), window.finishedText);
+    ASSERT_EQ(status(1), fields(window).finishedText);
     ASSERT_TRUE(search(0, youtubeVideo("Eski", "old10")));
     add();
 
@@ -212,10 +216,10 @@ TEST_F(ResumeTest, ACancelDuringThePauseEndsTheTriesAtOnce)
     // The first part breaks off (code 1); the cancel comes from the event loop, which only
     // the pause before the resume runs at that point.
     bool cancelled = false;
-    QObject::connect(window.DownLoad1, &DownLoad::DLECode, &window, [&](int code) {
+    QObject::connect(ui(window).DownLoad1, &DownLoad::DLECode, &window, [&](int code) {
         if (code == 1 && !cancelled) {
             cancelled = true;
-            QTimer::singleShot(0, &window, [this] { window.DownLoad1->Cancel(); });
+            QTimer::singleShot(0, &window, [this] { ui(window).DownLoad1->Cancel(); });
         }
     });
     QElapsedTimer clock;
@@ -224,9 +228,9 @@ TEST_F(ResumeTest, ACancelDuringThePauseEndsTheTriesAtOnce)
 
     ASSERT_TRUE(cancelled);
     EXPECT_LT(clock.elapsed(), kPauseMs / 2) << "the pause went on after the cancel";
-    EXPECT_TRUE(status(1).startsWith(window.failedText + " ")) << status(1).toStdString();
+    EXPECT_TRUE(status(1).startsWith(fields(window).failedText + " ")) << status(1).toStdString();
     EXPECT_EQ(streamRequests().size(), 1u) << "no Range request after the cancel";
-    EXPECT_EQ(window.DownLoad1->Tag(), "");
+    EXPECT_EQ(ui(window).DownLoad1->Tag(), "");
 }
 
 } // namespace

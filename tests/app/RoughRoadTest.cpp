@@ -7,6 +7,7 @@
 #include "MainRoadFixture.h"
 
 #include "support/PeakMemory.h"
+#include "support/WindowAccess.h"
 
 #include "app/Module1.h"
 #include "app/SideLinks.h"
@@ -34,6 +35,10 @@
 #include <memory>
 
 #include <unistd.h>
+
+using support::fields;
+using support::replyBox;
+using support::ui;
 
 namespace {
 
@@ -103,16 +108,16 @@ TEST_F(RoughRoadTest, HandOversArePickedUpWhileAHandedOverDownloadTrickles)
             return trickle(request, 1024, std::chrono::milliseconds(25));
         return Reply::ranged(request, support::BodySource::fromString(support::flvFixture()));
     };
-    window.Timer2->setInterval(100);
+    ui(window).Timer2->setInterval(100);
     // The download runs nested inside the event loop's passes, so what happens meanwhile is
     // seen from the window's own events: a new hand-over is dropped as soon as the previous
     // one has become a waiting row, and row 1's status is noted at that moment.
     QStringList firstRowWhenQueued;
     // The ">>>" marker blinks on the same tick; it must go on blinking during the download.
     int blinksDuringFirstRow = 0;
-    bool markerHidden = window.Label10->isHidden();
-    QObject::connect(window.DownLoad1, &DownLoad::Percent, &window, [&](int) {
-        if (window.DownLoad1->Tag() == "1" && window.Label10->isHidden() != markerHidden) {
+    bool markerHidden = ui(window).Label10->isHidden();
+    QObject::connect(ui(window).DownLoad1, &DownLoad::Percent, &window, [&](int) {
+        if (ui(window).DownLoad1->Tag() == "1" && ui(window).Label10->isHidden() != markerHidden) {
             markerHidden = !markerHidden;
             ++blinksDuringFirstRow;
         }
@@ -122,7 +127,7 @@ TEST_F(RoughRoadTest, HandOversArePickedUpWhileAHandedOverDownloadTrickles)
     });
     QSet<int> queuedRows;
     onStatus = [&](int row, const QString& text) {
-        if (row < 2 || text != window.waitingText || queuedRows.contains(row))
+        if (row < 2 || text != fields(window).waitingText || queuedRows.contains(row))
             return;
         queuedRows.insert(row);
         firstRowWhenQueued << status(1);
@@ -141,7 +146,7 @@ TEST_F(RoughRoadTest, HandOversArePickedUpWhileAHandedOverDownloadTrickles)
         EXPECT_TRUE(text.startsWith('%')) << text.toStdString();
     EXPECT_GE(blinksDuringFirstRow, 2);
     for (int row = 1; row <= 3; ++row)
-        EXPECT_EQ(status(row), window.finishedText) << "row " << row;
+        EXPECT_EQ(status(row), fields(window).finishedText) << "row " << row;
     for (const char* title : { "Yavas", "Ikinci", "Ucuncu" })
         EXPECT_TRUE(converted(title)) << title;
 }
@@ -172,20 +177,20 @@ TEST_F(RoughRoadTest, AnAddClickInTheSameTickAsAPickUpLeavesTheTimerTicking)
     SidePane* side = window.findChild<SidePane*>();
     ASSERT_NE(side, nullptr);
     bool clickDue = false;
-    QObject::disconnect(window.Timer2, &QTimer::timeout, side, &SidePane::Timer2_Timer);
-    QObject::connect(window.Timer2, &QTimer::timeout, &window, [&] {
+    QObject::disconnect(ui(window).Timer2, &QTimer::timeout, side, &SidePane::Timer2_Timer);
+    QObject::connect(ui(window).Timer2, &QTimer::timeout, &window, [&] {
         if (std::exchange(clickDue, false))
-            window.Command1->click();
+            ui(window).Command1->click();
     });
-    QObject::connect(window.Timer2, &QTimer::timeout, side, &SidePane::Timer2_Timer);
+    QObject::connect(ui(window).Timer2, &QTimer::timeout, side, &SidePane::Timer2_Timer);
     // The click's row is row 1; its body goes once the timer has ticked five times while
     // the row downloads.
     int ticksWhileHeld = 0;
-    QObject::connect(window.Timer2, &QTimer::timeout, &window, [&] {
-        if (window.DownLoad1->Tag() == "1" && gate->openCount() == 0 && ++ticksWhileHeld == 5)
+    QObject::connect(ui(window).Timer2, &QTimer::timeout, &window, [&] {
+        if (ui(window).DownLoad1->Tag() == "1" && gate->openCount() == 0 && ++ticksWhileHeld == 5)
             gate->open();
     });
-    window.Timer2->setInterval(50);
+    ui(window).Timer2->setInterval(50);
 
     ASSERT_TRUE(search(0, youtubeVideo("Bulunan", "found1")));
     clickDue = true;
@@ -196,10 +201,10 @@ TEST_F(RoughRoadTest, AnAddClickInTheSameTickAsAPickUpLeavesTheTimerTicking)
     EXPECT_FALSE(clickDue);
     EXPECT_EQ(ticksWhileHeld, 5) << "the timer stopped while the click's row downloaded";
     EXPECT_EQ(gate->expiredCount(), 0);
-    EXPECT_EQ(window.MSFlexGrid1->grid().TextMatrix(1, ColFileName), "Bulunan.mpeg");
-    EXPECT_EQ(window.MSFlexGrid1->grid().TextMatrix(2, ColFileName), "Verilen.mpeg");
+    EXPECT_EQ(ui(window).MSFlexGrid1->grid().TextMatrix(1, ColFileName), "Bulunan.mpeg");
+    EXPECT_EQ(ui(window).MSFlexGrid1->grid().TextMatrix(2, ColFileName), "Verilen.mpeg");
     for (int row = 1; row <= 2; ++row)
-        EXPECT_EQ(status(row), window.finishedText) << "row " << row;
+        EXPECT_EQ(status(row), fields(window).finishedText) << "row " << row;
 }
 
 // Boxes that go where the test points them: the test program's recorder until it says
@@ -253,7 +258,7 @@ TEST_F(SteeredRoadTest, APickUpsBoxLeavesTheTimerTicking)
         { "the title gives no file name", handOverPage("  ", "noname"), false, "Tarnic",
             QString::fromUtf8("Dosya ismi bo\xc5\x9f olamaz.") },
     };
-    window.Timer2->setInterval(50);
+    ui(window).Timer2->setInterval(50);
     int caseIndex = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -263,13 +268,13 @@ TEST_F(SteeredRoadTest, APickUpsBoxLeavesTheTimerTicking)
         const int rowsBefore = rows();
         int ticksUnderBox = 0;
         int blinksUnderBox = 0;
-        bool markerHidden = window.Label10->isHidden();
+        bool markerHidden = ui(window).Label10->isHidden();
         const QMetaObject::Connection counting
-            = QObject::connect(window.Timer2, &QTimer::timeout, &window, [&] {
+            = QObject::connect(ui(window).Timer2, &QTimer::timeout, &window, [&] {
                   if (!boxes.isOpen())
                       return;
                   ++ticksUnderBox;
-                  if (window.Label10->isHidden() != markerHidden) {
+                  if (ui(window).Label10->isHidden() != markerHidden) {
                       markerHidden = !markerHidden;
                       ++blinksUnderBox;
                   }
@@ -295,7 +300,7 @@ TEST_F(SteeredRoadTest, APickUpsBoxLeavesTheTimerTicking)
         EXPECT_GE(blinksUnderBox, 3);
         // The newer hand-over was entered under the box; the bad one added no row.
         ASSERT_EQ(rows(), rowsBefore + 1);
-        EXPECT_EQ(status(rowsBefore), window.finishedText);
+        EXPECT_EQ(status(rowsBefore), fields(window).finishedText);
         EXPECT_TRUE(converted(newer));
     }
 }
@@ -323,8 +328,8 @@ TEST_F(RoughRoadTest, AFailingStreamFailsItsRowAndTheNextRowIsConverted)
                 return trickle(request, 1, std::chrono::milliseconds(40));
             } },
     };
-    window.DownLoad1->I1().setHeadTimeout(400);
-    window.DownLoad1->I1().setStallTimeout(400);
+    ui(window).DownLoad1->I1().setHeadTimeout(400);
+    ui(window).DownLoad1->I1().setStallTimeout(400);
     window.downloadQueue().setResumeDelay(20);
     int caseIndex = 0;
     for (const Case& c : cases) {
@@ -342,7 +347,7 @@ TEST_F(RoughRoadTest, AFailingStreamFailsItsRowAndTheNextRowIsConverted)
         // language and the next row is entered.
         bool answeredWhileHanging = false;
         QTimer::singleShot(100, &window, [&] {
-            answeredWhileHanging = window.DownLoad1->Tag() == QString::number(brokenRow);
+            answeredWhileHanging = ui(window).DownLoad1->Tag() == QString::number(brokenRow);
             window.Image1_Click(4);
             enterWhileDownloading(
                 QString::fromStdString("http://www.youtube.com/watch?v=good" + suffix),
@@ -354,9 +359,9 @@ TEST_F(RoughRoadTest, AFailingStreamFailsItsRowAndTheNextRowIsConverted)
         ASSERT_EQ(rows(), brokenRow + 2);
         // Written after the switch, so in English.
         EXPECT_EQ(status(brokenRow), QStringLiteral("Error! no answer or stalled"));
-        EXPECT_EQ(status(brokenRow + 1), window.finishedText);
+        EXPECT_EQ(status(brokenRow + 1), fields(window).finishedText);
         EXPECT_TRUE(converted("Iyi" + QString::fromStdString(suffix)));
-        EXPECT_EQ(window.DownLoad1->Tag(), "");
+        EXPECT_EQ(ui(window).DownLoad1->Tag(), "");
         window.Image1_Click(0);
     }
 }
@@ -400,7 +405,7 @@ TEST_F(RoughRoadTest, AnEncoderThatHangsIsStoppedAtItsLimitAndTheNextRowIsConver
         QString::fromUtf8("Hata! \xC3\xA7"
                           "evirme \xC3\xA7ok uzun s\xC3\xBCrd\xC3\xBC"));
     EXPECT_FALSE(converted("Takilan"));
-    EXPECT_EQ(status(2), window.finishedText);
+    EXPECT_EQ(status(2), fields(window).finishedText);
     EXPECT_TRUE(converted("Sonraki"));
     QFile pid(pidFile);
     ASSERT_TRUE(pid.open(QIODevice::ReadOnly)) << "the stand-in encoder never ran";
@@ -424,10 +429,10 @@ TEST_F(RoughRoadTest, FilesKeptByAnEarlierRowOfTheSameSecondSurvive)
         SCOPED_TRACE(c.name);
         const std::string title = "Ayni" + std::to_string(caseIndex++);
         ASSERT_TRUE(search(0, youtubeVideo(title, "same" + title)));
-        window.Command1->click();
+        ui(window).Command1->click();
         // The queue has not started yet: the row's files are named after its stamp.
         const int row = rows() - 1;
-        const QString stamp = window.MSFlexGrid1->grid().TextMatrix(row, ColStamp);
+        const QString stamp = ui(window).MSFlexGrid1->grid().TextMatrix(row, ColStamp);
         const QString kept
             = platform::nativePath(support::programFolder() + "\\" + stamp + c.keptSuffix);
         {
@@ -437,9 +442,9 @@ TEST_F(RoughRoadTest, FilesKeptByAnEarlierRowOfTheSameSecondSurvive)
         }
         waitUntilQueueIsIdle();
 
-        EXPECT_EQ(status(row), window.finishedText);
+        EXPECT_EQ(status(row), fields(window).finishedText);
         EXPECT_TRUE(converted(QString::fromStdString(title)));
-        EXPECT_EQ(window.MSFlexGrid1->grid().TextMatrix(row, ColStamp), stamp + "-2");
+        EXPECT_EQ(ui(window).MSFlexGrid1->grid().TextMatrix(row, ColStamp), stamp + "-2");
         QFile file(kept);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "the kept file is gone";
         EXPECT_EQ(file.readAll(), "kept by an earlier row");
@@ -462,7 +467,7 @@ TEST_F(RoughRoadTest, AUsersFileOfTheOldTemporaryNameIsNotTouched)
     ASSERT_TRUE(search(0, youtubeVideo(title.toStdString(), "target1")));
     add();
 
-    EXPECT_EQ(status(1), window.finishedText);
+    EXPECT_EQ(status(1), fields(window).finishedText);
     EXPECT_TRUE(converted(title));
     QFile part(usersPart);
     ASSERT_TRUE(part.open(QIODevice::ReadOnly));
@@ -492,18 +497,18 @@ TEST_F(RoughRoadTest, AUsersVideoAndEveryRowsVideoStayWhole)
         firstRowMeanwhile = status(1);
     });
     ASSERT_TRUE(search(0, youtubeVideo(" Kedim", "kedim1")));
-    window.Command1->click();
+    ui(window).Command1->click();
     waitUntilQueueIsIdle();
     const int added = rows() - 1;
     ASSERT_EQ(added, 4);
     EXPECT_TRUE(firstRowMeanwhile.startsWith('%')) << firstRowMeanwhile.toStdString();
 
     EXPECT_EQ(support::contentOf(videos() + "/Kedim.mpeg"), usersVideo);
-    const DownloadList list(window.MSFlexGrid1->grid());
+    const DownloadList list(ui(window).MSFlexGrid1->grid());
     QSet<QString> names;
     for (int row = 1; row <= added; ++row) {
         SCOPED_TRACE(row);
-        EXPECT_EQ(status(row), window.finishedText);
+        EXPECT_EQ(status(row), fields(window).finishedText);
         const QString fileName = list.TextMatrix(row, ColFileName);
         EXPECT_TRUE(fileName.startsWith("Kedim-")) << fileName.toStdString();
         EXPECT_TRUE(list.TextMatrix(row, ColDescription)
@@ -590,7 +595,7 @@ TEST_F(CopyElsewhereTest, ACopyOntoAnotherFileSystemLeavesTheWindowAnsweringAndT
         bool repainted = false;
     } during;
     PaintWatch paints;
-    window.MSFlexGrid1->viewport()->installEventFilter(&paints);
+    ui(window).MSFlexGrid1->viewport()->installEventFilter(&paints);
     auto copy = support::SlowCopy::make();
     copy->onPiece = [&](int piece) {
         if (piece != 2)
@@ -609,13 +614,13 @@ TEST_F(CopyElsewhereTest, ACopyOntoAnotherFileSystemLeavesTheWindowAnsweringAndT
                     during.repainted = true;
                     copy->openForGood();
                 };
-                window.MSFlexGrid1->viewport()->update();
+                ui(window).MSFlexGrid1->viewport()->update();
             },
             Qt::QueuedConnection);
     };
     window.downloadQueue().setCopyPiece(copy->copier());
     ASSERT_TRUE(search(0, youtubeVideo("Kopya", "copy1")));
-    window.Command1->click();
+    ui(window).Command1->click();
     // Made once the row is entered, so that the row's name is taken only when the video
     // comes: it stays, and the video goes beside it.
     {
@@ -628,13 +633,14 @@ TEST_F(CopyElsewhereTest, ACopyOntoAnotherFileSystemLeavesTheWindowAnsweringAndT
     ASSERT_TRUE(during.seen) << "the copy never reached its second piece";
     EXPECT_TRUE(during.repainted) << "the list was not repainted during the copy";
     EXPECT_EQ(during.status, during.lastWritten) << "the row lost its state";
-    EXPECT_TRUE(during.status.startsWith(window.convertingText)) << during.status.toStdString();
+    EXPECT_TRUE(during.status.startsWith(fields(window).convertingText))
+        << during.status.toStdString();
     EXPECT_EQ(during.files, QStringList({ ".Kopya.mpeg.tarnic-part", "Kopya.mpeg" }));
     EXPECT_EQ(during.target, "an older video");
-    EXPECT_EQ(status(1), window.finishedText);
+    EXPECT_EQ(status(1), fields(window).finishedText);
     EXPECT_EQ(support::contentOf(target), "an older video");
     EXPECT_GT(QFileInfo(videos() + "/Kopya-2.mpeg").size(), 1000);
-    EXPECT_EQ(DownloadList(window.MSFlexGrid1->grid()).TextMatrix(1, downloadlist::ColFileName),
+    EXPECT_EQ(DownloadList(ui(window).MSFlexGrid1->grid()).TextMatrix(1, downloadlist::ColFileName),
         "Kopya-2.mpeg");
     EXPECT_EQ(QDir(videos()).entryList(QDir::Files | QDir::Hidden),
         QStringList({ "Kopya-2.mpeg", "Kopya.mpeg" }));
@@ -658,9 +664,9 @@ TEST_F(RoughRoadTest, APageWithoutEndIsCutAndTheVideoStillFound)
     ASSERT_GT(before, 0);
 
     EXPECT_TRUE(search(0, "http://www.youtube.com/watch?v=long1"))
-        << window.lblStatus->text().toStdString();
+        << ui(window).lblStatus->text().toStdString();
     const qint64 growthMiB = (support::statusKiB("VmHWM") - before) / 1024;
-    EXPECT_TRUE(window.replyBox().text().startsWith(QString::fromStdString(head.substr(0, 15))));
+    EXPECT_TRUE(replyBox(window).text().startsWith(QString::fromStdString(head.substr(0, 15))));
     if (!support::peakMemoryIsTheProgramsOwn())
         GTEST_SKIP() << "the sanitizer's own memory hides the program's peak";
     EXPECT_LT(growthMiB, 100) << "peak memory grew by " << growthMiB << " MiB";
@@ -700,11 +706,11 @@ TEST_F(RoughRoadTest, EveryProxyFormCarriesBothTheSearchAndTheDownload)
         const std::string id = "form" + std::to_string(caseIndex++);
         const QString address = youtubeVideo("Vekil " + id, id);
         const std::size_t before = c.server->requests().size();
-        ASSERT_TRUE(search(0, address)) << window.lblStatus->text().toStdString();
+        ASSERT_TRUE(search(0, address)) << ui(window).lblStatus->text().toStdString();
         add();
 
         const int row = rows() - 1;
-        EXPECT_EQ(status(row), window.finishedText);
+        EXPECT_EQ(status(row), fields(window).finishedText);
         EXPECT_TRUE(converted(QString::fromStdString("Vekil " + id)));
         // Both the page and the stream went through this proxy. The advertising pane's
         // timer may fetch its page through it too, when a case takes longer than its period.
@@ -734,7 +740,7 @@ TEST_F(RoughRoadTest, AnHttpsProxyCarriesTheSearchAndTheDownloadsOverTls)
     EnvironmentVariable variable(
         "http_proxy", "https://user:secret@127.0.0.1:" + QByteArray::number(relay.port()));
     EnvironmentVariable trusted("SSL_CERT_FILE", authorityFile.c_str());
-    window.Timer2->setInterval(100);
+    ui(window).Timer2->setInterval(100);
 
     const std::size_t before = proxy.requests().size();
     ASSERT_TRUE(search(0, youtubeVideo("Aranan", "secure0")));
@@ -742,13 +748,13 @@ TEST_F(RoughRoadTest, AnHttpsProxyCarriesTheSearchAndTheDownloadsOverTls)
     ASSERT_EQ(proxy.requests().size(), before + 1);
     EXPECT_EQ(proxy.requests().back().header("Proxy-Authorization"), "Basic dXNlcjpzZWNyZXQ=");
     add();
-    EXPECT_EQ(status(1), window.finishedText);
+    EXPECT_EQ(status(1), fields(window).finishedText);
     EXPECT_TRUE(converted("Aranan"));
 
     ASSERT_TRUE(dropHandOver(handOverPage("Guvenli", "secure1")));
     ASSERT_TRUE(waitFor([&] { return rows() == 3; }));
     waitUntilQueueIsIdle();
-    EXPECT_EQ(status(2), window.finishedText);
+    EXPECT_EQ(status(2), fields(window).finishedText);
     EXPECT_TRUE(converted("Guvenli"));
     EXPECT_GE(relay.handshakes(), 3);
     EXPECT_EQ(relay.failedHandshakes(), 0);
@@ -835,7 +841,7 @@ protected:
             std::_Exit(due->isValid() && due->elapsed() < 300 + 1000 ? 0 : 3);
         };
         if (phase == ClosePhase::Download) {
-            QObject::connect(window.DownLoad1, &DownLoad::Percent, &window, closeSoon);
+            QObject::connect(ui(window).DownLoad1, &DownLoad::Percent, &window, closeSoon);
         } else if (phase == ClosePhase::Copy) {
             if (window.services().programFolder == support::programFolder())
                 return;
@@ -856,7 +862,7 @@ protected:
             };
         } else {
             onStatus = [this, closeSoon](int, const QString& text) {
-                if (text == window.convertingText)
+                if (text == fields(window).convertingText)
                     closeSoon();
             };
         }

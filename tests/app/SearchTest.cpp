@@ -28,6 +28,7 @@
 #include "support/UnansweredPort.h"
 #include "support/WaitClocks.h"
 #include "support/WaitUntil.h"
+#include "support/WindowAccess.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -52,6 +53,11 @@
 #include <functional>
 #include <memory>
 #include <optional>
+
+using support::fields;
+using support::replyBox;
+using support::socketLayer;
+using support::ui;
 
 using namespace std::chrono_literals;
 using support::HttpTestServer;
@@ -148,10 +154,10 @@ protected:
     // search runs on it; the status line is recorded at every sleep of the wait.
     void search(const QString& address, int site, platform::WaitClock* time = nullptr)
     {
-        window.txtURL->setText(address);
-        window.Combo1->setCurrentIndex(site);
+        ui(window).txtURL->setText(address);
+        ui(window).Combo1->setCurrentIndex(site);
         clock.use(time);
-        window.cmdGet->click();
+        ui(window).cmdGet->click();
         clock.use(nullptr);
     }
 
@@ -159,26 +165,29 @@ protected:
     void searchUntilTheFetchEnds(const QString& address, int site = 0)
     {
         support::FrozenClock time;
-        time.onSleep = [this](int) { countdown << window.lblStatus->text(); };
+        time.onSleep = [this](int) { countdown << ui(window).lblStatus->text(); };
         search(address, site, &time);
         EXPECT_FALSE(time.gaveUp()) << "the wait did not end with the fetch";
     }
 
     bool found() const
     {
-        return window.Command1->isEnabled() && window.Picture2->isHidden()
-            && window.lblStatus->text() == window.foundText;
+        return ui(window).Command1->isEnabled() && ui(window).Picture2->isHidden()
+            && ui(window).lblStatus->text() == fields(window).foundText;
     }
     // Not found, for whatever reason the status line gives after the not-found text.
     bool notFound() const
     {
-        return !window.Command1->isEnabled() && !window.Picture2->isHidden()
-            && window.lblStatus->text().startsWith(window.notFoundText);
+        return !ui(window).Command1->isEnabled() && !ui(window).Picture2->isHidden()
+            && ui(window).lblStatus->text().startsWith(fields(window).notFoundText);
     }
 
     // Presses the search button as a second click would come: posted, so it is handled by
     // the event loop, inside the wait of a search that runs.
-    void postClick() { QMetaObject::invokeMethod(window.cmdGet, "click", Qt::QueuedConnection); }
+    void postClick()
+    {
+        QMetaObject::invokeMethod(ui(window).cmdGet, "click", Qt::QueuedConnection);
+    }
 
     // No proxy unless a test sets one.
     support::EnvironmentGuard environment { support::kProxyVariables };
@@ -214,9 +223,9 @@ TEST_F(SearchTest, EachPlayerMarkerIsFound)
         EXPECT_TRUE(found());
         // The reply is kept exactly; the text box shows it with its line ends as line breaks.
         const QString reply = QString::fromStdString(c.reply);
-        EXPECT_EQ(window.replyBox().text(), reply);
-        EXPECT_EQ(window.DataArrival->toPlainText(), QString(reply).replace("\r\n", "\n"));
-        EXPECT_EQ(window.hSock, 0);
+        EXPECT_EQ(replyBox(window).text(), reply);
+        EXPECT_EQ(ui(window).DataArrival->toPlainText(), QString(reply).replace("\r\n", "\n"));
+        EXPECT_EQ(socketLayer(window).hSock, 0);
     }
     EXPECT_TRUE(support::RecordingMessageBoxes::current().boxes.empty());
 }
@@ -265,7 +274,7 @@ TEST_F(SearchTest, ASilentServerIsGivenTenSecondsThenLeft)
         return Reply::never().waitFor(givenUp).send("HTTP/1.0 200 OK\r\n\r\nplayer2.swf?");
     });
     support::SteppingClock time;
-    time.onSleep = [this](int) { countdown << window.lblStatus->text(); };
+    time.onSleep = [this](int) { countdown << ui(window).lblStatus->text(); };
 
     search(QString::fromStdString(server.url("/watch?v=1&youtube.com")), 0, &time);
     givenUp->open();
@@ -275,12 +284,12 @@ TEST_F(SearchTest, ASilentServerIsGivenTenSecondsThenLeft)
         expected << kCountdownPrefix + QString::number(remaining);
     EXPECT_EQ(countdown, expected);
     EXPECT_TRUE(notFound());
-    EXPECT_GT(window.hSock, 0); // keeps its number until the next search
-    EXPECT_FALSE(LCWinsock::isOpenSocket(window.hSock));
+    EXPECT_GT(socketLayer(window).hSock, 0); // keeps its number until the next search
+    EXPECT_FALSE(LCWinsock::isOpenSocket(socketLayer(window).hSock));
     EXPECT_TRUE(server.waitForClientCloses(1, 5s));
     for (int i = 0; i < 20; ++i)
         support::handleEventsFor(50);
-    EXPECT_TRUE(window.DataArrival->toPlainText().isEmpty());
+    EXPECT_TRUE(ui(window).DataArrival->toPlainText().isEmpty());
 }
 
 TEST_F(SearchTest, AnUnreachableAddressEndsAtOnce)
@@ -291,12 +300,12 @@ TEST_F(SearchTest, AnUnreachableAddressEndsAtOnce)
         closedPort = gone.port();
     }
     support::SteppingClock time;
-    time.onSleep = [this](int) { countdown << window.lblStatus->text(); };
+    time.onSleep = [this](int) { countdown << ui(window).lblStatus->text(); };
     search(QStringLiteral("http://127.0.0.1:%1/youtube.com").arg(closedPort), 0, &time);
 
     EXPECT_TRUE(notFound());
     EXPECT_TRUE(countdown.isEmpty());
-    EXPECT_EQ(window.hSock, -1);
+    EXPECT_EQ(socketLayer(window).hSock, -1);
 }
 
 TEST_F(SearchTest, AddressIsMatchedInLowerCaseAndSentAsTyped)
@@ -436,25 +445,26 @@ TEST_F(SearchTest, InputProblemsAreShownInTheCurrentLanguage)
             int site;
             QString text;
         } const cases[] = {
-            { "empty address", QString(), 0, window.enterAddressText },
+            { "empty address", QString(), 0, fields(window).enterAddressText },
             { "address of another site",
                 QString::fromStdString(server.url("/watch?v=1&youtube.com")), 1,
-                window.badAddressText },
-            { "the placeholder", window.enterAddressText, 0, window.badAddressText },
+                fields(window).badAddressText },
+            { "the placeholder", fields(window).enterAddressText, 0,
+                fields(window).badAddressText },
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.what) + ", language " + std::to_string(language));
             auto& boxes = support::RecordingMessageBoxes::current().boxes;
             boxes.clear();
-            window.lblStatus->setText(QStringLiteral("before"));
+            ui(window).lblStatus->setText(QStringLiteral("before"));
             search(c.address, c.site);
             ASSERT_EQ(boxes.size(), 1u);
             EXPECT_FALSE(c.text.isEmpty());
             EXPECT_EQ(boxes[0].text, c.text);
             EXPECT_EQ(boxes[0].icon, platform::BoxIcon::Information);
-            EXPECT_FALSE(window.Command1->isEnabled());
-            EXPECT_FALSE(window.Picture2->isHidden());
-            EXPECT_EQ(window.lblStatus->text(), QStringLiteral("before"));
+            EXPECT_FALSE(ui(window).Command1->isEnabled());
+            EXPECT_FALSE(ui(window).Picture2->isHidden());
+            EXPECT_EQ(ui(window).lblStatus->text(), QStringLiteral("before"));
             boxes.clear();
         }
     }
@@ -471,7 +481,7 @@ TEST_F(SearchTest, ANewSearchCoversTheOptionsAgain)
     ASSERT_TRUE(found());
     searchUntilTheFetchEnds(QString::fromStdString(server.url("/second?youtube.com")));
     EXPECT_TRUE(notFound());
-    EXPECT_EQ(window.DataArrival->toPlainText(), QStringLiteral("nothing"));
+    EXPECT_EQ(ui(window).DataArrival->toPlainText(), QStringLiteral("nothing"));
 }
 
 TEST_F(SearchTest, APageWithoutEndIsCutAtTheLimitAndStillSearched)
@@ -495,9 +505,9 @@ TEST_F(SearchTest, APageWithoutEndIsCutAtTheLimitAndStillSearched)
 
     const qint64 growthKiB = support::statusKiB("VmHWM") - before;
     EXPECT_TRUE(found());
-    EXPECT_EQ(window.hSock, 0);
-    EXPECT_EQ(window.replyBox().text().size(), lookup::ReplyReceiver::kReplyLimit);
-    EXPECT_TRUE(window.replyBox().text().startsWith(QString::fromStdString(head)));
+    EXPECT_EQ(socketLayer(window).hSock, 0);
+    EXPECT_EQ(replyBox(window).text().size(), lookup::ReplyReceiver::kReplyLimit);
+    EXPECT_TRUE(replyBox(window).text().startsWith(QString::fromStdString(head)));
     EXPECT_TRUE(server.waitForClientCloses(1, 5s));
     if (!peakReset)
         GTEST_SKIP() << "the peak memory cannot be reset here";
@@ -524,7 +534,7 @@ TEST_F(SearchTest, ClosingTheWindowWhileTheSearchConnectsEndsIt)
     EXPECT_FALSE(time.gaveUp());
     EXPECT_EQ(silent.asked(), QStringList { QStringLiteral("www.youtube.com") });
     EXPECT_TRUE(notFound());
-    EXPECT_EQ(window.hSock, -1);
+    EXPECT_EQ(socketLayer(window).hSock, -1);
 }
 
 TEST_F(SearchTest, ClosingTheWindowDuringATlsHandshakeEndsIt)
@@ -541,7 +551,7 @@ TEST_F(SearchTest, ClosingTheWindowDuringATlsHandshakeEndsIt)
 
     EXPECT_TRUE(ended);
     EXPECT_LT(clock.elapsed(), window.services().pageFetch.timeoutMs / 4);
-    EXPECT_EQ(window.hSock, -1);
+    EXPECT_EQ(socketLayer(window).hSock, -1);
     EXPECT_TRUE(silent.waitForClientCloses(1, 5s));
 }
 
@@ -568,7 +578,7 @@ TEST_F(SearchTest, ASearchStartedDuringAnotherEndsItAndIsJudgedOnItsOwnPage)
             restOfA->open();
             support::waitUntil([&] {
                 return serverA.clientCloseCount() > 0
-                    || window.replyBox().text().contains(QLatin1String("aaaa"));
+                    || replyBox(window).text().contains(QLatin1String("aaaa"));
             });
             done(name == QLatin1String("b.youtube.com") ? loopback() : LCWinsock::HostAddresses());
         });
@@ -577,11 +587,10 @@ TEST_F(SearchTest, ASearchStartedDuringAnotherEndsItAndIsJudgedOnItsOwnPage)
     support::FrozenClock time;
     bool pressedAgain = false;
     time.onSleep = [&](int) {
-        if (pressedAgain
-            || !window.replyBox().text().contains(QString::fromStdString(firstPartOfA)))
+        if (pressedAgain || !replyBox(window).text().contains(QString::fromStdString(firstPartOfA)))
             return;
         pressedAgain = true;
-        window.txtURL->setText(addressB);
+        ui(window).txtURL->setText(addressB);
         postClick();
     };
     search(addressA, 0, &time);
@@ -589,15 +598,15 @@ TEST_F(SearchTest, ASearchStartedDuringAnotherEndsItAndIsJudgedOnItsOwnPage)
     EXPECT_TRUE(pressedAgain);
     EXPECT_FALSE(time.gaveUp());
     EXPECT_TRUE(found());
-    EXPECT_EQ(window.replyBox().text().toStdString(), pageB);
-    EXPECT_EQ(window.hSock, 0);
+    EXPECT_EQ(replyBox(window).text().toStdString(), pageB);
+    EXPECT_EQ(socketLayer(window).hSock, 0);
     EXPECT_EQ(serverA.clientCloseCount(), 1); // A's connection was ended by the new search
     EXPECT_EQ(serverB.requests().size(), 1u);
 
     // B's video goes on the list. Its download may go nowhere but to a closed port here.
     environment.set("http_proxy", "http://" + support::closedLoopbackAddress());
-    window.Command1->click();
-    FlexGrid& list = window.MSFlexGrid1->grid();
+    ui(window).Command1->click();
+    FlexGrid& list = ui(window).MSFlexGrid1->grid();
     ASSERT_EQ(list.Rows(), 2);
     EXPECT_EQ(list.TextMatrix(1, downloadlist::ColFileName), QStringLiteral("Sayfa B.mpeg"));
     EXPECT_EQ(list.TextMatrix(1, downloadlist::ColStreamAddress), streamOf("bbbb"));
@@ -642,16 +651,16 @@ TEST_F(SearchTest, ADoubleClickGivesOneCleanResultForTheAddress)
         bool pressedAgain = false;
         time.onSleep = [&](int) {
             if (c.second != Second::WhileReceiving || pressedAgain
-                || !window.replyBox().text().contains(QString::fromStdString(firstPart)))
+                || !replyBox(window).text().contains(QString::fromStdString(firstPart)))
                 return;
             pressedAgain = true;
             postClick();
         };
         clock.use(&time);
-        window.txtURL->setText(
+        ui(window).txtURL->setText(
             QStringLiteral("http://kedi.youtube.com:%1/watch?v=kedi1").arg(server.port()));
-        window.Combo1->setCurrentIndex(0);
-        window.replyBox().setText(QStringLiteral("an earlier reply"));
+        ui(window).Combo1->setCurrentIndex(0);
+        replyBox(window).setText(QStringLiteral("an earlier reply"));
         postClick();
         if (c.second == Second::SamePass)
             postClick();
@@ -660,15 +669,15 @@ TEST_F(SearchTest, ADoubleClickGivesOneCleanResultForTheAddress)
 
         EXPECT_FALSE(time.gaveUp());
         EXPECT_TRUE(found());
-        EXPECT_EQ(window.replyBox().text().toStdString(), page);
-        EXPECT_EQ(window.hSock, 0);
+        EXPECT_EQ(replyBox(window).text().toStdString(), page);
+        EXPECT_EQ(socketLayer(window).hSock, 0);
         EXPECT_EQ(server.requests().size(), c.requests);
         EXPECT_TRUE(support::RecordingMessageBoxes::current().boxes.empty());
         // Nothing of the first search comes later.
         for (int i = 0; i < 10; ++i)
             support::handleEventsFor(20);
         EXPECT_TRUE(found());
-        EXPECT_EQ(window.replyBox().text().toStdString(), page);
+        EXPECT_EQ(replyBox(window).text().toStdString(), page);
     }
 }
 
@@ -729,7 +738,7 @@ TEST_F(SearchTest, ARowHandedOverDuringTheSearchStartsOnlyOnceTheSearchIsOver)
                                               "<PARAM VALUE=\"file=http://%1/5.flv&amp;i=1\">")
                                    .arg(QString::fromStdString(streams.hostPort()));
     const std::string page = videoPage("Kedi", "kedi1");
-    FlexGrid& list = window.MSFlexGrid1->grid();
+    FlexGrid& list = ui(window).MSFlexGrid1->grid();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto replyGate = std::make_shared<support::Gate>();
@@ -737,8 +746,8 @@ TEST_F(SearchTest, ARowHandedOverDuringTheSearchStartsOnlyOnceTheSearchIsOver)
         QString statusAtHandOver;
         QString statusAtRowStart;
         const std::function<void()> handOver = [&] {
-            statusAtHandOver = window.lblStatus->text();
-            window.replyBox().setText(handedOver);
+            statusAtHandOver = ui(window).lblStatus->text();
+            replyBox(window).setText(handedOver);
             window.addlist(QStringLiteral("web"));
             handedOverRow = list.Rows() - 1;
             replyGate->open();
@@ -751,8 +760,9 @@ TEST_F(SearchTest, ARowHandedOverDuringTheSearchStartsOnlyOnceTheSearchIsOver)
             &list.model(), &DownloadListModel::cellTextChanged, &scope, [&](int row, int column) {
                 const QString text = list.TextMatrix(row, downloadlist::ColStatus);
                 if (row == handedOverRow && column == downloadlist::ColStatus
-                    && statusAtRowStart.isEmpty() && !text.isEmpty() && text != window.waitingText)
-                    statusAtRowStart = window.lblStatus->text();
+                    && statusAtRowStart.isEmpty() && !text.isEmpty()
+                    && text != fields(window).waitingText)
+                    statusAtRowStart = ui(window).lblStatus->text();
             });
         HttpTestServer pages([&](const Request&) {
             if (c.inside != Inside::Reply)
@@ -791,13 +801,14 @@ TEST_F(SearchTest, ARowHandedOverDuringTheSearchStartsOnlyOnceTheSearchIsOver)
         search(QStringLiteral("http://kedi.youtube.com:%1/watch?v=kedi1").arg(pages.port()), 0);
 
         ASSERT_GT(handedOverRow, 0) << "the hand-over never ran";
-        EXPECT_NE(statusAtHandOver.toStdString(), window.foundText.toStdString())
+        EXPECT_NE(statusAtHandOver.toStdString(), fields(window).foundText.toStdString())
             << "not inside the search";
-        EXPECT_NE(statusAtHandOver.toStdString(), window.notFoundText.toStdString())
+        EXPECT_NE(statusAtHandOver.toStdString(), fields(window).notFoundText.toStdString())
             << "not inside the search";
-        EXPECT_EQ(statusAtRowStart.toStdString(), window.foundText.toStdString())
+        EXPECT_EQ(statusAtRowStart.toStdString(), fields(window).foundText.toStdString())
             << "the row started inside the search";
-        EXPECT_NE(list.TextMatrix(handedOverRow, downloadlist::ColStatus), window.waitingText);
+        EXPECT_NE(
+            list.TextMatrix(handedOverRow, downloadlist::ColStatus), fields(window).waitingText);
         // Each case hands the same page over, and a name held by an earlier row is not
         // given again.
         EXPECT_TRUE(QRegularExpression(QStringLiteral("^Devredilen(-[0-9]{6}(-[0-9]+)?)?\\.mpeg$"))
@@ -861,7 +872,7 @@ TEST_F(SearchTest, AnHttpsPageIsFoundDirectlyAndThroughTheHttpsProxy)
         searchUntilTheFetchEnds(
             QStringLiteral("https://video.youtube.com:%1/watch?v=1").arg(siteFront.port()));
         EXPECT_TRUE(found());
-        EXPECT_EQ(window.replyBox().text(), QString::fromStdString(page));
+        EXPECT_EQ(replyBox(window).text(), QString::fromStdString(page));
         ASSERT_EQ(proxy.requests().size(), c.tunnels);
         ASSERT_FALSE(site.requests().empty());
         EXPECT_EQ(site.requests().back().target, "/watch?v=1");
@@ -874,8 +885,8 @@ TEST_F(SearchTest, AnHttpsPageIsFoundDirectlyAndThroughTheHttpsProxy)
     EXPECT_EQ(proxyFront.handshakes(), 1);
     EXPECT_TRUE(httpProxy.requests().empty());
     // The page found is entered like any other.
-    window.Command1->click();
-    ASSERT_EQ(window.MSFlexGrid1->grid().Rows(), 2);
+    ui(window).Command1->click();
+    ASSERT_EQ(ui(window).MSFlexGrid1->grid().Rows(), 2);
 }
 
 // A site that answers http with a redirect to https (and back, as browsers allow) leads to
@@ -921,12 +932,12 @@ TEST_F(SearchTest, ARedirectLeadsToThePageOverHttpOrHttps)
         }
         searchUntilTheFetchEnds(start);
         EXPECT_TRUE(found());
-        EXPECT_EQ(window.replyBox().text(), QString::fromStdString(page));
+        EXPECT_EQ(replyBox(window).text(), QString::fromStdString(page));
         EXPECT_EQ(site.requests().size(), before + (c.location.front() == '/' ? 2 : 1));
         site.setHandler([&](const Request&) { return Reply::bytes(page); });
     }
-    window.Command1->click();
-    FlexGrid& list = window.MSFlexGrid1->grid();
+    ui(window).Command1->click();
+    FlexGrid& list = ui(window).MSFlexGrid1->grid();
     ASSERT_EQ(list.Rows(), 2);
     EXPECT_EQ(list.TextMatrix(1, downloadlist::ColFileName), QStringLiteral("Sonunda.mpeg"));
 }
@@ -951,10 +962,10 @@ TEST_F(SearchTest, TenRedirectsAreFollowedAndAnEleventhIsRefused)
             continue;
         }
         EXPECT_TRUE(notFound());
-        EXPECT_EQ(window.lblStatus->text(),
-            lookup::notFoundStatus(window.notFoundText,
+        EXPECT_EQ(ui(window).lblStatus->text(),
+            lookup::notFoundStatus(fields(window).notFoundText,
                 languages::searchFailureReason({ lookup::SearchFailure::ServerRefused, 301 }, 0)));
-        EXPECT_TRUE(window.replyBox().text().startsWith(QStringLiteral("HTTP/1.0 301")));
+        EXPECT_TRUE(replyBox(window).text().startsWith(QStringLiteral("HTTP/1.0 301")));
     }
 }
 
@@ -977,7 +988,7 @@ TEST_F(SearchTest, TheTenSecondsCoverEveryHop)
     support::IdleClock time;
     bool redirected = false;
     time.onSleep = [&](int) {
-        const QString line = window.lblStatus->text();
+        const QString line = ui(window).lblStatus->text();
         if (countdown.isEmpty() || countdown.last() != line)
             countdown << line;
         if (!redirected && line == kCountdownPrefix + "7") {
@@ -1053,10 +1064,10 @@ TEST_F(SearchTest, EachFailedSearchSaysWhyInTheStatusLine)
             const QString reason = languages::searchFailureReason(c.reason, language);
             ASSERT_FALSE(reason.isEmpty());
             EXPECT_TRUE(notFound());
-            EXPECT_EQ(
-                window.lblStatus->text(), window.notFoundText + QStringLiteral(": ") + reason);
-            EXPECT_TRUE(statusLineShowsItWhole(*window.lblStatus))
-                << window.lblStatus->text().toStdString();
+            EXPECT_EQ(ui(window).lblStatus->text(),
+                fields(window).notFoundText + QStringLiteral(": ") + reason);
+            EXPECT_TRUE(statusLineShowsItWhole(*ui(window).lblStatus))
+                << ui(window).lblStatus->text().toStdString();
             // TARNIC_SHOT_DIR keeps a picture of each failure, to look at.
             if (!shots.isEmpty())
                 window.grab().save(QDir(shots).filePath(

@@ -13,6 +13,7 @@
 #include "support/ProgramFolder.h"
 #include "support/TestServices.h"
 #include "support/WaitUntil.h"
+#include "support/WindowAccess.h"
 
 #include <QApplication>
 #include <QDir>
@@ -28,6 +29,9 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+using support::replyBox;
+using support::ui;
 
 namespace {
 
@@ -58,11 +62,11 @@ TEST(SidePane, LinkLabelsOpenTheirTargets)
         QString target;
     };
     const Case cases[] = {
-        { w.window.Label11, "http://www.tarnic.example.com/tarnic/vivuvedu.htm" },
-        { w.window.Label2, "http://www.tarnic.example.com/tarnic" },
-        { w.window.Label6, "mailto:destek@tarnic.example.com" },
-        { w.window.Label8, QString::fromUtf8("c:\\Videolarım") },
-        { w.window.lblhttp, "http://www.youtube.com/watch?v=TarnicDemo0" },
+        { ui(w.window).Label11, "http://www.tarnic.example.com/tarnic/vivuvedu.htm" },
+        { ui(w.window).Label2, "http://www.tarnic.example.com/tarnic" },
+        { ui(w.window).Label6, "mailto:destek@tarnic.example.com" },
+        { ui(w.window).Label8, QString::fromUtf8("c:\\Videolarım") },
+        { ui(w.window).lblhttp, "http://www.youtube.com/watch?v=TarnicDemo0" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label->objectName().toStdString());
@@ -71,7 +75,7 @@ TEST(SidePane, LinkLabelsOpenTheirTargets)
         EXPECT_EQ(opened, QStringList { c.target });
         EXPECT_EQ(c.label->cursor().shape(), Qt::BitmapCursor) << "the custom link pointer";
     }
-    EXPECT_EQ(w.window.Label6->text(), SideLinks::supportMailAddress());
+    EXPECT_EQ(ui(w.window).Label6->text(), SideLinks::supportMailAddress());
 }
 
 // A click on a link that the desktop cannot open (no xdg-open, no program for the address)
@@ -95,32 +99,32 @@ TEST(SidePane, ALinkThatOpensNothingSaysSoOnTheStatusLineInEveryLanguage)
         "ffnen (xdg-open)",
         "The link cannot be opened: no program to open it (xdg-open)",
     };
-    const QRect room = f.lblStatus->contentsRect();
-    const QFontMetrics metrics(f.lblStatus->font());
+    const QRect room = ui(f).lblStatus->contentsRect();
+    const QFontMetrics metrics(ui(f).lblStatus->font());
     for (int language = 0; language < 5; ++language) {
         f.Image1_Click(language);
-        for (ClickLabel* link : { f.Label6, f.Label11, f.Label8, f.Label2 }) {
+        for (ClickLabel* link : { ui(f).Label6, ui(f).Label11, ui(f).Label8, ui(f).Label2 }) {
             SCOPED_TRACE(QStringLiteral("language %1, %2")
                              .arg(language)
                              .arg(link->objectName())
                              .toStdString());
             for (bool opened : { true, false }) {
                 opens = opened;
-                f.lblStatus->clear();
-                f.Picture2->hide(); // as after a successful search
+                ui(f).lblStatus->clear();
+                ui(f).Picture2->hide(); // as after a successful search
                 const QPointF centre = QRectF(link->rect()).center();
                 QMouseEvent release(QEvent::MouseButtonRelease, centre, link->mapToGlobal(centre),
                     Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
                 QApplication::sendEvent(link, &release);
                 if (opened) {
-                    EXPECT_TRUE(f.lblStatus->text().isEmpty());
-                    EXPECT_TRUE(f.Picture2->isHidden());
+                    EXPECT_TRUE(ui(f).lblStatus->text().isEmpty());
+                    EXPECT_TRUE(ui(f).Picture2->isHidden());
                     continue;
                 }
-                EXPECT_EQ(f.lblStatus->text().toStdString(), expected[language]);
-                EXPECT_TRUE(f.lblStatus->isVisible());
+                EXPECT_EQ(ui(f).lblStatus->text().toStdString(), expected[language]);
+                EXPECT_TRUE(ui(f).lblStatus->isVisible());
                 const QRect used = metrics.boundingRect(QRect(0, 0, room.width(), 100000),
-                    int(f.lblStatus->alignment()) | Qt::TextWordWrap, f.lblStatus->text());
+                    int(ui(f).lblStatus->alignment()) | Qt::TextWordWrap, ui(f).lblStatus->text());
                 EXPECT_LE(used.width(), room.width());
                 EXPECT_LE(used.height(), room.height());
             }
@@ -142,29 +146,29 @@ TEST(SidePane, TimersDriveTheServices)
     online.connectedState
         = [](std::uint32_t* flags) { return platform::connectedStateFor(true, flags); };
     Window w(online);
-    EXPECT_EQ(w.window.Timer1->interval(), 8000);
-    EXPECT_EQ(w.window.Timer2->interval(), 2000);
+    EXPECT_EQ(ui(w.window).Timer1->interval(), 8000);
+    EXPECT_EQ(ui(w.window).Timer2->interval(), 2000);
     // Shortened so the test need not wait for the real ticks.
-    w.window.Timer1->start(10);
-    const bool wasHidden = w.window.Label10->isHidden();
-    w.window.Timer2->start(10);
+    ui(w.window).Timer1->start(10);
+    const bool wasHidden = ui(w.window).Label10->isHidden();
+    ui(w.window).Timer2->start(10);
     QElapsedTimer clock;
     clock.start();
-    while ((w.window.Webadw->LocationURL() != SideLinks::remoteAdPage()
-               || w.window.Label10->isHidden() == wasHidden)
+    while ((ui(w.window).Webadw->LocationURL() != SideLinks::remoteAdPage()
+               || ui(w.window).Label10->isHidden() == wasHidden)
         && clock.elapsed() < 3000)
         support::handleEventsFor(20);
-    w.window.Timer1->stop();
-    w.window.Timer2->stop();
-    EXPECT_EQ(w.window.Webadw->LocationURL(), SideLinks::remoteAdPage());
-    EXPECT_NE(w.window.Label10->isHidden(), wasHidden);
+    ui(w.window).Timer1->stop();
+    ui(w.window).Timer2->stop();
+    EXPECT_EQ(ui(w.window).Webadw->LocationURL(), SideLinks::remoteAdPage());
+    EXPECT_NE(ui(w.window).Label10->isHidden(), wasHidden);
 }
 
 // Counts the pixels of the marker's red inside its own rectangle of the window's picture.
 int markerPixels(frmMain2& window)
 {
     const QImage picture = window.grab().toImage();
-    const QRect area = window.Label10->geometry();
+    const QRect area = ui(window).Label10->geometry();
     int red = 0;
     for (int y = area.top(); y <= area.bottom(); ++y)
         for (int x = area.left(); x <= area.right(); ++x) {
@@ -178,16 +182,16 @@ TEST(SidePane, MarkerIsNeverSeenBeforeTheFirstSuccessfulSearch)
 {
     Window w;
     w.window.show();
-    w.window.Timer1->stop();
-    w.window.Timer2->stop();
-    w.window.lblStatus->clear();
+    ui(w.window).Timer1->stop();
+    ui(w.window).Timer2->stop();
+    ui(w.window).lblStatus->clear();
     for (int tick = 0; tick < 4; ++tick) {
         SCOPED_TRACE(tick);
         w.side->Timer2_Timer();
         EXPECT_EQ(markerPixels(w.window), 0);
     }
     // A successful search hides the status panel: from then on the marker blinks.
-    w.window.Picture2->hide();
+    ui(w.window).Picture2->hide();
     int seen = 0;
     int unseen = 0;
     for (int tick = 0; tick < 4; ++tick) {
@@ -211,7 +215,7 @@ TEST_F(WindowHandOver, DroppedFileReachesTheReplyBoxAndTheEntryWithinATick)
     QString replyAtEntry;
     w.side->runListEntry = [&](const QString& arg) {
         entries << arg;
-        replyAtEntry = w.window.replyBox().text();
+        replyAtEntry = replyBox(w.window).text();
     };
     w.window.show(); // the timers start with the window
     const QByteArray page = "<title>Kedim</title>\r\n<PURL>http://www.youtube.com/watch?v=k"
@@ -238,7 +242,7 @@ TEST_F(WindowHandOver, DroppedFileAddsItsRowWithinAboutTwoSecondsAndIsRemoved)
     support::HttpTestServer server(
         [](const support::Request&) { return support::Reply::http(404, "no"); });
     Window w;
-    ASSERT_EQ(w.window.MSFlexGrid1->grid().Rows(), 1);
+    ASSERT_EQ(ui(w.window).MSFlexGrid1->grid().Rows(), 1);
     w.window.show();
     const QString page = QString("<PURL>http://www.trtube.com/izle/5</PURL>"
                                  "<VISERVER>trtube.com</VISERVER><title>Tr Video</title>"
@@ -251,13 +255,13 @@ TEST_F(WindowHandOver, DroppedFileAddsItsRowWithinAboutTwoSecondsAndIsRemoved)
 
     QElapsedTimer clock;
     clock.start();
-    while (w.window.MSFlexGrid1->grid().Rows() < 2 && clock.elapsed() < 3000)
+    while (ui(w.window).MSFlexGrid1->grid().Rows() < 2 && clock.elapsed() < 3000)
         support::handleEventsFor(100);
-    ASSERT_EQ(w.window.MSFlexGrid1->grid().Rows(), 2) << "not picked up within a tick of 2 s";
-    EXPECT_EQ(w.window.MSFlexGrid1->grid().TextMatrix(1, 5), "http://www.trtube.com/izle/5");
-    EXPECT_EQ(w.window.MSFlexGrid1->grid().TextMatrix(1, 3), "Tr Video.mpeg");
+    ASSERT_EQ(ui(w.window).MSFlexGrid1->grid().Rows(), 2) << "not picked up within a tick of 2 s";
+    EXPECT_EQ(ui(w.window).MSFlexGrid1->grid().TextMatrix(1, 5), "http://www.trtube.com/izle/5");
+    EXPECT_EQ(ui(w.window).MSFlexGrid1->grid().TextMatrix(1, 3), "Tr Video.mpeg");
     EXPECT_FALSE(QFileInfo::exists(SideLinks::handOverFile(support::programFolder())));
-    w.window.Timer2->stop();
+    ui(w.window).Timer2->stop();
 }
 
 } // namespace

@@ -8,10 +8,14 @@
 
 #include "queue/ListRow.h"
 #include "support/FakeDisk.h"
+#include "support/WindowAccess.h"
 
 #include <QRegularExpression>
 
 #include <algorithm>
+
+using support::fields;
+using support::ui;
 
 namespace {
 
@@ -41,16 +45,16 @@ TEST_P(StreamWithoutLengthTest, IsConvertedWholeAndShowsWhatHasArrived)
     if (c.afterAnotherLength) {
         ASSERT_TRUE(search(0, youtubeVideo("Boylu", "sized1")));
         add();
-        ASSERT_EQ(status(rows() - 1), window.finishedText);
+        ASSERT_EQ(status(rows() - 1), fields(window).finishedText);
     }
     qint64 mostReceived = 0;
-    QObject::connect(window.DownLoad1, &DownLoad::RecievedBytes,
+    QObject::connect(ui(window).DownLoad1, &DownLoad::RecievedBytes,
         [&](qint64 bytes) { mostReceived = std::max(mostReceived, bytes); });
     ASSERT_TRUE(search(0, youtubeVideo("Boysuz", "unsized1")));
     const int row = rows();
     add();
 
-    EXPECT_EQ(status(row), window.finishedText);
+    EXPECT_EQ(status(row), fields(window).finishedText);
     EXPECT_TRUE(converted("Boysuz"));
     EXPECT_EQ(mostReceived, qint64(video.size())) << "the whole stream";
     QStringList arriving;
@@ -120,7 +124,7 @@ TEST_F(SmallDiskTest, AStreamClaimingATerabyteIsRefusedAtItsHeadAndTheNextRowIsC
     const QString good = youtubeVideo("Kucuk", "small1");
     bool entered = false;
     onStatus = [&](int changed, const QString& text) {
-        if (changed != huge || entered || text == window.waitingText)
+        if (changed != huge || entered || text == fields(window).waitingText)
             return;
         entered = true;
         QTimer::singleShot(
@@ -136,8 +140,8 @@ TEST_F(SmallDiskTest, AStreamClaimingATerabyteIsRefusedAtItsHeadAndTheNextRowIsC
 
     EXPECT_EQ(status(huge), QString::fromUtf8("Hata! diskte yeterli yer yok"));
     EXPECT_LT(proxy.bodyBytesSent(), std::uint64_t(kMiB));
-    EXPECT_EQ(window.DownLoad1->LastTransfer().kind, download::TransferEnd::Kind::Complete);
-    EXPECT_EQ(status(huge + 1), window.finishedText);
+    EXPECT_EQ(ui(window).DownLoad1->LastTransfer().kind, download::TransferEnd::Kind::Complete);
+    EXPECT_EQ(status(huge + 1), fields(window).finishedText);
     EXPECT_TRUE(converted("Kucuk"));
     EXPECT_GT(disk->reads, readsBefore) << "the window's disk is the one handed in";
     EXPECT_EQ(programFolderFiles(), programFilesBefore);

@@ -7,18 +7,21 @@
 #include "queue/DownloadQueue.h"
 #include "queue/ListRow.h"
 #include "support/StartedWindow.h"
+#include "support/WindowAccess.h"
 
 #include <QApplication>
 #include <QImage>
 
 #include <gtest/gtest.h>
 
+using support::ui;
+
 namespace {
 
 using downloadlist::ColStatus;
 
 struct StartedWindowWithBar : support::StartedWindow {
-    XP_ProgressBar& bar() { return *window.XP_ProgressBar1; }
+    XP_ProgressBar& bar() { return *ui(window).XP_ProgressBar1; }
 };
 
 TEST(WindowProgressBar, TheBarUnderTheListHasTheDarkLookWithItsPercentage)
@@ -45,14 +48,14 @@ TEST(WindowProgressBar, APercentageFromTheDownloadingRowReachesTheBar)
     FlexGrid& list = w.list();
     list.setRows(2);
     list.setTextMatrix(1, ColStatus, QStringLiteral("waiting"));
-    w.window.DownLoad1->setTag(QStringLiteral("1")); // row 1 is downloading
+    ui(w.window).DownLoad1->setTag(QStringLiteral("1")); // row 1 is downloading
     for (int percent : { 0, 1, 37, 99, 100 }) {
         SCOPED_TRACE(percent);
         w.window.downloadQueue().onPercent(percent);
         EXPECT_EQ(w.bar().Value(), percent);
         EXPECT_EQ(list.TextMatrix(1, ColStatus), QStringLiteral("%") + QString::number(percent));
     }
-    w.window.DownLoad1->setTag(QString());
+    ui(w.window).DownLoad1->setTag(QString());
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "support/PlantedEntries.h"
 #include "support/TestFiles.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -422,6 +423,84 @@ TEST_F(DownLoadTransfer, CancelFromATimerWhileTheBodyIsSlowIsHonouredAfterThatCh
     EXPECT_EQ(log.of("RecievedBytes"), QStringList({ "1024", "2048" }));
     EXPECT_EQ(contentOf(target()), pattern(0, 2048));
     EXPECT_EQ(timerFired->expiredCount(), 0);
+}
+
+// A host that will not wait for the next check drops the request after its cancel: a wait
+// for a head or for body bytes that are slow to come then ends at once, honouring the cancel
+// with its usual events, and the file keeps what it held.
+TEST_F(DownLoadTransfer, ACancelWithItsRequestDroppedEndsAWaitAtOnce)
+{
+    constexpr std::uint64_t size = 20 * 1024;
+    struct Case {
+        const char* name;
+        bool resume; // DLResume of a partial file of 1024 bytes instead of DownLoad
+        bool headHeld; // the server holds the head, else the body after its first KiB
+        const char* cancelledText;
+        std::optional<QByteArray> file; // what the target holds afterwards; none: no file
+    };
+    const Case cases[] = {
+        { "the head", false, true, "StatusChange: cancelled.", std::nullopt },
+        { "the body", false, false, "StatusChange: Cancelled.", pattern(0, 1024) },
+        { "a resume's head", true, true, "StatusChange: Cancelled.", pattern(0, 1024) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(target());
+        auto gate = std::make_shared<support::Gate>(std::chrono::seconds(30));
+        const bool holdHead = c.headHeld;
+        const bool resume = c.resume;
+        server.setHandler([gate, holdHead, resume](const Request& request) {
+            const BodySource body = BodySource::pattern(size);
+            // The resume's first request, for the head that DLResume relies on, is answered.
+            if (resume && !request.hasHeader("Range"))
+                return Reply::ranged(request, body);
+            Reply reply;
+            if (holdHead)
+                reply.waitFor(gate);
+            reply.send(head(200, "HTTP/1.1",
+                "Content-Length: " + std::to_string(size) + "\r\nConnection: close\r\n"));
+            reply.stream(body, 0, 1024).waitFor(gate).stream(body, 1024, size - 1024);
+            return reply;
+        });
+        control.setURL(QString::fromStdString(server.url("/x.flv")));
+        if (c.resume) {
+            writeFile(target(), pattern(0, 1024));
+            control.GetFileInformation();
+            control.DropAnswer();
+        }
+        log.clear();
+        // Once the server holds the request, the host cancels and drops it.
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &control, [&] {
+            if (gate->waitingCount() == 0)
+                return;
+            poll.stop();
+            control.Cancel();
+            control.DropAnswer();
+        });
+        poll.start(5);
+        QElapsedTimer took;
+        took.start();
+        if (c.resume)
+            control.DLResume();
+        else if (c.headHeld)
+            control.GetFileInformation();
+        else {
+            control.GetFileInformation();
+            control.DownLoad();
+        }
+
+        EXPECT_LT(took.elapsed(), 10000); // the server would have held it 30 s
+        EXPECT_EQ(log.lines.mid(log.lines.size() - 2),
+            QStringList({ "DLECode: 4", QString::fromLatin1(c.cancelledText) }));
+        EXPECT_EQ(control.LastTransfer().kind, download::TransferEnd::Kind::Cancelled);
+        EXPECT_FALSE(control.CCancel());
+        if (c.file)
+            EXPECT_EQ(contentOf(target()), *c.file);
+        else
+            EXPECT_FALSE(QFile::exists(target()));
+        gate->open();
+    }
 }
 
 TEST_F(DownLoadTransfer, CancelWhileIdleMakesTheNextDownLoadReturnSilently)

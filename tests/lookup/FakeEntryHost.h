@@ -21,6 +21,7 @@ struct FakeEntryHost : lookup::ListEntryHost {
 
     QString page;
     QString site = QStringLiteral("youtube.com");
+    std::vector<lookup::SiteRule> sites = lookup::siteRules(); // of the site box
     QString address = QStringLiteral("http://www.youtube.com/watch?v=abc");
     QString formatText = QStringLiteral(".avi");
     QString size = QStringLiteral("640x480");
@@ -46,6 +47,7 @@ struct FakeEntryHost : lookup::ListEntryHost {
 
     QString pageText() const override { return page; }
     QString siteKey() const override { return site; }
+    const std::vector<lookup::SiteRule>& siteRules() const override { return sites; }
     QString addressText() const override { return address; }
     QString format() const override { return formatText; }
     QString frameSize() const override { return size; }
@@ -64,7 +66,7 @@ struct FakeEntryHost : lookup::ListEntryHost {
     void setAddressText(const QString& text) override { address = text; }
     bool selectSiteKey(const QString& key) override
     {
-        for (const lookup::SiteRule& rule : lookup::siteRules())
+        for (const lookup::SiteRule& rule : sites)
             if (key.compare(QLatin1String(rule.key), Qt::CaseInsensitive) == 0) {
                 site = QLatin1String(rule.key);
                 return true;

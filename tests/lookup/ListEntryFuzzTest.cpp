@@ -21,8 +21,9 @@ using namespace downloadlist;
 
 namespace {
 
-// Pieces that steer random pages into every branch of the entry and its site rules.
-const char* const kPieces[] = {
+// Pieces that steer random pages into every branch of the entry and its site rules; the
+// site keys join them from the site table (pieces()).
+const char* const kFixedPieces[] = {
     "<title>",
     "</title>",
     "<TITLE>",
@@ -31,10 +32,6 @@ const char* const kPieces[] = {
     "</PURL>",
     "<VISERVER>",
     "</VISERVER>",
-    "youtube.com",
-    "izlesene.com",
-    "pikniktube.com",
-    "trtube.com",
     "video_id:'",
     "',",
     "t:'",
@@ -67,13 +64,32 @@ const char* const kPieces[] = {
     "&#47;",
 };
 
-const char* const kSiteKeys[] = { "youtube.com", "izlesene.com", "pikniktube.com", "trtube.com" };
+const QStringList& pieces()
+{
+    static const QStringList all = [] {
+        QStringList made;
+        for (const char* piece : kFixedPieces)
+            made << QString::fromUtf8(piece);
+        for (const lookup::SiteRule& site : lookup::siteRules())
+            made << QString::fromLatin1(site.key);
+        return made;
+    }();
+    return all;
+}
+
+// Site `site` of the site table, or one that is none of them past its end.
+QString siteKey(int site)
+{
+    const std::vector<lookup::SiteRule>& sites = lookup::siteRules();
+    return site < int(sites.size()) ? QString::fromLatin1(sites[std::size_t(site)].key)
+                                    : QStringLiteral("example.com");
+}
 
 QString randomPage(std::mt19937& random)
 {
     std::uniform_int_distribution<int> length(0, 40);
     std::uniform_int_distribution<int> kind(0, 9);
-    std::uniform_int_distribution<int> piece(0, int(std::size(kPieces)) - 1);
+    std::uniform_int_distribution<int> piece(0, int(pieces().size()) - 1);
     std::uniform_int_distribution<int> unit(0, 0xFFFF);
     std::uniform_int_distribution<int> ascii(0, 127);
     QString page;
@@ -81,7 +97,7 @@ QString randomPage(std::mt19937& random)
     for (int i = 0; i < parts; ++i) {
         const int k = kind(random);
         if (k < 6)
-            page += QString::fromUtf8(kPieces[piece(random)]);
+            page += pieces()[piece(random)];
         else if (k < 8)
             page += QChar(char16_t(ascii(random)));
         else
@@ -90,7 +106,8 @@ QString randomPage(std::mt19937& random)
     return page;
 }
 
-// A page the entry accepts, for each site; mutations of it reach the row building often.
+// A page the entry accepts, for each site of the site table in its order; mutations of it reach the
+// row building often.
 const char* const kGoodBodies[] = {
     "{video_id:'v1',l:'2',t:'tk',sk:'x'}\"><PARAM",
     "<param value=\"/p.swf?izle=v/k.flv&r=1\" /><PARAM VALUE=\"/p.swf?izle=v/k.flv\"><PARAM>",
@@ -100,20 +117,19 @@ const char* const kGoodBodies[] = {
 
 QString mutatedGoodPage(std::mt19937& random, int site)
 {
-    std::uniform_int_distribution<int> piece(0, int(std::size(kPieces)) - 1);
+    std::uniform_int_distribution<int> piece(0, int(pieces().size()) - 1);
     std::uniform_int_distribution<int> mutations(0, 4);
     std::uniform_int_distribution<int> unit(0, 0xFFFF);
     QString page = QStringLiteral("<PURL>http://x/v</PURL><VISERVER>%1</VISERVER><title>%2</title>")
-                       .arg(QLatin1String(site < 4 ? kSiteKeys[site] : "example.com"),
-                           randomPage(random).left(90))
-        + QString::fromUtf8(kGoodBodies[site % 4]);
+                       .arg(siteKey(site), randomPage(random).left(90))
+        + QString::fromUtf8(kGoodBodies[std::size_t(site) % std::size(kGoodBodies)]);
     const int count = mutations(random);
     for (int m = 0; m < count; ++m) {
         std::uniform_int_distribution<int> at(0, int(page.size()));
         const int position = at(random);
         switch (m % 3) {
         case 0:
-            page.insert(position, QString::fromUtf8(kPieces[piece(random)]));
+            page.insert(position, pieces()[piece(random)]);
             break;
         case 1:
             page.remove(position, 3);
@@ -149,8 +165,9 @@ void checkRow(const FakeEntryHost& host, int row)
 
 TEST(ListEntryFuzz, RandomPagesNeverCrashOrLeaveTheVideosFolder)
 {
+    ASSERT_EQ(std::size(kGoodBodies), lookup::siteRules().size()); // a good page for each site
     std::mt19937 random(20240131);
-    std::uniform_int_distribution<int> siteChoice(0, 4);
+    std::uniform_int_distribution<int> siteChoice(0, int(lookup::siteRules().size()));
     // TARNIC_FUZZ_PAGES runs a longer loop by hand; the default keeps the suite quick.
     const int pages = qEnvironmentVariableIsSet("TARNIC_FUZZ_PAGES")
         ? qEnvironmentVariableIntValue("TARNIC_FUZZ_PAGES")
@@ -165,7 +182,7 @@ TEST(ListEntryFuzz, RandomPagesNeverCrashOrLeaveTheVideosFolder)
         FakeEntryHost& host = *hostHolder;
         const int site = siteChoice(random);
         host.page = (i % 4) < 2 ? randomPage(random) : mutatedGoodPage(random, site);
-        host.site = QLatin1String(site < 4 ? kSiteKeys[site] : "example.com");
+        host.site = siteKey(site);
         const bool web = (i % 2) == 1;
         const int rowsBefore = host.list.Rows();
         const lookup::EntryResult result

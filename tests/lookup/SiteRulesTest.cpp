@@ -122,10 +122,10 @@ TEST(SiteRules, DispatchBySiteKeyInTheOrderOfTheSiteList)
     EXPECT_STREQ(rules[1].key, "izlesene.com");
     EXPECT_STREQ(rules[2].key, "pikniktube.com");
     EXPECT_STREQ(rules[3].key, "trtube.com");
-    EXPECT_EQ(lookup::findSiteRule(QStringLiteral("trtube.com"))->streamAddress,
+    EXPECT_EQ(lookup::findSiteRule(rules, QStringLiteral("trtube.com"))->streamAddress,
         lookup::trTubeStreamAddress);
-    EXPECT_EQ(lookup::findSiteRule(QStringLiteral("izlesene.com"))->streamAddress,
+    EXPECT_EQ(lookup::findSiteRule(rules, QStringLiteral("izlesene.com"))->streamAddress,
         lookup::izleseneStreamAddress);
-    EXPECT_EQ(lookup::findSiteRule(QStringLiteral("dailymotion.com")), nullptr);
-    EXPECT_EQ(lookup::findSiteRule(QString()), nullptr);
+    EXPECT_EQ(lookup::findSiteRule(rules, QStringLiteral("dailymotion.com")), nullptr);
+    EXPECT_EQ(lookup::findSiteRule(rules, QString()), nullptr);
 }

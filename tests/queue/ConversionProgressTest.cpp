@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "queue/ConversionProgress.h"
 #include "platform/ChildProcess.h"
+#include "platform/Texts.h"
 #include "queue/ListRow.h"
 
 #include <gtest/gtest.h>
@@ -209,7 +210,8 @@ TEST(ConversionProgress, PercentIsTheOutputTimeOverTheInputLength)
 TEST(ConversionProgress, StatusShowsThePercentAndNeverPassesTheWaitingTest)
 {
     const QStringList converting
-        = QString::fromUtf8(downloadlist::kConvertingTexts).split(QLatin1Char(','));
+        = QString::fromUtf8(platform::versionsOf(platform::Text::Converting))
+              .split(QLatin1Char(','));
     ASSERT_EQ(converting.size(), 5);
     EXPECT_EQ(convertingStatus(converting.first(), 42),
         QString::fromUtf8("\xC3\xA7"

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "queue/DownloadList.h"
+#include "platform/Texts.h"
 #include "queue/FlexGrid.h"
 #include "queue/ListRow.h"
 #include "queue/makeflx.h"
@@ -126,8 +127,9 @@ TEST(ListRow, StatusTextsOfTheOtherStates)
     EXPECT_EQ(percentText(7), QStringLiteral("%7"));
     EXPECT_EQ(percentText(100), QStringLiteral("%100"));
     EXPECT_EQ(readyText(), QStringLiteral("haz\u0131r"));
-    for (const char* table : { kConvertingTexts, kFinishedTexts })
-        for (const QString& text : QString::fromUtf8(table).split(QLatin1Char(',')))
+    for (const platform::Text table : { platform::Text::Converting, platform::Text::Finished })
+        for (const QString& text :
+            QString::fromUtf8(platform::versionsOf(table)).split(QLatin1Char(',')))
             EXPECT_FALSE(isWaitingStatus(text)) << text.toStdString();
     EXPECT_FALSE(isWaitingStatus(readyText()));
 }

@@ -21,6 +21,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,8 @@ public:
         return text;
     }
     QString resumingText() const override { return QStringLiteral("devam ediyor.."); }
+    QString waitingText() const override { return QStringLiteral("bekliyor"); }
+    QString cancelledText() const override { return QStringLiteral("Cancelled."); }
     QChar decimalSign() const override { return QLatin1Char(','); }
     void bekle(int n) override
     {
@@ -379,7 +382,7 @@ TEST_F(DownloadQueueTest, EncoderThatFailsLeavesNoBrokenOutput)
 
     EXPECT_EQ(status(row), "Hata! conversion failed");
     EXPECT_EQ(status(next), "Hata! conversion failed");
-    // Neither the broken output nor the download stays: no command tries the row again.
+    // Neither the broken output nor the download stays: a row tried again downloads afresh.
     const QString stamp = grid.TextMatrix(row, ColStamp);
     EXPECT_FALSE(QFile::exists(programFolder() + "/" + stamp + ".mpeg"));
     EXPECT_FALSE(QFile::exists(queue.downloadFileOf(stamp)));
@@ -973,6 +976,108 @@ TEST_F(DownloadQueueTest, AFailureLeavesTheStatusLineWhenTheNextRowStarts)
     EXPECT_EQ(goodStatusAtClear[1], "bekliyor");
     EXPECT_EQ(status(broken), "Hata! refused 404");
     EXPECT_EQ(status(good), "Bitti.");
+}
+
+// The queue takes only waiting rows: a row the user cancelled stays as it is, however often
+// the queue looks, in whatever language it was cancelled, until it is tried again.
+TEST_F(DownloadQueueTest, TheQueueNeverTakesACancelledRow)
+{
+    const int first
+        = addRow("bir", ".mpeg", "1", QString::fromUtf8("c:\\Videolar\xc4\xb1m\\"), "/first.flv");
+    const int cancelled = addRow(
+        "iki", ".mpeg", "1", QString::fromUtf8("c:\\Videolar\xc4\xb1m\\"), "/cancelled.flv");
+    const int other
+        = addRow("uc", ".mpeg", "1", QString::fromUtf8("c:\\Videolar\xc4\xb1m\\"), "/other.flv");
+    // Cancelled earlier in another language: only the waiting test counts.
+    grid.setTextMatrix(other, ColStatus, QString::fromUtf8("\xc4\xb0ptal edildi."));
+    queue.cancelRow(cancelled);
+    EXPECT_EQ(status(cancelled), host.cancelledText());
+    for (int round = 0; round < 3; ++round)
+        queue.indir();
+
+    EXPECT_EQ(status(first), "Bitti.");
+    EXPECT_EQ(status(cancelled), host.cancelledText());
+    EXPECT_EQ(status(other), QString::fromUtf8("\xc4\xb0ptal edildi."));
+    std::vector<std::string> targets;
+    for (const support::Request& request : server.requests())
+        targets.push_back(request.target);
+    EXPECT_EQ(targets, std::vector<std::string> { "/first.flv" });
+    EXPECT_FALSE(QFile::exists(videos() + "/iki.mpeg"));
+
+    // Tried again, it waits and is taken; a row that does not apply is left alone.
+    queue.tryAgain(first);
+    EXPECT_EQ(status(first), "Bitti.");
+    queue.tryAgain(cancelled);
+    EXPECT_EQ(status(cancelled), host.waitingText());
+    queue.indir();
+    EXPECT_EQ(status(cancelled), "Bitti.");
+    EXPECT_TRUE(QFileInfo(videos() + "/iki.mpeg").size() > 0);
+}
+
+// A cancel ends the row wherever its queue step hands control to the event loop; a cancel
+// that comes once the video is in its folder finishes the row and keeps the video.
+TEST_F(DownloadQueueTest, ACancelEndsTheRowUnlessItsVideoIsInPlace)
+{
+    struct Case {
+        const char* name;
+        const char* path;
+        std::function<void(int row)> arrange; // makes the cancel come where the case wants it
+        bool finishes;
+    };
+    const Case cases[] = {
+        { "paused after its first chunk", "/video.flv",
+            [this](int row) {
+                auto paused = std::make_shared<bool>(false);
+                QObject::connect(&control, &DownLoadControl::RecievedBytes, &control,
+                    [this, row, paused](qint64) {
+                        if (std::exchange(*paused, true))
+                            return;
+                        control.Pause(true);
+                        QTimer::singleShot(20, &control, [this, row] { queue.cancelRow(row); });
+                        // A cancel that does not end the pause fails the case, in bounded time.
+                        QTimer::singleShot(10000, &control, [this] { control.Pause(false); });
+                    });
+            },
+            false },
+        { "in the pause before the move", "/video.flv",
+            [this](int row) {
+                host.duringPause = [this, row](int n) {
+                    if (n == 350)
+                        queue.cancelRow(row);
+                };
+            },
+            false },
+        { "in the pause after the move", "/video.flv",
+            [this](int row) {
+                host.duringPause = [this, row](int n) {
+                    if (n == 320)
+                        queue.cancelRow(row);
+                };
+            },
+            true },
+    };
+    int caseIndex = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString title = "Kedi" + QString::number(caseIndex++);
+        const int row
+            = addRow(title, ".mpeg", "1", QString::fromUtf8("c:\\Videolar\xc4\xb1m\\"), c.path);
+        c.arrange(row);
+        QElapsedTimer took;
+        took.start();
+        queue.indir();
+        host.duringPause = nullptr;
+        QObject::disconnect(&control, &DownLoadControl::RecievedBytes, &control, nullptr);
+        control.Pause(false);
+
+        EXPECT_LT(took.elapsed(), 5000); // a pause not ended by the cancel lasts 10 s
+        EXPECT_EQ(status(row), c.finishes ? QString("Bitti.") : host.cancelledText());
+        EXPECT_EQ(QFileInfo(videos() + "/" + title + ".mpeg").size() > 0, c.finishes);
+        EXPECT_TRUE(programFolderFiles().isEmpty())
+            << programFolderFiles().join(", ").toStdString();
+        EXPECT_EQ(control.Tag(), "");
+        EXPECT_EQ(queue.runningRow(), 0);
+    }
 }
 
 TEST(EncoderTimeLimit, GrowsWithTheInput)

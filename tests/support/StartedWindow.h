@@ -7,6 +7,7 @@
 #include "app/frmMain2.h"
 #include "queue/FlexGrid.h"
 #include "support/TestServices.h"
+#include "support/WindowAccess.h"
 
 namespace support {
 
@@ -22,10 +23,10 @@ struct StartedWindow {
     StartedWindow(const StartedWindow&) = delete;
     StartedWindow& operator=(const StartedWindow&) = delete;
 
-    FlexGrid& list() { return window.MSFlexGrid1->grid(); }
+    FlexGrid& list() { return support::ui(window).MSFlexGrid1->grid(); }
     QString cell(int row, int column) const
     {
-        return window.MSFlexGrid1->grid().TextMatrix(row, column);
+        return support::ui(window).MSFlexGrid1->grid().TextMatrix(row, column);
     }
 
     frmMain2 window;

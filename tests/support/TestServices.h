@@ -28,6 +28,7 @@ inline app::Services testServices()
     services.connectedState = platform::InternetGetConnectedState;
     services.diskSpace = platform::diskSpaceOf;
     services.openInShell = [](const QString&) { return false; };
+    services.showInFolder = [](const QString&, std::function<void(bool)> done) { done(false); };
     services.openFile = platform::openPlainFileForReading;
     static const platform::EnvironmentRegistry environment;
     services.proxySettings = &environment;
