@@ -38,10 +38,6 @@ CurlRoute routeFor(const QString& address)
 
 namespace {
 
-// libcurl reads the socket in stretches of this size; each pass of the loop brings at most
-// one, so a larger one means fewer passes while a reader waits.
-constexpr long kReadBufferBytes = 256 * 1024;
-
 } // namespace
 
 CURL* makeEasyHandle(const EasyHandleSetup& setup)
@@ -61,7 +57,7 @@ CURL* makeEasyHandle(const EasyHandleSetup& setup)
     // A cancel must not wait for a name lookup still running on libcurl's resolver thread.
     curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, setup.connectTimeoutMs);
-    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReadBufferBytes);
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kCurlReadBufferBytes);
     // A proxy's answer to CONNECT is not a head of the request.
     curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     applyTrustedAuthorities(easy);

@@ -30,6 +30,11 @@ struct CurlRoute {
 // sight rather than quietly going direct.
 CurlRoute routeFor(const QString& address);
 
+// libcurl reads the socket in stretches of this size (and hands each on in deliveries of at
+// most CURL_MAX_WRITE_SIZE); each pass of the loop brings at least one, so a larger one
+// means fewer passes while a reader waits.
+constexpr long kCurlReadBufferBytes = 256 * 1024;
+
 // What a handle is made for. Everything else is the same for every handle of the program.
 struct EasyHandleSetup {
     std::string address;

@@ -134,6 +134,19 @@ size_t TransferRequest::takeBody(const char* data, size_t count)
     ring_.write(data, count);
     received_ += static_cast<long long>(count);
     wakeUp_();
+    // Too little room left for another whole stretch of the socket: libcurl stops reading
+    // here, at the room's edge, not at a delivery that does not fit. It then hands this
+    // stretch's remaining deliveries on (they fit: the room was a whole stretch before this
+    // delivery) and reads no more until resumed; a refused delivery would instead cost a copy
+    // of the rest of its stretch into a buffer libcurl makes for it, once per buffer filled.
+    if (!paused_ && ring_.space() < static_cast<std::size_t>(kCurlReadBufferBytes)
+        && ring_.capacity() >= 2 * static_cast<std::size_t>(kCurlReadBufferBytes)) {
+        paused_ = true;
+        resumeRoom_
+            = std::max(static_cast<std::size_t>(kCurlReadBufferBytes), ring_.capacity() / 4);
+        stopStallWatches();
+        curl_easy_pause(easy_, CURLPAUSE_RECV);
+    }
     return count;
 }
 
