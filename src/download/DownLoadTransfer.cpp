@@ -511,14 +511,6 @@ DownLoadControl::EndKind DownLoadControl::reportChunk(Transfer& transfer)
         return EndKind::Empty; // nothing came: the first chunk was empty
     const float singleRate = static_cast<float>(rate);
     const bool lengthKnown = filesize_ > 0;
-    if (lengthKnown) {
-        const double remaining
-            = (static_cast<double>(filesize_) - static_cast<double>(transfer.received))
-            / singleRate;
-        if (!fitsSingle(remaining))
-            return EndKind::Miscounted;
-        remaining_ = static_cast<float>(remaining);
-    }
 
     // A chunk comes a million times in a GiB: a signal with no receiver is not raised, and
     // its text not made. Who receives is looked at again before each one, since a handler
@@ -526,8 +518,20 @@ DownLoadControl::EndKind DownLoadControl::reportChunk(Transfer& transfer)
     const qint64 held = transfer.held();
     if (chunkReceivers().rate)
         emit Rate(transfer.texts.rate(singleRate));
-    if (chunkReceivers().timeLeft)
+    if (chunkReceivers().timeLeft) {
+        // Made for TimeLeft's receivers alone. Its division cannot overflow (the rate is at
+        // least a byte a day, what is left at most 2^63 bytes, far below the largest single),
+        // so making it only here changes no outcome.
+        if (lengthKnown) {
+            const double remaining
+                = (static_cast<double>(filesize_) - static_cast<double>(transfer.received))
+                / singleRate;
+            if (!fitsSingle(remaining))
+                return EndKind::Miscounted;
+            remaining_ = static_cast<float>(remaining);
+        }
         emit TimeLeft(lengthKnown ? transfer.texts.timeLeft(remaining_) : QString());
+    }
     if (DownLoadProgressListener* listener = progressListener())
         listener->RecievedBytes(held);
     if (chunkReceivers().recievedBytes)

@@ -36,24 +36,49 @@ void findDay(DayWindow& day, std::chrono::system_clock::time_point now)
 // the hardware, a fifth of the precise clock's cost, which matters once per chunk. The time
 // of day in single precision resolves no finer than 4 to 8 ms after 9 in the morning anyway,
 // and the clock this measurement was made for ticked every 15.6 ms.
-std::chrono::system_clock::time_point coarseNow()
+bool coarseNow(timespec& now)
 {
-    timespec now {};
-    if (clock_gettime(CLOCK_REALTIME_COARSE, &now) != 0)
-        return std::chrono::system_clock::now();
+    return clock_gettime(CLOCK_REALTIME_COARSE, &now) == 0;
+}
+
+std::chrono::system_clock::time_point timePoint(const timespec& now)
+{
     return std::chrono::system_clock::time_point(
         std::chrono::duration_cast<std::chrono::system_clock::duration>(
             std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec)));
 }
 
+// One thread's day and its last reading: between two ticks of the clock (some thousand
+// chunks at full speed) the reading is given again without converting it anew.
+struct Reading {
+    DayWindow day;
+    timespec tick {};
+    float timeOfDay = 0;
+    bool valid = false;
+};
+
 float systemTimeOfDay()
 {
-    thread_local DayWindow day;
-    const auto now = coarseNow();
-    if (now < day.midnight || now >= day.nextMidnight)
-        findDay(day, now);
-    const std::chrono::duration<double> sinceMidnight = now - day.midnight;
-    return static_cast<float>(sinceMidnight.count());
+    // The program's own thread-local data: reached without a call into the loader.
+    static thread_local Reading last __attribute__((tls_model("initial-exec")));
+    timespec tick {};
+    if (!coarseNow(tick)) {
+        const auto now = std::chrono::system_clock::now();
+        if (now < last.day.midnight || now >= last.day.nextMidnight)
+            findDay(last.day, now);
+        last.valid = false;
+        return static_cast<float>(std::chrono::duration<double>(now - last.day.midnight).count());
+    }
+    if (last.valid && tick.tv_sec == last.tick.tv_sec && tick.tv_nsec == last.tick.tv_nsec)
+        return last.timeOfDay;
+    const auto now = timePoint(tick);
+    if (now < last.day.midnight || now >= last.day.nextMidnight)
+        findDay(last.day, now);
+    const std::chrono::duration<double> sinceMidnight = now - last.day.midnight;
+    last.tick = tick;
+    last.timeOfDay = static_cast<float>(sinceMidnight.count());
+    last.valid = true;
+    return last.timeOfDay;
 }
 
 } // namespace

@@ -210,6 +210,41 @@ TEST(ChunkEvents, EveryChunkRaisesItsEventsInOrderWithTheirValuesWhoeverListens)
     }
 }
 
+// A TimeLeft receiver connected by the Rate handler of a chunk hears that chunk's own time
+// left, not one made for an earlier chunk.
+TEST(ChunkEvents, ATimeLeftReceiverConnectedByARateHandlerHearsThatChunksValue)
+{
+    const support::EnvironmentGuard proxyVariables { "http_proxy", "HTTP_PROXY", "https_proxy",
+        "HTTPS_PROXY", "no_proxy", "NO_PROXY" };
+    const std::string bytes = support::pattern(0, 4000).toStdString();
+    HttpTestServer server([&](const Request& request) {
+        return Reply::ranged(request, BodySource::fromString(bytes));
+    });
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const ClockCase& clock = kClocks[0];
+    int readings = 0;
+    DownLoad control { DownLoadServices {
+        [&readings, &clock] { return 100.f + clock.step * static_cast<float>(readings++); } } };
+    control.I1().setHeadTimeout(10000);
+    control.setSaveLocation(dir.path() + "/chunks.flv");
+    control.setURL(QString::fromStdString(server.url("/chunks.flv")));
+    QStringList timesLeft;
+    int rates = 0;
+    QObject::connect(&control, &DownLoad::Rate, [&](const QString&) {
+        if (++rates == 2)
+            QObject::connect(
+                &control, &DownLoad::TimeLeft, [&](const QString& text) { timesLeft << text; });
+    });
+    control.GetFileInformation();
+    control.DownLoad();
+
+    QStringList expected;
+    for (std::size_t i = 1; i < clock.chunks.size(); ++i)
+        expected << clock.chunks[i].timeLeft;
+    EXPECT_EQ(timesLeft, expected);
+}
+
 // A receiver that goes away during the transfer hears nothing more, and the chunks go on for
 // the ones that stay.
 TEST(ChunkEvents, AReceiverDisconnectedByAHandlerHearsNoMoreChunks)
