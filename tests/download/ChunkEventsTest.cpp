@@ -223,9 +223,10 @@ TEST(ChunkEvents, ATimeLeftReceiverConnectedByARateHandlerHearsThatChunksValue)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const ClockCase& clock = kClocks[0];
+    const float step = clock.step;
     int readings = 0;
     DownLoad control { DownLoadServices {
-        [&readings, &clock] { return 100.f + clock.step * static_cast<float>(readings++); } } };
+        [&readings, step] { return 100.f + step * static_cast<float>(readings++); } } };
     control.I1().setHeadTimeout(10000);
     control.setSaveLocation(dir.path() + "/chunks.flv");
     control.setURL(QString::fromStdString(server.url("/chunks.flv")));
