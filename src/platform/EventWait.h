@@ -10,12 +10,13 @@
 // The one way the program waits. Every handler of the program runs on the main thread, and a
 // wait there hands control to the event loop, so other handlers run inside it (docs/waits.md
 // lists what may run in each wait). Apart from the main loop and the loop of a modal message
-// box, nothing else in the program runs the event loop. Two pieces of work that would block
-// run on threads of their own instead: the search's name lookup (lookup/NameResolver.h) and
-// the copy of a finished video into another file system (queue/MoveIntoPlace.h). They touch
-// no control and run no loop; each leaves its end in shared state and posts a call to the
-// main thread that calls the wait's wake-up there. libcurl looks names up on threads of its
-// own.
+// box, nothing else in the program runs the event loop. Three pieces of work that would block
+// run on threads of their own instead: the search's name lookup (lookup/NameResolver.h), the
+// copy of a finished video into another file system (queue/MoveIntoPlace.h), and the close
+// that frees a removed download's room (platform/OwnFiles.h). They touch no control and run
+// no loop; the first two leave their end in shared state and post a call to the main thread
+// that calls the wait's wake-up there, and nothing waits for the third. libcurl looks names
+// up on threads of its own.
 namespace platform {
 
 // The clock a wait counts its time on. The program counts on the system's monotonic clock.
