@@ -62,9 +62,10 @@ int main(int argc, char** argv)
     const bench::WindowRun run = bench::windowRun(shown.window, stream.address(), size, chunk);
     if (!run.ok())
         return 1;
-    std::printf("done: nginx %.3f s, processor %.3f s, %ld context switches\n",
+    std::printf("done: nginx %.3f s, processor %.3f s (user %.3f s, system %.3f s), %ld context "
+                "switches\n",
         stream.nginx().requestSeconds(stream.path(), size, mark), run.cpuSeconds,
-        run.contextSwitches);
+        run.cpuSeconds - run.systemSeconds, run.systemSeconds, run.contextSwitches);
     std::fflush(stdout);
     // Time for the tool to read the counters before the window goes.
     runLoopFor(std::min(pause, 2));

@@ -181,6 +181,11 @@ int main(int argc, char** argv)
         showTimes.push_back(timer.nsecsElapsed() / 1e9);
         if (round % 2 == 1 && !curlRun(curlTimes))
             return 1;
+        std::printf(
+            "round %d: first search %.3f s (curl %.3f s), later search %.3f s (curl %.3f s)\n",
+            round + 1, firstTimes[round], firstCurlTimes[round], collectTimes.back(),
+            curlTimes.back());
+        std::fflush(stdout);
     }
     const double first = bench::median(firstTimes);
     const double firstReference = bench::median(firstCurlTimes);
