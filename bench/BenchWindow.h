@@ -28,20 +28,21 @@ struct ShownWindow : support::StartedWindow {
     ~ShownWindow()
     {
         if (support::socketLayer(window).hSock > 0)
-            LCWinsock::closesocket(support::socketLayer(window).hSock);
-        LCWinsock::CloseWinsock();
+            lookup::LCWinsock::closesocket(support::socketLayer(window).hSock);
+        lookup::LCWinsock::CloseWinsock();
     }
 };
 
 // Hands every status text written into `row` to `onStatus` while it lives.
 class RowStatusWatch {
 public:
-    RowStatusWatch(FlexGrid& grid, int row, std::function<void(const QString& text)> onStatus)
+    RowStatusWatch(
+        queue::FlexGrid& grid, int row, std::function<void(const QString& text)> onStatus)
     {
-        connection_ = QObject::connect(&grid.model(), &DownloadListModel::cellTextChanged,
+        connection_ = QObject::connect(&grid.model(), &queue::DownloadListModel::cellTextChanged,
             [&grid, row, onStatus = std::move(onStatus)](int written, int column) {
-                if (column == downloadlist::ColStatus && written == row)
-                    onStatus(grid.TextMatrix(row, downloadlist::ColStatus));
+                if (column == queue::downloadlist::ColStatus && written == row)
+                    onStatus(grid.TextMatrix(row, queue::downloadlist::ColStatus));
             });
     }
     ~RowStatusWatch() { QObject::disconnect(connection_); }

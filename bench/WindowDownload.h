@@ -88,7 +88,7 @@ inline QByteArray handOverPage(const QString& title, const QString& streamAddres
 
 inline bool dropHandOver(const QString& programFolder, const QByteArray& page)
 {
-    QSaveFile file(SideLinks::handOverFile(programFolder));
+    QSaveFile file(app::SideLinks::handOverFile(programFolder));
     return file.open(QIODevice::WriteOnly) && file.write(page) == page.size() && file.commit();
 }
 
@@ -102,11 +102,12 @@ struct WindowRun {
 };
 
 // One hand-over through the window with the control's CHUNK set to `chunk`.
-inline WindowRun windowRun(frmMain2& window, const QString& streamAddress, qint64 size, int chunk)
+inline WindowRun windowRun(
+    app::frmMain2& window, const QString& streamAddress, qint64 size, int chunk)
 {
-    using namespace downloadlist;
+    using namespace queue::downloadlist;
     support::ui(window).DownLoad1->setCHUNK(chunk);
-    FlexGrid& grid = support::ui(window).MSFlexGrid1->grid();
+    queue::FlexGrid& grid = support::ui(window).MSFlexGrid1->grid();
     const int row = grid.Rows(); // the row the entry adds
     WindowRun run;
     QElapsedTimer clock;

@@ -16,6 +16,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+using namespace app;
+using namespace queue;
+
 int main(int argc, char** argv)
 {
     const qint64 mebibytes = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1024;

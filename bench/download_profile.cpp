@@ -14,6 +14,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+using namespace app;
+using namespace queue;
+
 namespace {
 
 void runLoopFor(int seconds)

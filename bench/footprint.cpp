@@ -30,6 +30,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+using namespace app;
+using namespace platform;
+using namespace queue;
+
 namespace {
 
 // An advertising page of a usual kind: a banner table with a few links and some styling.
@@ -63,7 +67,7 @@ RendererRun runRenderer(const QString& renderer, const BrowserPane& pane)
     request.height = pane.height();
     request.scrollBarWidth = 15;
     request.font = pane.font().toString();
-    request.baseAddress = SideLinks::remoteAdPage();
+    request.baseAddress = app::SideLinks::remoteAdPage();
     request.html = adPage();
     QProcess process;
     process.setProcessEnvironment(platform::pageRendererEnvironment());
@@ -184,7 +188,7 @@ bool enterRows(frmMain2& window, const QString& streamAddress, int count)
     }
     const auto ended = [&] {
         for (int row = first; row < grid.Rows(); ++row)
-            if (grid.TextMatrix(row, downloadlist::ColStatus)
+            if (grid.TextMatrix(row, queue::downloadlist::ColStatus)
                 != support::fields(window).finishedText)
                 return false;
         return grid.Rows() - first == count;
@@ -235,7 +239,7 @@ bool measureWindow(int argc, char** argv, WindowFigures& figures)
     // The first upkeep comes 8 s after the start and sends the pane to the page.
     figures.pageShown = bench::runLoopUntil(
         [&] {
-            return support::ui(window).Webadw->LocationURL() == SideLinks::remoteAdPage()
+            return support::ui(window).Webadw->LocationURL() == app::SideLinks::remoteAdPage()
                 && clock.elapsed() > 10000;
         },
         30000);

@@ -15,6 +15,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+using namespace app;
+using namespace queue;
+
 int main(int argc, char** argv)
 {
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;

@@ -29,7 +29,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-using namespace downloadlist;
+using namespace app;
+using namespace queue;
+
+using namespace queue::downloadlist;
 
 namespace {
 

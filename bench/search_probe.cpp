@@ -28,6 +28,8 @@
 #include <cstdlib>
 #include <string>
 
+using namespace app;
+
 namespace {
 
 constexpr qint64 kPageBytes = 10 * 1024 * 1024;
@@ -116,8 +118,8 @@ int main(int argc, char** argv)
         const double seconds = timedSearch(window, QString::fromLocal8Bit(argv[2]));
         std::printf("%.6f\n", seconds);
         if (support::socketLayer(window).hSock > 0)
-            LCWinsock::closesocket(support::socketLayer(window).hSock);
-        LCWinsock::CloseWinsock();
+            lookup::LCWinsock::closesocket(support::socketLayer(window).hSock);
+        lookup::LCWinsock::CloseWinsock();
         return seconds < 0 ? 1 : 0;
     }
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
@@ -218,7 +220,7 @@ int main(int argc, char** argv)
         wallSeconds, cpu, 100.0 * cpu / wallSeconds);
 
     if (support::socketLayer(window).hSock > 0)
-        LCWinsock::closesocket(support::socketLayer(window).hSock);
-    LCWinsock::CloseWinsock();
+        lookup::LCWinsock::closesocket(support::socketLayer(window).hSock);
+    lookup::LCWinsock::CloseWinsock();
     return 0;
 }

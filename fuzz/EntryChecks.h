@@ -66,8 +66,8 @@ inline QString checkedDecoding(const QByteArray& bytes, const std::vector<int>& 
 // their places and addresses without the characters that would break the row apart.
 inline void checkAddedRow(const FakeEntryHost& host, int row)
 {
-    using namespace downloadlist;
-    const DownloadList& list = host.list;
+    using namespace queue::downloadlist;
+    const queue::DownloadList& list = host.list;
     const QString folder = list.TextMatrix(row, ColFolder);
     const QString fileName = list.TextMatrix(row, ColFileName);
     const QString format = list.TextMatrix(row, ColFormat);

@@ -56,8 +56,9 @@ public:
         SSL* server = SSL_new(context_);
         SSL_set_fd(server, fds[1]);
         SSL_set_accept_state(server);
-        std::unique_ptr<LCWinsock::TlsSession> client
-            = LCWinsock::TlsSession::start(fds[0], nullptr, QStringLiteral("localhost"), trust_);
+        std::unique_ptr<lookup::LCWinsock::TlsSession> client
+            = lookup::LCWinsock::TlsSession::start(
+                fds[0], nullptr, QStringLiteral("localhost"), trust_);
         FUZZ_CHECK(client);
         handshake(*client, server);
 
@@ -96,15 +97,15 @@ public:
 
 private:
     // Both sides take turns until both are done; on a socket pair each turn moves a flight.
-    void handshake(LCWinsock::TlsSession& client, SSL* server)
+    void handshake(lookup::LCWinsock::TlsSession& client, SSL* server)
     {
         bool clientDone = false;
         bool serverDone = false;
         for (int turn = 0; turn < 20 && !(clientDone && serverDone); ++turn) {
             if (!clientDone) {
-                const LCWinsock::TlsSession::Step step = client.handshake();
-                FUZZ_CHECK(step != LCWinsock::TlsSession::Step::Failed);
-                clientDone = step == LCWinsock::TlsSession::Step::Done;
+                const lookup::LCWinsock::TlsSession::Step step = client.handshake();
+                FUZZ_CHECK(step != lookup::LCWinsock::TlsSession::Step::Failed);
+                clientDone = step == lookup::LCWinsock::TlsSession::Step::Done;
             }
             if (!serverDone) {
                 ERR_clear_error();
@@ -115,7 +116,7 @@ private:
     }
 
     // Reads until nothing is there (or, at the end, until the close).
-    void drain(LCWinsock::TlsSession& client, int fd, const std::vector<int>& reads,
+    void drain(lookup::LCWinsock::TlsSession& client, int fd, const std::vector<int>& reads,
         std::size_t& readIndex, QByteArray& received, bool toTheEnd)
     {
         char buffer[8192];
@@ -152,7 +153,7 @@ private:
 
     support::TestAuthority authority_;
     support::ServerIdentity identity_;
-    LCWinsock::CertificateTrust trust_;
+    lookup::LCWinsock::CertificateTrust trust_;
     SSL_CTX* context_ = nullptr;
 };
 

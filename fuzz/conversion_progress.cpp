@@ -7,6 +7,8 @@
 
 #include "queue/ConversionProgress.h"
 
+using namespace queue;
+
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     fuzz::setUpEnvironment();

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 
+using namespace queue;
+
 namespace {
 
 // True when every character of `part` occurs in `whole`, in the same order.
@@ -47,7 +49,7 @@ void checkPageAddress(const QString& cell, const QString& tagText)
 // from <VISERVER>, and web mode's format and frame size.
 void checkWebRow(const FakeEntryHost& host, const QString& page, int row)
 {
-    using namespace downloadlist;
+    using namespace queue::downloadlist;
     const QString address = lookup::cut(page, QStringLiteral("<PURL>"), QStringLiteral("</PURL>"))
                                 .value_or(QString());
     checkPageAddress(host.list.TextMatrix(row, ColPageAddress), address);

@@ -14,6 +14,8 @@
 #include "lookup/TextCut.h"
 #include "lookup/VideoProbe.h"
 
+using namespace queue;
+
 namespace {
 
 // A site of the site list, or one that is none of them.
@@ -84,8 +86,8 @@ void checkRedirect(const QString& reply)
         || target->startsWith(QLatin1String("https://"), Qt::CaseInsensitive));
     for (const QChar c : *target)
         FUZZ_CHECK(c.unicode() > 0x20 && c.unicode() != 0x7F);
-    const std::optional<LCWinsock::HttpRequestPlan> plan
-        = LCWinsock::planHttpRequest(*target, QStringLiteral("GET"), QString(), QString());
+    const std::optional<lookup::LCWinsock::HttpRequestPlan> plan
+        = lookup::LCWinsock::planHttpRequest(*target, QStringLiteral("GET"), QString(), QString());
     if (plan) {
         const QByteArray& request = plan->request;
         FUZZ_CHECK(request.count("\r\n\r\n") == 1 && request.endsWith("\r\n\r\n"));

@@ -137,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     // A login goes only to the proxy it was given for.
-    const LCWinsock::ProxyLogin login = lookup::proxyLoginFor(fetchProxy);
+    const lookup::LCWinsock::ProxyLogin login = lookup::proxyLoginFor(fetchProxy);
     FUZZ_CHECK(login.isEmpty()
         || (proxy && fetchProxy == proxy->hostPort() && login.user == proxy->user
             && login.password == proxy->password));
@@ -161,8 +161,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // The page fetch and the transfer reach the same host and port. A ";" would end the
         // entry of the registry's proxy list early: no host holds one.
         if (!proxy->host.contains(QLatin1Char(';'))) {
-            const std::optional<LCWinsock::HttpRequestPlan> plan = LCWinsock::planHttpRequest(
-                QStringLiteral("http://example.com/v"), QStringLiteral("GET"), fetchProxy, {});
+            const std::optional<lookup::LCWinsock::HttpRequestPlan> plan
+                = lookup::LCWinsock::planHttpRequest(
+                    QStringLiteral("http://example.com/v"), QStringLiteral("GET"), fetchProxy, {});
             FUZZ_CHECK(plan && plan->host == proxy->host && plan->port == proxy->port);
         }
     }

@@ -12,6 +12,8 @@
 #include <limits>
 #include <string>
 
+using namespace download;
+
 namespace {
 
 const char* const kNames[]

@@ -13,7 +13,7 @@ int main(int argc, char** argv)
     QGuiApplication::setDesktopFileName(QStringLiteral("com.example.tarnic"));
 
     platform::ModalMessageBoxes boxes;
-    frmMain2 window(app::desktopServices(boxes));
+    app::frmMain2 window(app::desktopServices(boxes));
     if (!window.Form_Load())
         return 0; // another copy runs: end silently
     window.show();

@@ -4,7 +4,9 @@
 #include "app/SideLinks.h"
 #include "platform/widgets/BrowserPane.h"
 
-void AdPaneUpkeep(BrowserPane& pane, bool online, const QString& programFolder)
+namespace app {
+
+void AdPaneUpkeep(platform::BrowserPane& pane, bool online, const QString& programFolder)
 {
     const QString shown = pane.LocationURL();
     if (online) {
@@ -15,3 +17,5 @@ void AdPaneUpkeep(BrowserPane& pane, bool online, const QString& programFolder)
                                               : SideLinks::localAdPage(programFolder));
     }
 }
+
+} // namespace app

@@ -7,6 +7,8 @@ class QKeyEvent;
 class QMouseEvent;
 class QPaintEvent;
 
+namespace app {
+
 // A label that reports a click, as labels and pictures of the window do. A label that takes
 // the keyboard focus (a link) reports Enter and Space as a click too, and shows the focus
 // around its text as the style draws focus.
@@ -23,3 +25,5 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 };
+
+} // namespace app

@@ -6,6 +6,8 @@
 #include <QPlainTextEdit>
 #include <QTextCursor>
 
+namespace app {
+
 DataArrivalBox::DataArrivalBox(QPlainTextEdit& box)
     : box_(box)
     , text_(box.toPlainText())
@@ -69,3 +71,5 @@ void DataArrivalBox::showInBox()
     box_.moveCursor(QTextCursor::End);
     shown_ = true;
 }
+
+} // namespace app

@@ -7,6 +7,8 @@
 
 class QPlainTextEdit;
 
+namespace app {
+
 // The reply box of the page fetch over the window's DataArrival box. The reply is kept
 // here, exactly as decoded (carriage returns included), and each received piece is added
 // at its end in time proportional to the piece: a text box would lay out the whole page
@@ -32,3 +34,5 @@ private:
     QString text_;
     bool shown_ = true;
 };
+
+} // namespace app

@@ -12,12 +12,14 @@
 #include <QStyleOptionFocusRect>
 #include <QStyledItemDelegate>
 
+namespace app {
+
 namespace {
 
 constexpr int kDescriptionLines = 4;
 // Model columns: the grid's column c is the model's c - 1.
-constexpr int kDescriptionColumn = downloadlist::ColDescription - 1;
-constexpr int kStatusColumn = downloadlist::ColStatus - 1;
+constexpr int kDescriptionColumn = queue::downloadlist::ColDescription - 1;
+constexpr int kStatusColumn = queue::downloadlist::ColStatus - 1;
 const QColor kCreamCells(253, 234, 193);
 
 // Paints the data cells on the list's own background: the empty part of the viewport
@@ -129,10 +131,11 @@ DownloadListView::DownloadListView(QWidget* parent)
             emit rowDoubleClicked(index.row() + 1);
     });
 
-    const DownloadListModel& model = grid_.model();
-    connect(
-        &model, &DownloadListModel::columnWidthChanged, this, &DownloadListView::applyColumnWidth);
-    connect(&model, &DownloadListModel::rowHeightChanged, this, &DownloadListView::applyRowHeight);
+    const queue::DownloadListModel& model = grid_.model();
+    connect(&model, &queue::DownloadListModel::columnWidthChanged, this,
+        &DownloadListView::applyColumnWidth);
+    connect(&model, &queue::DownloadListModel::rowHeightChanged, this,
+        &DownloadListView::applyRowHeight);
     connect(&model, &QAbstractItemModel::rowsInserted, this,
         [this](const QModelIndex&, int first, int last) {
             applyNewRowHeights(first, last);
@@ -144,7 +147,7 @@ DownloadListView::DownloadListView(QWidget* parent)
                 && bottomRight.column() >= kDescriptionColumn)
                 fitRowsToDescriptions(topLeft.row(), bottomRight.row());
         });
-    for (int column = 0; column < FlexGrid::kColumns; ++column)
+    for (int column = 0; column < queue::FlexGrid::kColumns; ++column)
         applyColumnWidth(column);
     applyRowHeight(0);
 }
@@ -182,8 +185,8 @@ int DownloadListView::rowHeightPixelsForLines(int lines) const
 
 int DownloadListView::fittingRowHeight(int row) const
 {
-    const QString shown
-        = DownloadListModel::shownText(grid_.TextMatrix(row, downloadlist::ColDescription));
+    const QString shown = queue::DownloadListModel::shownText(
+        grid_.TextMatrix(row, queue::downloadlist::ColDescription));
     return rowHeightPixelsForLines(int(shown.count(QLatin1Char('\n'))) + 1);
 }
 
@@ -248,7 +251,7 @@ void DownloadListView::fitColumnsIntoViewport()
     fitting_ = true;
     int total = 0;
     int widest = -1;
-    for (int column = 1; column < FlexGrid::kColumns; ++column) {
+    for (int column = 1; column < queue::FlexGrid::kColumns; ++column) {
         if (isColumnHidden(column - 1))
             continue;
         total += layoutPixels(column);
@@ -256,7 +259,7 @@ void DownloadListView::fitColumnsIntoViewport()
             widest = column;
     }
     const int excess = qMax(0, total - viewport()->width());
-    for (int column = 1; column < FlexGrid::kColumns; ++column) {
+    for (int column = 1; column < queue::FlexGrid::kColumns; ++column) {
         if (isColumnHidden(column - 1))
             continue;
         const int pixels = layoutPixels(column) - (column == widest ? excess : 0);
@@ -416,3 +419,5 @@ void DownloadListView::requestMenuForCurrentRow()
         cells.top() + qMin(cells.height(), fontMetrics().lineSpacing() + 4));
     emit rowMenuRequested(row, viewport()->mapToGlobal(at));
 }
+
+} // namespace app

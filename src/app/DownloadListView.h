@@ -7,6 +7,8 @@
 #include <QStyleOptionViewItem>
 #include <QTableView>
 
+namespace app {
+
 class ListHeader;
 
 // The download list on screen. It owns the grid the queue and the list entry work on and
@@ -27,8 +29,8 @@ public:
     explicit DownloadListView(QWidget* parent = nullptr);
     ~DownloadListView() override;
 
-    FlexGrid& grid() { return grid_; }
-    const FlexGrid& grid() const { return grid_; }
+    queue::FlexGrid& grid() { return grid_; }
+    const queue::FlexGrid& grid() const { return grid_; }
 
     void setCellBackColor(const QColor& color);
     QColor cellBackColor() const { return cellBackColor_; }
@@ -84,10 +86,12 @@ private:
     void fitColumnsIntoViewport();
     int layoutPixels(int column) const;
 
-    FlexGrid grid_;
+    queue::FlexGrid grid_;
     ListHeader* columnHeader_ = nullptr;
     ListHeader* rowHeader_ = nullptr;
     QColor cellBackColor_;
     bool fitting_ = false;
     int menuRow_ = 0;
 };
+
+} // namespace app

@@ -5,6 +5,8 @@
 
 #include <optional>
 
+namespace app {
+
 namespace languages {
 
 using platform::Text;
@@ -36,34 +38,34 @@ std::optional<Text> searchReasonText(lookup::SearchFailure kind)
     return std::nullopt;
 }
 
-Text reasonText(FailureKind kind)
+Text reasonText(queue::FailureKind kind)
 {
     switch (kind) {
-    case FailureKind::ServerRefused:
+    case queue::FailureKind::ServerRefused:
         return Text::ServerRefused;
-    case FailureKind::NoAnswer:
+    case queue::FailureKind::NoAnswer:
         return Text::NoAnswer;
-    case FailureKind::TooManyRedirects:
+    case queue::FailureKind::TooManyRedirects:
         return Text::TooManyRedirects;
-    case FailureKind::RedirectNotHttp:
+    case queue::FailureKind::RedirectNotHttp:
         return Text::RedirectNotHttp;
-    case FailureKind::BadAnswer:
+    case queue::FailureKind::BadAnswer:
         return Text::BadAnswer;
-    case FailureKind::CutShort:
+    case queue::FailureKind::CutShort:
         return Text::CutShort;
-    case FailureKind::WriteFailed:
+    case queue::FailureKind::WriteFailed:
         return Text::WriteFailed;
-    case FailureKind::NoDiskSpace:
+    case queue::FailureKind::NoDiskSpace:
         return Text::NoDiskSpace;
-    case FailureKind::NoEncoder:
+    case queue::FailureKind::NoEncoder:
         return Text::NoEncoder;
-    case FailureKind::ConversionFailed:
+    case queue::FailureKind::ConversionFailed:
         return Text::ConversionFailed;
-    case FailureKind::ConversionTooLong:
+    case queue::FailureKind::ConversionTooLong:
         return Text::ConversionTooLong;
-    case FailureKind::CopyFailed:
+    case queue::FailureKind::CopyFailed:
         return Text::CopyFailed;
-    case FailureKind::FolderRefused:
+    case queue::FailureKind::FolderRefused:
         return Text::FolderRefused;
     }
     return Text::CutShort;
@@ -71,25 +73,25 @@ Text reasonText(FailureKind kind)
 
 } // namespace
 
-QString failureReason(const RowFailure& failure, int index)
+QString failureReason(const queue::RowFailure& failure, int index)
 {
     const QString reason = translated(reasonText(failure.kind), index);
-    if (failure.kind == FailureKind::ServerRefused)
+    if (failure.kind == queue::FailureKind::ServerRefused)
         return reason.arg(failure.statusCode);
     return reason;
 }
 
-QString failureStatus(const QString& failedWord, const RowFailure& failure, int index)
+QString failureStatus(const QString& failedWord, const queue::RowFailure& failure, int index)
 {
     return failedWord + QLatin1Char(' ') + failureReason(failure, index);
 }
 
-QString failureMessage(const QString& failedWord, const RowFailure& failure, int index)
+QString failureMessage(const QString& failedWord, const queue::RowFailure& failure, int index)
 {
     const QString status = failureStatus(failedWord, failure, index);
-    if (failure.kind == FailureKind::FolderRefused)
+    if (failure.kind == queue::FailureKind::FolderRefused)
         return folderRefusedMessage(failedWord, index);
-    if (failure.kind != FailureKind::CopyFailed)
+    if (failure.kind != queue::FailureKind::CopyFailed)
         return status;
     return status + QStringLiteral(". ") + translated(Text::KeptVideo, index);
 }
@@ -107,8 +109,10 @@ QString searchFailureReason(const lookup::SearchFailureReason& reason, int index
 
 QString folderRefusedMessage(const QString& failedWord, int index)
 {
-    return failureStatus(failedWord, { FailureKind::FolderRefused }, index) + QStringLiteral(". ")
-        + translated(Text::FolderAdvice, index);
+    return failureStatus(failedWord, { queue::FailureKind::FolderRefused }, index)
+        + QStringLiteral(". ") + translated(Text::FolderAdvice, index);
 }
 
 } // namespace languages
+
+} // namespace app

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+namespace app {
+
 HandOverPickup::HandOverPickup(QString file, platform::MessageBoxes& boxes,
     Module1::FileOpener openFile, std::function<void(const QString&)> setReplyText,
     std::function<void(const QString&)> addlist, std::function<bool(const QString&)> remove)
@@ -60,3 +62,5 @@ void HandOverPickup::Run()
         },
         Qt::QueuedConnection);
 }
+
+} // namespace app

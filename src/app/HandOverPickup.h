@@ -14,6 +14,8 @@ namespace platform {
 class MessageBoxes;
 }
 
+namespace app {
+
 // The link pick-up: another program hands a video page over by writing "videolink.txt"
 // into the program folder. Each run reads the file and deletes it; then, from a posted call
 // once the caller has returned to the event loop, shows any box the read raised, loads the
@@ -60,3 +62,5 @@ private:
     std::optional<FileIdentity> stuck_;
     QObject postTarget_; // the posted rest of a run dies with it
 };
+
+} // namespace app

@@ -4,6 +4,8 @@
 #include <QEvent>
 #include <QWidget>
 
+namespace app {
+
 namespace KeyboardReach {
 
 void chainTabOrder(const std::vector<QWidget*>& order)
@@ -70,3 +72,5 @@ void CoveredControls::follow()
     else
         focused->clearFocus();
 }
+
+} // namespace app

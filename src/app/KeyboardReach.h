@@ -7,6 +7,8 @@
 
 class QWidget;
 
+namespace app {
+
 // What the keyboard reaches in the window: only controls the user can see.
 namespace KeyboardReach {
 
@@ -38,3 +40,5 @@ private:
     };
     std::vector<Covered> covered_;
 };
+
+} // namespace app

@@ -4,6 +4,8 @@
 #include "app/Languages.h"
 #include "platform/Texts.h"
 
+namespace app {
+
 using languages::itemgetir;
 using Target = SwitchedText::Target;
 
@@ -60,3 +62,5 @@ void switchLanguage(LanguageHost& window, const std::vector<SwitchedText>& rows,
     window.focusList();
     window.layOutList();
 }
+
+} // namespace app

@@ -7,6 +7,8 @@
 
 #include <vector>
 
+namespace app {
+
 // One row of the language switch: a translated text and where it goes.
 struct SwitchedText {
     enum class Target {
@@ -48,3 +50,5 @@ public:
 // disables the add button); the index is remembered in the settings store; the list is laid
 // out again. Texts already in the list and the status line are left as they are.
 void switchLanguage(LanguageHost& window, const std::vector<SwitchedText>& rows, int index);
+
+} // namespace app

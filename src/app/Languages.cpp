@@ -6,6 +6,8 @@
 
 #include <QStringList>
 
+namespace app {
+
 namespace languages {
 
 const char* const kSettingsApplication = "dedividizorariri";
@@ -46,3 +48,5 @@ void saveLanguageIndex(int index)
 }
 
 } // namespace languages
+
+} // namespace app

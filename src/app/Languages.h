@@ -3,6 +3,8 @@
 
 #include <QString>
 
+namespace app {
+
 // The interface languages: Turkish, Italian, Spanish, German and English, numbered 0 to 4.
 // Every translated text is one string holding the five versions separated by commas, in
 // that order (the program's table of them is platform/Texts.h); the language index picks
@@ -31,3 +33,5 @@ int savedLanguageIndex();
 void saveLanguageIndex(int index);
 
 } // namespace languages
+
+} // namespace app

@@ -10,6 +10,8 @@
 
 #include <unistd.h>
 
+namespace app {
+
 namespace Module1 {
 
 namespace {
@@ -145,3 +147,5 @@ QString ReadFileText(const QString& path, platform::MessageBoxes& boxes, const F
 }
 
 } // namespace Module1
+
+} // namespace app

@@ -9,6 +9,8 @@ namespace platform {
 class MessageBoxes;
 }
 
+namespace app {
+
 // The file module: whole-file reading for the link pick-up.
 namespace Module1 {
 
@@ -34,3 +36,5 @@ bool FileIsPresent(const QString& path);
 constexpr qint64 kLargestReadableFile = 64 * 1024 * 1024;
 
 } // namespace Module1
+
+} // namespace app

@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+namespace app {
+
 namespace Pictures {
 
 namespace {
@@ -190,3 +192,5 @@ QCursor linkPointer()
 }
 
 } // namespace Pictures
+
+} // namespace app

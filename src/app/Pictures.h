@@ -5,6 +5,8 @@
 #include <QIcon>
 #include <QPixmap>
 
+namespace app {
+
 // The window's pictures, drawn in code so the program ships no image files of others.
 namespace Pictures {
 
@@ -16,3 +18,5 @@ QPixmap footerIcon(int kind, const QSize& size); // 0 film reel, 1 folder
 QCursor linkPointer();
 
 } // namespace Pictures
+
+} // namespace app

@@ -8,6 +8,8 @@
 #include <QAction>
 #include <QMenu>
 
+namespace app {
+
 namespace {
 
 // A menu that tells the option it draws an item with, which QMenu keeps to itself.
@@ -101,3 +103,5 @@ void RowMenu::enableItems(RowState state)
     showInFolder_->setEnabled(state == RowState::Finished);
     copyPageAddress_->setEnabled(true);
 }
+
+} // namespace app

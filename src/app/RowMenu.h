@@ -9,10 +9,13 @@
 
 #include <functional>
 
-class DownloadListView;
 class QAction;
 class QMenu;
 class QWidget;
+
+namespace app {
+
+class DownloadListView;
 
 // What the user can do with one row of the download list. Each command looks at the row's
 // state again when it runs: the row may have moved on while its menu was open.
@@ -76,3 +79,5 @@ private:
     QAction* showInFolder_ = nullptr;
     QAction* copyPageAddress_ = nullptr;
 };
+
+} // namespace app

@@ -4,6 +4,8 @@
 #include "platform/Texts.h"
 #include "queue/ListRow.h"
 
+namespace app {
+
 namespace {
 
 bool isOneOf(platform::Text text, const QString& status)
@@ -18,7 +20,7 @@ bool isOneOf(platform::Text text, const QString& status)
 
 bool isFinishedStatus(const QString& status)
 {
-    return downloadlist::isFinishedStatus(status);
+    return queue::downloadlist::isFinishedStatus(status);
 }
 
 bool isCancelledStatus(const QString& status)
@@ -49,7 +51,9 @@ RowState rowState(const QString& status, bool running)
         return RowState::Failed;
     // The waiting text of any language, or the empty status of a row just appended: the
     // queue's own test.
-    if (downloadlist::isWaitingStatus(status))
+    if (queue::downloadlist::isWaitingStatus(status))
         return RowState::Waiting;
     return RowState::Other;
 }
+
+} // namespace app

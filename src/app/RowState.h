@@ -3,6 +3,8 @@
 
 #include <QString>
 
+namespace app {
+
 // What a row of the download list is doing, as far as the user's commands on it care. The
 // list keeps a row's state in its status text alone, written in the language of the moment,
 // so each state is told by the texts of all five languages.
@@ -24,3 +26,5 @@ RowState rowState(const QString& status, bool running);
 bool isFinishedStatus(const QString& status);
 bool isFailedStatus(const QString& status);
 bool isCancelledStatus(const QString& status);
+
+} // namespace app

@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QLineEdit>
 
+namespace app {
+
 QString SearchRowControls::addressText() const
 {
     return txtURL.text();
@@ -20,3 +22,5 @@ void SearchRowControls::setStatus(const QString& text)
     if (lblStatus.text() != text)
         lblStatus.setText(text);
 }
+
+} // namespace app

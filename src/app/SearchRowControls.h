@@ -9,6 +9,8 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
+namespace app {
+
 // The search row and the status panel over the option row, as the search and the list entry
 // both work on them: what they read and write there is written once, here.
 struct SearchRowControls {
@@ -25,3 +27,5 @@ struct SearchRowControls {
     // every pass of its wait).
     void setStatus(const QString& text);
 };
+
+} // namespace app

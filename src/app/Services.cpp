@@ -34,7 +34,7 @@ Services desktopServices(platform::MessageBoxes& boxes)
     services.openFile = platform::openPlainFileForReading;
     static const platform::EnvironmentRegistry environment;
     services.proxySettings = &environment;
-    services.pageFetch = LCWinsock::ConnectSettings::system();
+    services.pageFetch = lookup::LCWinsock::ConnectSettings::system();
     services.pageRenderer = platform::pageRendererBeside(QCoreApplication::applicationDirPath());
     return services;
 }

@@ -53,7 +53,7 @@ struct Services {
     // The current user's Internet settings, where the search reads its proxy; never null.
     const platform::RegistrySource* proxySettings = nullptr;
     // How the search's page fetch reaches a server: its name lookups and connect time-out.
-    LCWinsock::ConnectSettings pageFetch;
+    lookup::LCWinsock::ConnectSettings pageFetch;
     // The texts and sites the window is built from: the program's own (WindowTables::program)
     // unless a test hands in others; never null.
     const WindowTables* tables = &WindowTables::program();

@@ -3,6 +3,8 @@
 
 #include "platform/Paths.h"
 
+namespace app {
+
 namespace SideLinks {
 
 QString siteAddress()
@@ -61,3 +63,5 @@ QString tutorialVideo()
 }
 
 } // namespace SideLinks
+
+} // namespace app

@@ -3,6 +3,8 @@
 
 #include <QString>
 
+namespace app {
+
 // Where the side services lead: the maker's web pages, the support mail, the tutorial video,
 // the advertising page and the hand-over file. The maker's site, the mail address and the
 // video identifier are fixed here.
@@ -25,3 +27,5 @@ QString videosFolder(); // in the program's Windows form
 QString tutorialVideo(); // a YouTube watch address
 
 } // namespace SideLinks
+
+} // namespace app

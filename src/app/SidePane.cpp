@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QTimer>
 
+namespace app {
+
 SidePane::SidePane(const SidePaneParts& parts, const app::Services& services, QObject& window)
     : QObject(&window)
     , parts_(parts)
@@ -95,3 +97,5 @@ void SidePane::addlist(const QString& GetWeblink)
     if (runListEntry)
         runListEntry(GetWeblink);
 }
+
+} // namespace app

@@ -9,17 +9,23 @@
 
 #include <functional>
 
-class BrowserPane;
-class ClickLabel;
-class DataArrivalBox;
 class QLabel;
 class QTimer;
+
+namespace platform {
+class BrowserPane;
+}
+
+namespace app {
+
+class ClickLabel;
+class DataArrivalBox;
 
 // The parts of the window the side services work on, handed in by the window.
 struct SidePaneParts {
     QTimer& Timer1; // the advertising pane's upkeep
     QTimer& Timer2; // the marker's blink and the link pick-up
-    BrowserPane& Webadw; // the advertising pane
+    platform::BrowserPane& Webadw; // the advertising pane
     QLabel& Label10; // the ">>>" marker
     DataArrivalBox& replyBox; // takes the text of a handed-over page
     ClickLabel& Label11; // help page
@@ -69,3 +75,5 @@ private:
     const std::function<bool(const QString& target)> openInShell_;
     HandOverPickup pickup_;
 };
+
+} // namespace app

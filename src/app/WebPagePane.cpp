@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+namespace app {
+
 namespace {
 
 bool isWebAddress(const QUrl& url)
@@ -17,9 +19,9 @@ bool isWebAddress(const QUrl& url)
 } // namespace
 
 WebPagePane::WebPagePane(const QString& renderer, platform::WaitClock& clock, QWidget* parent)
-    : BrowserPane(renderer, clock, parent)
+    : platform::BrowserPane(renderer, clock, parent)
 {
-    connect(this, &BrowserPane::linkClicked, this, &WebPagePane::followLink);
+    connect(this, &platform::BrowserPane::linkClicked, this, &WebPagePane::followLink);
 }
 
 // Dropping the fetches closes their connections; none reports to the pane.
@@ -85,3 +87,5 @@ void WebPagePane::followLink(const QUrl& link)
     // A page from the web never opens a local file: it could name a device, a pipe or a
     // private file of the user's.
 }
+
+} // namespace app

@@ -12,12 +12,14 @@ namespace platform {
 class WebPageFetch;
 }
 
+namespace app {
+
 // The advertising pane: the browser pane with web pages fetched over plain HTTP(S) by the
 // platform's page fetch in the window's event loop, so a slow or dead server never holds the
 // window up. The page is laid out by the renderer when it has arrived, unless the pane has
 // been sent elsewhere meanwhile. Links clicked in a page are followed inside the pane. No
 // scripting, no pictures from the web.
-class WebPagePane : public BrowserPane {
+class WebPagePane : public platform::BrowserPane {
     Q_OBJECT
 public:
     // A page is read up to this size; anything beyond is left out.
@@ -50,3 +52,5 @@ private:
     std::vector<std::shared_ptr<platform::WebPageFetch>> fetches_;
     platform::WebPageFetch* latest_ = nullptr;
 };
+
+} // namespace app

@@ -7,9 +7,6 @@
 
 #include "download/DownLoad.h"
 
-class BrowserPane;
-class ClickLabel;
-class DownloadListView;
 class QCheckBox;
 class QComboBox;
 class QFrame;
@@ -18,19 +15,31 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QTimer;
+
+namespace platform {
+class BrowserPane;
+}
+
+namespace progressbar {
 class XP_ProgressBar;
+}
+
+namespace app {
+
+class ClickLabel;
+class DownloadListView;
 
 struct WindowControls {
     QFrame* Picture3 = nullptr; // hides the advertising pane's scroll bar
     QTimer* Timer2 = nullptr; // link pick-up and the marker's blink
     QTimer* Timer1 = nullptr; // advertising pane's upkeep
-    DownLoad* DownLoad1 = nullptr; // the download control
-    BrowserPane* Webadw = nullptr; // the advertising pane
+    download::DownLoad* DownLoad1 = nullptr; // the download control
+    platform::BrowserPane* Webadw = nullptr; // the advertising pane
     QFrame* Picture2 = nullptr; // the status panel over the option row
     QLabel* lblStatus = nullptr; // the status line, in Picture2
     QComboBox* Combo2 = nullptr; // frame size
     QCheckBox* Check1 = nullptr; // sound
-    XP_ProgressBar* XP_ProgressBar1 = nullptr; // the bar under the list
+    progressbar::XP_ProgressBar* XP_ProgressBar1 = nullptr; // the bar under the list
     QPushButton* Command2 = nullptr; // hidden
     QPushButton* Command4 = nullptr; // hidden
     QPushButton* Command3 = nullptr; // hidden
@@ -58,3 +67,5 @@ struct WindowControls {
     ClickLabel* lblhttp = nullptr; // tutorial video, under the list
     QLabel* Label3 = nullptr; // caption of Combo1
 };
+
+} // namespace app

@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+namespace app {
+
 WindowEntryHost::WindowEntryHost(const EntryParts& parts)
     : parts_(parts)
     , list_(parts.list)
@@ -132,3 +134,5 @@ platform::MessageBoxes& WindowEntryHost::messageBoxes()
 {
     return parts_.messageBoxes;
 }
+
+} // namespace app

@@ -8,9 +8,15 @@
 
 #include <functional>
 
-class DataArrivalBox;
-class FlexGrid;
 class QCheckBox;
+
+namespace queue {
+class FlexGrid;
+}
+
+namespace app {
+
+class DataArrivalBox;
 
 // The parts of the window a list entry works on, handed in by the window.
 struct EntryParts {
@@ -18,7 +24,7 @@ struct EntryParts {
     QComboBox& cmbbic; // output format
     QComboBox& Combo2; // frame size
     QCheckBox& Check1; // sound
-    FlexGrid& list; // the download list
+    queue::FlexGrid& list; // the download list
     WindowFields& fields; // the waiting text, the language, entryStamp
     DataArrivalBox& replyBox; // the page text
     const std::vector<lookup::SiteRule>& sites; // the sites of the site list
@@ -51,7 +57,7 @@ public:
     void setAddressText(const QString& text) override;
     bool selectSiteKey(const QString& key) override;
 
-    DownloadList& downloadList() override { return list_; }
+    queue::DownloadList& downloadList() override { return list_; }
     void handlePendingEvents() override;
     void setEntryStamp(const QString& stamp) override;
 
@@ -66,5 +72,7 @@ public:
 
 private:
     EntryParts parts_;
-    DownloadList list_;
+    queue::DownloadList list_;
 };
+
+} // namespace app

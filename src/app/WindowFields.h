@@ -3,6 +3,8 @@
 
 #include <QString>
 
+namespace app {
+
 // The window-level fields that the search, the list entry, the queue and the conversion
 // share. The texts come from the language switch and change with the language; they start
 // empty. The socket of the running page fetch, hSock, is kept by the window's socket layer
@@ -20,3 +22,5 @@ struct WindowFields {
     QString entryStamp; // "yyyymmdd-hhmmss" of the latest entry, stem of its temporary file
     int languageIndex = 0; // the language the texts come from (0 Turkish ... 4 English)
 };
+
+} // namespace app

@@ -4,6 +4,8 @@
 #include <QPalette>
 #include <QWidget>
 
+namespace app {
+
 namespace WindowLayout {
 
 void place(QWidget* widget, int left, int top, int width, int height)
@@ -57,3 +59,5 @@ void setBackColor(QWidget* widget, const QColor& color)
 }
 
 } // namespace WindowLayout
+
+} // namespace app

@@ -6,6 +6,8 @@
 
 class QWidget;
 
+namespace app {
+
 // Positions and sizes of the window's controls are kept in twips (1/1440 inch), the unit
 // the layout table is written in: 15 twips are one pixel.
 namespace WindowLayout {
@@ -30,3 +32,5 @@ void setTextColor(QWidget* widget, const QColor& color);
 void setBackColor(QWidget* widget, const QColor& color);
 
 } // namespace WindowLayout
+
+} // namespace app

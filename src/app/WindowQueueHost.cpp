@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+namespace app {
+
 QString WindowQueueHost::convertingText() const
 {
     return parts_.fields.convertingText;
@@ -21,7 +23,7 @@ QString WindowQueueHost::finishedText() const
     return parts_.fields.finishedText;
 }
 
-QString WindowQueueHost::failedText(const RowFailure& failure) const
+QString WindowQueueHost::failedText(const queue::RowFailure& failure) const
 {
     return languages::failureStatus(parts_.fields.failedText, failure, parts_.fields.languageIndex);
 }
@@ -99,10 +101,10 @@ void WindowQueueHost::showEncoderMissing(bool missing)
     takeDown(encoderWarning_);
 }
 
-void WindowQueueHost::showFailure(const RowFailure& failure)
+void WindowQueueHost::showFailure(const queue::RowFailure& failure)
 {
     // A missing encoder has its own warning on the status line already, which says more.
-    if (failure.kind == FailureKind::NoEncoder)
+    if (failure.kind == queue::FailureKind::NoEncoder)
         return;
     putUp(failure_,
         languages::failureMessage(parts_.fields.failedText, failure, parts_.fields.languageIndex));
@@ -112,3 +114,5 @@ void WindowQueueHost::hideFailure()
 {
     takeDown(failure_);
 }
+
+} // namespace app

@@ -7,16 +7,22 @@
 #include <functional>
 #include <optional>
 
-class DownloadListView;
 class QFrame;
 class QLabel;
 class QPushButton;
+
+namespace progressbar {
 class XP_ProgressBar;
+}
+
+namespace app {
+
+class DownloadListView;
 
 // The parts of the window the download queue works on, handed in by the window.
 struct QueueParts {
     const WindowFields& fields; // the texts of the language
-    XP_ProgressBar& XP_ProgressBar1; // the bar under the list
+    progressbar::XP_ProgressBar& XP_ProgressBar1; // the bar under the list
     DownloadListView& MSFlexGrid1; // the list, scrolled to a starting row
     QFrame& Picture2; // the status panel
     QLabel& lblStatus; // the status line in it
@@ -26,7 +32,7 @@ struct QueueParts {
 
 // The download queue's view of the main window: the current language's status texts, the
 // window's pause, the list, the progress bar under it and the status line.
-class WindowQueueHost : public QueueHost {
+class WindowQueueHost : public queue::QueueHost {
 public:
     explicit WindowQueueHost(QueueParts parts)
         : parts_(std::move(parts))
@@ -35,7 +41,7 @@ public:
 
     QString convertingText() const override;
     QString finishedText() const override;
-    QString failedText(const RowFailure& failure) const override;
+    QString failedText(const queue::RowFailure& failure) const override;
     QString resumingText() const override;
     QString waitingText() const override;
     QString cancelledText() const override;
@@ -44,7 +50,7 @@ public:
     void showProgress(int percent) override;
     void showRowStarting(int row) override;
     void showEncoderMissing(bool missing) override;
-    void showFailure(const RowFailure& failure) override;
+    void showFailure(const queue::RowFailure& failure) override;
     void hideFailure() override;
 
 private:
@@ -63,3 +69,5 @@ private:
     std::optional<Shown> encoderWarning_;
     std::optional<Shown> failure_;
 };
+
+} // namespace app

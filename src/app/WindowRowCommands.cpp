@@ -13,9 +13,11 @@
 #include <QLabel>
 #include <QPointer>
 
+namespace app {
+
 RowState WindowRowCommands::stateOf(int row) const
 {
-    const DownloadList list(parts_.MSFlexGrid1.grid());
+    const queue::DownloadList list(parts_.MSFlexGrid1.grid());
     if (row < 1 || row >= list.Rows())
         return RowState::Other;
     return rowState(list.status(row), parts_.queue.runningRow() == row);
@@ -39,7 +41,7 @@ QString WindowRowCommands::videoOf(int row) const
 {
     if (stateOf(row) != RowState::Finished)
         return QString();
-    const QString video = DownloadList(parts_.MSFlexGrid1.grid()).targetOf(row);
+    const QString video = queue::DownloadList(parts_.MSFlexGrid1.grid()).targetOf(row);
     if (!QFileInfo(video).isFile()) {
         showOnStatusLine(platform::Text::VideoMissing);
         return QString();
@@ -70,11 +72,11 @@ void WindowRowCommands::showInFolder(int row)
 
 void WindowRowCommands::copyPageAddress(int row)
 {
-    const DownloadList list(parts_.MSFlexGrid1.grid());
+    const queue::DownloadList list(parts_.MSFlexGrid1.grid());
     if (row < 1 || row >= list.Rows())
         return;
     QGuiApplication::clipboard()->setText(
-        list.TextMatrix(row, downloadlist::ColPageAddress).trimmed());
+        list.TextMatrix(row, queue::downloadlist::ColPageAddress).trimmed());
 }
 
 void WindowRowCommands::showOnStatusLine(platform::Text text) const
@@ -82,3 +84,5 @@ void WindowRowCommands::showOnStatusLine(platform::Text text) const
     parts_.lblStatus.setText(platform::translated(text, parts_.fields.languageIndex));
     parts_.Picture2.show();
 }
+
+} // namespace app

@@ -6,16 +6,22 @@
 #include "app/WindowFields.h"
 #include "platform/Texts.h"
 
-class DownloadListView;
-class DownloadQueue;
 class QFrame;
 class QLabel;
+
+namespace queue {
+class DownloadQueue;
+}
+
+namespace app {
+
+class DownloadListView;
 
 // The parts of the window the row commands work on, handed in by the window.
 struct RowCommandParts {
     const WindowFields& fields; // the language of the status line's words
     DownloadListView& MSFlexGrid1; // the list, where a row's state and video are read
-    DownloadQueue& queue; // cancels a row, takes a row again, knows the running row
+    queue::DownloadQueue& queue; // cancels a row, takes a row again, knows the running row
     QFrame& Picture2; // the status panel
     QLabel& lblStatus; // the status line in it, for what could not be done
     const app::Services& services; // the desktop's opener and file manager
@@ -46,3 +52,5 @@ private:
 
     RowCommandParts parts_;
 };
+
+} // namespace app

@@ -8,6 +8,8 @@
 #include <QFrame>
 #include <QPushButton>
 
+namespace app {
+
 WindowSearchHost::WindowSearchHost(const SearchParts& parts, const app::Services& services)
     : parts_(parts)
     , services_(services)
@@ -69,7 +71,7 @@ void WindowSearchHost::setAddEnabled(bool enabled)
     parts_.row.Command1.setEnabled(enabled);
 }
 
-LCWinsock::SocketLayer& WindowSearchHost::socketLayer()
+lookup::LCWinsock::SocketLayer& WindowSearchHost::socketLayer()
 {
     return parts_.socketLayer;
 }
@@ -84,7 +86,7 @@ void WindowSearchHost::clearReply()
     parts_.replyBox.setText(QString());
 }
 
-LCWinsock::NotifyTarget WindowSearchHost::replyHandler()
+lookup::LCWinsock::NotifyTarget WindowSearchHost::replyHandler()
 {
     return parts_.replyReceiver.notifyTarget();
 }
@@ -104,7 +106,9 @@ const platform::RegistrySource& WindowSearchHost::proxySettings() const
     return *services_.proxySettings;
 }
 
-const LCWinsock::ConnectSettings& WindowSearchHost::connectSettings() const
+const lookup::LCWinsock::ConnectSettings& WindowSearchHost::connectSettings() const
 {
     return services_.pageFetch;
 }
+
+} // namespace app

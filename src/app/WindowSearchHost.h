@@ -7,16 +7,19 @@
 #include "lookup/SocketLayer.h"
 #include "lookup/VideoProbe.h"
 
-class DataArrivalBox;
 namespace lookup {
 class ReplyReceiver;
 }
+
+namespace app {
+
+class DataArrivalBox;
 
 // The parts of the window a search works on, handed in by the window.
 struct SearchParts {
     SearchRowControls row; // the address, the site, the status line and the add button
     const WindowFields& fields; // the texts of the language
-    LCWinsock::SocketLayer& socketLayer; // the page fetch's sockets, hSock among them
+    lookup::LCWinsock::SocketLayer& socketLayer; // the page fetch's sockets, hSock among them
     DataArrivalBox& replyBox; // DataArrival's text
     lookup::ReplyReceiver& replyReceiver; // DataArrival's reply handler
 };
@@ -40,18 +43,20 @@ public:
     void setStatusPanelVisible(bool visible) override;
     void setAddEnabled(bool enabled) override;
 
-    LCWinsock::SocketLayer& socketLayer() override;
+    lookup::LCWinsock::SocketLayer& socketLayer() override;
 
     QString replyText() const override;
     void clearReply() override;
-    LCWinsock::NotifyTarget replyHandler() override;
+    lookup::LCWinsock::NotifyTarget replyHandler() override;
     void flushReply() override;
 
     platform::MessageBoxes& messageBoxes() override;
     const platform::RegistrySource& proxySettings() const override;
-    const LCWinsock::ConnectSettings& connectSettings() const override;
+    const lookup::LCWinsock::ConnectSettings& connectSettings() const override;
 
 private:
     SearchParts parts_;
     const app::Services& services_;
 };
+
+} // namespace app

@@ -54,6 +54,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+namespace app {
+
 using WindowLayout::place;
 using WindowLayout::setBackColor;
 using WindowLayout::setTextColor;
@@ -122,7 +124,7 @@ frmMain2::frmMain2(const app::Services& services, platform::WaitClock& waitClock
 
     // The download control draws nothing; the window's stored layout sets only
     // PromptOverwrite for it, everything else stays at the control's defaults.
-    ui_.DownLoad1 = new DownLoad(
+    ui_.DownLoad1 = new download::DownLoad(
         { services_.timeOfDay, services_.connectedState, services_.diskSpace }, this);
     ui_.DownLoad1->setObjectName(QStringLiteral("DownLoad1"));
     {
@@ -163,7 +165,7 @@ frmMain2::frmMain2(const app::Services& services, platform::WaitClock& waitClock
     queueHost_ = std::make_unique<WindowQueueHost>(
         QueueParts { fields_, *ui_.XP_ProgressBar1, *ui_.MSFlexGrid1, *ui_.Picture2, *ui_.lblStatus,
             *ui_.Command1, [this](int n) { bekle(n); } });
-    queue_ = new DownloadQueue(ui_.MSFlexGrid1->grid(), *ui_.DownLoad1, *queueHost_,
+    queue_ = new queue::DownloadQueue(ui_.MSFlexGrid1->grid(), *ui_.DownLoad1, *queueHost_,
         services_.programFolder, this, waitClock_, services_.diskSpace);
     if (!services_.programFolderUsable)
         queue_->refuseProgramFolder();
@@ -224,7 +226,7 @@ void frmMain2::buildOptionRow()
 
     // The bar under the list: the dark style with the percentage in it. The queue writes its
     // Value at every progress report.
-    ui_.XP_ProgressBar1 = new XP_ProgressBar(this);
+    ui_.XP_ProgressBar1 = new progressbar::XP_ProgressBar(this);
     ui_.XP_ProgressBar1->setObjectName(QStringLiteral("XP_ProgressBar1"));
     place(ui_.XP_ProgressBar1, 180, 5730, 8160, 210);
     {
@@ -457,7 +459,7 @@ bool frmMain2::Form_Load()
 
     // Only now, as the one copy of the program: a copy into the videos folder that an
     // earlier run was ended in the middle of left its temporary file behind.
-    removeLeftoverCopies(platform::nativePath(platform::videosFolder()));
+    queue::removeLeftoverCopies(platform::nativePath(platform::videosFolder()));
 
     makeflx();
     ui_.Combo1->setCurrentIndex(0);
@@ -489,7 +491,7 @@ void frmMain2::bekle(int n)
 
 void frmMain2::makeflx()
 {
-    ::makeflx(ui_.MSFlexGrid1->grid());
+    queue::makeflx(ui_.MSFlexGrid1->grid());
 }
 
 void frmMain2::cmdGet_Click()
@@ -566,7 +568,7 @@ void frmMain2::setCaption(const char* control, const QString& text)
 
 void frmMain2::setListHeader(const QString& text)
 {
-    DownloadList(ui_.MSFlexGrid1->grid()).setHeader(text);
+    queue::DownloadList(ui_.MSFlexGrid1->grid()).setHeader(text);
 }
 
 void frmMain2::leaveAddressBox()
@@ -703,3 +705,5 @@ void frmMain2::runCloseSequence()
     if (endProgram)
         endProgram();
 }
+
+} // namespace app

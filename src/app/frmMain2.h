@@ -13,13 +13,6 @@
 #include <functional>
 #include <memory>
 
-class DataArrivalBox;
-class DownloadQueue;
-class RowMenu;
-class WindowQueueHost;
-class WindowRowCommands;
-struct SearchRowControls;
-
 namespace platform {
 class SingleInstance;
 }
@@ -30,6 +23,18 @@ namespace support {
 struct WindowAccess;
 }
 
+namespace queue {
+class DownloadQueue;
+}
+
+namespace app {
+
+class DataArrivalBox;
+class RowMenu;
+class WindowQueueHost;
+class WindowRowCommands;
+struct SearchRowControls;
+
 // The program's one window. It owns every control and the window-level fields that the
 // search, the list entry, the queue and the conversion share, and keeps both to itself:
 // each helper is handed the controls and fields it works on. Each control carries its name
@@ -38,7 +43,7 @@ struct WindowAccess;
 class frmMain2 : public QWidget, private LanguageHost {
     Q_OBJECT
     // The page fetch's socket layer, made before everything that refers into it.
-    LCWinsock::SocketLayer socketLayer_;
+    lookup::LCWinsock::SocketLayer socketLayer_;
 
 public:
     // Builds every control and prepares what the window needs before it is shown: caption,
@@ -69,7 +74,7 @@ public:
     void addlist(const QString& GetWeblink);
     // Starts the next waiting row of the list unless a row is in progress.
     void indir();
-    DownloadQueue& downloadQueue() { return *queue_; }
+    queue::DownloadQueue& downloadQueue() { return *queue_; }
     const app::Services& services() const { return services_; }
 
     static QString caption();
@@ -141,7 +146,7 @@ private:
     platform::WaitClock& waitClock_;
     std::unique_ptr<platform::SingleInstance> instance_;
     std::unique_ptr<WindowQueueHost> queueHost_;
-    DownloadQueue* queue_ = nullptr;
+    queue::DownloadQueue* queue_ = nullptr;
     std::unique_ptr<WindowRowCommands> rowCommands_;
     RowMenu* rowMenu_ = nullptr;
     std::unique_ptr<DataArrivalBox> replyBox_;
@@ -150,3 +155,5 @@ private:
     bool centred_ = false;
     bool stopped_ = false;
 };
+
+} // namespace app

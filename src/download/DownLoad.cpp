@@ -6,6 +6,8 @@
 
 #include <QMetaMethod>
 
+namespace download {
+
 const QString& DownLoadControl::defaultURL()
 {
     static const QString url = QStringLiteral("http://www.example.com/index.html");
@@ -154,3 +156,5 @@ void DownLoadControl::resize(int, int)
     heightTwips_ = kSizeTwips;
     widthTwips_ = kSizeTwips;
 }
+
+} // namespace download

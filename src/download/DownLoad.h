@@ -18,11 +18,12 @@
 #include <optional>
 
 class QFile;
-
 namespace platform {
 class InternetTransfer;
 class PropertyBag;
 } // namespace platform
+
+namespace download {
 
 // The download control: fetches one file over HTTP into a local file, chunk by chunk. It
 // talks to its host only through properties, methods and events; it never hands a failure
@@ -283,3 +284,5 @@ private:
 };
 
 using DownLoad = DownLoadControl;
+
+} // namespace download

@@ -22,6 +22,8 @@
 #include <memory>
 #include <unistd.h>
 
+namespace download {
+
 namespace {
 
 // The pause's wait reports "Paused." again after this long; Pause(false) ends it at once.
@@ -584,3 +586,5 @@ void DownLoadControl::failTransfer(Transfer& transfer, EndKind kind)
     raiseCode(Code::BrokenTransfer);
     i1_->Cancel();
 }
+
+} // namespace download

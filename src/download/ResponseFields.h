@@ -5,9 +5,10 @@
 
 #include <optional>
 
+namespace download {
+
 // The two header values of a response the download control reads numbers from. The server
 // writes them, so any text may come.
-namespace download {
 
 // "Content-Length" as a whole number: blanks around it allowed, a sign allowed, nothing
 // else; nothing for a number outside 64 bits.

@@ -6,10 +6,11 @@
 
 #include <optional>
 
+namespace download {
+
 // The download control's helpers that turn numbers and addresses into texts. They keep the
 // control's historic arithmetic exactly (mixed rounding rules, negative times after
 // midnight), because hosts show these texts as they come.
-namespace download {
 
 // A transfer rate in bytes per second: "512 Bytes/S" up to 1023, "1.5 KB/S" from 1024 to
 // 1048575 (two decimals at most, the locale's decimal separator), and the empty text for

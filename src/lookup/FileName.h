@@ -4,9 +4,10 @@
 #include <QString>
 #include <optional>
 
+namespace lookup {
+
 // The file name of a list entry, made from the page title. The title is outside input that
 // becomes part of a path, so whatever survives here can never leave the videos folder.
-namespace lookup {
 
 // The longest base name taken from a title.
 constexpr int kBaseNameLimit = 60;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "lookup/HttpRequestPlan.h"
 
+namespace lookup {
+
 namespace LCWinsock {
 
 namespace {
@@ -194,3 +196,5 @@ std::optional<HttpRequestPlan> planHttpRequest(const QString& address, const QSt
 }
 
 } // namespace LCWinsock
+
+} // namespace lookup

@@ -6,6 +6,8 @@
 
 #include <optional>
 
+namespace lookup {
+
 namespace LCWinsock {
 
 // The user name and password a proxy asks for, as the proxy variable gives them (percent
@@ -59,3 +61,5 @@ std::optional<HttpRequestPlan> planHttpRequest(const QString& address, const QSt
     bool secureProxy = false);
 
 } // namespace LCWinsock
+
+} // namespace lookup

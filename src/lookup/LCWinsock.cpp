@@ -5,6 +5,8 @@
 
 #include <sys/socket.h>
 
+namespace lookup {
+
 // Each function hands its call to the current socket layer, which holds the state.
 namespace LCWinsock {
 
@@ -140,3 +142,5 @@ std::uint64_t connectionSerial(int socket)
 }
 
 } // namespace LCWinsock
+
+} // namespace lookup

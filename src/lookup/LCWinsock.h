@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <functional>
 
+namespace lookup {
+
 // The page fetch's own small HTTP/1.0 client on plain sockets. One call splits a page
 // address, connects to the server (or to a proxy), sends one request and returns the
 // socket; the reply arrives through notifications on the GUI thread, one at a time and in
@@ -163,3 +165,5 @@ using platform::IsOnline;
 using platform::RunAndWait;
 
 } // namespace LCWinsock
+
+} // namespace lookup

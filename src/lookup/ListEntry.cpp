@@ -28,7 +28,7 @@ QString cleanAddress(QString address)
 
 // Taken when anything bears the name (a link that leads nowhere too: the move would not
 // replace it), or when a row still in the list will put its video there.
-bool nameTaken(const DownloadList& list, const QString& windowsPath)
+bool nameTaken(const queue::DownloadList& list, const QString& windowsPath)
 {
     const QString native = platform::nativePath(windowsPath);
     const QFileInfo info(native);
@@ -44,8 +44,8 @@ QString fileNameOf(const QString& baseName, const QString& format)
 
 // The name the row's video gets: the base name and the format, or, when that is taken, with
 // "-" and the time of adding after the base name, then "-2", "-3", ... after that.
-QString freeFileName(const DownloadList& list, const QString& folder, const QString& baseName,
-    const QString& format, const QDateTime& now)
+QString freeFileName(const queue::DownloadList& list, const QString& folder,
+    const QString& baseName, const QString& format, const QDateTime& now)
 {
     const QString plain = fileNameOf(baseName, format);
     if (!nameTaken(list, folder + plain))
@@ -113,7 +113,7 @@ EntryResult addlist(ListEntryHost& host, const QString& GetWeblink)
         return EntryResult::EmptyName;
     }
 
-    DownloadList& list = host.downloadList();
+    queue::DownloadList& list = host.downloadList();
     const QString folder = videosFolderWithSeparator();
     const QString format = host.format();
     const QString targetPath = folder + freeFileName(list, folder, baseName, format, now);
@@ -129,7 +129,7 @@ EntryResult addlist(ListEntryHost& host, const QString& GetWeblink)
     const QString stamp = now.toString(QStringLiteral("yyyyMMdd-hhmmss"));
     host.setEntryStamp(stamp);
 
-    downloadlist::ListRow row;
+    queue::downloadlist::ListRow row;
     QString pathCopy = targetPath;
     row.fileName = filenamexx(pathCopy, QStringLiteral("dosya"));
     pathCopy = targetPath;
@@ -143,7 +143,7 @@ EntryResult addlist(ListEntryHost& host, const QString& GetWeblink)
     row.frameSize = host.frameSize();
     row.sound = host.soundOn() ? QStringLiteral("1") : QStringLiteral("0");
 
-    const int added = list.AddItem(downloadlist::rowText(row));
+    const int added = list.AddItem(queue::downloadlist::rowText(row));
     host.handlePendingEvents();
     list.markWaiting(added, host.waitingText());
 

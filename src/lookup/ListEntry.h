@@ -8,14 +8,17 @@
 
 #include <vector>
 
-class DownloadList;
-
 namespace platform {
 class MessageBoxes;
 }
 
-// The list entry: from the page text in the reply box to one new row of the download list.
+namespace queue {
+class DownloadList;
+}
+
 namespace lookup {
+
+// The list entry: from the page text in the reply box to one new row of the download list.
 
 // What the entry reads from the window and does to it. The window implements it over its
 // controls; tests hand in a fake.
@@ -42,7 +45,7 @@ public:
     // Selects the key in the site box; false when the key is none of its entries.
     virtual bool selectSiteKey(const QString& key) = 0;
 
-    virtual DownloadList& downloadList() = 0;
+    virtual queue::DownloadList& downloadList() = 0;
     // One pass over the window's pending events, without sleeping: the appended row is
     // painted, and a click, a tick or a posted call already waiting runs here.
     virtual void handlePendingEvents() = 0;

@@ -17,6 +17,8 @@
 #include <netdb.h>
 #include <netinet/in.h>
 
+namespace lookup {
+
 namespace LCWinsock {
 
 namespace {
@@ -182,3 +184,5 @@ HostAddresses lookUpHost(const QString& host, const NameResolver& resolver,
 }
 
 } // namespace LCWinsock
+
+} // namespace lookup

@@ -11,6 +11,8 @@
 
 #include <sys/socket.h>
 
+namespace lookup {
+
 // Name lookup for the page fetch. A lookup never holds the GUI thread: the resolver answers
 // through a callback, from any thread and at any time (or never), and the fetch waits for
 // the answer in the event loop, with a bound.
@@ -62,3 +64,5 @@ HostAddresses lookUpHost(const QString& host, const NameResolver& resolver,
     const platform::WakeUp& wakeUp);
 
 } // namespace LCWinsock
+
+} // namespace lookup

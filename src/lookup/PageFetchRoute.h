@@ -10,13 +10,14 @@ class MessageBoxes;
 class RegistrySource;
 } // namespace platform
 
+namespace lookup {
+
 // How the search's page fetch reaches a page: an http page through the proxy GetProxy names,
 // an https page through the proxy of https_proxy (or HTTPS_PROXY), as curl chooses it,
 // unless the no_proxy list names the page's host; with the proxy's login, and over TLS to a
 // proxy written "https://". The https proxy, the login and the no_proxy list are taken from
 // the environment, as the stream transfer takes them, so a search goes where a download
 // goes.
-namespace lookup {
 
 struct PageFetchRoute {
     QString proxy; // "host:port", or empty: direct

@@ -7,10 +7,11 @@
 
 #include <optional>
 
+namespace lookup {
+
 // What the search reads of a page reply besides its player, and why a search failed. The
 // reply is the whole text the server sent (status line, header lines, body), as decoded;
 // nothing in it is trusted.
-namespace lookup {
 
 // Redirects the page fetch follows for one search; one more is the answer.
 constexpr int kMostPageRedirects = 10;

@@ -6,6 +6,8 @@
 
 #include <new>
 
+namespace lookup {
+
 namespace Registry {
 
 using namespace platform;
@@ -122,3 +124,5 @@ QVariant GetRegValue(RegistryView& registry, MessageBoxes& boxes, HKEY root, con
 }
 
 } // namespace Registry
+
+} // namespace lookup

@@ -10,6 +10,8 @@ namespace platform {
 class MessageBoxes;
 }
 
+namespace lookup {
+
 // Reads single registry values by a type name. Results are variants: invalid when the
 // value could not be read (missing key, missing value, value of another type), otherwise
 // a QString for "String", an int (32-bit, signed) for "Dword" and a QByteArray for
@@ -28,3 +30,5 @@ QVariant QueryValue(platform::RegistryView& registry, platform::MessageBoxes& bo
     platform::HKEY key, const QString& valueName, const QString& typeName);
 
 } // namespace Registry
+
+} // namespace lookup

@@ -7,6 +7,8 @@
 
 #include <sys/socket.h>
 
+namespace lookup {
+
 namespace LCWinsock {
 
 namespace {
@@ -152,3 +154,5 @@ ConnectError openRoute(int socket, const HttpRequestPlan& plan, const Certificat
 }
 
 } // namespace LCWinsock
+
+} // namespace lookup

@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+namespace lookup {
+
 // What lies between a connected socket and the request: TLS to an https:// proxy, the
 // CONNECT tunnel through a proxy, TLS to an https site (over the proxy's TLS when there is
 // one). Set up step by step on a non-blocking socket; every wait for the socket is the
@@ -53,3 +55,5 @@ long channelWrite(int socket, const SecureChannel& channel, const char* data, lo
 int tunnelStatus(const QByteArray& head);
 
 } // namespace LCWinsock
+
+} // namespace lookup

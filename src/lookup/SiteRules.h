@@ -5,11 +5,12 @@
 #include <optional>
 #include <vector>
 
+namespace lookup {
+
 // How the stream address of a video is cut out of its page, one small rule per site and one
 // dispatch by the site key of the site list. A rule gives nothing when one of its markers is
 // missing: the page is not one the rule knows, and a row with a made-up address would only
 // fail later in the download.
-namespace lookup {
 
 // Web mode: the page text came through the hand-over file, the browser's rendering of the
 // page, where two of the rules meet a different end marker.

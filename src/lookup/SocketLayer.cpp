@@ -16,6 +16,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+namespace lookup {
+
 namespace LCWinsock {
 
 namespace {
@@ -564,3 +566,5 @@ std::uint64_t SocketLayer::connectionSerial(int socket) const
 }
 
 } // namespace LCWinsock
+
+} // namespace lookup

@@ -14,6 +14,8 @@
 #include <optional>
 #include <vector>
 
+namespace lookup {
+
 namespace LCWinsock {
 
 class SecureChannel;
@@ -151,3 +153,5 @@ private:
 };
 
 } // namespace LCWinsock
+
+} // namespace lookup

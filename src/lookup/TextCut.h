@@ -4,9 +4,10 @@
 #include <QString>
 #include <optional>
 
+namespace lookup {
+
 // The cut rule of the list entry: a value is the text between a start marker and the first
 // end marker after it. Positions here are 0-based indexes into the page text.
-namespace lookup {
 
 // Index of the first character after the first `marker` at or after `from`, or -1 when the
 // marker does not occur there.

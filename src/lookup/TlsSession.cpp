@@ -12,6 +12,8 @@
 
 #include <arpa/inet.h>
 
+namespace lookup {
+
 namespace LCWinsock {
 
 namespace {
@@ -190,3 +192,5 @@ bool TlsSession::hasBuffered() const
 }
 
 } // namespace LCWinsock
+
+} // namespace lookup

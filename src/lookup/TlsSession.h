@@ -8,6 +8,8 @@
 
 typedef struct ssl_st SSL;
 
+namespace lookup {
+
 // The page fetch's TLS: one client session per secure hop, over a non-blocking socket or
 // over another session (a tunnel through a proxy that is itself spoken to over TLS). Nothing
 // here waits: every call returns at once and says what it waits for, so the caller can wait
@@ -74,3 +76,5 @@ private:
 };
 
 } // namespace LCWinsock
+
+} // namespace lookup

@@ -3,10 +3,11 @@
 
 #include <QString>
 
+namespace lookup {
+
 // What the address box holds is typed or pasted: a copied address often brings a line break
 // or blanks along, and a line break inside would reach the request and the list row. The
 // search and the list entry both use the address cleaned the same way.
-namespace lookup {
 
 // The address without the blanks at its ends and without any CR, LF or TAB, wherever they
 // stand (an address pasted over two lines is one address again).

@@ -12,9 +12,10 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
-#endif
 
 namespace lookup {
+
+#endif
 
 namespace {
 

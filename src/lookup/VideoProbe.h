@@ -16,6 +16,8 @@ class MessageBoxes;
 class RegistrySource;
 } // namespace platform
 
+namespace lookup {
+
 // The search behind the search button: checks the typed address against the chosen site,
 // fetches the page, waits at most ten seconds with a countdown in the status line, and
 // looks in the reply for the player of a supported video site. A redirect is followed (at
@@ -23,7 +25,6 @@ class RegistrySource;
 // and the reply box then holds the last page only. A failed search says why after the
 // not-found text. A search started while another waits (a second press of the button) ends
 // the other's fetch, and the other then changes nothing more.
-namespace lookup {
 
 // What the search reads from the window and does to it. The window implements it over its
 // controls and fields; tests hand in a fake. Texts are read when they are used, so a

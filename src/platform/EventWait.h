@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 
+namespace platform {
+
 // The one way the program waits. Every handler of the program runs on the main thread, and a
 // wait there hands control to the event loop, so other handlers run inside it (docs/waits.md
 // lists what may run in each wait). Apart from the main loop and the loop of a modal message
@@ -17,7 +19,6 @@
 // no loop; the first two leave their end in shared state and post a call to the main thread
 // that calls the wait's wake-up there, and nothing waits for the third. libcurl looks names
 // up on threads of its own.
-namespace platform {
 
 // The clock a wait counts its time on. The program counts on the system's monotonic clock.
 // A test hands a wait a clock of its own, to see what a handler that runs for half a minute

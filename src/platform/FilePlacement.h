@@ -3,10 +3,11 @@
 
 #include <QString>
 
+namespace platform {
+
 // Giving a finished file its name without ever taking the name from another file: whatever
 // bears the name already (a file, a folder, a link, even one that leads nowhere) stays as it
 // is, and the caller picks another name.
-namespace platform {
 
 enum class Placement {
     Placed, // `to` names the file now; `from` is gone

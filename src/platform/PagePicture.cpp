@@ -3,9 +3,10 @@
 
 #include <QList>
 
+namespace platform {
+
 // Both messages are lines of words (numbers, and texts percent-encoded so that they hold no
 // blank and no line end), each blob of bytes announced by its length on the line before it.
-namespace platform {
 
 namespace {
 

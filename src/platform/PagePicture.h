@@ -9,13 +9,14 @@
 #include <utility>
 #include <vector>
 
+namespace platform {
+
 // What the browser pane and its page renderer, a child process, hand each other. The pane
 // sends a request on the renderer's standard input: the page, the size it is shown at, and
 // for a local page the files it names that the pane has read for it. The renderer lays the
 // page out, reading nothing else, and answers on its standard output with a picture of the
 // page and where its links lie. Each side reads the other's bytes as hostile: every length
 // and count is checked against the bounds below before anything is made of it.
-namespace platform {
 
 // Bounds both sides hold to.
 struct PagePictureBounds {

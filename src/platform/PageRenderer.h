@@ -6,8 +6,9 @@
 #include <QProcessEnvironment>
 #include <QString>
 
-// How the page renderer is run: where it lies, what it may use, what it sees.
 namespace platform {
+
+// How the page renderer is run: where it lies, what it may use, what it sees.
 
 // What one page may cost the renderer: wall-clock time on the caller's clock, its own
 // processor time and its address space.

@@ -6,9 +6,10 @@
 #include <optional>
 #include <string>
 
+namespace platform {
+
 // Reading a response head as libcurl hands it over: one line at a time, line end included.
 // Nothing here trusts the server: a line may be empty, endless, or hold any byte.
-namespace platform {
 
 // The status code of a status line: the digits among the three characters after its first
 // blank ("HTTP/1.1 206 Partial Content" gives 206, a line cut short after "HTTP/1.1 20"

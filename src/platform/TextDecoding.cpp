@@ -7,9 +7,10 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
-#endif
 
 namespace platform {
+
+#endif
 
 namespace {
 

@@ -4,10 +4,11 @@
 #include <QByteArrayView>
 #include <QString>
 
+namespace platform {
+
 // Text from outside (page replies, the hand-over file) arrives as bytes in whatever the
 // sender used. On this system the ANSI code page is UTF-8, and Turkish pages that are not
 // valid UTF-8 are Windows-1254; Qt has no codec for that without ICU, so it is here.
-namespace platform {
 
 // The character of one Windows-1254 byte. Bytes the code page leaves undefined (0x81, 0x8D,
 // 0x8E, 0x8F, 0x90, 0x9D, 0x9E) become the C1 control of the same value, as Windows' own

@@ -5,12 +5,13 @@
 
 #include <vector>
 
+namespace platform {
+
 // The translated texts of the program: one table (TextTable.inc) of every text the user
 // reads in the interface language, each as one string of five versions separated by commas,
 // Turkish, Italian, Spanish, German and English, numbered 0 to 4 by the language index. The
 // window, the list entry and the queue read their texts here; adding a text is one row of
 // the table.
-namespace platform {
 
 inline constexpr int kLanguageCount = 5;
 

@@ -6,11 +6,12 @@
 class QImage;
 class QPainter;
 
+namespace progressbar {
+
 // The handful of drawing operations the bar is made of, with the pixel rules of the Windows
 // GDI functions its looks were made with: a line leaves out its end point, a filled rectangle
 // leaves out its right and bottom edges. Everything is drawn with whole pixels, so no
 // antialiasing can creep in whatever the painter's hints say.
-namespace progressbar {
 
 // A rectangle given by its edges; the right and bottom edges lie outside it.
 struct GdiRect {

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <limits>
 
+namespace queue {
+
 namespace {
 
 constexpr qint64 kMicrosecondsPerSecond = 1000 * 1000;
@@ -191,3 +193,5 @@ QString convertingStatus(const QString& convertingText, std::optional<int> perce
         return convertingText;
     return convertingText + QStringLiteral(" %") + QString::number(*percent);
 }
+
+} // namespace queue

@@ -6,6 +6,8 @@
 
 #include <optional>
 
+namespace queue {
+
 // The longest time read from the encoder, in hours (more than eleven years). A length or an
 // output time beyond it is no reading at all, so every time kept fits the arithmetic with
 // room to spare.
@@ -51,3 +53,5 @@ std::optional<qint64> outTimeFromLine(const QByteArray& line);
 // The row's status while the encoder runs: the converting text and, once known, the
 // percentage ("çevriliyor.. %42").
 QString convertingStatus(const QString& convertingText, std::optional<int> percent);
+
+} // namespace queue

@@ -6,6 +6,8 @@
 
 #include "platform/Paths.h"
 
+namespace queue {
+
 using namespace downloadlist;
 
 int DownloadList::Rows() const
@@ -84,3 +86,5 @@ void DownloadList::setTargetFileName(int row, const QString& fileName)
     setTextMatrix(
         row, ColDescription, descriptionWithFileName(TextMatrix(row, ColDescription), fileName));
 }
+
+} // namespace queue

@@ -3,6 +3,8 @@
 
 #include <QString>
 
+namespace queue {
+
 class FlexGrid;
 
 // The download list over its table: the only store of the queue's work. Rows are numbered
@@ -55,3 +57,5 @@ public:
 private:
     FlexGrid& grid_;
 };
+
+} // namespace queue

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "queue/DownloadListModel.h"
 
+namespace queue {
+
 namespace {
 
 QStringList emptyRow()
@@ -162,3 +164,5 @@ QString DownloadListModel::shownText(const QString& text)
     shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return shown;
 }
+
+} // namespace queue

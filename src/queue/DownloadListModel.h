@@ -5,6 +5,8 @@
 #include <QList>
 #include <QStringList>
 
+namespace queue {
+
 // The download list's cells, twelve text columns per row, numbered as the grid numbers them:
 // row 0 is the header row and column 0 the fixed column. A view sees the header row as its
 // horizontal header, column 0 as its vertical header, and grid row r, column c (both from 1)
@@ -58,3 +60,5 @@ private:
     QList<int> columnWidthTwips_;
     QList<int> rowHeightTwips_; // grid rows; grows with the rows
 };
+
+} // namespace queue

@@ -19,6 +19,8 @@
 
 #include <algorithm>
 
+namespace queue {
+
 using namespace downloadlist;
 
 namespace {
@@ -39,7 +41,7 @@ FailureKind conversionFailure(const platform::ChildOutcome& outcome)
 
 } // namespace
 
-DownloadQueue::DownloadQueue(FlexGrid& grid, DownLoadControl& control, QueueHost& host,
+DownloadQueue::DownloadQueue(FlexGrid& grid, download::DownLoadControl& control, QueueHost& host,
     QString programFolder, QObject* parent, platform::WaitClock& clock,
     platform::DiskSpaceReading diskSpace)
     : QObject(parent)
@@ -52,7 +54,7 @@ DownloadQueue::DownloadQueue(FlexGrid& grid, DownLoadControl& control, QueueHost
 {
     // The two events of every chunk come as plain calls; the others as signals.
     control_.setProgressListener(this);
-    connect(&control_, &DownLoadControl::DLComplete, this, &DownloadQueue::onComplete,
+    connect(&control_, &download::DownLoadControl::DLComplete, this, &DownloadQueue::onComplete,
         Qt::DirectConnection);
     // Once the event loop runs the window has its language, so the warning is readable.
     QTimer::singleShot(0, this, [this] { checkEncoder(); });
@@ -510,7 +512,8 @@ bool DownloadQueue::waitBeforeResume(const RunningRow& running)
     // The user's cancel of the row cancels the control too.
     const platform::WakeUp cancelled;
     QObject scope; // the connection ends with the wait
-    connect(&control_, &DownLoadControl::cancelRequested, &scope, [cancelled] { cancelled(); });
+    connect(&control_, &download::DownLoadControl::cancelRequested, &scope,
+        [cancelled] { cancelled(); });
     platform::EventWait(platform::Deadline::in(resumeDelayMs_, clock_), cancelled).run();
     return !givenUp();
 }
@@ -569,3 +572,5 @@ void DownloadQueue::removeOwnDownload(const RunningRow& running)
     if (found.isFile() && !found.isSymLink())
         QFile::remove(download);
 }
+
+} // namespace queue

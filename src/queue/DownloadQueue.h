@@ -18,6 +18,8 @@
 #include <memory>
 #include <optional>
 
+namespace queue {
+
 class QueueHost;
 
 // The download queue: takes the waiting rows of the list one at a time, in list order, has
@@ -42,15 +44,16 @@ class QueueHost;
 // download it started; only a converted video whose move into its folder failed stays in the
 // program folder, named in the row. The user may cancel a waiting or running row, and try a
 // failed or cancelled row again, which then waits for its turn like any other.
-class DownloadQueue : public QObject, public DownLoadProgressListener {
+class DownloadQueue : public QObject, public download::DownLoadProgressListener {
     Q_OBJECT
 public:
     // The program folder is where each row's download and conversion are made, and where
     // the encoder is looked for first. The encoder's limit, the pause before a resume and the
     // copy's limit are deadlines on `clock`. The encoder's output may take what `diskSpace`
     // finds free in the program folder, less the disk's margin.
-    DownloadQueue(FlexGrid& grid, DownLoadControl& control, QueueHost& host, QString programFolder,
-        QObject* parent = nullptr, platform::WaitClock& clock = platform::WaitClock::system(),
+    DownloadQueue(FlexGrid& grid, download::DownLoadControl& control, QueueHost& host,
+        QString programFolder, QObject* parent = nullptr,
+        platform::WaitClock& clock = platform::WaitClock::system(),
         platform::DiskSpaceReading diskSpace = platform::diskSpaceOf);
 
     // Starts the first waiting row if no row is in progress; otherwise does nothing.
@@ -156,7 +159,7 @@ private:
         const QString& program, const QStringList& arguments, qint64 inputBytes);
 
     DownloadList list_;
-    DownLoadControl& control_;
+    download::DownLoadControl& control_;
     QueueHost& host_;
     const QString programFolder_;
     platform::WaitClock& clock_;
@@ -171,3 +174,5 @@ private:
     // The row in progress; null between rows.
     std::unique_ptr<RunningRow> running_;
 };
+
+} // namespace queue

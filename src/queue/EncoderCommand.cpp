@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+namespace queue {
+
 namespace {
 
 const QString kEncoderName = QStringLiteral("\\ffmpeg.exe");
@@ -109,3 +111,5 @@ void limitOutputSize(EncoderInvocation& invocation, qint64 bytes)
     arguments.insert(output, QString::number(bytes));
     arguments.insert(output, QStringLiteral("-fs"));
 }
+
+} // namespace queue

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace queue {
+
 // The encoder's command line for one row, exactly as the program has always built it:
 // P + "\ffmpeg.exe  -i " + T + ".flv -r 25  -s " + S + "  " + A + T + F, where A is the
 // sound option (" -ab 128 -ar 44100 -ac 2 " or " -an ").
@@ -42,3 +44,5 @@ QString locateEncoder(const QString& programFolder);
 // The options that have the encoder report its progress on standard output and keep its
 // own status line off standard error; they go before the command line's arguments.
 QStringList progressReportArguments();
+
+} // namespace queue

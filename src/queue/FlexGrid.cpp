@@ -3,6 +3,8 @@
 
 #include <QStringList>
 
+namespace queue {
+
 namespace {
 
 constexpr int kFixedColumnTwips = 240;
@@ -47,3 +49,5 @@ void FlexGrid::AddItem(const QString& tabSeparated)
 {
     model_.appendRow(tabSeparated.split(QLatin1Char('\t')));
 }
+
+} // namespace queue

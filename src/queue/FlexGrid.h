@@ -5,6 +5,8 @@
 
 #include <QString>
 
+namespace queue {
+
 // The download list's table as the program talks to it: widths and heights in twips and its
 // numbering, where row 0 is the fixed header row and column 0 the fixed column, both read and
 // written by TextMatrix like any other cell. The cells and the layout live in a model that a
@@ -52,3 +54,5 @@ private:
     DownloadListModel model_;
     QString formatString_;
 };
+
+} // namespace queue

@@ -3,6 +3,8 @@
 
 #include "platform/Texts.h"
 
+namespace queue {
+
 namespace downloadlist {
 
 QString description(const ListRow& row)
@@ -88,3 +90,5 @@ bool isWaitingStatus(const QString& status)
 }
 
 } // namespace downloadlist
+
+} // namespace queue

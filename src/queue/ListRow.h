@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace queue {
+
 // One row of the download list as text: the twelve cells, the description shown in column 1,
 // the status texts of column 2 and the test that tells a waiting row. Nothing here needs the
 // table widget, so the queue, the list entry and the tests use it alike.
@@ -80,3 +82,5 @@ bool isFinishedStatus(const QString& status);
 bool isWaitingStatus(const QString& status);
 
 } // namespace downloadlist
+
+} // namespace queue

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <atomic>
 
+namespace queue {
+
 namespace {
 
 constexpr qint64 kCopyBlockBytes = 1024 * 1024;
@@ -254,3 +256,5 @@ bool moveIntoPlace(const QString& source, const QString& target,
         *placedAt = move.placedAt();
     return placed;
 }
+
+} // namespace queue

@@ -12,6 +12,8 @@
 
 class QFile;
 
+namespace queue {
+
 // Puts the file at `source` at `target` (both native paths), or, when that name is taken, at
 // the first free one of numberedTarget(target, 2), 3, ... A file, folder or link that bears
 // a name is never replaced, and a failure leaves every existing file as it was:
@@ -115,3 +117,5 @@ bool moveIntoPlace(const QString& source, const QString& target,
     const MoveIntoPlace::CopyPiece& copyPiece = {}, MoveIntoPlace** running = nullptr,
     qint64 limitMilliseconds = -1, platform::WaitClock& clock = platform::WaitClock::system(),
     QString* placedAt = nullptr, const MoveIntoPlace::NameHeld& heldElsewhere = {});
+
+} // namespace queue

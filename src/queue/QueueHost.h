@@ -5,6 +5,8 @@
 
 #include <QString>
 
+namespace queue {
+
 // What the download queue needs of the window that hosts it. The texts are read at the
 // moment they are written, so a language switch during a download or a conversion pause
 // shows in the next status written.
@@ -43,3 +45,5 @@ public:
     // A row starts: a failure the status line still shows is an earlier row's and goes.
     virtual void hideFailure() { }
 };
+
+} // namespace queue

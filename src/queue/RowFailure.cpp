@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "queue/RowFailure.h"
 
+namespace queue {
+
 namespace {
 
 constexpr int kFirstRefusingStatus = 300;
@@ -49,3 +51,5 @@ RowFailure transferFailure(const download::TransferEnd& end)
     }
     return { FailureKind::CutShort };
 }
+
+} // namespace queue

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+namespace queue {
+
 // Why a row of the download list failed: the queue finds it out at the point of failure and
 // the window turns it into a short text in the interface language.
 enum class FailureKind {
@@ -38,3 +40,5 @@ bool isRefusingStatus(int status);
 // body count as no answer; redirects that are not followed say why; a body that broke off,
 // and a resume that could not continue it, are cut short; the disk's reasons are its own.
 RowFailure transferFailure(const download::TransferEnd& end);
+
+} // namespace queue

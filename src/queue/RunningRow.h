@@ -8,6 +8,8 @@
 
 #include <optional>
 
+namespace queue {
+
 class MoveIntoPlace;
 
 // Everything the queue knows about the row in progress, and nothing about any other: made
@@ -55,3 +57,5 @@ struct RunningRow {
     // Called by the cancel: stops the row's encoder, while it runs.
     platform::WakeUp stopEncoder;
 };
+
+} // namespace queue

@@ -3,6 +3,8 @@
 
 #include "queue/FlexGrid.h"
 
+namespace queue {
+
 const char* const kInitialListHeader = "|Dosya listesi|Durum|Dosya \xC4\xB0smi|Kay\xC4\xB1t "
                                        "yeri|ALink|blink|format|tmpfile|dwnindex|size|ses";
 
@@ -20,3 +22,5 @@ void makeflx(FlexGrid& grid)
     for (int column = 3; column <= 11; ++column)
         grid.setColWidth(column, 0);
 }
+
+} // namespace queue

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+namespace queue {
+
 class FlexGrid;
 
 // The download list's table at start: 12 columns, the header row only, the initial header.
@@ -13,3 +15,5 @@ void makeflx(FlexGrid& grid);
 // The header present before any language is applied; a language's header names columns
 // 0 to 9 only, so columns 10 and 11 keep these titles.
 extern const char* const kInitialListHeader;
+
+} // namespace queue

@@ -22,6 +22,10 @@
 #include <cerrno>
 #include <csignal>
 
+using namespace app;
+using namespace platform;
+using namespace queue;
+
 using support::fields;
 using support::ui;
 
@@ -106,13 +110,13 @@ protected:
         pages.push_back({ 0, adAddress.c_str(), adPage, nullptr, nullptr });
     }
 
-    const std::string adAddress = SideLinks::remoteAdPage().toStdString();
+    const std::string adAddress = app::SideLinks::remoteAdPage().toStdString();
     std::string adPage;
 };
 
 TEST_F(HostileAdPage, TheWindowAnswersAndConvertsWhileItIsLaidOut)
 {
-    const QString localCopy = SideLinks::localAdPage(support::programFolder());
+    const QString localCopy = app::SideLinks::localAdPage(support::programFolder());
     struct Case {
         const char* name;
         std::string page;
@@ -138,12 +142,12 @@ TEST_F(HostileAdPage, TheWindowAnswersAndConvertsWhileItIsLaidOut)
             [&](bool shown) { laidOut.push_back(shown); });
         support::Heartbeat heartbeat;
         ClickProbe clicks(*ui(window).Label8);
-        ui(window).Webadw->Navigate(SideLinks::remoteAdPage());
+        ui(window).Webadw->Navigate(app::SideLinks::remoteAdPage());
 
         // A hand-over comes in meanwhile and goes through the queue to its converted video.
         const QString title = QString("Kedi sayfa %1").arg(round);
         ASSERT_TRUE(support::writeFile(
-            SideLinks::handOverFile(support::programFolder()), handOverPage(title)));
+            app::SideLinks::handOverFile(support::programFolder()), handOverPage(title)));
         const int row = rows();
         const auto rowEnded = [&] {
             return rows() > row
@@ -166,7 +170,7 @@ TEST_F(HostileAdPage, TheWindowAnswersAndConvertsWhileItIsLaidOut)
         } else {
             EXPECT_TRUE(ui(window).Webadw->picture().isNull());
         }
-        EXPECT_EQ(ui(window).Webadw->LocationURL(), SideLinks::remoteAdPage());
+        EXPECT_EQ(ui(window).Webadw->LocationURL(), app::SideLinks::remoteAdPage());
         EXPECT_LT(heartbeat.longestGapMs(), 1000) << "the window stopped answering";
         EXPECT_GT(clicks.answered, 0);
         EXPECT_LT(clicks.longest, 1000) << "a click waited";
@@ -295,7 +299,7 @@ TEST(AdPaneLayout, ClosingTheWindowEndsItsRenderer)
 {
     MisbehavingRenderer renderer;
     ASSERT_TRUE(renderer.ready);
-    const QString localCopy = SideLinks::localAdPage(support::programFolder());
+    const QString localCopy = app::SideLinks::localAdPage(support::programFolder());
     ASSERT_TRUE(support::writeFile(localCopy, "<p>HANG</p>"));
     app::Services services = support::testServices();
     services.pageRenderer = renderer.path();

@@ -31,6 +31,10 @@
 
 #include <gtest/gtest.h>
 
+using namespace app;
+using namespace platform;
+using namespace queue;
+
 using support::ui;
 
 namespace {
@@ -159,8 +163,9 @@ TEST(AdPaneFiles, ALocalPageGetsOnlySmallPlainFiles)
     PlantedFiles files;
     ASSERT_TRUE(files.ready());
     // The same small picture beside the local page, named relative to the page.
-    const QString beside
-        = QFileInfo(SideLinks::localAdPage(support::programFolder())).dir().filePath("reklam.png");
+    const QString beside = QFileInfo(app::SideLinks::localAdPage(support::programFolder()))
+                               .dir()
+                               .filePath("reklam.png");
     ASSERT_TRUE(support::writeFile(beside, files.picture));
     const QStringList loaded = { files.small, "file://" + files.small, "reklam.png" };
     const QStringList refused = {
@@ -171,7 +176,7 @@ TEST(AdPaneFiles, ALocalPageGetsOnlySmallPlainFiles)
         files.link,
         files.large,
     };
-    ASSERT_TRUE(support::writeFile(SideLinks::localAdPage(support::programFolder()),
+    ASSERT_TRUE(support::writeFile(app::SideLinks::localAdPage(support::programFolder()),
         ("<html><head><link rel=\"stylesheet\" href=\"" + files.pipe.path()
             + "\"></head><body><p>Yerel reklam</p>" + imageTags(refused) + imageTags(loaded)
             + "</body></html>")
@@ -180,7 +185,7 @@ TEST(AdPaneFiles, ALocalPageGetsOnlySmallPlainFiles)
     {
         ShownWindow w;
         support::Heartbeat heartbeat;
-        w.pane().Navigate(SideLinks::localAdPage(support::programFolder()));
+        w.pane().Navigate(app::SideLinks::localAdPage(support::programFolder()));
         ASSERT_TRUE(support::waitUntil([&] { return !w.pane().layingOut(); }, 30000));
         EXPECT_TRUE(w.pane().shownText().contains("Yerel reklam"));
         // The three names of the small picture show it three times; a refused name that
@@ -190,7 +195,7 @@ TEST(AdPaneFiles, ALocalPageGetsOnlySmallPlainFiles)
         EXPECT_FALSE(files.pipe.readerSeen()) << "the named pipe was opened";
         EXPECT_LT(heartbeat.longestGapMs(), 1000) << "the window stopped answering";
     }
-    QFile::remove(SideLinks::localAdPage(support::programFolder()));
+    QFile::remove(app::SideLinks::localAdPage(support::programFolder()));
     QFile::remove(beside);
 }
 

@@ -24,6 +24,9 @@
 
 #include <gtest/gtest.h>
 
+using namespace app;
+using namespace platform;
+
 namespace {
 
 // A pane that records the web pages it is asked to show instead of fetching them.
@@ -41,9 +44,9 @@ protected:
 
 TEST(AdPaneUpkeep, SendsThePaneWhereItBelongs)
 {
-    const QString remote = SideLinks::remoteAdPage();
-    const QString local = SideLinks::localAdPage(support::programFolder());
-    const QString site = SideLinks::siteAddress();
+    const QString remote = app::SideLinks::remoteAdPage();
+    const QString local = app::SideLinks::localAdPage(support::programFolder());
+    const QString site = app::SideLinks::siteAddress();
     struct Case {
         const char* name;
         bool online;
@@ -86,34 +89,34 @@ TEST(AdPaneUpkeep, FollowsTheConnectionThroughItsChanges)
     AdPaneUpkeep(pane, false, support::programFolder());
     EXPECT_EQ(pane.LocationURL(), "about:blank") << "offline from the start: stays blank";
     AdPaneUpkeep(pane, true, support::programFolder());
-    EXPECT_EQ(pane.LocationURL(), SideLinks::remoteAdPage());
+    EXPECT_EQ(pane.LocationURL(), app::SideLinks::remoteAdPage());
     AdPaneUpkeep(pane, false, support::programFolder());
-    EXPECT_EQ(pane.LocationURL(), SideLinks::localAdPage(support::programFolder()));
+    EXPECT_EQ(pane.LocationURL(), app::SideLinks::localAdPage(support::programFolder()));
     AdPaneUpkeep(pane, true, support::programFolder());
-    EXPECT_EQ(pane.LocationURL(), SideLinks::remoteAdPage());
+    EXPECT_EQ(pane.LocationURL(), app::SideLinks::remoteAdPage());
 }
 
 TEST(AdPaneUpkeep, WithoutAFolderOfTheUsersOwnOfflineIsBlank)
 {
     // What lies in a folder another user may write is never shown: no local copy is opened.
     RecordingPane pane;
-    pane.Navigate(SideLinks::remoteAdPage());
+    pane.Navigate(app::SideLinks::remoteAdPage());
     AdPaneUpkeep(pane, false, QString());
     EXPECT_EQ(pane.LocationURL(), "about:blank");
 }
 
 TEST(AdPaneUpkeep, LocalCopyIsShownOffline)
 {
-    ASSERT_TRUE(support::writeFile(SideLinks::localAdPage(support::programFolder()),
+    ASSERT_TRUE(support::writeFile(app::SideLinks::localAdPage(support::programFolder()),
         "<html><body>Yerel reklam</body></html>"));
     WebPagePane pane(support::pageRenderer());
-    pane.Navigate(SideLinks::remoteAdPage());
+    pane.Navigate(app::SideLinks::remoteAdPage());
     AdPaneUpkeep(pane, false, support::programFolder());
-    EXPECT_EQ(pane.LocationURL(), SideLinks::localAdPage(support::programFolder()));
+    EXPECT_EQ(pane.LocationURL(), app::SideLinks::localAdPage(support::programFolder()));
     ASSERT_TRUE(support::waitUntil([&] { return !pane.layingOut(); }, 30000));
     EXPECT_TRUE(pane.shownText().contains("Yerel reklam"));
     EXPECT_FALSE(pane.picture().isNull());
-    QFile::remove(SideLinks::localAdPage(support::programFolder()));
+    QFile::remove(app::SideLinks::localAdPage(support::programFolder()));
 }
 
 // Records the fetches the pane reports as ended, and the layouts.

@@ -33,6 +33,9 @@
 #include <set>
 #include <string>
 
+using namespace app;
+using namespace queue;
+
 using support::fields;
 using support::ui;
 
@@ -158,11 +161,11 @@ TEST_F(AddressBoxTest, APastedAddressWithALineEndAndLeadingBlanksIsFoundAndEnter
     window.downloadQueue().hold();
     ui(window).Command1->click();
     ASSERT_EQ(ui(window).MSFlexGrid1->grid().Rows(), 2);
-    EXPECT_EQ(
-        ui(window).MSFlexGrid1->grid().TextMatrix(1, downloadlist::ColPageAddress), address());
+    EXPECT_EQ(ui(window).MSFlexGrid1->grid().TextMatrix(1, queue::downloadlist::ColPageAddress),
+        address());
     EXPECT_TRUE(ui(window)
                     .MSFlexGrid1->grid()
-                    .TextMatrix(1, downloadlist::ColDescription)
+                    .TextMatrix(1, queue::downloadlist::ColDescription)
                     .split(QChar(13))
                     .contains(QStringLiteral("Kaynak ba\u011flant\u0131:") + address()));
 }

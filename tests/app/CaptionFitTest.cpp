@@ -41,6 +41,10 @@
 
 #include <gtest/gtest.h>
 
+using namespace app;
+using namespace download;
+using namespace queue;
+
 using support::fields;
 using support::ui;
 
@@ -254,7 +258,7 @@ TEST_P(CaptionFitInLanguage, EveryStatusMessageFitsTheStatusLine)
         platform::translated(platform::Text::VideoMissing, GetParam()),
         platform::translated(platform::Text::LinkNotOpened, GetParam()) };
     for (const RowFailure& failure : everyFailure())
-        messages << languages::failureMessage(fields(window).failedText, failure, GetParam());
+        messages << app::languages::failureMessage(fields(window).failedText, failure, GetParam());
     using lookup::SearchFailure;
     const lookup::SearchFailureReason searchFailures[]
         = { { SearchFailure::NoPlayer }, { SearchFailure::ServerRefused, 301 },
@@ -263,7 +267,7 @@ TEST_P(CaptionFitInLanguage, EveryStatusMessageFitsTheStatusLine)
               { SearchFailure::NameNotFound }, { SearchFailure::NoAnswer },
               { SearchFailure::CertificateRefused }, { SearchFailure::SecureConnectionFailed } };
     for (const lookup::SearchFailureReason& reason : searchFailures) {
-        const QString text = languages::searchFailureReason(reason, GetParam());
+        const QString text = app::languages::searchFailureReason(reason, GetParam());
         EXPECT_FALSE(text.isEmpty());
         messages << lookup::notFoundStatus(fields(window).notFoundText, text);
     }
@@ -286,33 +290,33 @@ TEST_P(CaptionFitInLanguage, EveryStatusTheQueueWritesShowsWholeInTheStatusCell)
     window.Image1_Click(GetParam());
     window.show();
     DownloadListView& view = *ui(window).MSFlexGrid1;
-    downloadlist::ListRow entry { QStringLiteral("Kedi.mpeg"), QStringLiteral("c:\\Videolar\\"),
-        QStringLiteral("http://www.youtube.com/watch?v=abc"),
+    queue::downloadlist::ListRow entry { QStringLiteral("Kedi.mpeg"),
+        QStringLiteral("c:\\Videolar\\"), QStringLiteral("http://www.youtube.com/watch?v=abc"),
         QStringLiteral("http://www.youtube.com/get_video"), QStringLiteral(".mpeg"),
         QStringLiteral("20261215-100000"), QStringLiteral("1"), QStringLiteral("320x240"),
         QStringLiteral("1") };
-    view.grid().AddItem(downloadlist::rowText(entry));
+    view.grid().AddItem(queue::downloadlist::rowText(entry));
     const int row = view.grid().Rows() - 1;
-    ASSERT_EQ(view.columnWidth(downloadlist::ColStatus - 1), WindowLayout::px(950));
+    ASSERT_EQ(view.columnWidth(queue::downloadlist::ColStatus - 1), app::WindowLayout::px(950));
 
     WindowQueueHost& host = support::WindowAccess::queueHost(window);
-    QStringList statuses
-        = { fields(window).waitingText, fields(window).convertingText, downloadlist::readyText(),
-              fields(window).finishedText, host.resumingText(), host.cancelledText() };
+    QStringList statuses = { fields(window).waitingText, fields(window).convertingText,
+        queue::downloadlist::readyText(), fields(window).finishedText, host.resumingText(),
+        host.cancelledText() };
     for (int percent = 0; percent <= 100; ++percent)
-        statuses << downloadlist::percentText(percent)
+        statuses << queue::downloadlist::percentText(percent)
                  << convertingStatus(fields(window).convertingText, percent);
     for (const RowFailure& failure : everyFailure())
         statuses << host.failedText(failure);
     // What a stream of unknown length shows, up to ten gigabytes.
     for (const qint64 bytes : { 0LL, 4'200'000LL, 999'999'999LL, 9'999'999'999LL })
-        statuses << downloadlist::receivedText(bytes, host.decimalSign());
+        statuses << queue::downloadlist::receivedText(bytes, host.decimalSign());
 
     std::vector<std::string> cut;
     for (const QString& status : statuses) {
-        view.grid().setTextMatrix(row, downloadlist::ColStatus, status);
-        const cellfit::CellMeasure measure
-            = cellfit::measureCell(view, view.model()->index(row - 1, downloadlist::ColStatus - 1));
+        view.grid().setTextMatrix(row, queue::downloadlist::ColStatus, status);
+        const cellfit::CellMeasure measure = cellfit::measureCell(
+            view, view.model()->index(row - 1, queue::downloadlist::ColStatus - 1));
         ASSERT_EQ(measure.text, status);
         if (!measure.whole())
             cut.push_back(cellfit::describe(measure));

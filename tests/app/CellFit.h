@@ -30,7 +30,7 @@ struct CellMeasure {
     }
 };
 
-inline CellMeasure measureCell(const DownloadListView& view, const QModelIndex& index)
+inline CellMeasure measureCell(const app::DownloadListView& view, const QModelIndex& index)
 {
     const QStyleOptionViewItem option = view.cellOption(index);
     const QStyle* style = view.style();

@@ -15,6 +15,10 @@
 
 #include <QFrame>
 
+using namespace app;
+using namespace progressbar;
+using namespace queue;
+
 using support::fields;
 using support::ui;
 

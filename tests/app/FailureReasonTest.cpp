@@ -14,6 +14,9 @@
 
 #include <sys/resource.h>
 
+using namespace app;
+using namespace queue;
+
 using support::fields;
 using support::ui;
 

@@ -15,6 +15,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace app;
+using namespace queue;
+
 using support::fields;
 using support::ui;
 
@@ -73,15 +76,15 @@ TEST_F(ForeignFolderTest, ADataFolderThatIsNotTheUsersOwnIsRefused)
     ASSERT_EQ(folder(), foreignDataHome() + "/tarnic");
     ASSERT_FALSE(window.services().programFolderUsable);
     support::handleEventsFor(50);
-    const QString refused
-        = languages::folderRefusedMessage(fields(window).failedText, fields(window).languageIndex);
+    const QString refused = app::languages::folderRefusedMessage(
+        fields(window).failedText, fields(window).languageIndex);
     EXPECT_EQ(ui(window).lblStatus->text(), refused);
     EXPECT_TRUE(refused.contains("XDG_DATA_HOME"));
     EXPECT_TRUE(ui(window).Picture2->isVisible());
 
     // A page handed over through the folder stays unread.
     ui(window).Timer2->setInterval(50);
-    const QString handOver = SideLinks::handOverFile(folder());
+    const QString handOver = app::SideLinks::handOverFile(folder());
     ASSERT_TRUE(support::writeFile(handOver,
         "<PURL>http://www.trtube.com/video/1</PURL><VISERVER>trtube.com</VISERVER>"
         "<title>Devredilen</title><embed src=\"/flvplayer.swf?file=http://video.trtube.com/"
@@ -95,7 +98,7 @@ TEST_F(ForeignFolderTest, ADataFolderThatIsNotTheUsersOwnIsRefused)
     add();
     ASSERT_EQ(rows(), 2);
     EXPECT_EQ(status(1),
-        languages::failureStatus(fields(window).failedText, { FailureKind::FolderRefused },
+        app::languages::failureStatus(fields(window).failedText, { FailureKind::FolderRefused },
             fields(window).languageIndex));
     EXPECT_EQ(ui(window).lblStatus->text(), refused);
     for (const Request& request : proxy.requests())

@@ -19,6 +19,8 @@
 
 #include <vector>
 
+using namespace app;
+
 namespace {
 
 using support::RecordingMessageBoxes;
@@ -26,7 +28,7 @@ using support::RecordingMessageBoxes;
 // The hand-over file in the test program's program folder.
 QString handOverFile()
 {
-    return SideLinks::handOverFile(support::programFolder());
+    return app::SideLinks::handOverFile(support::programFolder());
 }
 
 using support::writeFile;
@@ -56,7 +58,7 @@ protected:
 
     // The files as the pick-up opens them: the machine's, unless `openFails` makes every
     // open fail, as for a file that its writer still holds on some systems.
-    Module1::FileOpener files()
+    app::Module1::FileOpener files()
     {
         return [this](const QString& path) {
             return openFails ? -1 : platform::openPlainFileForReading(path);

@@ -29,6 +29,9 @@
 
 #include <gtest/gtest.h>
 
+using namespace app;
+using namespace queue;
+
 using support::fields;
 using support::ui;
 
@@ -135,11 +138,11 @@ TEST_F(KeyboardReachTest, TabVisitsWhatIsShownInReadingOrderAndNothingHidden)
     };
     // Rows with cells for Tab to walk, were it let in.
     for (const char* name : { "Kedi.mpeg", "Kopek.avi" }) {
-        downloadlist::ListRow row;
+        queue::downloadlist::ListRow row;
         row.fileName = QString::fromLatin1(name);
         row.folder = QStringLiteral("c:\\Videolar\\");
         row.stamp = QStringLiteral("20260101-120000");
-        ui(window).MSFlexGrid1->grid().AddItem(downloadlist::rowText(row));
+        ui(window).MSFlexGrid1->grid().AddItem(queue::downloadlist::rowText(row));
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

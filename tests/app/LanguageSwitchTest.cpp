@@ -21,6 +21,9 @@
 
 #include <memory>
 
+using namespace app;
+using namespace queue;
+
 using support::fields;
 using support::ui;
 
@@ -178,7 +181,7 @@ TEST(LanguageSwitch, RowsKeepTheirTextsAndATurkishRowStillWaits)
     storeLanguage(nullptr);
     LoadedWindow w;
     DownloadList list(ui(w.window).MSFlexGrid1->grid());
-    const int row = list.AddItem(downloadlist::rowText(QStringList()));
+    const int row = list.AddItem(queue::downloadlist::rowText(QStringList()));
     list.markWaiting(row, fields(w.window).waitingText);
     ui(w.window).lblStatus->setText(QStringLiteral("Dosya aran\u0131yor.."));
     w.window.Image1_Click(4);
@@ -186,7 +189,7 @@ TEST(LanguageSwitch, RowsKeepTheirTextsAndATurkishRowStillWaits)
     EXPECT_TRUE(list.isWaiting(row));
     EXPECT_EQ(list.firstWaitingRow(), row);
     EXPECT_EQ(ui(w.window).lblStatus->text(), QStringLiteral("Dosya aran\u0131yor.."));
-    const int later = list.AddItem(downloadlist::rowText(QStringList()));
+    const int later = list.AddItem(queue::downloadlist::rowText(QStringList()));
     list.markWaiting(later, fields(w.window).waitingText);
     EXPECT_EQ(list.status(later), QStringLiteral("waiting"));
     EXPECT_TRUE(list.isWaiting(later));

@@ -14,7 +14,10 @@
 
 #include <gtest/gtest.h>
 
-using languages::itemgetir;
+using namespace app;
+using namespace queue;
+
+using app::languages::itemgetir;
 
 namespace {
 
@@ -142,17 +145,18 @@ TEST(Languages, FailureAndResumingStatusesNeverPassTheWaitingTest)
     for (int i = 0; i < platform::kLanguageCount; ++i) {
         SCOPED_TRACE(i);
         const QString word = platform::translated(platform::Text::Failed, i);
-        EXPECT_FALSE(
-            downloadlist::isWaitingStatus(platform::translated(platform::Text::Resuming, i)));
+        EXPECT_FALSE(queue::downloadlist::isWaitingStatus(
+            platform::translated(platform::Text::Resuming, i)));
         for (const RowFailure& failure : failures) {
-            const QString status = languages::failureStatus(word, failure, i);
+            const QString status = app::languages::failureStatus(word, failure, i);
             EXPECT_TRUE(status.startsWith(word + QLatin1Char(' '))) << status.toStdString();
             EXPECT_GT(status.size(), word.size() + 1);
-            EXPECT_FALSE(downloadlist::isWaitingStatus(status)) << status.toStdString();
+            EXPECT_FALSE(queue::downloadlist::isWaitingStatus(status)) << status.toStdString();
         }
-        EXPECT_TRUE(languages::failureStatus(word, failures[0], i).contains(QLatin1String("404")));
+        EXPECT_TRUE(
+            app::languages::failureStatus(word, failures[0], i).contains(QLatin1String("404")));
     }
-    EXPECT_EQ(languages::failureMessage(QStringLiteral("Error!"),
+    EXPECT_EQ(app::languages::failureMessage(QStringLiteral("Error!"),
                   { FailureKind::CopyFailed, 0, QStringLiteral("/p/20261215-100000.mpeg") }, 4),
         QString::fromUtf8(
             "Error! copy to Videolar\xC4\xB1m failed. The video is in the program folder (see "
@@ -169,7 +173,7 @@ TEST(Languages, CancelledStatusNeverPassesTheWaitingTest)
     for (int i = 0; i < platform::kLanguageCount; ++i) {
         SCOPED_TRACE(i);
         const QString cancelled = translated(Text::Cancelled, i);
-        EXPECT_FALSE(downloadlist::isWaitingStatus(cancelled)) << cancelled.toStdString();
+        EXPECT_FALSE(queue::downloadlist::isWaitingStatus(cancelled)) << cancelled.toStdString();
         for (int other = 0; other < platform::kLanguageCount; ++other) {
             EXPECT_NE(cancelled, translated(Text::Finished, other));
             EXPECT_FALSE(cancelled.startsWith(translated(Text::Failed, other)));
@@ -186,14 +190,14 @@ TEST(Languages, TheDecimalSignIsAPointOnlyInEnglish)
 {
     const char expected[platform::kLanguageCount] = { ',', ',', ',', ',', '.' };
     for (int i = 0; i < platform::kLanguageCount; ++i)
-        EXPECT_EQ(languages::decimalSign(i), QLatin1Char(expected[i])) << i;
+        EXPECT_EQ(app::languages::decimalSign(i), QLatin1Char(expected[i])) << i;
 }
 
 TEST(Languages, WaitingTableIsTheTextOfTheWaitingTest)
 {
     for (int i = 0; i < platform::kLanguageCount; ++i)
         EXPECT_TRUE(
-            downloadlist::isWaitingStatus(platform::translated(platform::Text::Waiting, i)));
+            queue::downloadlist::isWaitingStatus(platform::translated(platform::Text::Waiting, i)));
     EXPECT_STREQ(platform::versionsOf(platform::Text::Waiting),
         "bekliyor,attesa,el esperar,Aufwartung,waiting");
 }
@@ -221,25 +225,25 @@ TEST(Languages, StoredValue)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
-        EXPECT_EQ(languages::languageIndexFromSetting(QString::fromLatin1(c.stored)), c.index);
+        EXPECT_EQ(app::languages::languageIndexFromSetting(QString::fromLatin1(c.stored)), c.index);
     }
 }
 
 TEST(Languages, SettingsStoreEntry)
 {
     clearStore();
-    EXPECT_EQ(languages::savedLanguageIndex(), 0); // nothing stored: Turkish
+    EXPECT_EQ(app::languages::savedLanguageIndex(), 0); // nothing stored: Turkish
 
-    languages::saveLanguageIndex(3);
+    app::languages::saveLanguageIndex(3);
     EXPECT_EQ(platform::GetSetting(QStringLiteral("dedividizorariri"), QStringLiteral("Settings"),
                   QStringLiteral("Language")),
         QStringLiteral("3"));
-    EXPECT_EQ(languages::savedLanguageIndex(), 3);
+    EXPECT_EQ(app::languages::savedLanguageIndex(), 3);
     EXPECT_TRUE(
         QFile::exists(QDir::homePath() + "/.config/dedividizorariri/dedividizorariri.conf"));
 
     platform::SaveSetting(QStringLiteral("dedividizorariri"), QStringLiteral("Settings"),
         QStringLiteral("Language"), QStringLiteral("7"));
-    EXPECT_EQ(languages::savedLanguageIndex(), 0);
+    EXPECT_EQ(app::languages::savedLanguageIndex(), 0);
     clearStore();
 }

@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+using namespace app;
+using namespace queue;
+
 using support::ui;
 
 namespace {

@@ -26,11 +26,14 @@
 
 #include <gtest/gtest.h>
 
+using namespace app;
+using namespace queue;
+
 using support::fields;
 using support::replyBox;
 using support::ui;
 
-using namespace downloadlist;
+using namespace queue::downloadlist;
 
 namespace {
 

@@ -31,11 +31,14 @@
 #include <map>
 #include <string>
 
+using namespace app;
+using namespace queue;
+
 using support::fields;
 using support::replyBox;
 using support::ui;
 
-using namespace downloadlist;
+using namespace queue::downloadlist;
 using support::HttpTestServer;
 using support::Reply;
 using support::Request;

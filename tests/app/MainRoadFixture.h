@@ -47,7 +47,7 @@
 
 namespace mainroad {
 
-using namespace downloadlist;
+using namespace queue::downloadlist;
 using support::Reply;
 using support::Request;
 
@@ -133,7 +133,7 @@ protected:
         QDir().mkpath(videos());
         programFilesBefore = programFolderFiles();
         QObject::connect(&support::ui(window).MSFlexGrid1->grid().model(),
-            &DownloadListModel::cellTextChanged, [this](int row, int column) {
+            &queue::DownloadListModel::cellTextChanged, [this](int row, int column) {
                 if (column != ColStatus || row < 1)
                     return;
                 const QString text
@@ -212,7 +212,7 @@ protected:
 
     void waitUntilQueueIsIdle()
     {
-        const DownloadList list(support::ui(window).MSFlexGrid1->grid());
+        const queue::DownloadList list(support::ui(window).MSFlexGrid1->grid());
         QElapsedTimer clock;
         clock.start();
         while ((!support::ui(window).DownLoad1->Tag().isEmpty() || list.firstWaitingRow() != 0)
@@ -236,12 +236,13 @@ protected:
     void atFirstPercent(std::function<void()> action)
     {
         auto done = std::make_shared<bool>(false);
-        QObject::connect(support::ui(window).DownLoad1, &DownLoad::Percent, [done, action](int) {
-            if (*done)
-                return;
-            *done = true;
-            action();
-        });
+        QObject::connect(
+            support::ui(window).DownLoad1, &download::DownLoad::Percent, [done, action](int) {
+                if (*done)
+                    return;
+                *done = true;
+                action();
+            });
     }
 
     static QString videos() { return platform::nativePath(platform::videosFolder()); }
@@ -262,7 +263,7 @@ protected:
     support::HttpTestServer proxy;
     EnvironmentVariable proxyVariable;
     EnvironmentVariable noProxy;
-    frmMain2 window;
+    app::frmMain2 window;
     std::mutex pagesMutex;
     std::vector<SitePage> pages;
     std::vector<std::string> addresses; // keeps the addresses of youtubeVideo's pages

@@ -11,6 +11,10 @@
 #include "support/ProgramFolder.h"
 #include "support/WindowAccess.h"
 
+using namespace app;
+using namespace download;
+using namespace queue;
+
 using support::fields;
 using support::ui;
 

@@ -33,6 +33,10 @@
 
 #include <functional>
 
+using namespace app;
+using namespace platform;
+using namespace queue;
+
 using support::fields;
 using support::socketLayer;
 using support::ui;

@@ -14,6 +14,8 @@
 
 #include <fcntl.h>
 
+using namespace app;
+
 namespace {
 
 using support::RecordingMessageBoxes;
@@ -52,9 +54,9 @@ protected:
 
     // The file read as the module reads it, its boxes recorded.
     static QString read(const QString& path,
-        const Module1::FileOpener& openFile = platform::openPlainFileForReading)
+        const app::Module1::FileOpener& openFile = platform::openPlainFileForReading)
     {
-        return Module1::ReadFileText(path, RecordingMessageBoxes::current(), openFile);
+        return app::Module1::ReadFileText(path, RecordingMessageBoxes::current(), openFile);
     }
 
     QTemporaryDir dir;
@@ -116,7 +118,7 @@ TEST_F(ReadFileTextTest, WindowsFormPathIsMappedIntoTheHomeFolder)
     f.write("merhaba");
     f.close();
     EXPECT_EQ(read("c:\\handed.txt"), "merhaba");
-    EXPECT_TRUE(Module1::FileIsPresent("C:\\handed.txt"));
+    EXPECT_TRUE(app::Module1::FileIsPresent("C:\\handed.txt"));
     QFile::remove(home + "/handed.txt");
 }
 
@@ -145,7 +147,7 @@ TEST_F(ReadFileTextTest, FileTooLargeToHoldGivesNothing)
     const QString path = dir.path() + "/huge.txt";
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    ASSERT_TRUE(f.resize(Module1::kLargestReadableFile + 10)); // sparse: no disk used
+    ASSERT_TRUE(f.resize(app::Module1::kLargestReadableFile + 10)); // sparse: no disk used
     f.close();
     EXPECT_EQ(read(path), "");
     EXPECT_TRUE(boxes().empty());
@@ -158,7 +160,7 @@ TEST_F(ReadFileTextTest, LinkIsNotFollowed)
     const QString target = write("target.txt", "private page");
     const QString link = dir.path() + "/link.txt";
     ASSERT_TRUE(QFile::link(target, link));
-    ASSERT_TRUE(Module1::FileIsPresent(link));
+    ASSERT_TRUE(app::Module1::FileIsPresent(link));
     EXPECT_EQ(read(link), "");
     ASSERT_EQ(boxes().size(), 1u);
     EXPECT_EQ(boxes()[0].title, "Error");
@@ -171,10 +173,10 @@ TEST(FileIsPresent, TrueForAnyFileFalseForTheRest)
     QFile empty(dir.path() + "/empty");
     ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
     empty.close();
-    EXPECT_TRUE(Module1::FileIsPresent(dir.path() + "/empty"));
-    EXPECT_FALSE(Module1::FileIsPresent(dir.path() + "/none"));
-    EXPECT_FALSE(Module1::FileIsPresent(dir.path()));
-    EXPECT_FALSE(Module1::FileIsPresent("/dev/null")) << "a device is not a file to read";
+    EXPECT_TRUE(app::Module1::FileIsPresent(dir.path() + "/empty"));
+    EXPECT_FALSE(app::Module1::FileIsPresent(dir.path() + "/none"));
+    EXPECT_FALSE(app::Module1::FileIsPresent(dir.path()));
+    EXPECT_FALSE(app::Module1::FileIsPresent("/dev/null")) << "a device is not a file to read";
 }
 
 } // namespace

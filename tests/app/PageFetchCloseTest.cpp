@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace app;
+
 using support::fields;
 using support::socketLayer;
 
@@ -23,7 +25,7 @@ namespace {
 
 int startFetch(const HttpTestServer& server)
 {
-    return LCWinsock::SendHttpRequest(
+    return lookup::LCWinsock::SendHttpRequest(
         QString::fromStdString(server.url("/page")), QStringLiteral("GET"), [] {}, QString(),
         QString(), support::testServices().pageFetch);
 }
@@ -44,8 +46,8 @@ TEST(PageFetchClose, ClosingTheWindowDropsTheRunningFetch)
     window.close();
     EXPECT_TRUE(ended);
     EXPECT_TRUE(server.waitForClientCloses(1, 5s));
-    EXPECT_FALSE(LCWinsock::isOpenSocket(socketLayer(window).hSock));
-    EXPECT_FALSE(LCWinsock::winsockStarted());
+    EXPECT_FALSE(lookup::LCWinsock::isOpenSocket(socketLayer(window).hSock));
+    EXPECT_FALSE(lookup::LCWinsock::winsockStarted());
 }
 
 TEST(PageFetchClose, EndOfTheWindowObjectDropsTheRunningFetch)
@@ -60,6 +62,6 @@ TEST(PageFetchClose, EndOfTheWindowObjectDropsTheRunningFetch)
         ASSERT_TRUE(server.waitForRequests(1, 5s));
     }
     EXPECT_TRUE(server.waitForClientCloses(1, 5s));
-    EXPECT_FALSE(LCWinsock::isOpenSocket(socket));
-    EXPECT_FALSE(LCWinsock::winsockStarted());
+    EXPECT_FALSE(lookup::LCWinsock::isOpenSocket(socket));
+    EXPECT_FALSE(lookup::LCWinsock::winsockStarted());
 }

@@ -9,6 +9,10 @@
 #include "platform/InternetTransfer.h"
 #include "queue/DownloadQueue.h"
 
+using namespace app;
+using namespace download;
+using namespace queue;
+
 using support::fields;
 using support::ui;
 

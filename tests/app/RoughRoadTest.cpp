@@ -36,6 +36,10 @@
 
 #include <unistd.h>
 
+using namespace app;
+using namespace download;
+using namespace queue;
+
 using support::fields;
 using support::replyBox;
 using support::ui;
@@ -68,7 +72,7 @@ QByteArray handOverPage(const QString& title, const QString& streamName)
 // Written under another name and renamed into place, as the README tells hand-over writers.
 bool dropHandOver(const QByteArray& page)
 {
-    QSaveFile file(SideLinks::handOverFile(support::programFolder()));
+    QSaveFile file(app::SideLinks::handOverFile(support::programFolder()));
     return file.open(QIODevice::WriteOnly) && file.write(page) == page.size() && file.commit();
 }
 
@@ -82,11 +86,11 @@ protected:
     void SetUp() override
     {
         MainRoadFixture::SetUp();
-        QFile::remove(SideLinks::handOverFile(support::programFolder()));
+        QFile::remove(app::SideLinks::handOverFile(support::programFolder()));
     }
     void TearDown() override
     {
-        QFile::remove(SideLinks::handOverFile(support::programFolder()));
+        QFile::remove(app::SideLinks::handOverFile(support::programFolder()));
         MainRoadFixture::TearDown();
     }
 
@@ -121,7 +125,8 @@ TEST_F(RoughRoadTest, HandOversArePickedUpWhileAHandedOverDownloadTrickles)
             markerHidden = !markerHidden;
             ++blinksDuringFirstRow;
         }
-        if (rows() == 2 && !QFileInfo::exists(SideLinks::handOverFile(support::programFolder()))) {
+        if (rows() == 2
+            && !QFileInfo::exists(app::SideLinks::handOverFile(support::programFolder()))) {
             EXPECT_TRUE(dropHandOver(handOverPage("Ikinci", "fast2")));
         }
     });
@@ -640,7 +645,8 @@ TEST_F(CopyElsewhereTest, ACopyOntoAnotherFileSystemLeavesTheWindowAnsweringAndT
     EXPECT_EQ(status(1), fields(window).finishedText);
     EXPECT_EQ(support::contentOf(target), "an older video");
     EXPECT_GT(QFileInfo(videos() + "/Kopya-2.mpeg").size(), 1000);
-    EXPECT_EQ(DownloadList(ui(window).MSFlexGrid1->grid()).TextMatrix(1, downloadlist::ColFileName),
+    EXPECT_EQ(DownloadList(ui(window).MSFlexGrid1->grid())
+                  .TextMatrix(1, queue::downloadlist::ColFileName),
         "Kopya-2.mpeg");
     EXPECT_EQ(QDir(videos()).entryList(QDir::Files | QDir::Hidden),
         QStringList({ "Kopya-2.mpeg", "Kopya.mpeg" }));

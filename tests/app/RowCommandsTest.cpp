@@ -26,6 +26,9 @@
 
 #include <unistd.h>
 
+using namespace app;
+using namespace queue;
+
 using support::fields;
 using support::ui;
 

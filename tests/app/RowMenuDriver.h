@@ -19,13 +19,13 @@
 namespace rowmenu {
 
 // The rectangle of a grid row's description cell, in the list's viewport.
-inline QRect descriptionRect(DownloadListView& list, int row)
+inline QRect descriptionRect(app::DownloadListView& list, int row)
 {
-    return list.visualRect(list.model()->index(row - 1, downloadlist::ColDescription - 1));
+    return list.visualRect(list.model()->index(row - 1, queue::downloadlist::ColDescription - 1));
 }
 
 // A right click at a point of the list's rows (viewport coordinates).
-inline void rightClickAt(DownloadListView& list, const QPoint& inViewport)
+inline void rightClickAt(app::DownloadListView& list, const QPoint& inViewport)
 {
     QWidget* viewport = list.viewport();
     QContextMenuEvent event(
@@ -34,7 +34,7 @@ inline void rightClickAt(DownloadListView& list, const QPoint& inViewport)
 }
 
 // A right click on the middle of a grid row, scrolled into view first.
-inline void rightClickOn(DownloadListView& list, int row)
+inline void rightClickOn(app::DownloadListView& list, int row)
 {
     list.showRow(row);
     rightClickAt(list, descriptionRect(list, row).center());
@@ -42,9 +42,9 @@ inline void rightClickOn(DownloadListView& list, int row)
 
 // Opens the row's menu and chooses an item, as long as the menu opened on that row and the
 // item can be chosen; says whether it was.
-inline bool choose(frmMain2& window, int row, QAction* (RowMenu::*item)() const)
+inline bool choose(app::frmMain2& window, int row, QAction* (app::RowMenu::*item)() const)
 {
-    RowMenu& menu = support::WindowAccess::rowMenu(window);
+    app::RowMenu& menu = support::WindowAccess::rowMenu(window);
     rightClickOn(*support::ui(window).MSFlexGrid1, row);
     QAction* action = (menu.*item)();
     const bool choosable = menu.menu().isVisible() && menu.row() == row && action->isEnabled();

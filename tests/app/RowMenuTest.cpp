@@ -43,12 +43,15 @@
 #include <optional>
 #include <vector>
 
+using namespace app;
+using namespace queue;
+
 using support::fields;
 using support::ui;
 
 namespace {
 
-using namespace downloadlist;
+using namespace queue::downloadlist;
 
 QString item(platform::Text text, int index)
 {
@@ -174,7 +177,7 @@ protected:
 
 TEST_F(RowMenuTest, ItsItemsAreThoseTheRowsStateAllows)
 {
-    const QString failed = languages::failureStatus(fields(window).failedText,
+    const QString failed = app::languages::failureStatus(fields(window).failedText,
         { FailureKind::ServerRefused, 404 }, fields(window).languageIndex);
     // A running row's menu is looked at where rows run, in the cancel tests.
     struct Case {

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+using namespace app;
+using namespace queue;
+
 namespace {
 
 QString item(platform::Text text, int index)
@@ -46,7 +49,7 @@ TEST(RowState, ToldByTheStatusInEveryLanguage)
     std::vector<Case> cases = {
         { QString(), false, RowState::Waiting }, // just appended
         { QStringLiteral("%42"), false, RowState::Other },
-        { downloadlist::readyText(), false, RowState::Other },
+        { queue::downloadlist::readyText(), false, RowState::Other },
         // The queue's row in progress, whatever it reads.
         { QStringLiteral("%42"), true, RowState::Running },
         { QStringLiteral("bekliyor"), true, RowState::Running },
@@ -63,10 +66,10 @@ TEST(RowState, ToldByTheStatusInEveryLanguage)
         cases.push_back({ item(platform::Text::Resuming, i), false, RowState::Other });
         cases.push_back({ item(platform::Text::Finished, i), false, RowState::Finished });
         cases.push_back({ item(platform::Text::Cancelled, i), false, RowState::Cancelled });
-        cases.push_back({ languages::failureStatus(item(platform::Text::Failed, i),
+        cases.push_back({ app::languages::failureStatus(item(platform::Text::Failed, i),
                               { FailureKind::ServerRefused, 404 }, i),
             false, RowState::Failed });
-        cases.push_back({ languages::failureStatus(
+        cases.push_back({ app::languages::failureStatus(
                               item(platform::Text::Failed, i), { FailureKind::CopyFailed }, i),
             false, RowState::Failed });
     }

@@ -54,6 +54,9 @@
 #include <memory>
 #include <optional>
 
+using namespace app;
+using namespace queue;
+
 using support::fields;
 using support::replyBox;
 using support::socketLayer;
@@ -83,9 +86,9 @@ QString streamOf(const std::string& id)
     return QString::fromStdString("www.youtube.com/get_video?video_id=" + id + "&t=T" + id);
 }
 
-LCWinsock::HostAddresses loopback()
+lookup::LCWinsock::HostAddresses loopback()
 {
-    return { *LCWinsock::literalAddress(QStringLiteral("127.0.0.1")) };
+    return { *lookup::LCWinsock::literalAddress(QStringLiteral("127.0.0.1")) };
 }
 
 // Every text of the window a user can see or point at.
@@ -113,7 +116,7 @@ class SearchTest : public ::testing::Test {
 protected:
     // The window's page fetch looks its names up through `resolveNames` and gives up on a
     // connect after `connectTimeoutMs`.
-    explicit SearchTest(int connectTimeoutMs = LCWinsock::kDefaultConnectTimeoutMs)
+    explicit SearchTest(int connectTimeoutMs = lookup::LCWinsock::kDefaultConnectTimeoutMs)
         : window(services(connectTimeoutMs), clock)
     {
     }
@@ -121,9 +124,10 @@ protected:
     app::Services services(int connectTimeoutMs)
     {
         app::Services services = support::testServices();
-        services.pageFetch.resolver = [this](const QString& name, LCWinsock::ResolveDone done) {
-            resolveNames(name, std::move(done));
-        };
+        services.pageFetch.resolver
+            = [this](const QString& name, lookup::LCWinsock::ResolveDone done) {
+                  resolveNames(name, std::move(done));
+              };
         services.pageFetch.timeoutMs = connectTimeoutMs;
         services.pageFetch.trust.authorities = authority().certificatePem();
         services.pageFetch.clock = &connectClock;
@@ -192,7 +196,7 @@ protected:
     // No proxy unless a test sets one.
     support::EnvironmentGuard environment { support::kProxyVariables };
     support::FakeResolver names;
-    LCWinsock::NameResolver resolveNames = names.resolver(); // a test may put another here
+    lookup::LCWinsock::NameResolver resolveNames = names.resolver(); // a test may put another here
     // The window's waits count on this; a test sets the clock a search runs on.
     support::ClockSwitch clock;
     // The page fetch's lookup and connects count on this one.
@@ -285,7 +289,7 @@ TEST_F(SearchTest, ASilentServerIsGivenTenSecondsThenLeft)
     EXPECT_EQ(countdown, expected);
     EXPECT_TRUE(notFound());
     EXPECT_GT(socketLayer(window).hSock, 0); // keeps its number until the next search
-    EXPECT_FALSE(LCWinsock::isOpenSocket(socketLayer(window).hSock));
+    EXPECT_FALSE(lookup::LCWinsock::isOpenSocket(socketLayer(window).hSock));
     EXPECT_TRUE(server.waitForClientCloses(1, 5s));
     for (int i = 0; i < 20; ++i)
         support::handleEventsFor(50);
@@ -573,14 +577,15 @@ TEST_F(SearchTest, ASearchStartedDuringAnotherEndsItAndIsJudgedOnItsOwnPage)
 
     // B's name is answered from the event loop inside B's lookup, after A's server has sent
     // the rest of A and B's search has had every chance to receive it.
-    resolveNames = [&](const QString& name, LCWinsock::ResolveDone done) {
+    resolveNames = [&](const QString& name, lookup::LCWinsock::ResolveDone done) {
         QTimer::singleShot(0, &window, [&, name, done] {
             restOfA->open();
             support::waitUntil([&] {
                 return serverA.clientCloseCount() > 0
                     || replyBox(window).text().contains(QLatin1String("aaaa"));
             });
-            done(name == QLatin1String("b.youtube.com") ? loopback() : LCWinsock::HostAddresses());
+            done(name == QLatin1String("b.youtube.com") ? loopback()
+                                                        : lookup::LCWinsock::HostAddresses());
         });
     };
     // The user types B's address and presses the button again while A's page arrives.
@@ -608,9 +613,9 @@ TEST_F(SearchTest, ASearchStartedDuringAnotherEndsItAndIsJudgedOnItsOwnPage)
     ui(window).Command1->click();
     FlexGrid& list = ui(window).MSFlexGrid1->grid();
     ASSERT_EQ(list.Rows(), 2);
-    EXPECT_EQ(list.TextMatrix(1, downloadlist::ColFileName), QStringLiteral("Sayfa B.mpeg"));
-    EXPECT_EQ(list.TextMatrix(1, downloadlist::ColStreamAddress), streamOf("bbbb"));
-    EXPECT_EQ(list.TextMatrix(1, downloadlist::ColPageAddress), addressB);
+    EXPECT_EQ(list.TextMatrix(1, queue::downloadlist::ColFileName), QStringLiteral("Sayfa B.mpeg"));
+    EXPECT_EQ(list.TextMatrix(1, queue::downloadlist::ColStreamAddress), streamOf("bbbb"));
+    EXPECT_EQ(list.TextMatrix(1, queue::downloadlist::ColPageAddress), addressB);
     EXPECT_TRUE(support::RecordingMessageBoxes::current().boxes.empty());
 }
 
@@ -640,7 +645,7 @@ TEST_F(SearchTest, ADoubleClickGivesOneCleanResultForTheAddress)
             return Reply::bytes(page);
         });
         int lookups = 0;
-        resolveNames = [&](const QString&, LCWinsock::ResolveDone done) {
+        resolveNames = [&](const QString&, lookup::LCWinsock::ResolveDone done) {
             if (c.second == Second::WhileLookingUp && lookups++ == 0) {
                 postClick(); // and this lookup is never answered
                 return;
@@ -708,8 +713,8 @@ TEST_F(ShortConnectSearchTest, ADeadAddressOfThePageHostDoesNotHideALiveOne)
     searchUntilTheFetchEnds(
         QStringLiteral("http://www.youtube.com:%1/watch?v=1").arg(server.port()));
     EXPECT_TRUE(found());
-    EXPECT_GE(time.now() - start, LCWinsock::kAttemptDelayMs);
-    EXPECT_LT(time.now() - start, 2 * LCWinsock::kAttemptDelayMs);
+    EXPECT_GE(time.now() - start, lookup::LCWinsock::kAttemptDelayMs);
+    EXPECT_LT(time.now() - start, 2 * lookup::LCWinsock::kAttemptDelayMs);
     EXPECT_EQ(server.requests().size(), 1u);
 }
 
@@ -758,8 +763,8 @@ TEST_F(SearchTest, ARowHandedOverDuringTheSearchStartsOnlyOnceTheSearchIsOver)
         QObject scope;
         QObject::connect(
             &list.model(), &DownloadListModel::cellTextChanged, &scope, [&](int row, int column) {
-                const QString text = list.TextMatrix(row, downloadlist::ColStatus);
-                if (row == handedOverRow && column == downloadlist::ColStatus
+                const QString text = list.TextMatrix(row, queue::downloadlist::ColStatus);
+                if (row == handedOverRow && column == queue::downloadlist::ColStatus
                     && statusAtRowStart.isEmpty() && !text.isEmpty()
                     && text != fields(window).waitingText)
                     statusAtRowStart = ui(window).lblStatus->text();
@@ -777,7 +782,7 @@ TEST_F(SearchTest, ARowHandedOverDuringTheSearchStartsOnlyOnceTheSearchIsOver)
             dead.emplace("127.0.0.2", pages.port());
             ASSERT_TRUE(dead->full());
         }
-        resolveNames = [&](const QString&, LCWinsock::ResolveDone done) {
+        resolveNames = [&](const QString&, lookup::LCWinsock::ResolveDone done) {
             switch (c.inside) {
             case Inside::Lookup:
                 // Answered only after the hand-over, from the loop.
@@ -789,7 +794,8 @@ TEST_F(SearchTest, ARowHandedOverDuringTheSearchStartsOnlyOnceTheSearchIsOver)
             case Inside::Connect:
                 // The first address never answers, the second is tried 250 ms later.
                 post(handOver);
-                done({ *LCWinsock::literalAddress(QStringLiteral("127.0.0.2")), loopback()[0] });
+                done({ *lookup::LCWinsock::literalAddress(QStringLiteral("127.0.0.2")),
+                    loopback()[0] });
                 return;
             default:
                 done(loopback());
@@ -807,14 +813,14 @@ TEST_F(SearchTest, ARowHandedOverDuringTheSearchStartsOnlyOnceTheSearchIsOver)
             << "not inside the search";
         EXPECT_EQ(statusAtRowStart.toStdString(), fields(window).foundText.toStdString())
             << "the row started inside the search";
-        EXPECT_NE(
-            list.TextMatrix(handedOverRow, downloadlist::ColStatus), fields(window).waitingText);
+        EXPECT_NE(list.TextMatrix(handedOverRow, queue::downloadlist::ColStatus),
+            fields(window).waitingText);
         // Each case hands the same page over, and a name held by an earlier row is not
         // given again.
         EXPECT_TRUE(QRegularExpression(QStringLiteral("^Devredilen(-[0-9]{6}(-[0-9]+)?)?\\.mpeg$"))
-                        .match(list.TextMatrix(handedOverRow, downloadlist::ColFileName))
+                        .match(list.TextMatrix(handedOverRow, queue::downloadlist::ColFileName))
                         .hasMatch())
-            << list.TextMatrix(handedOverRow, downloadlist::ColFileName).toStdString();
+            << list.TextMatrix(handedOverRow, queue::downloadlist::ColFileName).toStdString();
         resolveNames = names.resolver(); // this case's resolver refers to its own locals
     }
 }
@@ -939,7 +945,7 @@ TEST_F(SearchTest, ARedirectLeadsToThePageOverHttpOrHttps)
     ui(window).Command1->click();
     FlexGrid& list = ui(window).MSFlexGrid1->grid();
     ASSERT_EQ(list.Rows(), 2);
-    EXPECT_EQ(list.TextMatrix(1, downloadlist::ColFileName), QStringLiteral("Sonunda.mpeg"));
+    EXPECT_EQ(list.TextMatrix(1, queue::downloadlist::ColFileName), QStringLiteral("Sonunda.mpeg"));
 }
 
 TEST_F(SearchTest, TenRedirectsAreFollowedAndAnEleventhIsRefused)
@@ -964,7 +970,8 @@ TEST_F(SearchTest, TenRedirectsAreFollowedAndAnEleventhIsRefused)
         EXPECT_TRUE(notFound());
         EXPECT_EQ(ui(window).lblStatus->text(),
             lookup::notFoundStatus(fields(window).notFoundText,
-                languages::searchFailureReason({ lookup::SearchFailure::ServerRefused, 301 }, 0)));
+                app::languages::searchFailureReason(
+                    { lookup::SearchFailure::ServerRefused, 301 }, 0)));
         EXPECT_TRUE(replyBox(window).text().startsWith(QStringLiteral("HTTP/1.0 301")));
     }
 }
@@ -1061,7 +1068,7 @@ TEST_F(SearchTest, EachFailedSearchSaysWhyInTheStatusLine)
             } else {
                 searchUntilTheFetchEnds(c.address);
             }
-            const QString reason = languages::searchFailureReason(c.reason, language);
+            const QString reason = app::languages::searchFailureReason(c.reason, language);
             ASSERT_FALSE(reason.isEmpty());
             EXPECT_TRUE(notFound());
             EXPECT_EQ(ui(window).lblStatus->text(),

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace app;
+
 namespace {
 
 TEST(DesktopServices, EveryPartIsTheMachinesOwn)
@@ -28,7 +30,7 @@ TEST(DesktopServices, EveryPartIsTheMachinesOwn)
     EXPECT_TRUE(services.proxySettings->hasKey(
         platform::HKEY_CURRENT_USER, platform::internetSettingsKey()));
     EXPECT_TRUE(services.pageFetch.resolver);
-    EXPECT_EQ(services.pageFetch.timeoutMs, LCWinsock::kDefaultConnectTimeoutMs);
+    EXPECT_EQ(services.pageFetch.timeoutMs, lookup::LCWinsock::kDefaultConnectTimeoutMs);
     EXPECT_EQ(services.pageFetch.clock, &platform::WaitClock::system());
 }
 

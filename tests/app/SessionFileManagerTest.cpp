@@ -23,6 +23,8 @@
 
 #include <optional>
 
+using namespace platform;
+
 namespace {
 
 // A file manager on the bus that records what it is asked, or refuses it.

@@ -30,6 +30,9 @@
 
 #include <gtest/gtest.h>
 
+using namespace app;
+using namespace platform;
+
 using support::replyBox;
 using support::ui;
 
@@ -75,7 +78,7 @@ TEST(SidePane, LinkLabelsOpenTheirTargets)
         EXPECT_EQ(opened, QStringList { c.target });
         EXPECT_EQ(c.label->cursor().shape(), Qt::BitmapCursor) << "the custom link pointer";
     }
-    EXPECT_EQ(ui(w.window).Label6->text(), SideLinks::supportMailAddress());
+    EXPECT_EQ(ui(w.window).Label6->text(), app::SideLinks::supportMailAddress());
 }
 
 // A click on a link that the desktop cannot open (no xdg-open, no program for the address)
@@ -136,7 +139,7 @@ TEST(SidePane, ALinkThatOpensNothingSaysSoOnTheStatusLineInEveryLanguage)
 TEST(SidePane, VideosFolderOpensAsTheHomeFolderPath)
 {
     // The shell maps the program's Windows-form folder onto the user's home.
-    EXPECT_EQ(platform::nativePath(SideLinks::videosFolder()),
+    EXPECT_EQ(platform::nativePath(app::SideLinks::videosFolder()),
         QDir::homePath() + QString::fromUtf8("/Videolarım"));
 }
 
@@ -154,13 +157,13 @@ TEST(SidePane, TimersDriveTheServices)
     ui(w.window).Timer2->start(10);
     QElapsedTimer clock;
     clock.start();
-    while ((ui(w.window).Webadw->LocationURL() != SideLinks::remoteAdPage()
+    while ((ui(w.window).Webadw->LocationURL() != app::SideLinks::remoteAdPage()
                || ui(w.window).Label10->isHidden() == wasHidden)
         && clock.elapsed() < 3000)
         support::handleEventsFor(20);
     ui(w.window).Timer1->stop();
     ui(w.window).Timer2->stop();
-    EXPECT_EQ(ui(w.window).Webadw->LocationURL(), SideLinks::remoteAdPage());
+    EXPECT_EQ(ui(w.window).Webadw->LocationURL(), app::SideLinks::remoteAdPage());
     EXPECT_NE(ui(w.window).Label10->isHidden(), wasHidden);
 }
 
@@ -204,8 +207,11 @@ TEST(SidePane, MarkerIsNeverSeenBeforeTheFirstSuccessfulSearch)
 
 class WindowHandOver : public ::testing::Test {
 protected:
-    void SetUp() override { QFile::remove(SideLinks::handOverFile(support::programFolder())); }
-    void TearDown() override { QFile::remove(SideLinks::handOverFile(support::programFolder())); }
+    void SetUp() override { QFile::remove(app::SideLinks::handOverFile(support::programFolder())); }
+    void TearDown() override
+    {
+        QFile::remove(app::SideLinks::handOverFile(support::programFolder()));
+    }
 };
 
 TEST_F(WindowHandOver, DroppedFileReachesTheReplyBoxAndTheEntryWithinATick)
@@ -220,7 +226,7 @@ TEST_F(WindowHandOver, DroppedFileReachesTheReplyBoxAndTheEntryWithinATick)
     w.window.show(); // the timers start with the window
     const QByteArray page = "<title>Kedim</title>\r\n<PURL>http://www.youtube.com/watch?v=k"
                             "</PURL><VISERVER>youtube.com</VISERVER>";
-    QFile f(SideLinks::handOverFile(support::programFolder()));
+    QFile f(app::SideLinks::handOverFile(support::programFolder()));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(page);
     f.close();
@@ -231,7 +237,7 @@ TEST_F(WindowHandOver, DroppedFileReachesTheReplyBoxAndTheEntryWithinATick)
         support::handleEventsFor(100);
     ASSERT_EQ(entries, QStringList { "web" }) << "not picked up within a tick of 2 s";
     EXPECT_EQ(replyAtEntry, QString::fromLatin1(page));
-    EXPECT_FALSE(QFileInfo::exists(SideLinks::handOverFile(support::programFolder())));
+    EXPECT_FALSE(QFileInfo::exists(app::SideLinks::handOverFile(support::programFolder())));
 }
 
 // The whole road: the window's own Timer2 at its 2 s interval, the real list entry. The
@@ -248,7 +254,7 @@ TEST_F(WindowHandOver, DroppedFileAddsItsRowWithinAboutTwoSecondsAndIsRemoved)
                                  "<VISERVER>trtube.com</VISERVER><title>Tr Video</title>"
                                  "<PARAM VALUE=\"file=http://%1/5.flv&amp;i=1\">")
                              .arg(QString::fromStdString(server.hostPort()));
-    QFile f(SideLinks::handOverFile(support::programFolder()));
+    QFile f(app::SideLinks::handOverFile(support::programFolder()));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(page.toUtf8());
     f.close();
@@ -260,7 +266,7 @@ TEST_F(WindowHandOver, DroppedFileAddsItsRowWithinAboutTwoSecondsAndIsRemoved)
     ASSERT_EQ(ui(w.window).MSFlexGrid1->grid().Rows(), 2) << "not picked up within a tick of 2 s";
     EXPECT_EQ(ui(w.window).MSFlexGrid1->grid().TextMatrix(1, 5), "http://www.trtube.com/izle/5");
     EXPECT_EQ(ui(w.window).MSFlexGrid1->grid().TextMatrix(1, 3), "Tr Video.mpeg");
-    EXPECT_FALSE(QFileInfo::exists(SideLinks::handOverFile(support::programFolder())));
+    EXPECT_FALSE(QFileInfo::exists(app::SideLinks::handOverFile(support::programFolder())));
     ui(w.window).Timer2->stop();
 }
 

@@ -14,6 +14,10 @@
 
 #include <algorithm>
 
+using namespace app;
+using namespace download;
+using namespace queue;
+
 using support::fields;
 using support::ui;
 
@@ -70,7 +74,7 @@ TEST_P(StreamWithoutLengthTest, IsConvertedWholeAndShowsWhatHasArrived)
     for (const QString& text : arriving)
         EXPECT_TRUE(amount.match(text).hasMatch()) << text.toStdString();
     EXPECT_GE(arriving.size(), 3) << arriving.join(" | ").toStdString();
-    EXPECT_EQ(arriving.last(), downloadlist::receivedText(qint64(video.size()), ','));
+    EXPECT_EQ(arriving.last(), queue::downloadlist::receivedText(qint64(video.size()), ','));
     EXPECT_EQ(programFolderFiles(), programFilesBefore);
 }
 

@@ -14,11 +14,16 @@
 
 #include <gtest/gtest.h>
 
+using namespace app;
+using namespace download;
+using namespace progressbar;
+using namespace queue;
+
 using support::ui;
 
 namespace {
 
-using downloadlist::ColStatus;
+using queue::downloadlist::ColStatus;
 
 struct StartedWindowWithBar : support::StartedWindow {
     XP_ProgressBar& bar() { return *ui(window).XP_ProgressBar1; }

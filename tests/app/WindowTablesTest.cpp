@@ -22,10 +22,13 @@
 
 #include <gtest/gtest.h>
 
+using namespace app;
+using namespace queue;
+
 using support::replyBox;
 using support::ui;
 
-using namespace downloadlist;
+using namespace queue::downloadlist;
 
 namespace {
 
@@ -76,9 +79,10 @@ TEST(WindowTables, ARowMoreInTheTextsIsACaptionMoreInEveryLanguage)
     for (int i : { 4, 1, 3, 0, 2 }) {
         SCOPED_TRACE(i);
         w.window.Image1_Click(i);
-        EXPECT_EQ(ui(w.window).Label7->text(), languages::itemgetir(QString::fromUtf8(credit), i));
         EXPECT_EQ(
-            ui(w.window).Command3->text(), languages::itemgetir(QString::fromUtf8(hidden), i));
+            ui(w.window).Label7->text(), app::languages::itemgetir(QString::fromUtf8(credit), i));
+        EXPECT_EQ(
+            ui(w.window).Command3->text(), app::languages::itemgetir(QString::fromUtf8(hidden), i));
         // The program's own rows still apply.
         EXPECT_EQ(
             ui(w.window).cmdGet->text(), platform::translated(platform::Text::CmdGetCaption, i));
@@ -102,7 +106,7 @@ TEST(WindowTables, EveryCaptionOfTheProgramsTableReachesItsControl)
             const QWidget* control = w.window.findChild<QWidget*>(QLatin1String(row.control));
             ASSERT_NE(control, nullptr);
             EXPECT_EQ(control->property("text").toString(),
-                languages::itemgetir(QString::fromUtf8(row.versions), i));
+                app::languages::itemgetir(QString::fromUtf8(row.versions), i));
         }
     }
     EXPECT_GE(captions, 8 * platform::kLanguageCount); // the eight captions of the switch, at least

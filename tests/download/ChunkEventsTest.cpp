@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+using namespace download;
+
 using support::BodySource;
 using support::HttpTestServer;
 using support::Reply;

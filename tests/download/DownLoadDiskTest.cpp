@@ -23,6 +23,8 @@
 #include <memory>
 #include <string>
 
+using namespace download;
+
 using support::BodySource;
 using support::FakeDisk;
 using support::Reply;

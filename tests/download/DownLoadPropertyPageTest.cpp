@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace download;
+
 namespace {
 
 using support::RecordingMessageBoxes;

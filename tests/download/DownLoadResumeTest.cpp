@@ -21,6 +21,8 @@
 #include <functional>
 #include <string>
 
+using namespace download;
+
 using support::BodySource;
 using support::HttpTestServer;
 using support::Reply;

@@ -25,6 +25,8 @@
 #include <optional>
 #include <string>
 
+using namespace download;
+
 using support::BodySource;
 using support::HttpTestServer;
 using support::Reply;

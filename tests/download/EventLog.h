@@ -9,24 +9,25 @@
 // raised, so a test can compare whole event sequences.
 class EventLog {
 public:
-    void attach(DownLoadControl& control)
+    void attach(download::DownLoadControl& control)
     {
-        QObject::connect(&control, &DownLoadControl::DLComplete, [this] { lines << "DLComplete"; });
-        QObject::connect(&control, &DownLoadControl::DLError,
+        QObject::connect(
+            &control, &download::DownLoadControl::DLComplete, [this] { lines << "DLComplete"; });
+        QObject::connect(&control, &download::DownLoadControl::DLError,
             [this](const QString& text) { lines << "DLError: " + text; });
-        QObject::connect(&control, &DownLoadControl::DLECode,
+        QObject::connect(&control, &download::DownLoadControl::DLECode,
             [this](int code) { lines << "DLECode: " + QString::number(code); });
-        QObject::connect(&control, &DownLoadControl::RecievedBytes,
+        QObject::connect(&control, &download::DownLoadControl::RecievedBytes,
             [this](qint64 bytes) { lines << "RecievedBytes: " + QString::number(bytes); });
-        QObject::connect(&control, &DownLoadControl::Percent,
+        QObject::connect(&control, &download::DownLoadControl::Percent,
             [this](int percent) { lines << "Percent: " + QString::number(percent); });
-        QObject::connect(&control, &DownLoadControl::StatusChange,
+        QObject::connect(&control, &download::DownLoadControl::StatusChange,
             [this](const QString& text) { lines << "StatusChange: " + text; });
-        QObject::connect(&control, &DownLoadControl::Rate,
+        QObject::connect(&control, &download::DownLoadControl::Rate,
             [this](const QString& text) { lines << "Rate: " + text; });
-        QObject::connect(&control, &DownLoadControl::TimeLeft,
+        QObject::connect(&control, &download::DownLoadControl::TimeLeft,
             [this](const QString& text) { lines << "TimeLeft: " + text; });
-        QObject::connect(&control, &DownLoadControl::ConnectionState,
+        QObject::connect(&control, &download::DownLoadControl::ConnectionState,
             [this](const QString& text) { lines << "ConnectionState: " + text; });
     }
 

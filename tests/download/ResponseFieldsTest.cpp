@@ -5,6 +5,8 @@
 
 #include <optional>
 
+using namespace download;
+
 namespace {
 
 struct NumberCase {

@@ -30,8 +30,8 @@ struct FakeEntryHost : lookup::ListEntryHost {
     int language = 0;
     QDateTime clock = QDateTime(QDate(2024, 1, 31), QTime(14, 30, 5));
 
-    FlexGrid grid;
-    DownloadList list { grid };
+    queue::FlexGrid grid;
+    queue::DownloadList list { grid };
     std::function<void()> duringPass;
 
     // What the entry did.
@@ -74,7 +74,7 @@ struct FakeEntryHost : lookup::ListEntryHost {
         return false;
     }
 
-    DownloadList& downloadList() override { return list; }
+    queue::DownloadList& downloadList() override { return list; }
     void handlePendingEvents() override
     {
         ++passes;

@@ -34,9 +34,9 @@ public:
     FakeResolver& operator=(const FakeResolver&) = delete;
 
     // The resolver to hand in. It may outlive this object: it holds the table itself.
-    LCWinsock::NameResolver resolver() const
+    lookup::LCWinsock::NameResolver resolver() const
     {
-        return [state = state_](const QString& name, LCWinsock::ResolveDone done) {
+        return [state = state_](const QString& name, lookup::LCWinsock::ResolveDone done) {
             std::lock_guard<std::mutex> lock(state->mutex);
             state->asked << name;
             if (state->mode == Mode::NeverAnswer) {
@@ -44,7 +44,7 @@ public:
                 return;
             }
             const auto found = state->table.find(name);
-            done(found == state->table.end() ? LCWinsock::HostAddresses() : found->second);
+            done(found == state->table.end() ? lookup::LCWinsock::HostAddresses() : found->second);
         };
     }
 
@@ -66,22 +66,22 @@ public:
     // comes after the fetch gave up would. The number answered.
     int answerLate(const char* address)
     {
-        std::vector<LCWinsock::ResolveDone> waiting;
+        std::vector<lookup::LCWinsock::ResolveDone> waiting;
         {
             std::lock_guard<std::mutex> lock(state_->mutex);
             waiting.swap(state_->waiting);
         }
-        for (const LCWinsock::ResolveDone& done : waiting)
+        for (const lookup::LCWinsock::ResolveDone& done : waiting)
             done(parse({ address }));
         return static_cast<int>(waiting.size());
     }
 
 private:
-    static LCWinsock::HostAddresses parse(const std::vector<const char*>& addresses)
+    static lookup::LCWinsock::HostAddresses parse(const std::vector<const char*>& addresses)
     {
-        LCWinsock::HostAddresses parsed;
+        lookup::LCWinsock::HostAddresses parsed;
         for (const char* text : addresses) {
-            if (const auto address = LCWinsock::literalAddress(QString::fromLatin1(text)))
+            if (const auto address = lookup::LCWinsock::literalAddress(QString::fromLatin1(text)))
                 parsed.push_back(*address);
         }
         return parsed;
@@ -90,9 +90,9 @@ private:
     struct State {
         std::mutex mutex;
         Mode mode = Mode::AnswerAtOnce;
-        std::map<QString, LCWinsock::HostAddresses> table;
+        std::map<QString, lookup::LCWinsock::HostAddresses> table;
         QStringList asked;
-        std::vector<LCWinsock::ResolveDone> waiting;
+        std::vector<lookup::LCWinsock::ResolveDone> waiting;
     };
 
     std::shared_ptr<State> state_;

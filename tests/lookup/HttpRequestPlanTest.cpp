@@ -8,7 +8,7 @@
 
 #include <string>
 
-using LCWinsock::planHttpRequest;
+using lookup::LCWinsock::planHttpRequest;
 
 namespace {
 
@@ -75,7 +75,7 @@ TEST(HttpRequestPlan, HttpsThroughAProxyGoesThroughATunnel)
         const char* name;
         const char* address;
         const char* proxy;
-        LCWinsock::ProxyLogin login;
+        lookup::LCWinsock::ProxyLogin login;
         bool secureProxy;
         const char* proxyHost;
         int proxyPort;
@@ -179,7 +179,7 @@ TEST(HttpRequestPlan, ProxyLoginGoesToTheProxyOnly)
     struct Case {
         const char* name;
         const char* proxy;
-        LCWinsock::ProxyLogin login;
+        lookup::LCWinsock::ProxyLogin login;
         QByteArray expected;
     };
     const QByteArray head

@@ -60,7 +60,7 @@ protected:
     int send(const QString& address, const QString& proxy = QString(),
         const QString& method = QStringLiteral("GET"), const QString& body = QString())
     {
-        hSock = LCWinsock::SendHttpRequest(
+        hSock = lookup::LCWinsock::SendHttpRequest(
             address, method, notification(), proxy, body, connectSettings);
         return hSock;
     }
@@ -72,7 +72,7 @@ protected:
     // The reply handler as the window registers it, and after each notification whose
     // receive took bytes off the socket one opening of `pieceRead`: a server that sends its
     // next piece only then puts every piece into a receive of its own.
-    LCWinsock::NotifyTarget notification()
+    lookup::LCWinsock::NotifyTarget notification()
     {
         return [this] {
             const bool bytesWaiting = unreadBytes(hSock) > 0;
@@ -87,12 +87,12 @@ protected:
         return socket > 0 && ioctl(socket, FIONREAD, &count) == 0 ? count : 0;
     }
 
-    LCWinsock::SocketLayer layer;
+    lookup::LCWinsock::SocketLayer layer;
     support::FakeResolver names;
     // How the fixture's fetches reach their servers: names through `names`, unless a test
     // hands in another resolver or time-out.
-    LCWinsock::ConnectSettings connectSettings { names.resolver(),
-        LCWinsock::kDefaultConnectTimeoutMs, &platform::WaitClock::system(), {} };
+    lookup::LCWinsock::ConnectSettings connectSettings { names.resolver(),
+        lookup::LCWinsock::kDefaultConnectTimeoutMs, &platform::WaitClock::system(), {} };
     int& hSock = layer.hSock;
     lookup::ReplyText box;
     int repaints = 0;
@@ -100,9 +100,9 @@ protected:
     std::shared_ptr<support::Gate> pieceRead = std::make_shared<support::Gate>();
 };
 
-LCWinsock::HostAddresses loopbackAddress()
+lookup::LCWinsock::HostAddresses loopbackAddress()
 {
-    return { *LCWinsock::literalAddress(QStringLiteral("127.0.0.1")) };
+    return { *lookup::LCWinsock::literalAddress(QStringLiteral("127.0.0.1")) };
 }
 
 QString local(const HttpTestServer& server, const char* rest = "")
@@ -144,7 +144,7 @@ TEST_F(Fetch, SendsTheExactRequestBytes)
         SCOPED_TRACE(c.name);
         box.setText(QString());
         ASSERT_GT(send(c.address, c.proxy, c.method, c.body), 0);
-        EXPECT_TRUE(LCWinsock::winsockStarted());
+        EXPECT_TRUE(lookup::LCWinsock::winsockStarted());
         ASSERT_TRUE(server.waitForRequests(++received, 5s));
         EXPECT_EQ(server.requests().back().raw, c.expected);
         ASSERT_TRUE(waitForClose());
@@ -166,8 +166,8 @@ TEST_F(Fetch, AppendsAReplyInSeveralPiecesInOrderAndEndsOnClose)
         QStringLiteral("HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n"
                        "<html>first|second|last</html>\r\n"));
     // The close notification closed the socket and shut the layer down.
-    EXPECT_FALSE(LCWinsock::isOpenSocket(socket));
-    EXPECT_FALSE(LCWinsock::winsockStarted());
+    EXPECT_FALSE(lookup::LCWinsock::isOpenSocket(socket));
+    EXPECT_FALSE(lookup::LCWinsock::winsockStarted());
     EXPECT_GE(repaints, 6); // at least one per piece and one for the close
     EXPECT_GE(pieceRead->openCount(), 5); // each piece came in a receive of its own
 }
@@ -237,7 +237,7 @@ TEST_F(Fetch, NotificationAfterTheFieldWasClearedReadsNothingAndOnlyRepaints)
 
     // The bytes are still there: nothing was read.
     char buffer[16] = {};
-    EXPECT_EQ(LCWinsock::Receive(socket, buffer, sizeof buffer), 6);
+    EXPECT_EQ(lookup::LCWinsock::Receive(socket, buffer, sizeof buffer), 6);
     EXPECT_EQ(std::string(buffer, 6), "unread");
 }
 
@@ -252,7 +252,7 @@ TEST_F(Fetch, AbandonedFetchKeepsWhatArrivedAndIsClosedByCloseWinsock)
     // The search's time ran out: the held-back byte is added, then the socket is closed.
     receiver.flush();
     EXPECT_EQ(box.text(), QStringLiteral("half a chÃ"));
-    EXPECT_EQ(LCWinsock::closesocket(hSock), 0);
+    EXPECT_EQ(lookup::LCWinsock::closesocket(hSock), 0);
     EXPECT_TRUE(server.waitForClientCloses(1, 5s));
     EXPECT_GT(hSock, 0); // the field keeps its value until the next search
 
@@ -260,8 +260,8 @@ TEST_F(Fetch, AbandonedFetchKeepsWhatArrivedAndIsClosedByCloseWinsock)
     const int second = send(local(server));
     ASSERT_GT(second, 0);
     ASSERT_TRUE(server.waitForRequests(2, 5s));
-    LCWinsock::CloseWinsock();
-    EXPECT_FALSE(LCWinsock::isOpenSocket(second));
+    lookup::LCWinsock::CloseWinsock();
+    EXPECT_FALSE(lookup::LCWinsock::isOpenSocket(second));
     EXPECT_TRUE(server.waitForClientCloses(2, 5s));
 }
 
@@ -295,9 +295,9 @@ TEST_F(Fetch, FailuresGiveMinusOneAndShutTheLayerDown)
     connectSettings.clock = &clock;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        LCWinsock::StartWinsock();
+        lookup::LCWinsock::StartWinsock();
         EXPECT_EQ(send(c.address, c.proxy), -1);
-        EXPECT_FALSE(LCWinsock::winsockStarted());
+        EXPECT_FALSE(lookup::LCWinsock::winsockStarted());
         EXPECT_FALSE(clock.gaveUp());
     }
     close(bound);
@@ -322,7 +322,8 @@ TEST_F(Fetch, ResolveHostGivesTheIPv4AddressInNetworkOrder)
         { "", -1 },
     };
     for (const Case& c : cases)
-        EXPECT_EQ(LCWinsock::ResolveHost(QString::fromLatin1(c.host), connectSettings), c.expected)
+        EXPECT_EQ(lookup::LCWinsock::ResolveHost(QString::fromLatin1(c.host), connectSettings),
+            c.expected)
             << c.host;
     // Addresses are never looked up.
     EXPECT_EQ(names.asked(),
@@ -384,7 +385,7 @@ const Stall kStalls[] = {
 // inside the connect's wait (whatever its delay, but not 0: that would be a posted call):
 // the connect fails although its bound never comes (its clock stands still), and the
 // interrupt came while it was under way.
-void interruptStalledConnect(const Stall& stall, int port, LCWinsock::NotifyTarget target,
+void interruptStalledConnect(const Stall& stall, int port, lookup::LCWinsock::NotifyTarget target,
     int timeoutMs, const std::function<void()>& interrupt)
 {
     support::FakeResolver resolver(stall.resolver);
@@ -397,8 +398,8 @@ void interruptStalledConnect(const Stall& stall, int port, LCWinsock::NotifyTarg
     });
     support::FrozenClock clock;
     connecting = true;
-    EXPECT_EQ(LCWinsock::ConnectSocket(QString::fromLatin1(stall.host), port, std::move(target),
-                  { resolver.resolver(), timeoutMs, &clock, {} }),
+    EXPECT_EQ(lookup::LCWinsock::ConnectSocket(QString::fromLatin1(stall.host), port,
+                  std::move(target), { resolver.resolver(), timeoutMs, &clock, {} }),
         -1);
     connecting = false;
     EXPECT_TRUE(interruptedWhileConnecting);
@@ -422,15 +423,16 @@ TEST_F(Fetch, StalledConnectGivesUpAtTheBoundWhileTheLoopRuns)
                 &scope, [&callsRun] { ++callsRun; }, Qt::QueuedConnection);
         };
         const qint64 start = clock.now();
-        EXPECT_EQ(LCWinsock::ConnectSocket(QString::fromLatin1(stall.host), unanswered.port(),
-                      receiver.notifyTarget(), { resolver.resolver(), kBound, &clock, {} }),
+        EXPECT_EQ(
+            lookup::LCWinsock::ConnectSocket(QString::fromLatin1(stall.host), unanswered.port(),
+                receiver.notifyTarget(), { resolver.resolver(), kBound, &clock, {} }),
             -1);
         // It sleeps to the bound and no further: nothing wakes it before, and it never
         // looks on a turn of its own.
         EXPECT_EQ(clock.now() - start, kBound);
         EXPECT_GE(clock.sleeps, 1);
         EXPECT_EQ(callsRun, clock.sleeps);
-        EXPECT_FALSE(LCWinsock::winsockStarted());
+        EXPECT_FALSE(lookup::LCWinsock::winsockStarted());
     }
 }
 
@@ -442,8 +444,8 @@ TEST_F(Fetch, ShuttingTheLayerDownEndsAStalledConnectAtOnce)
     for (const Stall& stall : kStalls) {
         SCOPED_TRACE(stall.what);
         interruptStalledConnect(stall, unanswered.port(), receiver.notifyTarget(),
-            connectSettings.timeoutMs, [] { LCWinsock::CloseWinsock(); });
-        EXPECT_FALSE(LCWinsock::winsockStarted());
+            connectSettings.timeoutMs, [] { lookup::LCWinsock::CloseWinsock(); });
+        EXPECT_FALSE(lookup::LCWinsock::winsockStarted());
     }
 }
 
@@ -462,7 +464,7 @@ TEST_F(Fetch, AnswerOfAnAbandonedLookupIsIgnored)
     std::promise<void> gate;
     std::shared_future<void> opened = gate.get_future().share();
     {
-        connectSettings.resolver = LCWinsock::threadedResolver([opened](const QString&) {
+        connectSettings.resolver = lookup::LCWinsock::threadedResolver([opened](const QString&) {
             opened.wait();
             return loopbackAddress();
         });
@@ -472,7 +474,7 @@ TEST_F(Fetch, AnswerOfAnAbandonedLookupIsIgnored)
     for (int i = 0; i < 10; ++i)
         support::handleEventsFor(10);
     EXPECT_EQ(server.connectionCount(), 0);
-    EXPECT_FALSE(LCWinsock::winsockStarted());
+    EXPECT_FALSE(lookup::LCWinsock::winsockStarted());
 }
 
 TEST_F(Fetch, LookupOnItsOwnThreadLetsTheLoopRun)
@@ -484,7 +486,7 @@ TEST_F(Fetch, LookupOnItsOwnThreadLetsTheLoopRun)
     connectSettings.clock = &clock;
     std::promise<void> gate;
     std::shared_future<void> opened = gate.get_future().share();
-    connectSettings.resolver = LCWinsock::threadedResolver([opened](const QString&) {
+    connectSettings.resolver = lookup::LCWinsock::threadedResolver([opened](const QString&) {
         opened.wait();
         return loopbackAddress();
     });
@@ -545,8 +547,8 @@ TEST_F(Fetch, ReplyStopsAtTheLimitAsIfTheServerHadClosed)
         EXPECT_EQ(text.back(), c.lastCharacter);
         for (const qint64 at : { qint64(0), limit / 2, limit - 2 })
             EXPECT_EQ(text.at(at), QLatin1Char(char('a' + at % 26))) << at;
-        EXPECT_FALSE(LCWinsock::isOpenSocket(socket));
-        EXPECT_FALSE(LCWinsock::winsockStarted());
+        EXPECT_FALSE(lookup::LCWinsock::isOpenSocket(socket));
+        EXPECT_FALSE(lookup::LCWinsock::winsockStarted());
         EXPECT_TRUE(server.waitForClientCloses(1, 5s));
     }
 }
@@ -559,8 +561,8 @@ TEST_F(Fetch, LeavesHandlesThatAreNotItsSocketsAlone)
     ASSERT_EQ(pipe(pipeEnds), 0);
     ASSERT_EQ(write(pipeEnds[1], "x", 1), 1);
 
-    EXPECT_EQ(LCWinsock::SendData(pipeEnds[1], QByteArray("data")), -1);
-    EXPECT_EQ(LCWinsock::closesocket(pipeEnds[0]), -1);
+    EXPECT_EQ(lookup::LCWinsock::SendData(pipeEnds[1], QByteArray("data")), -1);
+    EXPECT_EQ(lookup::LCWinsock::closesocket(pipeEnds[0]), -1);
     hSock = pipeEnds[0];
     receiver.MouseUp(); // reads nothing from the pipe, ends the fetch
     EXPECT_EQ(hSock, 0);
@@ -571,20 +573,20 @@ TEST_F(Fetch, LeavesHandlesThatAreNotItsSocketsAlone)
     close(pipeEnds[0]);
     close(pipeEnds[1]);
 
-    EXPECT_EQ(LCWinsock::SendData(5, QByteArray()), 0); // nothing to send
+    EXPECT_EQ(lookup::LCWinsock::SendData(5, QByteArray()), 0); // nothing to send
 }
 
 TEST(ConnectOrder, StartsWithTheFirstFamilyThenTakesTurns)
 {
     const auto addresses = [](std::initializer_list<const char*> texts) {
-        LCWinsock::HostAddresses list;
+        lookup::LCWinsock::HostAddresses list;
         for (const char* text : texts)
-            list.push_back(*LCWinsock::literalAddress(QString::fromLatin1(text)));
+            list.push_back(*lookup::LCWinsock::literalAddress(QString::fromLatin1(text)));
         return list;
     };
-    const auto texts = [](const LCWinsock::HostAddresses& list) {
+    const auto texts = [](const lookup::LCWinsock::HostAddresses& list) {
         QStringList shown;
-        for (const LCWinsock::HostAddress& address : list) {
+        for (const lookup::LCWinsock::HostAddress& address : list) {
             char text[INET6_ADDRSTRLEN] = {};
             const void* raw = address.family() == AF_INET6
                 ? static_cast<const void*>(
@@ -597,7 +599,7 @@ TEST(ConnectOrder, StartsWithTheFirstFamilyThenTakesTurns)
         return shown.join(QLatin1Char(' '));
     };
     struct Case {
-        LCWinsock::HostAddresses given;
+        lookup::LCWinsock::HostAddresses given;
         const char* tried;
     };
     const Case cases[] = {
@@ -608,7 +610,7 @@ TEST(ConnectOrder, StartsWithTheFirstFamilyThenTakesTurns)
         { addresses({}), "" },
     };
     for (const Case& c : cases)
-        EXPECT_EQ(texts(LCWinsock::connectOrder(c.given)), QString::fromLatin1(c.tried))
+        EXPECT_EQ(texts(lookup::LCWinsock::connectOrder(c.given)), QString::fromLatin1(c.tried))
             << texts(c.given).toStdString();
 }
 
@@ -628,9 +630,9 @@ TEST_F(Fetch, ADeadAddressDoesNotHideALiveOne)
         int startOfTheLiveOne; // ms, at the earliest
     };
     const Case cases[] = {
-        { "dead, then live", { "127.0.0.2", "127.0.0.1" }, LCWinsock::kAttemptDelayMs },
+        { "dead, then live", { "127.0.0.2", "127.0.0.1" }, lookup::LCWinsock::kAttemptDelayMs },
         { "dead twice, then live", { "127.0.0.2", "127.0.0.2", "127.0.0.1" },
-            2 * LCWinsock::kAttemptDelayMs },
+            2 * lookup::LCWinsock::kAttemptDelayMs },
         { "refused, then live: handed over at once", { "127.0.0.3", "127.0.0.1" }, 0 },
         { "live, then dead", { "127.0.0.1", "127.0.0.2" }, 0 },
     };
@@ -645,7 +647,7 @@ TEST_F(Fetch, ADeadAddressDoesNotHideALiveOne)
         const qint64 elapsed = clock.now() - start;
         EXPECT_GE(elapsed, c.startOfTheLiveOne);
         // Made before the next address would have started.
-        EXPECT_LT(elapsed, c.startOfTheLiveOne + LCWinsock::kAttemptDelayMs);
+        EXPECT_LT(elapsed, c.startOfTheLiveOne + lookup::LCWinsock::kAttemptDelayMs);
         // The attempts that lost were closed.
         EXPECT_EQ(support::unansweredConnectsTo("127.0.0.2", server.port()), 0);
         ASSERT_TRUE(waitForClose());
@@ -673,7 +675,7 @@ TEST_F(Fetch, AddressesThatNeverAnswerRaceUntilTheBoundAndAreClosed)
     int mostWaiting = 0;
     clock.onSleep = [&](int) { mostWaiting = std::max(mostWaiting, waiting()); };
     const qint64 start = clock.now();
-    EXPECT_EQ(LCWinsock::ConnectSocket(QStringLiteral("dead.test"), first.port(),
+    EXPECT_EQ(lookup::LCWinsock::ConnectSocket(QStringLiteral("dead.test"), first.port(),
                   receiver.notifyTarget(), connectSettings),
         -1);
     // The second address at its attempt delay, then on to the bound, and no further.
@@ -681,7 +683,7 @@ TEST_F(Fetch, AddressesThatNeverAnswerRaceUntilTheBoundAndAreClosed)
     EXPECT_EQ(clock.sleeps, 2);
     EXPECT_EQ(mostWaiting, 2); // both ran side by side
     EXPECT_EQ(waiting(), 0); // and both were closed at the bound
-    EXPECT_FALSE(LCWinsock::winsockStarted());
+    EXPECT_FALSE(lookup::LCWinsock::winsockStarted());
 }
 
 TEST_F(Fetch, TheEndOfOneConnectionLeavesAnotherConnectAlone)
@@ -709,16 +711,16 @@ TEST_F(Fetch, TheEndOfOneConnectionLeavesAnotherConnectAlone)
     connectSettings.clock = &clock;
     QObject scope;
     QTimer::singleShot(1, &scope, [endFirst] { endFirst->open(); });
-    const int second = LCWinsock::ConnectSocket(
+    const int second = lookup::LCWinsock::ConnectSocket(
         QStringLiteral("race.test"), server.port(), [] {}, connectSettings);
     EXPECT_EQ(hSock, 0) << "the first connection did not end during the second connect";
     EXPECT_EQ(box.text(), QStringLiteral("first"));
     ASSERT_GT(second, 0);
-    EXPECT_TRUE(LCWinsock::isOpenSocket(second));
-    EXPECT_TRUE(LCWinsock::winsockStarted());
-    LCWinsock::closesocket(second);
-    LCWinsock::ReleaseWinsock();
-    EXPECT_FALSE(LCWinsock::winsockStarted());
+    EXPECT_TRUE(lookup::LCWinsock::isOpenSocket(second));
+    EXPECT_TRUE(lookup::LCWinsock::winsockStarted());
+    lookup::LCWinsock::closesocket(second);
+    lookup::LCWinsock::ReleaseWinsock();
+    EXPECT_FALSE(lookup::LCWinsock::winsockStarted());
 }
 
 TEST_F(Fetch, CancellingConnectsEndsThemAtOnceAndLeavesConnectionsAlone)
@@ -732,24 +734,24 @@ TEST_F(Fetch, CancellingConnectsEndsThemAtOnceAndLeavesConnectionsAlone)
         box.setText(QString());
         ASSERT_GT(send(local(server)), 0);
         interruptStalledConnect(stall, unanswered.port(), receiver.notifyTarget(),
-            connectSettings.timeoutMs, [] { LCWinsock::CancelConnects(); });
+            connectSettings.timeoutMs, [] { lookup::LCWinsock::CancelConnects(); });
         EXPECT_EQ(support::unansweredConnectsTo("127.0.0.1", unanswered.port()), 0);
         // The fetch that was connected goes on.
-        EXPECT_TRUE(LCWinsock::isOpenSocket(hSock));
-        EXPECT_TRUE(LCWinsock::winsockStarted());
+        EXPECT_TRUE(lookup::LCWinsock::isOpenSocket(hSock));
+        EXPECT_TRUE(lookup::LCWinsock::winsockStarted());
         EXPECT_TRUE(pumpUntil([this] { return box.text() == QStringLiteral("held"); }));
-        LCWinsock::closesocket(hSock);
+        lookup::LCWinsock::closesocket(hSock);
     }
 }
 
 TEST(LCWinsockProcess, RunAndWaitReportsWhetherTheProgramStartedAndWaitsForIt)
 {
-    EXPECT_FALSE(LCWinsock::RunAndWait(QStringLiteral("/no/such/program --option")));
+    EXPECT_FALSE(lookup::LCWinsock::RunAndWait(QStringLiteral("/no/such/program --option")));
 
     const QString marker = QDir::temp().filePath(
         QStringLiteral("tarnic-runandwait-%1").arg(QCoreApplication::applicationPid()));
     QFile::remove(marker);
-    EXPECT_TRUE(LCWinsock::RunAndWait(
+    EXPECT_TRUE(lookup::LCWinsock::RunAndWait(
         QStringLiteral("/bin/sh -c \"sleep 0.2; echo done > '%1'\"").arg(marker)));
     EXPECT_TRUE(QFile::exists(marker)); // written just before the program ended
     QFile::remove(marker);

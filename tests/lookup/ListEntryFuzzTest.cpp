@@ -17,7 +17,9 @@
 #include <memory>
 #include <random>
 
-using namespace downloadlist;
+using namespace queue;
+
+using namespace queue::downloadlist;
 
 namespace {
 

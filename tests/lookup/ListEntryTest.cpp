@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
-using namespace downloadlist;
+using namespace queue;
+
+using namespace queue::downloadlist;
 using lookup::EntryResult;
 
 namespace {

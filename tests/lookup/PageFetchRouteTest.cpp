@@ -88,7 +88,7 @@ TEST(PageFetchRoute, LoginGoesOnlyToTheProxyItCameWith)
     environment.unset("no_proxy");
     environment.unset("NO_PROXY");
     environment.set("http_proxy", "http://us%40r:p%3Ass@proxy.test:3128/");
-    const LCWinsock::ProxyLogin login = proxyLoginFor(QStringLiteral("proxy.test:3128"));
+    const lookup::LCWinsock::ProxyLogin login = proxyLoginFor(QStringLiteral("proxy.test:3128"));
     EXPECT_EQ(login.user, QStringLiteral("us@r"));
     EXPECT_EQ(login.password, QStringLiteral("p:ss"));
     EXPECT_TRUE(proxyLoginFor(QStringLiteral("other.test:3128")).isEmpty());

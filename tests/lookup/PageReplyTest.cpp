@@ -98,9 +98,9 @@ TEST(PageReply, WhyAReplyWithoutAPlayerFails)
 
 TEST(PageReply, WhyAFailedConnectHasNoPage)
 {
-    using LCWinsock::ConnectFailure;
+    using lookup::LCWinsock::ConnectFailure;
     struct Case {
-        LCWinsock::ConnectError error;
+        lookup::LCWinsock::ConnectError error;
         SearchFailure kind;
         int status;
     } const cases[] = {

@@ -47,7 +47,7 @@ TEST(ProxyForms, PageFetchAndTransferReachTheSameProxy)
             const platform::EnvironmentRegistry settings;
             platform::RegistryView view(settings);
             const QString server
-                = Registry::GetRegValue(view, support::RecordingMessageBoxes::current(),
+                = lookup::Registry::GetRegValue(view, support::RecordingMessageBoxes::current(),
                     platform::HKEY_CURRENT_USER, platform::internetSettingsKey(),
                     QStringLiteral("ProxyServer"), QStringLiteral("String"))
                       .toString();
@@ -55,7 +55,7 @@ TEST(ProxyForms, PageFetchAndTransferReachTheSameProxy)
                 = lookup::GetProxy(settings, support::RecordingMessageBoxes::current());
             EXPECT_EQ(server, QLatin1String("http=") + proxy);
             const auto plan
-                = LCWinsock::planHttpRequest(QStringLiteral("www.youtube.com/watch?v=1"),
+                = lookup::LCWinsock::planHttpRequest(QStringLiteral("www.youtube.com/watch?v=1"),
                     QStringLiteral("GET"), proxy, QString());
             ASSERT_TRUE(plan.has_value());
             EXPECT_EQ(plan->host, transfer->host);
@@ -69,7 +69,7 @@ TEST(ProxyForms, PageFetchAndTransferReachTheSameProxy)
             EXPECT_EQ(route.login.user, transfer->user);
             EXPECT_EQ(route.login.password, transfer->password);
             const auto sent
-                = LCWinsock::planHttpRequest(QStringLiteral("www.youtube.com/watch?v=1"),
+                = lookup::LCWinsock::planHttpRequest(QStringLiteral("www.youtube.com/watch?v=1"),
                     QStringLiteral("GET"), route.proxy, QString(), route.login);
             ASSERT_TRUE(sent.has_value());
             EXPECT_EQ(sent->request.contains("\r\nProxy-Authorization: Basic "),

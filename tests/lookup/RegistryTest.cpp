@@ -19,8 +19,8 @@ protected:
 
     QVariant read(const QString& name, const QString& typeName)
     {
-        return Registry::GetRegValue(view, RecordingMessageBoxes::current(), HKEY_CURRENT_USER,
-            internetSettingsKey(), name, typeName);
+        return lookup::Registry::GetRegValue(view, RecordingMessageBoxes::current(),
+            HKEY_CURRENT_USER, internetSettingsKey(), name, typeName);
     }
 
     support::FakeRegistry registry;
@@ -96,7 +96,7 @@ TEST_F(RegistryTest, WhatCannotBeReadIsEmpty)
         { "unknown type name", internetSettingsKey(), "Text", "Qword" },
     };
     for (const Case& c : cases)
-        EXPECT_FALSE(Registry::GetRegValue(
+        EXPECT_FALSE(lookup::Registry::GetRegValue(
             view, RecordingMessageBoxes::current(), HKEY_CURRENT_USER, c.key, c.name, c.typeName)
                          .isValid())
             << c.what;
@@ -105,17 +105,17 @@ TEST_F(RegistryTest, WhatCannotBeReadIsEmpty)
 TEST_F(RegistryTest, ValueNamesAndKeyPathIgnoreLetterCase)
 {
     registry.setDword("ProxyEnable", 1);
-    EXPECT_EQ(Registry::GetRegValue(view, RecordingMessageBoxes::current(), HKEY_CURRENT_USER,
-                  internetSettingsKey().toUpper(), "proxyenable", "Dword"),
+    EXPECT_EQ(lookup::Registry::GetRegValue(view, RecordingMessageBoxes::current(),
+                  HKEY_CURRENT_USER, internetSettingsKey().toUpper(), "proxyenable", "Dword"),
         QVariant(1));
 }
 
 TEST_F(RegistryTest, QueryOnAKeyThatIsNotOpenIsEmpty)
 {
     registry.setDword("ProxyEnable", 1);
-    EXPECT_FALSE(
-        Registry::QueryValue(view, RecordingMessageBoxes::current(), 0, "ProxyEnable", "Dword")
-            .isValid());
+    EXPECT_FALSE(lookup::Registry::QueryValue(
+        view, RecordingMessageBoxes::current(), 0, "ProxyEnable", "Dword")
+                     .isValid());
 }
 
 TEST_F(RegistryTest, UnexpectedFaultShowsAWarningAndGivesEmpty)

@@ -48,10 +48,11 @@ protected:
         settings.trust.authorities = authority.certificatePem();
     }
     int send(const std::string& address, const QString& proxy = QString(),
-        const LCWinsock::ProxyLogin& login = {}, bool secureProxy = false)
+        const lookup::LCWinsock::ProxyLogin& login = {}, bool secureProxy = false)
     {
-        hSock = LCWinsock::SendHttpRequest(QString::fromStdString(address), QStringLiteral("GET"),
-            receiver.notifyTarget(), proxy, QString(), login, secureProxy, settings);
+        hSock = lookup::LCWinsock::SendHttpRequest(QString::fromStdString(address),
+            QStringLiteral("GET"), receiver.notifyTarget(), proxy, QString(), login, secureProxy,
+            settings);
         return hSock;
     }
     bool waitForClose()
@@ -60,11 +61,11 @@ protected:
     }
 
     // A fresh socket layer for each test: whatever it still holds goes with it.
-    LCWinsock::SocketLayer layer;
+    lookup::LCWinsock::SocketLayer layer;
     TestAuthority authority;
     support::FakeResolver names; // "localhost" and "proxy.test" are 127.0.0.1
-    LCWinsock::ConnectSettings settings { names.resolver(), 5000, &platform::WaitClock::system(),
-        {} };
+    lookup::LCWinsock::ConnectSettings settings { names.resolver(), 5000,
+        &platform::WaitClock::system(), {} };
     int& hSock = layer.hSock;
     lookup::ReplyText box;
     lookup::ReplyReceiver receiver { layer, box, {} };
@@ -127,7 +128,7 @@ TEST_F(SecureFetch, BytesThatWaitDecryptedAreReadWithoutAFurtherNotice)
             support::waitUntil([&] { return box.text().size() == qsizetype(reply.size()); }, 3000))
             << box.text().size() << " of " << reply.size();
         EXPECT_GT(hSock, 0); // still open: the server holds it
-        LCWinsock::closesocket(hSock);
+        lookup::LCWinsock::closesocket(hSock);
         hSock = 0;
     }
 }
@@ -211,8 +212,8 @@ TEST_F(SecureFetch, ACertificateThatFailsTheCheckIsRefusedWithItsReason)
         EXPECT_EQ(send("https://localhost:" + std::to_string(siteFront.port()) + "/watch",
                       proxyText, {}, c.throughProxy),
             -1);
-        const LCWinsock::ConnectError error = LCWinsock::lastConnectError();
-        EXPECT_EQ(error.failure, LCWinsock::ConnectFailure::CertificateRefused);
+        const lookup::LCWinsock::ConnectError error = lookup::LCWinsock::lastConnectError();
+        EXPECT_EQ(error.failure, lookup::LCWinsock::ConnectFailure::CertificateRefused);
         EXPECT_EQ(error.certificateCheck, c.check);
         TlsFront& refusing = proxyFront ? *proxyFront : siteFront;
         EXPECT_TRUE(refusing.waitForHandshakes(1, 5000));
@@ -221,7 +222,7 @@ TEST_F(SecureFetch, ACertificateThatFailsTheCheckIsRefusedWithItsReason)
     // Nothing was asked of either server.
     EXPECT_TRUE(site.requests().empty());
     EXPECT_TRUE(proxy.requests().empty());
-    EXPECT_FALSE(LCWinsock::winsockStarted());
+    EXPECT_FALSE(lookup::LCWinsock::winsockStarted());
 }
 
 TEST_F(SecureFetch, AProxyThatRefusesTheTunnelNamesItsCode)
@@ -231,8 +232,8 @@ TEST_F(SecureFetch, AProxyThatRefusesTheTunnelNamesItsCode)
         HttpTestServer proxy(
             [&](const Request&) { return Reply::http(status, "", {}, "HTTP/1.0"); });
         EXPECT_EQ(send("https://localhost:9/watch", QString::fromStdString(proxy.hostPort())), -1);
-        const LCWinsock::ConnectError error = LCWinsock::lastConnectError();
-        EXPECT_EQ(error.failure, LCWinsock::ConnectFailure::ProxyRefused);
+        const lookup::LCWinsock::ConnectError error = lookup::LCWinsock::lastConnectError();
+        EXPECT_EQ(error.failure, lookup::LCWinsock::ConnectFailure::ProxyRefused);
         EXPECT_EQ(error.status, status);
         ASSERT_EQ(proxy.requests().size(), 1u);
         EXPECT_EQ(proxy.requests()[0].method, "CONNECT");
@@ -252,7 +253,8 @@ TEST_F(SecureFetch, AHandshakeWithoutAnswerEndsAtTheConnectBound)
     QElapsedTimer clock;
     clock.start();
     EXPECT_EQ(send("https://localhost:" + std::to_string(silent.port()) + "/"), -1);
-    EXPECT_EQ(LCWinsock::lastConnectError().failure, LCWinsock::ConnectFailure::TimedOut);
+    EXPECT_EQ(
+        lookup::LCWinsock::lastConnectError().failure, lookup::LCWinsock::ConnectFailure::TimedOut);
     EXPECT_GE(clock.elapsed(), 390);
     EXPECT_LT(clock.elapsed(), 5000);
     EXPECT_GE(ticks, 5);

@@ -24,11 +24,11 @@ Reply heldOpen(const Request&)
     return Reply::bytes("held").endWith(Reply::Ending::HoldOpen);
 }
 
-int fetch(LCWinsock::SocketLayer& layer, const HttpTestServer& server)
+int fetch(lookup::LCWinsock::SocketLayer& layer, const HttpTestServer& server)
 {
     support::FakeResolver names;
-    const LCWinsock::ConnectSettings settings { names.resolver(),
-        LCWinsock::kDefaultConnectTimeoutMs, &platform::WaitClock::system(), {} };
+    const lookup::LCWinsock::ConnectSettings settings { names.resolver(),
+        lookup::LCWinsock::kDefaultConnectTimeoutMs, &platform::WaitClock::system(), {} };
     return layer.SendHttpRequest(
         QString::fromStdString(server.hostPort()), QStringLiteral("GET"), [] {}, QString(),
         QString(), {}, false, settings);
@@ -39,41 +39,41 @@ int fetch(LCWinsock::SocketLayer& layer, const HttpTestServer& server)
 TEST(SocketLayer, EachLayerHoldsItsOwnSocketsAndClosesThemWhenItGoes)
 {
     HttpTestServer server(heldOpen);
-    LCWinsock::SocketLayer outer;
-    EXPECT_EQ(&LCWinsock::SocketLayer::current(), &outer);
+    lookup::LCWinsock::SocketLayer outer;
+    EXPECT_EQ(&lookup::LCWinsock::SocketLayer::current(), &outer);
     const int outerSocket = fetch(outer, server);
     ASSERT_GT(outerSocket, 0);
     {
-        LCWinsock::SocketLayer inner;
-        EXPECT_EQ(&LCWinsock::SocketLayer::current(), &inner);
+        lookup::LCWinsock::SocketLayer inner;
+        EXPECT_EQ(&lookup::LCWinsock::SocketLayer::current(), &inner);
         // The free functions see the current layer only: the outer socket is not theirs.
-        EXPECT_FALSE(LCWinsock::isOpenSocket(outerSocket));
-        EXPECT_FALSE(LCWinsock::winsockStarted());
-        EXPECT_EQ(LCWinsock::closesocket(outerSocket), -1);
+        EXPECT_FALSE(lookup::LCWinsock::isOpenSocket(outerSocket));
+        EXPECT_FALSE(lookup::LCWinsock::winsockStarted());
+        EXPECT_EQ(lookup::LCWinsock::closesocket(outerSocket), -1);
         const int innerSocket = fetch(inner, server);
         ASSERT_GT(innerSocket, 0);
-        EXPECT_TRUE(LCWinsock::isOpenSocket(innerSocket));
+        EXPECT_TRUE(lookup::LCWinsock::isOpenSocket(innerSocket));
         ASSERT_TRUE(server.waitForRequests(2, 5s));
     }
     // The inner layer's connection went with it; the outer one is untouched and current again.
     EXPECT_TRUE(server.waitForClientCloses(1, 5s));
-    EXPECT_EQ(&LCWinsock::SocketLayer::current(), &outer);
-    EXPECT_TRUE(LCWinsock::isOpenSocket(outerSocket));
-    EXPECT_TRUE(LCWinsock::winsockStarted());
+    EXPECT_EQ(&lookup::LCWinsock::SocketLayer::current(), &outer);
+    EXPECT_TRUE(lookup::LCWinsock::isOpenSocket(outerSocket));
+    EXPECT_TRUE(lookup::LCWinsock::winsockStarted());
     EXPECT_EQ(server.clientCloseCount(), 1);
 }
 
 TEST(SocketLayer, ANewSearchTakesTheFetchOverFromTheOneBefore)
 {
     HttpTestServer server(heldOpen);
-    LCWinsock::SocketLayer layer;
-    const LCWinsock::SocketLayer::FetchHold first = layer.takeOverFetch();
+    lookup::LCWinsock::SocketLayer layer;
+    const lookup::LCWinsock::SocketLayer::FetchHold first = layer.takeOverFetch();
     EXPECT_FALSE(first.replaced());
     layer.hSock = fetch(layer, server);
     ASSERT_GT(layer.hSock, 0);
     const int firstSocket = layer.hSock;
 
-    const LCWinsock::SocketLayer::FetchHold second = layer.takeOverFetch();
+    const lookup::LCWinsock::SocketLayer::FetchHold second = layer.takeOverFetch();
     EXPECT_TRUE(first.replaced());
     EXPECT_FALSE(second.replaced());
     EXPECT_EQ(layer.hSock, 0);
@@ -89,11 +89,11 @@ TEST(SocketLayer, ANoticeComesAgainOnlyAfterTheSocketIsRead)
         return Reply::bytes("twelve bytes").endWith(Reply::Ending::HoldOpen);
     });
     support::FakeResolver names;
-    const LCWinsock::ConnectSettings settings { names.resolver(),
-        LCWinsock::kDefaultConnectTimeoutMs, &platform::WaitClock::system(), {} };
+    const lookup::LCWinsock::ConnectSettings settings { names.resolver(),
+        lookup::LCWinsock::kDefaultConnectTimeoutMs, &platform::WaitClock::system(), {} };
     for (const bool reads : { false, true }) {
         SCOPED_TRACE(reads ? "the handler reads four bytes a notice" : "the handler reads nothing");
-        LCWinsock::SocketLayer layer;
+        lookup::LCWinsock::SocketLayer layer;
         int notices = 0;
         QByteArray got;
         int socket = -1;

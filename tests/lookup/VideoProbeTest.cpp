@@ -63,11 +63,11 @@ public:
     void setStatusPanelVisible(bool visible) override { panelVisible = visible; }
     void setAddEnabled(bool enabled) override { addEnabled = enabled; }
 
-    LCWinsock::SocketLayer& socketLayer() override { return layer; }
+    lookup::LCWinsock::SocketLayer& socketLayer() override { return layer; }
 
     QString replyText() const override { return box.text(); }
     void clearReply() override { box.setText(QString()); }
-    LCWinsock::NotifyTarget replyHandler() override { return receiver.notifyTarget(); }
+    lookup::LCWinsock::NotifyTarget replyHandler() override { return receiver.notifyTarget(); }
     void flushReply() override { receiver.flush(); }
 
     platform::MessageBoxes& messageBoxes() override
@@ -75,9 +75,9 @@ public:
         return support::RecordingMessageBoxes::current();
     }
     const platform::RegistrySource& proxySettings() const override { return settings; }
-    const LCWinsock::ConnectSettings& connectSettings() const override { return connect; }
+    const lookup::LCWinsock::ConnectSettings& connectSettings() const override { return connect; }
     platform::EnvironmentRegistry settings;
-    LCWinsock::ConnectSettings connect; // its resolver is the test's
+    lookup::LCWinsock::ConnectSettings connect; // its resolver is the test's
 
     QString address;
     QString site = QStringLiteral("youtube.com");
@@ -86,7 +86,7 @@ public:
     bool panelVisible = false;
     bool addEnabled = true;
     // The host's own socket layer, as the window has one; socket is its hSock.
-    LCWinsock::SocketLayer layer;
+    lookup::LCWinsock::SocketLayer layer;
     int& socket = layer.hSock;
     lookup::ReplyText box;
     lookup::ReplyReceiver receiver { layer, box, {} };
@@ -201,7 +201,7 @@ TEST_F(VideoProbeTest, SilentServerCountsDownToOneThenClosesTheSocket)
 
     // The socket was closed, but hSock keeps its number.
     EXPECT_GT(host.socket, 0);
-    EXPECT_FALSE(LCWinsock::isOpenSocket(host.socket));
+    EXPECT_FALSE(lookup::LCWinsock::isOpenSocket(host.socket));
     EXPECT_TRUE(server.waitForClientCloses(1, 5s));
     for (int i = 0; i < 20; ++i)
         support::handleEventsFor(50);
@@ -264,7 +264,7 @@ TEST_F(VideoProbeTest, AHandlerInsideTheWaitUsesUpItsSecondsAndNeverAddsAny)
         for (const int remaining : c.shown)
             expected << countdownLine(remaining);
         EXPECT_EQ(countdown(host.statuses), expected);
-        EXPECT_FALSE(LCWinsock::isOpenSocket(host.socket));
+        EXPECT_FALSE(lookup::LCWinsock::isOpenSocket(host.socket));
     }
 }
 

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace platform;
+
 namespace {
 
 using platform::PagePicture;
@@ -66,7 +68,7 @@ QByteArray pngPicture(int width, int height)
 
 TEST(PageLayout, LinksLieWhereTheyAreDrawn)
 {
-    const PagePicture picture = pagerender::layOutPage(requestFor(
+    const PagePicture picture = platform::pagerender::layOutPage(requestFor(
         "<table width=\"100%\"><tr><td width=\"50%\">Tarnic reklam</td>"
         "<td><a href=\"/teklif\" style=\"color:#0000ff\">Teklif sayfası</a></td></tr></table>"
         "<p>text <a href=\"mailto:destek@tarnic.example.com\" style=\"color:#0000ff\">destek</a>"
@@ -97,7 +99,7 @@ TEST(PageLayout, TheAnswerKeepsItsBoundsWhateverThePageSays)
     // A link around a picture far wider and taller than any pane, and one whose address is
     // longer than an answer may carry: the answer must still be read back.
     const QString longAddress = "/" + QString("x").repeated(PagePictureBounds::kLongestLinkAddress);
-    const PagePicture picture = pagerender::layOutPage(
+    const PagePicture picture = platform::pagerender::layOutPage(
         requestFor("<p><a href=\"/wide\"><img width=99999 height=99999 src=\"data:,\"></a></p>"
                    "<p><a href=\""
             + longAddress + "\">long</a></p>"));
@@ -129,7 +131,7 @@ TEST(PageLayout, PicturesComeOnlyFromTheRequest)
     request.baseAddress = QUrl::fromLocalFile(folder.filePath("adpage.htm")).toString();
     request.files
         = { { QUrl::fromLocalFile(folder.filePath("handed.png")).toString(), pngPicture(2, 2) } };
-    const PagePicture picture = pagerender::layOutPage(request);
+    const PagePicture picture = platform::pagerender::layOutPage(request);
     // The handed-in picture and the inline one; the files of the folder are never read.
     EXPECT_EQ(pixelsIn(imageOf(picture), QRect(0, 0, picture.width, picture.height), isRed),
         2 * 2 + 5 * 4);
@@ -154,7 +156,7 @@ TEST(PageLayout, PictureSizeFollowsThePane)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const PagePicture picture = pagerender::layOutPage(requestFor(c.html));
+        const PagePicture picture = platform::pagerender::layOutPage(requestFor(c.html));
         EXPECT_EQ(picture.width, c.width);
         if (c.height >= 0)
             EXPECT_EQ(picture.height, c.height);
@@ -178,7 +180,7 @@ TEST(PageLayout, DataAddressesCarryTheirBytes)
     };
     for (const auto& [address, bytes] : cases) {
         SCOPED_TRACE(address);
-        EXPECT_EQ(pagerender::dataAddressBytes(QUrl(address)), bytes);
+        EXPECT_EQ(platform::pagerender::dataAddressBytes(QUrl(address)), bytes);
     }
 }
 

@@ -9,6 +9,8 @@
 #include <optional>
 #include <vector>
 
+using namespace queue;
+
 namespace {
 
 struct LineCase {
@@ -221,7 +223,7 @@ TEST(ConversionProgress, StatusShowsThePercentAndNeverPassesTheWaitingTest)
         for (const std::optional<int> percent : { std::optional<int>(), std::optional<int>(0),
                  std::optional<int>(7), std::optional<int>(100) }) {
             const QString status = convertingStatus(text, percent);
-            EXPECT_FALSE(downloadlist::isWaitingStatus(status)) << status.toStdString();
+            EXPECT_FALSE(queue::downloadlist::isWaitingStatus(status)) << status.toStdString();
         }
     }
 }

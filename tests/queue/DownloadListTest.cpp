@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
-using namespace downloadlist;
+using namespace queue;
+
+using namespace queue::downloadlist;
 
 namespace {
 

@@ -32,7 +32,10 @@
 #include <mutex>
 #include <optional>
 
-using namespace downloadlist;
+using namespace download;
+using namespace queue;
+
+using namespace queue::downloadlist;
 
 namespace {
 
@@ -861,7 +864,7 @@ TEST_F(DownloadQueueTest, AStreamWithoutALengthShowsWhatHasArrivedAndIsConverted
             EXPECT_TRUE(amount.match(text).hasMatch()) << text.toStdString();
         EXPECT_GE(arriving.size(), 3) << "it changes as the bytes come";
         EXPECT_EQ(arriving.last(),
-            downloadlist::receivedText(qint64(support::largerFlvFixture().size()), ','));
+            queue::downloadlist::receivedText(qint64(support::largerFlvFixture().size()), ','));
         ASSERT_FALSE(barWhileArriving.empty());
         EXPECT_EQ(*std::max_element(barWhileArriving.begin(), barWhileArriving.end()), 0);
         EXPECT_EQ(host.progress.back(), 100);

@@ -17,6 +17,8 @@
 #include <memory>
 #include <thread>
 
+using namespace queue;
+
 namespace {
 
 using support::SlowCopy;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace queue;
+
 namespace {
 
 using Kind = download::TransferEnd::Kind;

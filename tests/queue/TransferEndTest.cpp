@@ -20,6 +20,9 @@
 #include <optional>
 #include <string>
 
+using namespace download;
+using namespace queue;
+
 namespace {
 
 using Kind = download::TransferEnd::Kind;

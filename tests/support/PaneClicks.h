@@ -22,14 +22,14 @@ inline void sendMouse(QWidget& target, QEvent::Type type, const QPoint& at, Qt::
 
 // A press at `press` and a release at `release` of `button`, on the pane's visible area.
 inline void pressAndReleaseInPane(
-    BrowserPane& pane, const QPoint& press, const QPoint& release, Qt::MouseButton button)
+    platform::BrowserPane& pane, const QPoint& press, const QPoint& release, Qt::MouseButton button)
 {
     sendMouse(*pane.viewport(), QEvent::MouseButtonPress, press, button);
     sendMouse(*pane.viewport(), QEvent::MouseButtonRelease, release, button);
 }
 
 // A left click at a point of the pane's visible area.
-inline void clickInPane(BrowserPane& pane, const QPoint& at)
+inline void clickInPane(platform::BrowserPane& pane, const QPoint& at)
 {
     pressAndReleaseInPane(pane, at, at, Qt::LeftButton);
 }

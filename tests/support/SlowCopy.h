@@ -28,7 +28,7 @@ public:
     // Called on the copy's thread as each piece is asked for, with its number (from 1).
     std::function<void(int piece)> onPiece;
 
-    MoveIntoPlace::CopyPiece copier()
+    queue::MoveIntoPlace::CopyPiece copier()
     {
         std::shared_ptr<SlowCopy> gate = shared_from_this();
         return [gate](QFile& from, QFile& to) { return gate->piece(from, to); };

@@ -23,13 +23,13 @@ struct StartedWindow {
     StartedWindow(const StartedWindow&) = delete;
     StartedWindow& operator=(const StartedWindow&) = delete;
 
-    FlexGrid& list() { return support::ui(window).MSFlexGrid1->grid(); }
+    queue::FlexGrid& list() { return support::ui(window).MSFlexGrid1->grid(); }
     QString cell(int row, int column) const
     {
         return support::ui(window).MSFlexGrid1->grid().TextMatrix(row, column);
     }
 
-    frmMain2 window;
+    app::frmMain2 window;
     bool loaded = false;
     bool ended = false;
 };

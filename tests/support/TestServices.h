@@ -32,8 +32,9 @@ inline app::Services testServices()
     services.openFile = platform::openPlainFileForReading;
     static const platform::EnvironmentRegistry environment;
     services.proxySettings = &environment;
-    services.pageFetch.resolver
-        = [](const QString&, LCWinsock::ResolveDone done) { done(LCWinsock::HostAddresses()); };
+    services.pageFetch.resolver = [](const QString&, lookup::LCWinsock::ResolveDone done) {
+        done(lookup::LCWinsock::HostAddresses());
+    };
     services.pageRenderer = pageRenderer();
     return services;
 }

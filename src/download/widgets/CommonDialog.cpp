@@ -4,6 +4,8 @@
 #include <QFileDialog>
 #include <QStringList>
 
+namespace download {
+
 QString CommonDialog::qtFilter(const QString& filter)
 {
     const QStringList parts = filter.split(QLatin1Char('|'));
@@ -28,3 +30,5 @@ void CommonDialog::ShowSave()
     else
         FileName = QFileDialog::getSaveFileName(owner_, DialogTitle, FileName, filter);
 }
+
+} // namespace download

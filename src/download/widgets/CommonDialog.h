@@ -7,6 +7,8 @@
 
 class QWidget;
 
+namespace download {
+
 // The save dialog of the property page, used as the common dialog is: set the title and
 // the filter, show the dialog, read the chosen file name (empty when the user cancelled).
 // The filter is written the common dialog's way, "description|pattern|description|...".
@@ -37,3 +39,5 @@ private:
     QWidget* owner_;
     Chooser chooser_;
 };
+
+} // namespace download

@@ -13,6 +13,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+namespace download {
+
 namespace {
 
 constexpr int kTwipsPerPixel = 15;
@@ -215,3 +217,5 @@ void DownLoad_Properties::CSD_Click()
     if (!cd1.FileName.isEmpty())
         txtSaveLocation->setText(cd1.FileName);
 }
+
+} // namespace download

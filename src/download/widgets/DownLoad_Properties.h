@@ -9,16 +9,18 @@
 
 #include <optional>
 
-class DownLoadControl;
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-
 namespace platform {
 class MessageBoxes;
 }
+
+namespace download {
+
+class DownLoadControl;
 
 // The property page of the download control: it shows the six stored settings of the first
 // selected control (URL, CHUNK, SaveLocation, KeepType, OnlineCheck, PromptOverwrite) and
@@ -95,3 +97,5 @@ private:
     bool promptOverwrite_ = false;
     bool changed_ = false;
 };
+
+} // namespace download

@@ -4,6 +4,8 @@
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
+namespace download {
+
 QRect WrappingCheckBox::captionRect() const
 {
     QStyleOptionButton option;
@@ -30,3 +32,5 @@ bool WrappingCheckBox::hitButton(const QPoint& position) const
 {
     return rect().contains(position);
 }
+
+} // namespace download

@@ -15,6 +15,8 @@
 #include <cmath>
 #include <map>
 
+namespace platform {
+
 namespace pagerender {
 
 namespace {
@@ -159,3 +161,5 @@ std::optional<QByteArray> dataAddressBytes(const QUrl& address)
 }
 
 } // namespace pagerender
+
+} // namespace platform

@@ -8,6 +8,8 @@
 
 #include <optional>
 
+namespace platform {
+
 // The renderer's work: a page laid out by Qt's rich-text layout and painted into a picture,
 // with the areas of its links. Nothing the page names is read or fetched: pictures and
 // style sheets come from the files handed in with the request, or from a data: address
@@ -21,3 +23,5 @@ platform::PagePicture layOutPage(const platform::PageRequest& request);
 std::optional<QByteArray> dataAddressBytes(const QUrl& address);
 
 } // namespace pagerender
+
+} // namespace platform

@@ -8,6 +8,8 @@
 #include <QTextFormat>
 #include <QUrl>
 
+namespace platform {
+
 namespace {
 
 QPixmap pictureOf(QTextDocument* doc, const QTextImageFormat& format)
@@ -60,3 +62,5 @@ void PagePictures::drawObject(
     if (!picture.isNull())
         painter->drawPixmap(rect, picture, QRectF(picture.rect()));
 }
+
+} // namespace platform

@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QTextObjectInterface>
 
+namespace platform {
+
 // Lays out and draws the pictures of a page in the renderer from the document's resources
 // alone. Qt's own picture handler falls back to loading a picture by the name the page gives
 // whenever the resource holds none, which would read any local path (a device, a named
@@ -19,3 +21,5 @@ public:
     void drawObject(QPainter* painter, const QRectF& rect, QTextDocument* doc, int posInDocument,
         const QTextFormat& format) override;
 };
+
+} // namespace platform

@@ -79,7 +79,8 @@ int main(int argc, char** argv)
     const auto request = platform::decodePageRequest(readRequest());
     if (!request)
         return 2;
-    const bool written = writeAll(platform::encodePagePicture(pagerender::layOutPage(*request)));
+    const bool written
+        = writeAll(platform::encodePagePicture(platform::pagerender::layOutPage(*request)));
     if (argc > 1 && qstrcmp(argv[1], "--peak-memory") == 0)
         reportPeakMemory();
     return written ? 0 : 3;

@@ -13,6 +13,8 @@
 #include <QScrollBar>
 #include <QStyle>
 
+namespace platform {
+
 namespace {
 
 using Bounds = platform::PagePictureBounds;
@@ -230,3 +232,5 @@ void BrowserPane::resizeEvent(QResizeEvent* event)
     QAbstractScrollArea::resizeEvent(event);
     fitScrollBar();
 }
+
+} // namespace platform

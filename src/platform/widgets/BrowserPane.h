@@ -13,9 +13,9 @@
 #include <vector>
 
 namespace platform {
+
 class BoundedChild;
 struct NamedFile;
-} // namespace platform
 
 // The small browser pane: it is sent to an address and reports the address it shows.
 // Local files are shown directly; "about:blank" shows an empty page.
@@ -104,3 +104,5 @@ private:
     std::vector<platform::PageLink> links_;
     QUrl pressedLink_;
 };
+
+} // namespace platform

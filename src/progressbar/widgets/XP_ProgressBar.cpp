@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <climits>
 
+namespace progressbar {
+
 using namespace progressbar;
 
 namespace {
@@ -350,3 +352,5 @@ void XP_ProgressBar::WriteProperties(platform::PropertyBag& bag) const
     bag.WriteProperty(QStringLiteral("ShowText"), showText_, false);
     bag.WriteProperty(QStringLiteral("Value"), position_, 0);
 }
+
+} // namespace progressbar

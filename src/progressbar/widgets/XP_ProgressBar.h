@@ -12,10 +12,11 @@
 
 class QPainter;
 class QPaintDevice;
-
 namespace platform {
 class PropertyBag;
 }
+
+namespace progressbar {
 
 // A progress bar that draws itself in one of ten styles. The picture is drawn into an
 // off-screen surface only when something it shows has changed, and reaches the screen in one
@@ -128,3 +129,5 @@ private:
     QElapsedTimer sinceAskedToPaint_;
     QTimer nextFrame_;
 };
+
+} // namespace progressbar
