@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -29,6 +30,13 @@ std::string codeOnly(const std::string& text)
             const size_t end = std::min(text.find("*/", i + 2), text.size() - 2) + 2;
             for (; i < end; ++i)
                 out += text[i] == '\n' ? '\n' : ' ';
+        } else if (text.compare(i, 2, "R\"") == 0 && (i == 0 || !std::isalnum(text[i - 1]))) {
+            // A raw string ends only at its own delimiter; quotes inside it do not count.
+            const size_t open = text.find('(', i);
+            const std::string close = ")" + text.substr(i + 2, open - i - 2) + "\"";
+            const size_t end = text.find(close, open);
+            i = end == std::string::npos ? text.size() : end + close.size();
+            out += "\"\"";
         } else if (text[i] == '"' || text[i] == '\'') {
             const char quote = text[i++];
             while (i < text.size() && text[i] != quote)
@@ -119,6 +127,8 @@ INSTANTIATE_TEST_SUITE_P(SourceNamespaces, NamespaceRuleCase,
         RuleCase { "an unnamed namespace outside", "namespace {\n}\n", 1 },
         RuleCase { "a nested group inside",
             "namespace queue {\nnamespace downloadlist {\nint f();\n}\n}\n", 0 },
+        RuleCase { "a raw string with a quote, then code outside",
+            "namespace queue {\nconst char* s = R\"x(\")x\";\n}\nint outside;\n", 1 },
         RuleCase { "braces and code words in comments and texts",
             "// class A {\n/* } int x; */\nnamespace queue {\nconst char* s = \"}\";\n}\n", 0 }));
 
