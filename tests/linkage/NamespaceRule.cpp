@@ -30,7 +30,8 @@ std::string codeOnly(const std::string& text)
             const size_t end = std::min(text.find("*/", i + 2), text.size() - 2) + 2;
             for (; i < end; ++i)
                 out += text[i] == '\n' ? '\n' : ' ';
-        } else if (text.compare(i, 2, "R\"") == 0 && (i == 0 || !std::isalnum(text[i - 1]))) {
+        } else if (text.compare(i, 2, "R\"") == 0
+            && (i == 0 || !std::isalnum(static_cast<unsigned char>(text[i - 1])))) {
             // A raw string ends only at its own delimiter; quotes inside it do not count.
             const size_t open = text.find('(', i);
             const std::string close = ")" + text.substr(i + 2, open - i - 2) + "\"";
