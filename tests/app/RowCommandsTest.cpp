@@ -131,6 +131,21 @@ protected:
             return Reply::ranged(request, support::BodySource::fromString(support::flvFixture()));
         };
     }
+    // The fixture's video, sent with its length: its first `before` bytes at once, the rest
+    // only once `gate` opens.
+    void answerHeldStream(
+        const std::string& id, std::shared_ptr<support::Gate> gate, std::uint64_t before = 0)
+    {
+        answerStream(id, [gate, before](const Request&) {
+            const support::BodySource flv = support::BodySource::fromString(support::flvFixture());
+            return Reply::bytes(
+                support::httpHead(200,
+                    { { "Content-Length", std::to_string(flv.size) }, { "Connection", "close" } }))
+                .stream(flv, 0, before)
+                .waitFor(gate)
+                .stream(flv, before, flv.size - before);
+        });
+    }
     int requestsOf(const std::string& id)
     {
         std::lock_guard<std::mutex> lock(specialMutex);
@@ -202,16 +217,7 @@ TEST_F(RowCommandsTest, ACancelledRowEndsAtOnceLeavesNoFileAndTheNextRowIsConver
         { "receiving a body that does not come", 2,
             [&](const int& row) {
                 auto gate = std::make_shared<support::Gate>(std::chrono::seconds(30));
-                answerStream("victim1", [gate](const Request&) {
-                    const support::BodySource flv
-                        = support::BodySource::fromString(support::flvFixture());
-                    return Reply::bytes(support::httpHead(200,
-                                            { { "Content-Length", std::to_string(flv.size) },
-                                                { "Connection", "close" } }))
-                        .stream(flv, 0, 4096)
-                        .waitFor(gate)
-                        .stream(flv, 4096, flv.size - 4096);
-                });
+                answerHeldStream("victim1", gate, 4096);
                 return Hold { {}, [this, &row] { return status(row).startsWith('%'); } };
             } },
         { "pausing before it resumes a cut transfer", 3,
@@ -319,14 +325,7 @@ TEST_F(RowCommandsTest, ACancelledRowEndsAtOnceLeavesNoFileAndTheNextRowIsConver
 TEST_F(RowCommandsTest, AWaitingRowCancelledIsSkippedAndTheNextRowIsConverted)
 {
     auto gate = std::make_shared<support::Gate>(std::chrono::seconds(30));
-    answerStream("block", [gate](const Request&) {
-        const support::BodySource flv = support::BodySource::fromString(support::flvFixture());
-        return Reply::bytes(
-            support::httpHead(
-                200, { { "Content-Length", std::to_string(flv.size) }, { "Connection", "close" } }))
-            .waitFor(gate)
-            .stream(flv, 0, flv.size);
-    });
+    answerHeldStream("block", gate);
     answerStream("victim", [](const Request& request) {
         return Reply::ranged(request, support::BodySource::fromString(support::flvFixture()));
     });
@@ -423,14 +422,7 @@ TEST_F(RowCommandsTest, RowsTriedAgainAreTakenInListOrderWithNameChosenAtTheMove
 
     // A third row holds the queue while both are tried again, the lower one last.
     auto gate = std::make_shared<support::Gate>(std::chrono::seconds(30));
-    answerStream("holder", [gate](const Request&) {
-        const support::BodySource flv = support::BodySource::fromString(support::flvFixture());
-        return Reply::bytes(
-            support::httpHead(
-                200, { { "Content-Length", std::to_string(flv.size) }, { "Connection", "close" } }))
-            .waitFor(gate)
-            .stream(flv, 0, flv.size);
-    });
+    answerHeldStream("holder", gate);
     answers = true;
     std::vector<int> converting;
     onStatus = [&](int changed, const QString& text) {
