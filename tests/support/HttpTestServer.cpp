@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/HttpTestServer.h"
 
+#include "support/AcceptLoop.h"
 #include "support/ByteRelay.h"
 
 #include <algorithm>
@@ -608,21 +609,11 @@ void HttpTestServer::noteClientClose()
 
 void HttpTestServer::acceptLoop()
 {
-    while (!stopping_) {
-        pollfd fds[2] = { { listenFd_, POLLIN, 0 }, { wakeRead_, POLLIN, 0 } };
-        if (poll(fds, 2, -1) < 0 && errno != EINTR)
-            break;
-        if (fds[1].revents)
-            break;
-        if (!(fds[0].revents & POLLIN))
-            continue;
-        const int fd = accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd < 0)
-            continue;
+    acceptUntilWoken(listenFd_, wakeRead_, stopping_, [this](int fd) {
         std::lock_guard<std::mutex> lock(mutex_);
         ++connections_;
         connectionThreads_.emplace_back([this, fd] { serve(fd); });
-    }
+    });
 }
 
 void HttpTestServer::serve(int fd)
