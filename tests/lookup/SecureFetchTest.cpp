@@ -124,9 +124,10 @@ TEST_F(SecureFetch, BytesThatWaitDecryptedAreReadWithoutAFurtherNotice)
                 throughProxy ? QStringLiteral("proxy.test:%1").arg(proxyFront.port()) : QString(),
                 {}, throughProxy),
             0);
-        EXPECT_TRUE(
-            support::waitUntil([&] { return box.text().size() == qsizetype(reply.size()); }, 3000))
-            << box.text().size() << " of " << reply.size();
+        EXPECT_TRUE(support::waitUntil([&] {
+            return box.text().size() == qsizetype(reply.size());
+        })) << box.text().size()
+            << " of " << reply.size();
         EXPECT_GT(hSock, 0); // still open: the server holds it
         lookup::LCWinsock::closesocket(hSock);
         hSock = 0;

@@ -123,7 +123,7 @@ TEST(SocketLayer, ANoticeComesAgainOnlyAfterTheSocketIsRead)
             // A read turns the notices on again: the rest of the bytes are announced.
             char buffer[4];
             EXPECT_EQ(layer.Receive(socket, buffer, sizeof buffer), 4);
-            ASSERT_TRUE(support::waitUntil([&] { return notices == 2; }, 5000));
+            ASSERT_TRUE(support::waitUntil([&] { return notices == 2; }));
         }
         layer.closesocket(socket);
     }

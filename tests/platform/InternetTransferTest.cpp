@@ -564,7 +564,7 @@ TEST_F(InternetTransferTest, AnHttpsProxyIsSpokenToOverTls)
         if (!c.reached) {
             EXPECT_EQ(proxy.requests().size(), requestsBefore) << "the login reached the proxy";
             EXPECT_TRUE(
-                support::waitUntil([&] { return relay.failedHandshakes() > refusedBefore; }, 5000));
+                support::waitUntil([&] { return relay.failedHandshakes() > refusedBefore; }));
             continue;
         }
         ASSERT_EQ(proxy.requests().size(), requestsBefore + 1);

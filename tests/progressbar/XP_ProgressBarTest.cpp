@@ -465,5 +465,5 @@ TEST(XP_ProgressBarPaint, PaintsFollowTheScreenNotTheWritesAndShowTheLastValue)
     EXPECT_GE(paintsWhileWriting, 1) << "the bar must still move while it is written";
     // The last write is painted, even when it came within a frame of the paint before it:
     // a paint follows it (none can come before the event loop turns).
-    EXPECT_TRUE(support::waitUntil([&] { return counter.paints > paintsBeforeLastWrite; }, 1000));
+    EXPECT_TRUE(support::waitUntil([&] { return counter.paints > paintsBeforeLastWrite; }));
 }

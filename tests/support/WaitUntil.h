@@ -12,8 +12,10 @@ namespace support {
 // Runs the event loop until the condition holds or the limit runs out, and says whether it
 // held. Work that moves on only inside the event loop (transfers, queued reports, timers)
 // goes on meanwhile. The condition is the test's, which nothing in the program signals, so
-// this wait alone looks at it on a timer of its own, every 20 ms.
-inline bool waitUntil(const std::function<bool()>& condition, int limitMilliseconds = 5000)
+// this wait alone looks at it on a timer of its own, every 20 ms. The limit only bounds a
+// test that fails: a condition that comes ends the wait at once, so the limit is wide enough
+// for a loaded machine or a sanitized build.
+inline bool waitUntil(const std::function<bool()>& condition, int limitMilliseconds = 30000)
 {
     if (condition())
         return true;
