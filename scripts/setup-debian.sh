@@ -10,6 +10,7 @@ packages=(
   libcurl4-openssl-dev
   libssl-dev  # the page fetch's TLS, and the tests' TLS fronts and certificate authority
   ffmpeg nginx-light
+  xdg-utils  # xdg-open, which opens the window's links in the user's browser
   googletest libgtest-dev libgmock-dev
   dbus-daemon  # a message bus of the tests' own, for the file manager's test
   clang libclang-rt-dev  # the sanitized build; libclang-rt brings libFuzzer and the sanitizers
